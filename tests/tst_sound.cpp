@@ -1,0 +1,323 @@
+#include "app/sound.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+Q_DECLARE_METATYPE(SoundOutcome)
+
+char *toString(SoundOutcome outcome)
+{
+    switch (outcome) {
+    case SoundOutcome::Played: return qstrdup("Played");
+    case SoundOutcome::Missing: return qstrdup("Missing");
+    case SoundOutcome::Off: return qstrdup("Off");
+    }
+    return qstrdup("?");
+}
+
+namespace {
+
+constexpr char childFlag[] = "--play-and-report-ms";
+
+// A 16-bit PCM WAV of a soft tone, written independently of the game's generator.
+bool writeToneWav(const QString &path, int rate, int channels, int milliseconds)
+{
+    const qint64 frames = qint64(rate) * milliseconds / 1000;
+    const quint32 dataBytes = quint32(frames * channels * 2);
+    QByteArray out;
+    auto put16 = [&](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)); put16(quint16(v >> 16)); };
+    out.append("RIFF");
+    put32(36 + dataBytes);
+    out.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(quint16(channels));
+    put32(quint32(rate));
+    put32(quint32(rate * channels * 2));
+    put16(quint16(channels * 2));
+    put16(16);
+    out.append("data");
+    put32(dataBytes);
+    for (qint64 i = 0; i < frames; ++i) {
+        const auto sample = qint16(std::lround(3000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / rate)));
+        for (int c = 0; c < channels; ++c)
+            put16(quint16(sample));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The child side of playingWithAnUnknownAudioDriverIsSilentAndQuick: SDL's audio
+// state is process-wide, so a failing driver is only testable in a fresh process.
+int playAsChild(const char *path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    seams::playSoundSync(QString::fromLocal8Bit(path));
+    const auto spent = std::chrono::steady_clock::now() - start;
+    std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+    return 0;
+}
+
+struct PcmInfo {
+    QString problem; // empty when the file is well-formed
+    int rate = 0;
+    int milliseconds = 0;
+    int peak = 0;
+    int firstSample = 0;
+    int lastSample = 0;
+};
+
+// Walks the RIFF chunks; accepts only mono 16-bit PCM whose sizes add up.
+PcmInfo readMonoPcm16(const QString &path)
+{
+    PcmInfo info;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        info.problem = "cannot open " + path;
+        return info;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
+        info.problem = "no RIFF/WAVE header";
+        return info;
+    }
+    if (u32(4) != quint32(bytes.size() - 8)) {
+        info.problem = "RIFF size does not match the file";
+        return info;
+    }
+    bool haveFormat = false;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const quint32 size = u32(at + 4);
+        const qsizetype body = at + 8;
+        if (body + qsizetype(size) > bytes.size()) {
+            info.problem = "chunk " + QString::fromLatin1(id) + " runs past the end";
+            return info;
+        }
+        if (id == "fmt ") {
+            if (size < 16 || u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16
+                || u16(body + 12) != 2 || u32(body + 8) != u32(body + 4) * 2) {
+                info.problem = "not mono 16-bit PCM";
+                return info;
+            }
+            info.rate = int(u32(body + 4));
+            haveFormat = true;
+        } else if (id == "data") {
+            if (!haveFormat || size % 2 != 0 || size == 0) {
+                info.problem = "data chunk without format or of odd size";
+                return info;
+            }
+            const qsizetype count = size / 2;
+            for (qsizetype i = 0; i < count; ++i) {
+                const int s = qint16(u16(body + 2 * i));
+                info.peak = qMax(info.peak, qAbs(s));
+            }
+            info.firstSample = qint16(u16(body));
+            info.lastSample = qint16(u16(body + 2 * (count - 1)));
+            info.milliseconds = int(count * 1000 / info.rate);
+            return info;
+        }
+        at = body + size + (size & 1);
+    }
+    info.problem = "no data chunk";
+    return info;
+}
+
+QString generatedSound(const char *name)
+{
+    return QDir(qEnvironmentVariable("TUMBLEGRID_SOUNDS")).filePath(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class SoundTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        previousCurrent = QDir::currentPath();
+    }
+
+    void cleanup()
+    {
+        seams::setSoundHandler({});
+        QDir::setCurrent(previousCurrent);
+    }
+
+    void playingReturnsOnlyWhenTheSoundHasEnded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("milliseconds");
+        const QString tone = dir.filePath("tone.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 300));
+        QTest::newRow("300 ms mono tone at 22050 Hz") << tone << 300;
+        const QString stereo = dir.filePath("stereo.wav");
+        QVERIFY(writeToneWav(stereo, 44100, 2, 200));
+        QTest::newRow("200 ms stereo tone at 44100 Hz") << stereo << 200;
+        for (const char *name : {"drop.wav", "missile.wav"}) {
+            const PcmInfo info = readMonoPcm16(generatedSound(name));
+            QVERIFY2(info.problem.isEmpty(), qPrintable(info.problem));
+            QTest::newRow(name) << generatedSound(name) << info.milliseconds;
+        }
+    }
+
+    void playingReturnsOnlyWhenTheSoundHasEnded()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, milliseconds);
+        QElapsedTimer timer;
+        timer.start();
+        seams::playSoundSync(path);
+        const qint64 spent = timer.elapsed();
+        QVERIFY2(spent >= milliseconds * 8 / 10, qPrintable(QString("returned after %1 ms").arg(spent)));
+        QVERIFY2(spent < milliseconds * 3, qPrintable(QString("took %1 ms").arg(spent)));
+    }
+
+    void anUnplayableFileIsSilentAndQuick_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("no such file") << dir.filePath("absent.wav");
+        const QString empty = dir.filePath("empty.wav");
+        QVERIFY(writeBytes(empty, {}));
+        QTest::newRow("empty file") << empty;
+        const QString text = dir.filePath("text.wav");
+        QVERIFY(writeBytes(text, QByteArray("this is not a sound\n").repeated(200)));
+        QTest::newRow("text with a .wav name") << text;
+        const QString tone = dir.filePath("cut.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 300));
+        QFile::resize(tone, 30);
+        QTest::newRow("header cut short") << tone;
+        QTest::newRow("a directory") << dir.path();
+    }
+
+    void anUnplayableFileIsSilentAndQuick()
+    {
+        QFETCH(QString, path);
+        QElapsedTimer timer;
+        timer.start();
+        seams::playSoundSync(path);
+        QVERIFY2(timer.elapsed() < 150, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+    }
+
+    void playingWithAnUnknownAudioDriverIsSilentAndQuick()
+    {
+        const QString tone = dir.filePath("long.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 1000));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SDL_AUDIODRIVER", "no-such-driver");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {childFlag, tone});
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        bool isNumber = false;
+        const int spent = child.readAllStandardOutput().trimmed().toInt(&isNumber);
+        QVERIFY(isNumber);
+        QVERIFY2(spent < 200, qPrintable(QString("took %1 ms").arg(spent)));
+    }
+
+    void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists_data()
+    {
+        QTest::addColumn<QString>("soundOn");
+        QTest::addColumn<QString>("present"); // "file", "directory" or "none"
+        QTest::addColumn<SoundOutcome>("expected");
+        QTest::newRow("on, file present") << "Y" << "file" << SoundOutcome::Played;
+        QTest::newRow("on, file absent") << "Y" << "none" << SoundOutcome::Missing;
+        QTest::newRow("never set, file present") << "" << "file" << SoundOutcome::Played;
+        QTest::newRow("never set, file absent") << "" << "none" << SoundOutcome::Missing;
+        QTest::newRow("off, file present") << "N" << "file" << SoundOutcome::Off;
+        QTest::newRow("off, file absent") << "N" << "none" << SoundOutcome::Off;
+        QTest::newRow("lower-case n is not off") << "n" << "file" << SoundOutcome::Played;
+        QTest::newRow("a directory of that name is no file") << "Y" << "directory" << SoundOutcome::Missing;
+    }
+
+    void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists()
+    {
+        QFETCH(QString, soundOn);
+        QFETCH(QString, present);
+        QFETCH(SoundOutcome, expected);
+        const QString name = "drop.wav";
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        if (present == "file")
+            QVERIFY(writeToneWav(here.filePath(name), 22050, 1, 50));
+        else if (present == "directory")
+            QVERIFY(QDir(here.path()).mkdir(name));
+        // A file of the same name elsewhere must not count: only the current directory does.
+        QTemporaryDir elsewhere;
+        QVERIFY(writeToneWav(QDir(elsewhere.path()).filePath(name), 22050, 1, 50));
+        QVERIFY(QDir::setCurrent(here.path()));
+
+        QStringList played;
+        seams::setSoundHandler([&](const QString &fileName) { played << QFileInfo(fileName).canonicalFilePath(); });
+        QCOMPARE(playSoundRule(soundOn, name), expected);
+        const QStringList expectedPlays = expected == SoundOutcome::Played
+            ? QStringList{QFileInfo(here.filePath(name)).canonicalFilePath()}
+            : QStringList{};
+        QCOMPARE(played, expectedPlays);
+    }
+
+    void generatedSoundsAreCleanMono16BitPcm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("shortest");
+        QTest::addColumn<int>("longest");
+        QTest::newRow("drop") << "drop.wav" << 150 << 400;
+        QTest::newRow("missile") << "missile.wav" << 900 << 1600;
+    }
+
+    void generatedSoundsAreCleanMono16BitPcm()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, shortest);
+        QFETCH(int, longest);
+        const PcmInfo info = readMonoPcm16(generatedSound(qPrintable(name)));
+        QVERIFY2(info.problem.isEmpty(), qPrintable(info.problem));
+        QVERIFY(info.rate == 22050 || info.rate == 44100);
+        QVERIFY2(info.milliseconds >= shortest && info.milliseconds <= longest, qPrintable(QString::number(info.milliseconds)));
+        QVERIFY2(info.peak > 8000, "too quiet");
+        QVERIFY2(info.peak < 32000, "touches full scale");
+        // Faded ends: playback starts and stops without a click.
+        QVERIFY(qAbs(info.firstSample) < 300);
+        QVERIFY(qAbs(info.lastSample) < 300);
+    }
+
+private:
+    QTemporaryDir dir;
+    QString previousCurrent;
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], childFlag) == 0)
+        return playAsChild(argv[2]);
+    QCoreApplication app(argc, argv);
+    SoundTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sound.moc"
