@@ -28,13 +28,13 @@ bool audioAvailable()
     return available;
 }
 
-Uint32 millisecondsOf(Uint32 bytes, const SDL_AudioSpec &spec)
+Uint32 millisecondsOf(Uint32 bytes, const SDL_AudioSpec &format)
 {
-    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    if (frameBytes == 0 || spec.freq <= 0)
+    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+    if (frameBytes == 0 || format.freq <= 0)
         return 0;
     const Uint64 frames = bytes / frameBytes;
-    return static_cast<Uint32>((frames * 1000 + static_cast<Uint64>(spec.freq) - 1) / static_cast<Uint64>(spec.freq));
+    return static_cast<Uint32>((frames * 1000 + static_cast<Uint64>(format.freq) - 1) / static_cast<Uint64>(format.freq));
 }
 
 // About 20 ms of frames, a power of two as SDL prefers: short enough that the
@@ -48,7 +48,7 @@ Uint16 bufferFramesFor(int freq)
 }
 
 struct Wav {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8 *data = nullptr;
     Uint32 length = 0;
     ~Wav() { SDL_FreeWAV(data); }
@@ -60,12 +60,12 @@ void playWithSdl(const QString &fileName)
 {
     Wav wav;
     const QByteArray path = QFile::encodeName(fileName);
-    if (!SDL_LoadWAV(path.constData(), &wav.spec, &wav.data, &wav.length) || wav.length == 0)
+    if (!SDL_LoadWAV(path.constData(), &wav.format, &wav.data, &wav.length) || wav.length == 0)
         return;
     if (!audioAvailable())
         return;
 
-    SDL_AudioSpec wanted = wav.spec;
+    SDL_AudioSpec wanted = wav.format;
     wanted.samples = bufferFramesFor(wanted.freq);
     wanted.callback = nullptr; // queued audio
     wanted.userdata = nullptr;
