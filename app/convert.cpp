@@ -1,0 +1,93 @@
+#include "app/convert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <limits>
+
+EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+int StrToInt(const QString &text)
+{
+    const auto fail = [&]() -> int {
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    };
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < n && text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && text[i] == QLatin1Char('0')
+               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return fail();
+    qint64 value = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return fail();
+        value = value * base + digit;
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return fail();
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        return fail();
+    return int(value);
+}
+
+namespace seams {
+namespace {
+ConversionErrorHandler &installedHandler()
+{
+    static ConversionErrorHandler handler;
+    return handler;
+}
+} // namespace
+
+void showConversionError(const QString &message)
+{
+    if (const ConversionErrorHandler &handler = installedHandler()) {
+        handler(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+ConversionErrorHandler setConversionErrorHandler(ConversionErrorHandler handler)
+{
+    ConversionErrorHandler previous = std::move(installedHandler());
+    installedHandler() = std::move(handler);
+    return previous;
+}
+
+void guardHandler(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const EConvertError &error) {
+        showConversionError(error.message());
+    }
+}
+} // namespace seams

@@ -1,0 +1,165 @@
+#pragma once
+// The game's one window. Every control is a member under its own name (also its
+// objectName); every handler is a member function defined in the file of its
+// subsystem: app/ (window, options panel), game/ (board, moves, wins, rematch,
+// bombs, chat, points) and net/ (dispatcher, session).
+#include "app/colors.h"
+#include "app/controls.h"
+#include "app/shape.h"
+#include "game/game_state.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+class TSockets;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    GameState State;
+
+    // Points line and chat label
+    TMemo *Memo5 = nullptr;
+    QLabel *Label2 = nullptr;
+    // Column buttons, columns 1 to 8
+    TBitBtn *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr, *BitBtn8 = nullptr;
+    TBitBtn *BitBtn9 = nullptr, *BitBtn10 = nullptr, *BitBtn11 = nullptr, *BitBtn12 = nullptr;
+    // Board discs, the player legend, the bomb discs and the options panel's figures
+    TShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
+    TShape *Shape5 = nullptr, *Shape6 = nullptr, *Shape7 = nullptr, *Shape8 = nullptr;
+    TShape *Shape9 = nullptr, *Shape10 = nullptr, *Shape11 = nullptr, *Shape12 = nullptr;
+    TShape *Shape13 = nullptr, *Shape14 = nullptr, *Shape15 = nullptr, *Shape16 = nullptr;
+    TShape *Shape17 = nullptr, *Shape18 = nullptr, *Shape19 = nullptr, *Shape20 = nullptr;
+    TShape *Shape21 = nullptr, *Shape22 = nullptr, *Shape23 = nullptr, *Shape24 = nullptr;
+    TShape *Shape25 = nullptr, *Shape26 = nullptr, *Shape27 = nullptr, *Shape28 = nullptr;
+    TShape *Shape29 = nullptr, *Shape30 = nullptr, *Shape31 = nullptr, *Shape32 = nullptr;
+    TShape *Shape33 = nullptr, *Shape34 = nullptr, *Shape35 = nullptr, *Shape36 = nullptr;
+    TShape *Shape37 = nullptr, *Shape38 = nullptr, *Shape39 = nullptr, *Shape40 = nullptr;
+    TShape *Shape41 = nullptr, *Shape42 = nullptr, *Shape43 = nullptr, *Shape44 = nullptr;
+    TShape *Shape45 = nullptr, *Shape46 = nullptr, *Shape47 = nullptr, *Shape48 = nullptr;
+    TShape *Shape49 = nullptr, *Shape50 = nullptr, *Shape51 = nullptr, *Shape52 = nullptr;
+    TShape *Shape53 = nullptr, *Shape54 = nullptr, *Shape55 = nullptr, *Shape56 = nullptr;
+    TShape *Shape57 = nullptr, *Shape58 = nullptr, *Shape59 = nullptr, *Shape60 = nullptr;
+    TShape *Shape61 = nullptr, *Shape62 = nullptr, *Shape63 = nullptr, *Shape64 = nullptr;
+    TShape *Shape65 = nullptr, *Shape66 = nullptr, *Shape67 = nullptr, *Shape68 = nullptr;
+    TShape *Shape69 = nullptr, *Shape70 = nullptr, *Shape71 = nullptr, *Shape72 = nullptr;
+    TShape *Shape73 = nullptr, *Shape74 = nullptr;
+    // Move machinery (never visible)
+    TBitBtn *BitBtn1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QPushButton *Button1 = nullptr;
+    // Play Again
+    TBitBtn *BitBtn3 = nullptr;
+    // Connect and chat
+    TBitBtn *BitBtn2 = nullptr;
+    TMemo *Memo3 = nullptr;
+    TMemo *Memo4 = nullptr;
+    TSockets *Sockets1 = nullptr;
+    // Bombs group
+    QGroupBox *GroupBox2 = nullptr;
+    QLabel *Label4 = nullptr;
+    TBitBtn *BitBtn13 = nullptr, *BitBtn14 = nullptr;
+    // Player legend
+    QLabel *Label5 = nullptr, *Label6 = nullptr;
+    // Status group
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label1 = nullptr, *Label3 = nullptr;
+    TMemo *Memo2 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    TBitBtn *BitBtn4 = nullptr;
+    QCheckBox *CheckBox2 = nullptr;
+    // Options panel
+    TPanel *Panel1 = nullptr;
+    QLabel *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    TBitBtn *BitBtn15 = nullptr;
+    QCheckBox *CheckBox3 = nullptr;
+    TPanel *Panel2 = nullptr;
+    // Timers
+    QTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    // Start-up and end (app/form1_lifecycle.cpp)
+    void FormCreate(QObject *Sender);
+    void FormDestroy(QObject *Sender);
+    // Options panel, status log, sound switch (app/options_panel.cpp)
+    void Timer2Timer(QObject *Sender);
+    void BitBtn15Click(QObject *Sender);
+    void CheckBox2Click(QObject *Sender);
+    void CheckBox3Click(QObject *Sender);
+    void StatusLog(const QString &line);
+    void ClearStatusLog();
+    // Board (game/board.cpp)
+    void Button1Click(QObject *Sender);
+    TShape *Disc(int column, int row) const;
+    TShape *TopDisc(int column) const;
+    TBitBtn *ColumnButton(int column) const;
+    void SetColumnButtonsVisible(bool visible);
+    void PaintAllDiscsWhite();
+    // Local move (game/local_move.cpp)
+    void BitBtn5Click(QObject *Sender);
+    void BitBtn6Click(QObject *Sender);
+    void BitBtn7Click(QObject *Sender);
+    void BitBtn8Click(QObject *Sender);
+    void BitBtn9Click(QObject *Sender);
+    void BitBtn10Click(QObject *Sender);
+    void BitBtn11Click(QObject *Sender);
+    void BitBtn12Click(QObject *Sender);
+    void BitBtn1Click(QObject *Sender);
+    // Win test and its handling (game/win.cpp)
+    void WinTest();
+    // Rematch (game/rematch.cpp)
+    void BitBtn3Click(QObject *Sender);
+    void RematchOnReceipt();
+    // Bombs (game/bombs.cpp)
+    void Shape67MouseDown(QObject *Sender);
+    void Shape68MouseDown(QObject *Sender);
+    void Shape69MouseDown(QObject *Sender);
+    void BitBtn13Click(QObject *Sender);
+    void BitBtn14Click(QObject *Sender);
+    void RefillBombs();
+    // Chat (game/chat.cpp)
+    void Memo4KeyPress(QObject *Sender, char16_t &Key);
+    // Points, statistics, cheats (game/scores.cpp)
+    void Memo5KeyPress(QObject *Sender, char16_t &Key);
+    void BitBtn4Click(QObject *Sender);
+    // Receive dispatcher (net/dispatcher.cpp)
+    void Sockets1DataAvailable(QObject *Sender, int Socket);
+    // Everything after the one receive: classify the chunk and handle it.
+    void DispatchChunk(const QString &chunk);
+    void PeerMove(const QString &chunk);
+    void PeerBomb(const QString &chunk);
+    // Session and handshake (net/session.cpp)
+    void CheckBox1Click(QObject *Sender);
+    void BitBtn2Click(QObject *Sender);
+    void Sockets1SessionAvailable(QObject *Sender, int Socket);
+    void Sockets1SessionConnected(QObject *Sender, int Socket);
+    void Sockets1SessionClosed(QObject *Sender, int Socket);
+    void Sockets1ErrorOccurred(QObject *Sender, int Socket, int Error, const QString &Msg);
+    void Timer1Timer(QObject *Sender);
+
+    // Shape1 ... Shape74 by number.
+    TShape *ShapeByNumber(int number) const { return m_shapes.at(std::size_t(number - 1)); }
+
+private:
+    std::array<TShape *, 74> m_shapes{};
+    void buildControls();
+    void connectHandlers();
+    void ColumnButtonClick(int column);
+    void DropBranch(int column);
+    void FireBomb(int column);
+    void ChooseBomb(int choice);
+    void PlaySoundFile(const QString &fileName, bool logMissing);
+};
+
+// The program's one window, set once at start-up.
+extern TForm1 *Form1;

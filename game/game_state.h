@@ -1,0 +1,52 @@
+#pragma once
+// The game variables of one copy. Each form owns one, so that two copies can
+// run side by side in one process (the tests do that).
+#include <QString>
+
+struct GameState {
+    // Board[column - 1][row - 1]: stored column by column, row 1 (top) first.
+    // ' ' empty, '1' player 1, '2' player 2; any other byte counts as free.
+    char Board[8][8] = {};
+
+    QString PlayerNumber; // "1" or "2"
+    QString ServerMode;   // "Y": this copy listens and is player 1
+    QString SoundOn;      // sounds play unless "N"
+    int MoveCount = 0;
+    int LastGameMoves = 0;
+    QString PeerQuit;
+    QString NukeArmed;
+    int BombChoice = 0;
+    int NukedColumn = 0;
+    QString UnlimitedBombs;
+    int Player1Points = 0;
+    int Player2Points = 0;
+    int Player1Wins = 0;
+    int Player2Wins = 0;
+    int GamesPlayed = 0;
+    int PeerCount = 0;
+    char PeerVerified = '\0';
+    int LogoPhase = 0;
+    QString Received;
+    QString ColumnText;
+    QString RowText;
+    int MoveColumn = 0;
+    int MoveRow = 0;
+    QString MoveRejected;
+    int DropRow = 0;
+    QString DropRowText;
+
+    char &cell(int column, int row) { return Board[column - 1][row - 1]; }
+    char cell(int column, int row) const { return Board[column - 1][row - 1]; }
+    void emptyBoard();
+
+    // This player's points and the other player's, chosen by PlayerNumber.
+    int &ownPoints() { return PlayerNumber == QLatin1String("1") ? Player1Points : Player2Points; }
+    int &peerPoints() { return PlayerNumber == QLatin1String("1") ? Player2Points : Player1Points; }
+};
+
+// Counters are 32-bit and wrap like the original arithmetic instead of
+// overflowing (a peer can send "points" as often as it likes).
+inline void addWrapping(int &counter, int amount)
+{
+    counter = int(unsigned(counter) + unsigned(amount));
+}

@@ -1,0 +1,38 @@
+// The points line with its two cheat codes, and the statistics block.
+#include "app/form1.h"
+#include "app/message_box.h"
+#include "game/points_line.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+
+void TForm1::Memo5KeyPress(QObject *, char16_t &Key)
+{
+    if (Key != 13)
+        return;
+    const QString text = Memo5->text();
+    if (text.contains(QLatin1String("PLENTY"))) {
+        addWrapping(State.ownPoints(), 10000);
+        seams::showMessage(QStringLiteral("Incremented Points"), QStringLiteral("Cheater!"));
+        Memo5->clear();
+        Sockets1->SetText(wire::pointsLine());
+    } else if (text.contains(QLatin1String("FIZZ"))) {
+        Label4->setText(QStringLiteral("Bombs Left: -"));
+        State.UnlimitedBombs = QStringLiteral("Y");
+        seams::showMessage(QStringLiteral("You've got yerself unlimited bombs, foo"), QStringLiteral("Cheat up"));
+        Memo5->clear();
+    }
+    Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
+}
+
+void TForm1::BitBtn4Click(QObject *)
+{
+    const QString frame = QStringLiteral("************************");
+    StatusLog(frame);
+    StatusLog(QStringLiteral("*Player one:           *"));
+    StatusLog(QStringLiteral("*Wins: %1 out of %2").arg(State.Player1Wins).arg(State.GamesPlayed));
+    StatusLog(QStringLiteral("*Player two:           *"));
+    StatusLog(QStringLiteral("*Wins: %1 out of %2").arg(State.Player2Wins).arg(State.GamesPlayed));
+    StatusLog(frame);
+    StatusLog(QStringLiteral("*Last game won in: %1 moves").arg(State.LastGameMoves));
+    StatusLog(QStringLiteral("*This game has gone: %1 moves").arg(State.MoveCount));
+}

@@ -1,0 +1,25 @@
+// What the copy that received the winning move does: it tells the winner,
+// books the win and ends the game on its side.
+#include "app/form1.h"
+#include "game/points_line.h"
+#include "game/win_test.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+
+void TForm1::WinTest()
+{
+    const WinResult win = findWin(State.Board, State.MoveColumn, State.MoveRow);
+    if (!win)
+        return;
+    Sockets1->SetText(wire::winLine(win.player));
+    // This copy's own player is credited whoever won; the winner's copy does
+    // the same for its player when the win line arrives.
+    addWrapping(State.ownPoints(), 10000);
+    Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
+    if (State.UnlimitedBombs != QLatin1String("Y"))
+        RefillBombs();
+    BitBtn3->show();
+    addWrapping(win.player == '1' ? State.Player1Wins : State.Player2Wins, 1);
+    addWrapping(State.GamesPlayed, 1);
+    SetColumnButtonsVisible(false);
+}

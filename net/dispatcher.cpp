@@ -1,0 +1,173 @@
+// The receive dispatcher: one chunk per data notification, recognised by the
+// fixed order of tests, and exactly one handling for it.
+#include "app/convert.h"
+#include "app/form1.h"
+#include "app/message_box.h"
+#include "game/points_line.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+
+namespace {
+
+void answerVersionQuery(TForm1 &f)
+{
+    f.Sockets1->SetText(wire::handshakeAnswer());
+    if (f.CheckBox3->isChecked())
+        f.Sockets1->SetText(wire::bomblessRequest());
+}
+
+void peerUsedPointsCheat(TForm1 &f)
+{
+    addWrapping(f.State.peerPoints(), 10000);
+    f.Memo5->setText(pointsLineShort(f.State.Player1Points, f.State.Player2Points));
+}
+
+void peerAskedBombless(TForm1 &f)
+{
+    f.GroupBox2->hide();
+    f.StatusLog(QStringLiteral("Bombless game asked for, acknowledged."));
+}
+
+void peerAnsweredHandshake(TForm1 &f)
+{
+    f.State.PeerVerified = 'Y';
+    if (f.CheckBox3->isChecked())
+        f.Sockets1->SetText(wire::bomblessRequest());
+}
+
+void peerDrew(TForm1 &f)
+{
+    f.StatusLog(QStringLiteral("Cats Game!"));
+    f.BitBtn3->show();
+}
+
+void peerQuit(TForm1 &f)
+{
+    f.State.PeerQuit = QStringLiteral("Y");
+    f.StatusLog(QStringLiteral("The opponent has left the game."));
+    f.BitBtn3Click(f.BitBtn3);
+    addWrapping(f.State.PeerCount, -1);
+}
+
+void peerAnnouncedWin(TForm1 &f, const QString &chunk)
+{
+    GameState &s = f.State;
+    s.Received = chunk.mid(4);
+    f.StatusLog(s.Received);
+    if (s.Received.contains(QLatin1Char('2')))
+        addWrapping(s.Player2Wins, 1);
+    else if (s.Received.contains(QLatin1Char('1')))
+        addWrapping(s.Player1Wins, 1);
+    addWrapping(s.GamesPlayed, 1);
+    addWrapping(s.ownPoints(), 10000);
+    f.Memo5->setText(pointsLineLong(s.Player1Points, s.Player2Points));
+    if (s.UnlimitedBombs != QLatin1String("Y"))
+        f.RefillBombs();
+    f.BitBtn3->show();
+}
+
+void peerChatted(TForm1 &f, const QString &chunk)
+{
+    f.State.Received = chunk.mid(4);
+    f.Memo3->addLine(f.State.Received);
+}
+
+} // namespace
+
+void TForm1::Sockets1DataAvailable(QObject *, int)
+{
+    DispatchChunk(Sockets1->GetText());
+}
+
+void TForm1::DispatchChunk(const QString &chunk)
+{
+    State.Received = chunk;
+    switch (wire::classify(chunk)) {
+    case wire::Message::VersionQuery:
+        return answerVersionQuery(*this);
+    case wire::Message::Points:
+        return peerUsedPointsCheat(*this);
+    case wire::Message::Bombless:
+        return peerAskedBombless(*this);
+    case wire::Message::HandshakeAnswer:
+        return peerAnsweredHandshake(*this);
+    case wire::Message::Bomb:
+        return PeerBomb(chunk);
+    case wire::Message::Draw:
+        return peerDrew(*this);
+    case wire::Message::Quit:
+        return peerQuit(*this);
+    case wire::Message::Win:
+        return peerAnnouncedWin(*this, chunk);
+    case wire::Message::Rematch:
+        return RematchOnReceipt();
+    case wire::Message::Chat:
+        return peerChatted(*this, chunk);
+    case wire::Message::Move:
+        return PeerMove(chunk);
+    }
+}
+
+void TForm1::PeerBomb(const QString &chunk)
+{
+    // The digit is read from the sixth character of the chunk, wherever "Bomb:" stood.
+    State.ColumnText = chunk.mid(5, 1);
+    State.NukedColumn = StrToInt(State.ColumnText);
+    const bool onBoard = State.NukedColumn >= 1 && State.NukedColumn <= 8;
+    if (onBoard)
+        for (int row = 1; row <= 8; ++row)
+            State.cell(State.NukedColumn, row) = ' ';
+    addWrapping(State.peerPoints(), -5000);
+    Memo5->setText(pointsLineBomb(State.Player1Points, State.Player2Points));
+    PlaySoundFile(QStringLiteral("missile.wav"), true);
+    SetColumnButtonsVisible(true);
+    StatusLog(QStringLiteral("Column: ") + State.ColumnText + QStringLiteral(" was just nuked!"));
+    if (onBoard)
+        for (int row = 1; row <= 8; ++row)
+            Disc(State.NukedColumn, row)->setBrushColor(clWhite);
+}
+
+void TForm1::PeerMove(const QString &chunk)
+{
+    GameState &s = State;
+    SetColumnButtonsVisible(true);
+    s.Received = chunk;
+    s.Received.chop(1); // the CR
+    s.ColumnText = s.Received.mid(0, 1);
+    s.RowText = s.Received.mid(2, 1);
+    addWrapping(s.MoveCount, 1);
+    s.MoveColumn = StrToInt(s.ColumnText);
+    s.MoveRow = StrToInt(s.RowText);
+    PlaySoundFile(QStringLiteral("drop.wav"), false);
+    const bool columnOnBoard = s.MoveColumn >= 1 && s.MoveColumn <= 8;
+    if (!columnOnBoard) {
+        seams::showMessage(QStringLiteral("error"), QStringLiteral("error"));
+        return;
+    }
+    if (s.MoveRow < 1 || s.MoveRow > 8)
+        return;
+
+    const int c = s.MoveColumn;
+    const int r = s.MoveRow;
+    const bool listening = s.ServerMode == QLatin1String("Y");
+    const char here = s.cell(c, r);
+    const bool occupied = here == '1' || here == '2';
+    const bool hanging = r != 8 && s.cell(c, r + 1) == ' ';
+    if (occupied || hanging) {
+        Sockets1->SetText(wire::refusalLine());
+        Sockets1->Disconnect();
+        Button1Click(Button1);
+        s.MoveRejected = QStringLiteral("Y");
+        addWrapping(s.PeerCount, -1);
+        StatusLog(QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
+    } else {
+        s.cell(c, r) = listening ? '2' : '1';
+    }
+    if (s.MoveRejected == QLatin1String("Y")) {
+        s.MoveRejected = QStringLiteral("N");
+        return;
+    }
+    Disc(c, r)->setBrushColor(listening ? clRed : clBlack);
+    WinTest();
+    s.MoveRejected = QStringLiteral("N");
+}

@@ -1,0 +1,65 @@
+#include "net/wire.h"
+
+namespace wire {
+
+namespace {
+const QChar CR(13);
+}
+
+QString versionQuery() { return QStringLiteral("VER") + CR; }
+QString handshakeAnswer() { return kHandshakeAnswer + CR; }
+QString bomblessRequest() { return QStringLiteral("BOMBLESS") + CR; }
+QString partingLine() { return QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO") + CR; }
+
+QString moveLine(const QString &column, const QString &row, const QString &playerNumber)
+{
+    return column + QLatin1Char(':') + row + QLatin1Char(',') + playerNumber + QStringLiteral("[redraw|Show") + CR;
+}
+
+QString drawLine() { return QStringLiteral("CATS") + CR; }
+
+QString winLine(char player)
+{
+    return QStringLiteral("Win:Player ") + QLatin1Char(player) + QStringLiteral(" has won!") + CR;
+}
+
+QString refusalLine() { return QStringLiteral("Hackers not welcome.") + CR; }
+QString rematchLine() { return QStringLiteral("AGAIN") + CR; }
+QString bombLine(int column) { return QStringLiteral("Bomb:") + QString::number(column) + CR; }
+
+QString chatLine(const QString &nickname, const QString &text)
+{
+    return QStringLiteral("Chat<") + nickname + QStringLiteral("> ") + text;
+}
+
+QString pointsLine() { return QStringLiteral("points") + CR; }
+QString quitLine() { return QStringLiteral("QUIT") + CR; }
+
+Message classify(const QString &chunk)
+{
+    const auto anywhere = [&](const QString &text) { return chunk.contains(text); };
+    const auto atStart = [&](const char *text) { return chunk.startsWith(QLatin1String(text)); };
+    if (anywhere(QStringLiteral("VER")))
+        return Message::VersionQuery;
+    if (anywhere(QStringLiteral("points")))
+        return Message::Points;
+    if (anywhere(QStringLiteral("BOMBLESS")))
+        return Message::Bombless;
+    if (anywhere(kHandshakeAnswer))
+        return Message::HandshakeAnswer;
+    if (anywhere(QStringLiteral("Bomb:")))
+        return Message::Bomb;
+    if (atStart("CATS"))
+        return Message::Draw;
+    if (atStart("QUIT"))
+        return Message::Quit;
+    if (atStart("Win:"))
+        return Message::Win;
+    if (atStart("AGAIN"))
+        return Message::Rematch;
+    if (atStart("Chat"))
+        return Message::Chat;
+    return Message::Move;
+}
+
+} // namespace wire

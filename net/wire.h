@@ -1,0 +1,44 @@
+#pragma once
+// Every message the two copies exchange, byte for byte, and the receiver's
+// classification of one received chunk. One chunk is one message.
+#include <QString>
+
+namespace wire {
+
+// The fixed answer to "VER": 12 printable characters that contain none of the
+// other keywords and occur in no other message.
+inline const QString kHandshakeAnswer = QStringLiteral("TUMBLEGRID18");
+
+QString versionQuery();                                  // "VER" CR
+QString handshakeAnswer();                               // answer CR
+QString bomblessRequest();                               // "BOMBLESS" CR
+QString partingLine();                                   // to a peer that failed the check
+QString moveLine(const QString &column, const QString &row, const QString &playerNumber);
+QString drawLine();                                      // "CATS" CR
+QString winLine(char player);                            // "Win:Player p has won!" CR
+QString refusalLine();                                   // "Hackers not welcome." CR
+QString rematchLine();                                   // "AGAIN" CR
+QString bombLine(int column);                            // "Bomb:c" CR
+QString chatLine(const QString &nickname, const QString &text); // no terminator
+QString pointsLine();                                    // "points" CR
+QString quitLine();                                      // "QUIT" CR
+
+enum class Message {
+    VersionQuery,
+    Points,
+    Bombless,
+    HandshakeAnswer,
+    Bomb,
+    Draw,
+    Quit,
+    Win,
+    Rematch,
+    Chat,
+    Move,
+};
+
+// The tests in their fixed order; the first that holds decides. The first five
+// look anywhere in the chunk, the next five only at its start.
+Message classify(const QString &chunk);
+
+} // namespace wire

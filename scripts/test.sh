@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole suite headless: once as built, once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzz run.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+
+build build
+(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build build-asan -DTUMBLEGRID_SANITIZE=ON -DTUMBLEGRID_BENCH=OFF
+(cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+  "$root/scripts/fuzz.sh" "${TUMBLEGRID_FUZZ_SECONDS:-60}"
+fi
