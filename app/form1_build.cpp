@@ -16,9 +16,13 @@ const char *const kCaption =
 // The window's fonts are old Windows faces; these are the nearest installed ones.
 void registerFontSubstitutes()
 {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("MSI Console"), QStringLiteral("DejaVu Sans Mono"));
-    QFont::insertSubstitution(QStringLiteral("Wide Latin"), QStringLiteral("DejaVu Serif"));
+    // Narrow faces first: the controls keep the sizes the old faces needed.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MSI Console"),
+                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+    QFont::insertSubstitutions(QStringLiteral("Wide Latin"),
+                               {QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")});
 }
 
 QFont pixelFont(const char *family, int pixels, bool bold = false)
@@ -37,13 +41,20 @@ void setTextColor(QWidget *w, TColor color)
     w->setPalette(palette);
 }
 
+// The colour of a window or panel; edits and memos keep their own white.
 void setBackground(QWidget *w, TColor color)
 {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, toQColor(color));
-    palette.setColor(QPalette::Base, toQColor(color));
     w->setPalette(palette);
     w->setAutoFillBackground(true);
+}
+
+void setMemoBackground(QWidget *w, TColor color)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Base, toQColor(color));
+    w->setPalette(palette);
 }
 
 template <class W>
@@ -61,6 +72,19 @@ void lowerDrawnOnly(QWidget *parent)
     for (auto it = children.crbegin(); it != children.crend(); ++it)
         if (qobject_cast<TShape *>(*it) || qobject_cast<QLabel *>(*it))
             static_cast<QWidget *>(*it)->lower();
+}
+
+// The table widths fit the old face; a wider face must not cut a caption of a
+// label or check box short, so those grow to their text, within their parent.
+void fitCaptions(QWidget *parent)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w))
+            continue;
+        const int wanted = qMin(w->sizeHint().width(), parent->width() - w->x());
+        if (wanted > w->width())
+            w->resize(wanted, w->height());
+    }
 }
 
 QLabel *makeLabel(QWidget *parent, const QString &text)
@@ -97,7 +121,7 @@ void TForm1::buildControls()
     PLACE(Memo5, new TMemo(this, TMemo::Kind::OneLine), 0, 0, 449, 17);
     Memo5->setFrameShape(QFrame::NoFrame);
     Memo5->setPlainText(QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
-    setBackground(Memo5, 0xA00000);
+    setMemoBackground(Memo5, 0xA00000);
     setTextColor(Memo5, clTeal);
     Memo5->setFont(sans11);
     PLACE(Label2, makeLabel(this, QStringLiteral("Chatting: ")), 456, 0, 56, 13);
@@ -262,8 +286,10 @@ void TForm1::buildControls()
     Timer2->start();
 
     for (QWidget *parent : {static_cast<QWidget *>(this), static_cast<QWidget *>(GroupBox1),
-                            static_cast<QWidget *>(GroupBox2), static_cast<QWidget *>(Panel1)})
+                            static_cast<QWidget *>(GroupBox2), static_cast<QWidget *>(Panel1)}) {
+        fitCaptions(parent);
         lowerDrawnOnly(parent);
+    }
 
     const QWidget *tabOrder[] = {Memo2,    CheckBox1, Edit1,    BitBtn4,  CheckBox2, BitBtn2,  Memo3,
                                  Memo4,    BitBtn3,   BitBtn5,  BitBtn6,  BitBtn7,   BitBtn8,  BitBtn9,

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 purpose=${1:-play}
 
-packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core)
+packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra)
 if [ "$purpose" = test ]; then
   packages+=(libbenchmark-dev clang libclang-rt-14-dev)
 fi
