@@ -24,9 +24,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-build() { # build DIR [cmake options...]
+configure() { # configure DIR [cmake options...]
   local dir=$1
   shift
   cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$root/$dir" -j"$jobs"
+}
+compile() { # compile DIR [targets...]
+  local dir=$1
+  shift
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$root/$dir" -j"$jobs" "${targets[@]}"
 }

@@ -5,13 +5,15 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-build build
+configure build -DBUILD_TESTING=ON
+compile build
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build build-asan -DTUMBLEGRID_SANITIZE=ON -DTUMBLEGRID_BENCH=OFF
+configure build-asan -DBUILD_TESTING=ON -DTUMBLEGRID_SANITIZE=ON -DTUMBLEGRID_BENCH=OFF
+compile build-asan
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
 
 if [ -x "$root/scripts/fuzz.sh" ]; then

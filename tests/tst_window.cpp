@@ -144,7 +144,15 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
     auto *widget = form->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget()->objectName(), parent);
-    QCOMPARE(widget->geometry(), geometry);
+    if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QLabel *>(widget)) {
+        // Captions may grow to fit the installed face, never shrink or move.
+        QCOMPARE(widget->pos(), geometry.topLeft());
+        QCOMPARE(widget->height(), geometry.height());
+        QVERIFY(widget->width() >= geometry.width());
+        QVERIFY(widget->geometry().right() < widget->parentWidget()->width());
+    } else {
+        QCOMPARE(widget->geometry(), geometry);
+    }
 }
 
 void WindowTest::formCreateSetsOnlyTheFourStartValues()
