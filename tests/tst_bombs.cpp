@@ -1,0 +1,576 @@
+// Bombs: choosing a disc, confirming (arm and pay), cancelling, and firing on
+// a column, between two copies and against a scripted peer on port 7531.
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool shown(const QWidget *widget) { return !widget->isHidden(); }
+
+// "shown", "hidden" or "mixed" for the eight column buttons.
+QString columnButtons(const TForm1 &form)
+{
+    int visible = 0;
+    for (int c = 1; c <= 8; ++c)
+        visible += shown(form.ColumnButton(c)) ? 1 : 0;
+    return visible == 8 ? QStringLiteral("shown") : visible == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
+}
+
+// The discs of one column, top row first: '.' white, 'B' black, 'R' red.
+QString discColumn(const TForm1 &form, int column)
+{
+    QString out;
+    for (int row = 1; row <= 8; ++row) {
+        const TColor colour = form.Disc(column, row)->brushColor();
+        out += colour == clWhite ? QLatin1Char('.') : colour == clBlack ? QLatin1Char('B') : colour == clRed ? QLatin1Char('R') : QLatin1Char('?');
+    }
+    return out;
+}
+
+// The Board cells of one column, top row first.
+QByteArray boardColumn(const TForm1 &form, int column)
+{
+    return QByteArray(form.State.Board[column - 1], 8);
+}
+
+QString longForm(int one, int two)
+{
+    return QStringLiteral("Player 1's points: %1 ---------------- Player 2's points: %2").arg(one).arg(two);
+}
+
+QString bombForm(int one, int two)
+{
+    return QStringLiteral("Player 1's poins: %1 --------------- Player 2's points: %2").arg(one).arg(two);
+}
+
+TShape *bombDisc(const TForm1 &form, int bomb) { return form.ShapeByNumber(66 + bomb); }
+
+// A mouse-down on a bomb disc is all the game listens for.
+void choose(const TForm1 &form, int bomb, Qt::MouseButton button = Qt::LeftButton, QPoint at = {})
+{
+    QTest::mousePress(bombDisc(form, bomb), button, Qt::NoModifier, at);
+}
+
+void typeIntoPointsLine(TForm1 &form, const QString &text)
+{
+    QTest::keyClick(form.Memo5, Qt::Key_End);
+    QTest::keyClicks(form.Memo5, text);
+    QTest::keyClick(form.Memo5, Qt::Key_Return);
+}
+
+QByteArray moveLine(int column, int row, int player)
+{
+    return QStringLiteral("%1:%2,%3[redraw|Show\r").arg(column).arg(row).arg(player).toLatin1();
+}
+
+// A fresh current directory, with or without a missile.wav in it.
+class SoundDir {
+public:
+    explicit SoundDir(bool withMissile)
+    {
+        if (withMissile) {
+            QFile file(dir.filePath(QStringLiteral("missile.wav")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("RIFF");
+        }
+        QDir::setCurrent(dir.path());
+    }
+    ~SoundDir() { QDir::setCurrent(previous); }
+
+private:
+    QString previous = QDir::currentPath();
+    QTemporaryDir dir;
+};
+
+// A connecting copy (player 2, whose turn it is) and a scripted peer in the
+// listener's seat that records every byte the copy sends.
+struct PeerGame {
+    ScriptedPeer peer;
+    std::unique_ptr<TForm1> copy;
+
+    bool start()
+    {
+        // The port may still be held by a test that is just finishing.
+        if (!waitUntil([this] { return peer.listen(7531); }))
+            return false;
+        copy = makeCopy();
+        connectTo(*copy);
+        return peer.waitConnected()
+            && waitUntil([this] { return copy->Memo2->text().contains(QLatin1String("Online with host.")); });
+    }
+
+    // The peer drops a black disc; returns once the copy shows it.
+    bool peerMoves(int column, int row)
+    {
+        peer.send(moveLine(column, row, 1));
+        return waitUntil([&] { return copy->Disc(column, row)->brushColor() == clBlack; });
+    }
+};
+
+// Replaces the sound player: at the moment a sound plays, notes what the
+// scripted peer has received so far.
+class SoundSnapshot {
+public:
+    explicit SoundSnapshot(ScriptedPeer &peer)
+        : m_previous(seams::setSoundHandler([this, &peer](const QString &file) {
+              played << file;
+              // Loopback delivers at once; a short wait is only for the kernel.
+              peer.socket()->waitForReadyRead(150);
+              receivedAtSound = peer.received;
+          }))
+    {
+    }
+    ~SoundSnapshot() { seams::setSoundHandler(m_previous); }
+    QStringList played;
+    QByteArray receivedAtSound;
+
+private:
+    seams::SoundHandler m_previous;
+};
+
+} // namespace
+
+class BombsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt_data();
+    void aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt();
+    void aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn();
+    void theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound_data();
+    void theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound();
+    void theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff_data();
+    void theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff();
+    void eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000_data();
+    void eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000();
+    void aFullColumnIsClearedLikeAnyOther();
+    void confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn();
+    void aBombArmedBeforeABomblessRequestCanStillBeFired();
+    void cancelDisarmsAnArmedBombWithoutGivingAnythingBack();
+    void confirmingWithoutAChosenDiscArmsNothing();
+    void unlimitedBombsAreFreeHereButThePeerStillCharges();
+    void aWinRefillsTheBombsAndMakesBombThreeTheChoice_data();
+    void aWinRefillsTheBombsAndMakesBombThreeTheChoice();
+    void unlimitedBombsSkipTheRefillAtAWin();
+};
+
+void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt_data()
+{
+    QTest::addColumn<int>("bomb");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("left button, centre of bomb 1") << 1 << int(Qt::LeftButton) << QPoint();
+    QTest::newRow("right button, centre of bomb 2") << 2 << int(Qt::RightButton) << QPoint();
+    QTest::newRow("middle button, top left corner of bomb 3") << 3 << int(Qt::MiddleButton) << QPoint(0, 0);
+    QTest::newRow("right button, bottom right corner of bomb 1") << 1 << int(Qt::RightButton) << QPoint(64, 16);
+}
+
+void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
+{
+    QFETCH(int, bomb);
+    QFETCH(int, button);
+    QFETCH(QPoint, at);
+    SeamRecorders rec;
+    auto form = makeCopy();
+    QVERIFY(!shown(form->BitBtn13));
+    QVERIFY(!shown(form->BitBtn14));
+
+    choose(*form, bomb, Qt::MouseButton(button), at);
+
+    QCOMPARE(form->State.BombChoice, bomb);
+    QVERIFY(shown(form->BitBtn13));
+    QVERIFY(shown(form->BitBtn14));
+    // Choosing alone arms and costs nothing.
+    QVERIFY(shown(bombDisc(*form, bomb)));
+    QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
+    QCOMPARE(form->Memo5->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QVERIFY(rec.boxes.boxes.empty());
+}
+
+void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
+{
+    SeamRecorders rec;
+    SoundDir here(true);
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+    QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
+
+    // Player 2 opens in column 3, player 1 answers on top, player 2 plays column 4.
+    two.BitBtn7->click();
+    QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
+    one.BitBtn7->click();
+    QTRY_COMPARE_WITH_TIMEOUT(discColumn(two, 3), QStringLiteral("......BR"), 5000);
+    two.BitBtn8->click();
+    QTRY_COMPARE_WITH_TIMEOUT(discColumn(one, 4), QStringLiteral(".......R"), 5000);
+    QCOMPARE(boardColumn(one, 3), QByteArray("      12"));
+    rec.boxes.clear();
+    rec.sounds.played.clear();
+
+    choose(one, 2, Qt::RightButton);
+    one.BitBtn13->click();
+    QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
+    QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
+    QVERIFY(!shown(one.Shape68));
+    QVERIFY(shown(one.Shape67) && shown(one.Shape69));
+    QVERIFY(!shown(one.BitBtn13) && !shown(one.BitBtn14));
+    QCOMPARE(one.Label4->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(one.Memo5->text(), longForm(-5000, 0));
+
+    one.BitBtn7->click();
+
+    QCOMPARE(one.State.NukeArmed, QStringLiteral("N"));
+    QCOMPARE(boardColumn(one, 3), QByteArray("        "));
+    QCOMPARE(discColumn(one, 3), QStringLiteral("........"));
+    QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
+    QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
+    QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
+    QCOMPARE(one.Memo5->text(), longForm(-5000, 0)); // firing costs nothing more
+    QCOMPARE(one.State.MoveCount, 3);                // and counts no move
+
+    QTRY_COMPARE_WITH_TIMEOUT(two.Memo5->text(), bombForm(-5000, 0), 5000);
+    QCOMPARE(boardColumn(two, 3), QByteArray("        "));
+    QCOMPARE(discColumn(two, 3), QStringLiteral("........"));
+    QCOMPARE(discColumn(two, 4), QStringLiteral(".......R"));
+    QCOMPARE(boardColumn(two, 4), QByteArray("       2"));
+    QCOMPARE(columnButtons(two), QStringLiteral("shown"));
+    QVERIFY(two.Memo2->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
+    QCOMPARE(rec.sounds.played, (QStringList{"missile.wav", "missile.wav"}));
+    QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
+}
+
+void BombsTest::theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound_data()
+{
+    QTest::addColumn<int>("column");
+    for (int c = 1; c <= 8; ++c)
+        QTest::addRow("column %d", c) << c;
+}
+
+void BombsTest::theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound()
+{
+    QFETCH(int, column);
+    SeamRecorders rec;
+    SoundDir here(true);
+    PeerGame game;
+    QVERIFY(game.start());
+    SoundSnapshot sound(game.peer);
+    TForm1 &copy = *game.copy;
+
+    choose(copy, 1);
+    copy.BitBtn13->click();
+    copy.ColumnButton(column)->click();
+
+    const QByteArray line = QStringLiteral("Bomb:%1\r").arg(column).toLatin1();
+    QCOMPARE(line.size(), 7);
+    QCOMPARE(sound.played, QStringList{"missile.wav"});
+    QCOMPARE(sound.receivedAtSound, column == 1 ? line : QByteArray());
+    QVERIFY(game.peer.waitFor(line));
+    QCOMPARE(game.peer.received, line);
+}
+
+void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff_data()
+{
+    QTest::addColumn<bool>("soundOn");
+    QTest::addColumn<bool>("filePresent");
+    QTest::addColumn<QStringList>("played");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("sound on, file present") << true << true << QStringList{"missile.wav"} << false;
+    QTest::newRow("sound on, file missing") << true << false << QStringList{} << true;
+    QTest::newRow("sound off, file present") << false << true << QStringList{} << false;
+    QTest::newRow("sound off, file missing") << false << false << QStringList{} << false;
+}
+
+void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
+{
+    QFETCH(bool, soundOn);
+    QFETCH(bool, filePresent);
+    QFETCH(QStringList, played);
+    QFETCH(bool, logged);
+    SeamRecorders rec;
+    SoundDir here(filePresent);
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    copy.CheckBox2->setChecked(soundOn);
+    QCOMPARE(copy.State.SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
+    const QString logBefore = copy.Memo2->toPlainText();
+
+    choose(copy, 3);
+    copy.BitBtn13->click();
+    copy.BitBtn9->click();
+
+    QCOMPARE(rec.sounds.played, played);
+    const QString missing = QStringLiteral("'missile.wav' does not exist!");
+    QCOMPARE(copy.Memo2->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
+    // The bomb works all the same.
+    QVERIFY(game.peer.waitFor("Bomb:5\r"));
+    QCOMPARE(discColumn(copy, 5), QStringLiteral("........"));
+    QCOMPARE(columnButtons(copy), QStringLiteral("hidden"));
+}
+
+void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000_data()
+{
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("bombs 1, 2, 3") << QList<int>{1, 2, 3};
+    QTest::newRow("bombs 3, 2, 1") << QList<int>{3, 2, 1};
+    QTest::newRow("bombs 2, 3, 1") << QList<int>{2, 3, 1};
+}
+
+void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
+{
+    QFETCH(QList<int>, order);
+    SeamRecorders rec;
+    auto form = makeCopy(); // player 2
+    const QStringList labels{"Bombs left: 2", "Bombs left: 1", "Bombs left: 0"};
+    QSet<int> used;
+    for (int i = 0; i < 3; ++i) {
+        rec.boxes.clear();
+        choose(*form, order[i]);
+        form->BitBtn13->click();
+        used.insert(order[i]);
+        QCOMPARE(form->Label4->text(), labels[i]);
+        for (int bomb = 1; bomb <= 3; ++bomb)
+            QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
+        QCOMPARE(form->State.Player2Points, -5000 * (i + 1));
+        QCOMPARE(form->State.Player1Points, 0);
+        QCOMPARE(form->Memo5->text(), longForm(0, -5000 * (i + 1)));
+        QCOMPARE(form->State.NukeArmed, QStringLiteral("Y"));
+        QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
+    }
+}
+
+void BombsTest::aFullColumnIsClearedLikeAnyOther()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    // Alternating discs fill column 1 without a win.
+    for (int row = 8; row >= 1; row -= 2) {
+        copy.BitBtn5->click();
+        QVERIFY(game.peer.waitFor(moveLine(1, row, 2)));
+        QVERIFY(game.peerMoves(1, row - 1));
+    }
+    QCOMPARE(discColumn(copy, 1), QStringLiteral("BRBRBRBR"));
+    game.peer.received.clear();
+    rec.boxes.clear();
+
+    choose(copy, 1);
+    copy.BitBtn13->click();
+    copy.BitBtn5->click();
+
+    QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
+    QCOMPARE(discColumn(copy, 1), QStringLiteral("........"));
+    QCOMPARE(boardColumn(copy, 1), QByteArray("        "));
+    QVERIFY(game.peer.waitFor("Bomb:1\r"));
+    QCOMPARE(game.peer.received, QByteArray("Bomb:1\r"));
+}
+
+void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
+{
+    SeamRecorders rec;
+    SoundDir here(true);
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    QVERIFY(game.peerMoves(2, 8));
+    QVERIFY(game.peerMoves(3, 8));
+
+    choose(copy, 1);
+    copy.BitBtn13->click();
+    choose(copy, 2);
+    copy.BitBtn13->click();
+    QCOMPARE(copy.State.Player2Points, -10000);
+    QCOMPARE(copy.Memo5->text(), longForm(0, -10000));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 1"));
+    QVERIFY(!shown(copy.Shape67) && !shown(copy.Shape68) && shown(copy.Shape69));
+
+    copy.BitBtn6->click();
+    QVERIFY(game.peer.waitFor("Bomb:2\r"));
+    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
+    QCOMPARE(discColumn(copy, 3), QStringLiteral(".......B"));
+
+    // The second bomb was spent but is not armed: the next column drops a disc.
+    QVERIFY(game.peerMoves(4, 8));
+    copy.BitBtn7->click();
+    QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
+    QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
+    QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
+    QCOMPARE(copy.State.Player2Points, -10000);
+}
+
+void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    choose(copy, 2);
+    copy.BitBtn13->click();
+
+    game.peer.send("BOMBLESS\r");
+    QTRY_VERIFY_WITH_TIMEOUT(copy.GroupBox2->isHidden(), 5000);
+    copy.BitBtn12->click();
+
+    QVERIFY(game.peer.waitFor("Bomb:8\r"));
+    QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
+    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+}
+
+void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+
+    choose(copy, 1);
+    copy.BitBtn13->click();
+    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
+    choose(copy, 2);
+    copy.BitBtn14->click();
+
+    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QCOMPARE(rec.boxes.shown(),
+             (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
+    QVERIFY(!shown(copy.BitBtn13) && !shown(copy.BitBtn14));
+    QVERIFY(!shown(copy.Shape67));
+    QVERIFY(shown(copy.Shape68) && shown(copy.Shape69));
+    QCOMPARE(copy.State.Player2Points, -5000);
+    QCOMPARE(copy.Memo5->text(), longForm(0, -5000));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 2"));
+
+    copy.BitBtn5->click();
+    QVERIFY(game.peer.waitFor(moveLine(1, 8, 2)));
+    QCOMPARE(game.peer.received, moveLine(1, 8, 2));
+    QCOMPARE(discColumn(copy, 1), QStringLiteral(".......R"));
+}
+
+void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
+{
+    SeamRecorders rec;
+    auto form = makeCopy();
+    QCOMPARE(form->State.BombChoice, 0);
+
+    form->BitBtn13->click();
+
+    QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
+    QVERIFY(rec.boxes.boxes.empty());
+    QCOMPARE(form->Label4->text(), QStringLiteral("Bombs Left: 3"));
+    QVERIFY(shown(form->Shape67) && shown(form->Shape68) && shown(form->Shape69));
+    QCOMPARE(form->State.Player2Points, 0);
+    QCOMPARE(form->Memo5->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+}
+
+void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
+{
+    SeamRecorders rec;
+    SoundDir here(true);
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+    rec.boxes.clear();
+    typeIntoPointsLine(one, QStringLiteral("FIZZ"));
+    QCOMPARE(one.State.UnlimitedBombs, QStringLiteral("Y"));
+
+    const int columns[] = {2, 6};
+    for (int round = 1; round <= 2; ++round) {
+        two.BitBtn5->click();
+        QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
+        rec.boxes.clear();
+        choose(one, round);
+        one.BitBtn13->click();
+        QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
+        QCOMPARE(one.Label4->text(), QStringLiteral("Bombs Left: -"));
+        QVERIFY(shown(one.Shape67) && shown(one.Shape68) && shown(one.Shape69));
+        QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
+        QCOMPARE(one.State.Player1Points, 0);
+
+        one.ColumnButton(columns[round - 1])->click();
+        QTRY_COMPARE_WITH_TIMEOUT(two.Memo5->text(), bombForm(-5000 * round, 0), 5000);
+        QCOMPARE(columnButtons(two), QStringLiteral("shown"));
+    }
+    QCOMPARE(one.Memo5->text(), longForm(0, 0));
+    QCOMPARE(two.State.Player1Points, -10000);
+}
+
+void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice_data()
+{
+    QTest::addColumn<bool>("detectedHere");
+    QTest::newRow("win line received from the peer") << false;
+    QTest::newRow("win detected on a received move") << true;
+}
+
+void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
+{
+    QFETCH(bool, detectedHere);
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+
+    choose(copy, 1);
+    copy.BitBtn13->click();
+    choose(copy, 2); // chosen, not yet confirmed
+    QCOMPARE(copy.State.BombChoice, 2);
+
+    if (detectedHere) {
+        for (int row = 8; row >= 6; --row)
+            QVERIFY(game.peerMoves(1, row));
+        game.peer.send(moveLine(1, 5, 1));
+        QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
+    } else {
+        game.peer.send("Win:Player 2 has won!\r");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copy.Label4->text(), QStringLiteral("Bombs left: 3"), 5000);
+    QVERIFY(shown(copy.Shape67) && shown(copy.Shape68) && shown(copy.Shape69));
+    QCOMPARE(copy.State.BombChoice, 3);
+    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y")); // the armed bomb stays armed
+    QVERIFY(shown(copy.BitBtn13));
+
+    copy.BitBtn13->click();
+    QVERIFY(!shown(copy.Shape69));
+    QVERIFY(shown(copy.Shape67) && shown(copy.Shape68));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 2"));
+}
+
+void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    for (int bomb = 1; bomb <= 3; ++bomb) {
+        choose(copy, bomb);
+        copy.BitBtn13->click();
+    }
+    typeIntoPointsLine(copy, QStringLiteral("FIZZ"));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
+
+    game.peer.send("Win:Player 2 has won!\r");
+    QTRY_VERIFY_WITH_TIMEOUT(shown(copy.BitBtn3), 5000);
+    QVERIFY(!shown(copy.Shape67) && !shown(copy.Shape68) && !shown(copy.Shape69));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
+    QCOMPARE(copy.State.BombChoice, 3); // the last disc chosen, not a refill
+
+    // The rematch shows the discs again, and from then on they are never hidden.
+    copy.BitBtn3->click();
+    QVERIFY(shown(copy.Shape67) && shown(copy.Shape68) && shown(copy.Shape69));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 3"));
+    choose(copy, 1);
+    copy.BitBtn13->click();
+    QVERIFY(shown(copy.Shape67));
+    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
+}
+
+QTEST_MAIN(BombsTest)
+#include "tst_bombs.moc"

@@ -1,0 +1,241 @@
+// The points line with its two cheat codes, and the statistics block, on a
+// copy connected over port 7531 to a scripted peer and between two copies.
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+
+const QString startText = QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0");
+
+QString longForm(int one, int two)
+{
+    return QStringLiteral("Player 1's points: %1 ---------------- Player 2's points: %2").arg(one).arg(two);
+}
+
+QStringList statisticsBlock(int player1Wins, int player2Wins, int games, int lastGame, int thisGame)
+{
+    return {
+        QStringLiteral("************************"),
+        QStringLiteral("*Player one:           *"),
+        QStringLiteral("*Wins: %1 out of %2").arg(player1Wins).arg(games),
+        QStringLiteral("*Player two:           *"),
+        QStringLiteral("*Wins: %1 out of %2").arg(player2Wins).arg(games),
+        QStringLiteral("************************"),
+        QStringLiteral("*Last game won in: %1 moves").arg(lastGame),
+        QStringLiteral("*This game has gone: %1 moves").arg(thisGame),
+    };
+}
+
+QByteArray moveLine(int column, int row, int player)
+{
+    return QStringLiteral("%1:%2,%3[redraw|Show\r").arg(column).arg(row).arg(player).toLatin1();
+}
+
+// A connecting copy (player 2) and a scripted peer in the listener's seat.
+struct PeerGame {
+    ScriptedPeer peer;
+    std::unique_ptr<TForm1> copy;
+
+    bool start()
+    {
+        // The port may still be held by a test that is just finishing.
+        if (!waitUntil([this] { return peer.listen(7531); }))
+            return false;
+        copy = makeCopy();
+        connectTo(*copy);
+        return peer.waitConnected()
+            && waitUntil([this] { return copy->Memo2->text().contains(QLatin1String("Online with host.")); });
+    }
+
+    // Closing the copy sends "QUIT" + CR: everything before it is what the copy sent.
+    QByteArray sentUntilClosed()
+    {
+        copy.reset();
+        peer.waitFor("QUIT\r");
+        return peer.received;
+    }
+};
+
+// Records each box and what the scripted peer had received when it opened.
+class BoxSnapshot {
+public:
+    explicit BoxSnapshot(ScriptedPeer &peer)
+        : m_previous(seams::setMessageBoxHandler([this, &peer](const seams::MessageBoxRequest &box) {
+              shown << box.title + QStringLiteral(": ") + box.text;
+              // Loopback delivers at once; a short wait is only for the kernel.
+              peer.socket()->waitForReadyRead(100);
+              receivedAtBox = peer.received;
+          }))
+    {
+    }
+    ~BoxSnapshot() { seams::setMessageBoxHandler(m_previous); }
+    QStringList shown;
+    QByteArray receivedAtBox;
+
+private:
+    seams::MessageBoxHandler m_previous;
+};
+
+} // namespace
+
+class ScoresTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine_data();
+    void enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine();
+    void thePointsCheatCountsOnBothCopies();
+    void pointsWrapAtTheEdgesOfThirtyTwoBits();
+    void theStatisticsBlockBeforeAnyWin();
+    void theStatisticsBlockAfterARematch();
+};
+
+void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("ownPoints");
+    QTest::addColumn<QString>("unlimited");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("lineAfter");
+
+    const QStringList points{"Cheater!: Incremented Points"};
+    const QStringList bombs{"Cheat up: You've got yerself unlimited bombs, foo"};
+    QTest::newRow("the points cheat")
+        << "PLENTY" << true << points << 10000 << "" << "Bombs Left: 3" << QByteArray("points\r") << longForm(0, 10000);
+    QTest::newRow("the unlimited-bomb cheat")
+        << "FIZZ" << true << bombs << 0 << "Y" << "Bombs Left: -" << QByteArray() << longForm(0, 0);
+    QTest::newRow("both codes: only the points cheat acts")
+        << "FIZZ PLENTY" << true << points << 10000 << "" << "Bombs Left: 3" << QByteArray("points\r") << longForm(0, 10000);
+    QTest::newRow("lower case: no cheat acts")
+        << "plenty fizz" << true << QStringList{} << 0 << "" << "Bombs Left: 3" << QByteArray() << longForm(0, 0);
+    QTest::newRow("other text is replaced by the long form")
+        << "hello" << true << QStringList{} << 0 << "" << "Bombs Left: 3" << QByteArray() << longForm(0, 0);
+    QTest::newRow("a code typed without Enter does nothing")
+        << "PLENTY" << false << QStringList{} << 0 << "" << "Bombs Left: 3" << QByteArray() << startText + "PLENTY";
+}
+
+void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, ownPoints);
+    QFETCH(QString, unlimited);
+    QFETCH(QString, label);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, lineAfter);
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    BoxSnapshot box(game.peer);
+    TForm1 &copy = *game.copy;
+
+    QTest::keyClick(copy.Memo5, Qt::Key_End); // after the existing text
+    QTest::keyClicks(copy.Memo5, typed);
+    if (enter)
+        QTest::keyClick(copy.Memo5, Qt::Key_Return);
+
+    QCOMPARE(box.shown, boxes);
+    QCOMPARE(box.receivedAtBox, QByteArray()); // nothing leaves before the box is closed
+    QCOMPARE(copy.State.Player2Points, ownPoints);
+    QCOMPARE(copy.State.Player1Points, 0);
+    QCOMPARE(copy.State.UnlimitedBombs, unlimited);
+    QCOMPARE(copy.Label4->text(), label);
+    QCOMPARE(copy.Memo5->toPlainText(), lineAfter);
+    QCOMPARE(game.sentUntilClosed(), sent + "QUIT\r");
+}
+
+void ScoresTest::thePointsCheatCountsOnBothCopies()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+    rec.boxes.clear();
+
+    QTest::keyClick(one.Memo5, Qt::Key_End);
+    QTest::keyClicks(one.Memo5, QStringLiteral("PLENTY"));
+    QTest::keyClick(one.Memo5, Qt::Key_Return);
+
+    QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Incremented Points"});
+    QCOMPARE(one.Memo5->toPlainText(), longForm(10000, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(two.Memo5->toPlainText(),
+                              QStringLiteral("Player 1's points: 10000 --------------- Player 2's points: 0"), 5000);
+    QCOMPARE(two.State.Player1Points, 10000);
+    QCOMPARE(two.State.Player2Points, 0);
+}
+
+void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    const int top = std::numeric_limits<int>::max();
+    const int bottom = std::numeric_limits<int>::min();
+
+    copy.State.Player2Points = top - 4999;
+    QTest::keyClicks(copy.Memo5, QStringLiteral("PLENTY"));
+    QTest::keyClick(copy.Memo5, Qt::Key_Return);
+    QCOMPARE(copy.State.Player2Points, bottom + 5000);
+    QCOMPARE(copy.Memo5->toPlainText(), longForm(0, bottom + 5000));
+
+    copy.State.Player2Points = bottom + 1000;
+    QTest::mousePress(copy.Shape67, Qt::LeftButton);
+    copy.BitBtn13->click();
+    QCOMPARE(copy.State.Player2Points, top - 3999);
+    QCOMPARE(copy.Memo5->toPlainText(), longForm(0, top - 3999));
+}
+
+void ScoresTest::theStatisticsBlockBeforeAnyWin()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    copy.BitBtn6->click();
+    QVERIFY(game.peer.waitFor(moveLine(2, 8, 2)));
+    game.peer.send(moveLine(2, 7, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(copy.State.MoveCount, 2, 5000);
+    const QString logBefore = copy.Memo2->toPlainText();
+
+    copy.BitBtn4->click();
+
+    QCOMPARE(copy.Memo2->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
+    QCOMPARE(copy.Memo5->toPlainText(), startText);
+    QVERIFY(rec.boxes.boxes.empty());
+}
+
+void ScoresTest::theStatisticsBlockAfterARematch()
+{
+    SeamRecorders rec;
+    PeerGame game;
+    QVERIFY(game.start());
+    TForm1 &copy = *game.copy;
+    copy.BitBtn6->click();
+    QVERIFY(game.peer.waitFor(moveLine(2, 8, 2)));
+    game.peer.send(moveLine(2, 7, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(copy.State.MoveCount, 2, 5000);
+    copy.BitBtn7->click();
+    QVERIFY(game.peer.waitFor(moveLine(3, 8, 2)));
+    game.peer.send("Win:Player 2 has won!\r");
+    QTRY_VERIFY_WITH_TIMEOUT(!copy.BitBtn3->isHidden(), 5000);
+
+    copy.BitBtn3->click();
+    copy.BitBtn4->click();
+
+    QCOMPARE(copy.Memo2->toPlainText().split(QLatin1Char('\n')),
+             QStringList{"Playing Again, get ready!"} + statisticsBlock(0, 1, 1, 3, 0));
+}
+
+QTEST_MAIN(ScoresTest)
+#include "tst_scores.moc"
