@@ -1,0 +1,353 @@
+#include "sockets/Sockets.h"
+
+#include "app/convert.h"
+#include "app/message_box.h"
+#include "sockets/error_text.h"
+#include "sockets/socket_service.h"
+
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+using sockets::SocketService;
+
+constexpr int kReadWriteAcceptClose =
+    sockets::FD_READ | sockets::FD_WRITE | sockets::FD_ACCEPT | sockets::FD_CLOSE; // 43
+constexpr int kReadWriteConnectClose =
+    sockets::FD_READ | sockets::FD_WRITE | sockets::FD_CONNECT | sockets::FD_CLOSE; // 51
+
+const QString kBoxTitle = QStringLiteral("WINSOCK ERROR");
+
+SocketService &service()
+{
+    return SocketService::instance();
+}
+
+void showBox(const QString &text, const QString &title = kBoxTitle)
+{
+    seams::showMessage(text, title, seams::Buttons::OkCancel);
+}
+
+QString eventName(int event)
+{
+    switch (event) {
+    case sockets::FD_READ: return QStringLiteral("FD_READ");
+    case sockets::FD_WRITE: return QStringLiteral("FD_WRITE");
+    case sockets::FD_ACCEPT: return QStringLiteral("FD_ACCEPT");
+    case sockets::FD_CONNECT: return QStringLiteral("FD_CONNECT");
+    case sockets::FD_CLOSE: return QStringLiteral("FD_CLOSE");
+    default: return QString();
+    }
+}
+} // namespace
+
+TSockets::TSockets(QObject *Owner) : QObject(Owner)
+{
+    Timer10 = new QTimer(this);
+    connect(Timer10, &QTimer::timeout, this, [this] { seams::guardHandler([this] { WMTimer(); }); });
+    if (const int error = service().startup(0x0101))
+        ReportError(0, QStringLiteral("Constructor (WSAStartup)"), error);
+}
+
+TSockets::~TSockets()
+{
+    // Notifications for sockets that outlive us (another instance keeps the
+    // service running) must not be posted to a destroyed object.
+    service().forgetTarget(this);
+    if (service().cleanup() < 0)
+        ReportError(-1, QStringLiteral("Destructor (WSACleanup)"), service().lastError());
+}
+
+bool TSockets::NonBlocking() const
+{
+    return NonBlocking_ == 1;
+}
+
+void TSockets::SetNonBlocking(bool value)
+{
+    NonBlocking_ = value ? 1 : 0;
+}
+
+int TSockets::ConnectedSocket() const
+{
+    return ConnectedSocket_;
+}
+
+int TSockets::ListeningSocket() const
+{
+    return ListeningSocket_;
+}
+
+QString TSockets::ErrorText(int code)
+{
+    return sockets::errorText(code);
+}
+
+void TSockets::StartTimeout()
+{
+    if (Timeout > 0) {
+        // Seconds beyond what the timer holds are as good as unbounded.
+        const qint64 ms = qint64(Timeout) * 1000;
+        Timer10->start(int(qMin<qint64>(ms, INT_MAX)));
+    }
+}
+
+void TSockets::StopTimeout()
+{
+    if (Timeout > 0)
+        Timer10->stop();
+}
+
+quint16 TSockets::LookupPort() const
+{
+    quint16 port = 0;
+    if (sockets::servicePort(Port.toLatin1(), &port))
+        return port;
+    return htons(quint16(StrToInt(Port)));
+}
+
+void TSockets::Listen()
+{
+    if (Port.isEmpty()) {
+        showBox(QStringLiteral("No Port Specified"));
+        return;
+    }
+    SocketAddress = TSockAddrIn{};
+    SocketAddress.sin_family = AF_INET;
+    SocketAddress.sin_addr = htonl(INADDR_ANY);
+    SocketAddress.sin_port = LookupPort();
+    const int protocol = sockets::tcpProtocolNumber();
+
+    ListeningSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol);
+    if (ListeningSocket_ < 0)
+        ReportError(-1, QStringLiteral("socket"), service().lastError());
+    const sockets::InetAddress local{SocketAddress.sin_family, SocketAddress.sin_port,
+                                     SocketAddress.sin_addr};
+    if (service().bind(ListeningSocket_, local) != 0)
+        ReportError(ListeningSocket_, QStringLiteral("Bind"), service().lastError());
+    if (service().listen(ListeningSocket_, 5) != 0)
+        ReportError(ListeningSocket_, QStringLiteral("Listen"), service().lastError());
+    if (NonBlocking()) {
+        if (service().asyncSelect(ListeningSocket_, this, kReadWriteAcceptClose) != 0)
+            ReportError(ListeningSocket_, QStringLiteral("WSAASyncSelect"), service().lastError());
+    } else {
+        service().ioctlFionbio(ListeningSocket_, static_cast<unsigned long>(NonBlocking_));
+    }
+}
+
+void TSockets::CancelListen()
+{
+    const int socket = ListeningSocket_;
+    if (NonBlocking())
+        service().asyncSelect(socket, this, 0);
+    service().shutdown(socket, 2);
+    if (service().closesocket(socket) != 0)
+        ReportError(socket, QStringLiteral("CancelListen (closesocket)"), service().lastError());
+    ListeningSocket_ = 0;
+}
+
+int TSockets::Accept()
+{
+    const bool blocking = !NonBlocking();
+    sockets::InetAddress peer;
+    if (blocking)
+        StartTimeout();
+    ConnectedSocket_ = service().accept(ListeningSocket_, &peer);
+    const int error = service().lastError();
+    if (blocking)
+        StopTimeout();
+    if (blocking)
+        service().ioctlFionbio(ConnectedSocket_, static_cast<unsigned long>(NonBlocking_));
+    if (ConnectedSocket_ < 0) {
+        ReportError(ConnectedSocket_, QStringLiteral("Accept"), error);
+    } else {
+        SocketAddress.sin_family = peer.family;
+        SocketAddress.sin_port = peer.port;
+        SocketAddress.sin_addr = peer.address;
+    }
+    return ConnectedSocket_;
+}
+
+void TSockets::SConnect()
+{
+    if (Port.isEmpty()) {
+        showBox(QStringLiteral("No Port Specified"));
+        return;
+    }
+    if (IPAddr.isEmpty()) {
+        showBox(QStringLiteral("No IP Address Specified"));
+        return;
+    }
+    SocketAddress.sin_family = AF_INET;
+    SocketAddress.sin_port = LookupPort();
+
+    const QByteArray host = IPAddr.toLatin1();
+    quint32 address = sockets::inetAddr(host);
+    if (address == INADDR_NONE && !sockets::hostAddress(host, &address)) {
+        showBox(QStringLiteral("Cannot convert host address"));
+        return;
+    }
+    SocketAddress.sin_addr = address;
+
+    const int protocol = sockets::tcpProtocolNumber();
+    ConnectedSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol);
+    const int socket = ConnectedSocket_;
+    if (socket < 0)
+        ReportError(-1, QStringLiteral("SConnect (socket)"), service().lastError());
+    const bool blocking = !NonBlocking();
+    if (!blocking) {
+        if (service().asyncSelect(socket, this, kReadWriteConnectClose) != 0)
+            ReportError(socket, QStringLiteral("WSAAsyncSelect"), service().lastError());
+    } else {
+        service().ioctlFionbio(socket, static_cast<unsigned long>(NonBlocking_));
+    }
+    const sockets::InetAddress peer{SocketAddress.sin_family, SocketAddress.sin_port,
+                                    SocketAddress.sin_addr};
+    if (blocking)
+        StartTimeout();
+    const int result = service().connect(socket, peer);
+    const int error = service().lastError();
+    if (blocking)
+        StopTimeout();
+    if (result != 0 && error != sockets::WSAEWOULDBLOCK)
+        ReportError(socket, QStringLiteral("SConnect"), error);
+}
+
+void TSockets::SetText(const QString &Text)
+{
+    const QByteArray copy = Text.toLatin1(); // one byte per character, zero-terminated
+    const int socket = ConnectedSocket_;
+    const bool blocking = !NonBlocking();
+    if (blocking)
+        StartTimeout();
+    const int sent = service().send(socket, copy.constData(), int(qMin<qsizetype>(copy.size(), INT_MAX)), 0);
+    const int error = service().lastError();
+    if (blocking)
+        StopTimeout();
+    if (sent < 0)
+        ReportError(socket, QStringLiteral("SetText (Send)"), error);
+}
+
+QString TSockets::GetText()
+{
+    const int socket = ConnectedSocket_;
+    if (socket == -1)
+        return QString();
+    const int length = MaximumReceiveLength;
+    // A length of 0 or less gets no buffer; the service refuses such a receive.
+    QByteArray buffer(qMax(length, 0), Qt::Uninitialized);
+    const bool blocking = !NonBlocking();
+    if (blocking)
+        StartTimeout();
+    const int received = service().recv(socket, buffer.data(), length, 0);
+    const int error = service().lastError();
+    if (blocking)
+        StopTimeout();
+    if (received < 0) {
+        ReportError(socket, QStringLiteral("GetText (Recv)"), error);
+        return QString();
+    }
+    // Up to the first zero byte, never past what was received.
+    const void *zero = std::memchr(buffer.constData(), 0, size_t(received));
+    const qsizetype count = zero ? static_cast<const char *>(zero) - buffer.constData() : received;
+    return QString::fromLatin1(buffer.constData(), count);
+}
+
+void TSockets::Disconnect()
+{
+    const int socket = ConnectedSocket_;
+    if (NonBlocking())
+        service().asyncSelect(socket, this, 0);
+    if (service().isBlocking())
+        service().cancelBlockingCall();
+    service().shutdown(socket, 2);
+    service().setLinger(socket, 1, 0); // close at once, unsent data dropped, the peer sees a reset
+    if (service().closesocket(socket) != 0)
+        ReportError(socket, QStringLiteral("Disconnect (closesocket)"), service().lastError());
+    ConnectedSocket_ = -1;
+}
+
+void TSockets::ReportError(int Socket, const QString &Function, int Error)
+{
+    const QString Msg = ErrorText(Error);
+    const QString Message = QStringLiteral("Error ") + QString::number(Error) + QStringLiteral(" in function ")
+                            + Function + QStringLiteral("\r\n") + Msg;
+    if (OnErrorOccurred) {
+        OnErrorOccurred(this, Socket, Error, Msg);
+        return;
+    }
+    showBox(Message.left(255));
+    // Whichever button: the program ends, normally.
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+bool TSockets::event(QEvent *e)
+{
+    if (e->type() == sockets::Notification::eventType()) {
+        const auto *n = static_cast<const sockets::Notification *>(e);
+        // Posted before its socket was closed, re-registered or its handle reused.
+        if (service().isCurrent(*n)) {
+            const int socket = n->socket();
+            const quint32 lParam = n->lParam();
+            seams::guardHandler([&] { WMUser(socket, lParam); });
+        }
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void TSockets::WMUser(int Socket, quint32 LParam)
+{
+    const int error = int(LParam >> 16);
+    const int event = int(LParam & 0xFFFF);
+    if (error <= 10000) {
+        switch (event) {
+        case sockets::FD_READ:
+            if (OnDataAvailable)
+                OnDataAvailable(this, Socket);
+            break;
+        case sockets::FD_WRITE:
+            if (OnDataNeeded)
+                OnDataNeeded(this, Socket);
+            break;
+        case sockets::FD_ACCEPT:
+            if (OnSessionAvailable)
+                OnSessionAvailable(this, Socket);
+            break;
+        case sockets::FD_CONNECT:
+            if (OnSessionConnected)
+                OnSessionConnected(this, Socket);
+            break;
+        case sockets::FD_CLOSE:
+            if (OnSessionClosed)
+                OnSessionClosed(this, Socket);
+            break;
+        default:
+            break;
+        }
+    } else {
+        ReportError(Socket, eventName(event), error);
+    }
+}
+
+void TSockets::WMTimer()
+{
+    Timer10->stop();
+    if (!service().isBlocking())
+        return; // the call finished in time
+    service().cancelBlockingCall();
+    if (OnErrorOccurred) {
+        OnErrorOccurred(this, ConnectedSocket_, 10060, QStringLiteral("Blocking call timed out"));
+    } else {
+        showBox(QStringLiteral("Error ") + QStringLiteral("10060") + QStringLiteral("\r\nBlocking call timed out"),
+                QStringLiteral("WINSOCK CALL CANCELED"));
+    }
+}

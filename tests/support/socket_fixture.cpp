@@ -1,0 +1,163 @@
+#include "support/socket_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sockettest {
+
+void EventLog::attach(TSockets &sockets)
+{
+    auto record = [this](const QString &kind, int socket, int error = 0, const QString &msg = QString()) {
+        const SocketEvent event{kind, socket, error, msg};
+        events << event;
+        if (react)
+            react(event);
+    };
+    sockets.OnDataAvailable = [record](QObject *, int s) { record(QStringLiteral("DataAvailable"), s); };
+    sockets.OnDataNeeded = [record](QObject *, int s) { record(QStringLiteral("DataNeeded"), s); };
+    sockets.OnSessionClosed = [record](QObject *, int s) { record(QStringLiteral("SessionClosed"), s); };
+    sockets.OnSessionAvailable = [record](QObject *, int s) { record(QStringLiteral("SessionAvailable"), s); };
+    sockets.OnSessionConnected = [record](QObject *, int s) { record(QStringLiteral("SessionConnected"), s); };
+    sockets.OnErrorOccurred = [record](QObject *, int s, int error, const QString &msg) {
+        record(QStringLiteral("Error"), s, error, msg);
+    };
+}
+
+int EventLog::count(const QString &kind) const
+{
+    return int(ofKind(kind).size());
+}
+
+QList<SocketEvent> EventLog::ofKind(const QString &kind) const
+{
+    QList<SocketEvent> found;
+    for (const SocketEvent &e : events)
+        if (e.kind == kind)
+            found << e;
+    return found;
+}
+
+QStringList EventLog::kinds() const
+{
+    QStringList list;
+    for (const SocketEvent &e : events)
+        list << e.kind;
+    return list;
+}
+
+QList<int> EventLog::errors() const
+{
+    QList<int> list;
+    for (const SocketEvent &e : ofKind(QStringLiteral("Error")))
+        list << e.error;
+    return list;
+}
+
+quint16 boundPort(int fd)
+{
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &length) != 0)
+        return 0;
+    return ntohs(sa.sin_port);
+}
+
+quint16 unusedPort()
+{
+    // Bound but never listening: connects to it are refused until it's reused.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    const quint16 port = boundPort(fd);
+    ::close(fd);
+    return port;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+int pendingBytes(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+int rawConnect(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray rawRead(int fd, int timeoutMs)
+{
+    QByteArray got;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0)
+        return got;
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0)
+        got.append(buffer, n);
+    return got;
+}
+
+bool rawSend(int fd, const QByteArray &bytes)
+{
+    return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+}
+
+void rawClose(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool Pair::connect()
+{
+    serverLog.attach(server);
+    clientLog.attach(client);
+    serverLog.react = [this](const SocketEvent &e) {
+        if (e.kind == QLatin1String("SessionAvailable"))
+            accepted = server.Accept();
+    };
+    server.Port = QStringLiteral("0");
+    server.Listen();
+    port = boundPort(server.ListeningSocket());
+    client.IPAddr = QStringLiteral("127.0.0.1");
+    client.Port = QString::number(port);
+    client.SConnect();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000
+           && (serverLog.count(QStringLiteral("DataNeeded")) == 0 || clientLog.count(QStringLiteral("DataNeeded")) == 0))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return accepted >= 0 && serverLog.count(QStringLiteral("DataNeeded")) == 1
+           && clientLog.count(QStringLiteral("DataNeeded")) == 1;
+}
+
+} // namespace sockettest

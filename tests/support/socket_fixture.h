@@ -1,0 +1,68 @@
+#pragma once
+// Helpers for the socket component's tests: an event log that records every
+// event TSockets raises, and a raw POSIX peer for the cases the component
+// can't play itself (a clean close, a backlog of unaccepted connections).
+#include "sockets/Sockets.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace sockettest {
+
+struct SocketEvent {
+    QString kind; // "DataAvailable", "DataNeeded", "SessionClosed", "SessionAvailable", "SessionConnected", "Error"
+    int socket = 0;
+    int error = 0;
+    QString msg;
+};
+
+// Assigns all six handlers of a component and records what they see.
+// `react` (optional) runs after each event is recorded, e.g. to Accept.
+class EventLog {
+public:
+    void attach(TSockets &sockets);
+    QList<SocketEvent> events;
+    std::function<void(const SocketEvent &)> react;
+
+    int count(const QString &kind) const;
+    QList<SocketEvent> ofKind(const QString &kind) const;
+    QStringList kinds() const; // e.g. {"SessionConnected", "DataNeeded"}
+    QList<int> errors() const;
+};
+
+// The local port a socket is bound to (host byte order), 0 if none.
+quint16 boundPort(int fd);
+// A loopback port on which nothing listens right now.
+quint16 unusedPort();
+
+// Runs the event loop until nothing more is ready: an absence check is only
+// meaningful once the kernel already holds what would trigger the event.
+void settle();
+// Bytes waiting unread in a socket's receive queue.
+int pendingBytes(int fd);
+
+// A raw blocking loopback client; -1 on failure.
+int rawConnect(quint16 port);
+// Reads whatever arrives within timeoutMs (polls, no sleeping).
+QByteArray rawRead(int fd, int timeoutMs = 5000);
+bool rawSend(int fd, const QByteArray &bytes);
+void rawClose(int fd);
+
+// A listening component on an ephemeral port with its events logged, and a
+// connected component talking to it: the pair most tests start from.
+struct Pair {
+    EventLog serverLog; // before the components: they may report while going away
+    EventLog clientLog;
+    TSockets server;
+    TSockets client;
+    int accepted = -1;
+    quint16 port = 0;
+    // Listens, connects, accepts on OnSessionAvailable and waits until both
+    // sides have their first OnDataNeeded. False if that didn't happen in time.
+    bool connect();
+};
+
+} // namespace sockettest
