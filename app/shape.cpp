@@ -65,3 +65,8 @@ void TShape::mousePressEvent(QMouseEvent *event)
     if (onMouseDown)
         onMouseDown();
 }
+
+void TShape::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept(); // the press did the work; the release belongs to the figure too
+}
