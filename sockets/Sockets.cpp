@@ -58,10 +58,10 @@ TSockets::TSockets(QObject *Owner) : QObject(Owner)
 
 TSockets::~TSockets()
 {
-    // Notifications for sockets that outlive us (another instance keeps the
-    // service running) must not be posted to a destroyed object.
+    // Our sockets go with us, even while another instance keeps the service
+    // running; nothing more may be posted to this object.
     service().forgetTarget(this);
-    if (service().cleanup() < 0)
+    if (service().cleanup(this) < 0)
         ReportError(-1, QStringLiteral("Destructor (WSACleanup)"), service().lastError());
 }
 
@@ -125,7 +125,7 @@ void TSockets::Listen()
     SocketAddress.sin_port = LookupPort();
     const int protocol = sockets::tcpProtocolNumber();
 
-    ListeningSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol);
+    ListeningSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
     if (ListeningSocket_ < 0)
         ReportError(-1, QStringLiteral("socket"), service().lastError());
     const sockets::InetAddress local{SocketAddress.sin_family, SocketAddress.sin_port,
@@ -197,7 +197,7 @@ void TSockets::SConnect()
     SocketAddress.sin_addr = address;
 
     const int protocol = sockets::tcpProtocolNumber();
-    ConnectedSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol);
+    ConnectedSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
     const int socket = ConnectedSocket_;
     if (socket < 0)
         ReportError(-1, QStringLiteral("SConnect (socket)"), service().lastError());

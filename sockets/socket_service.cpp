@@ -161,16 +161,18 @@ int SocketService::startup(quint16 version)
     return 0;
 }
 
-int SocketService::cleanup()
+int SocketService::cleanup(const void *owner)
 {
     if (users_ == 0)
         return fail(WSANOTINITIALISED);
-    if (--users_ == 0) {
-        while (!sockets_.empty()) {
-            auto it = sockets_.begin();
+    const bool last = --users_ == 0;
+    for (auto it = sockets_.begin(); it != sockets_.end();) {
+        if (last || (owner && it->second.owner == owner)) {
             release(it->first, it->second);
             ::close(it->first);
-            sockets_.erase(it);
+            it = sockets_.erase(it);
+        } else {
+            ++it;
         }
     }
     return 0;
@@ -183,14 +185,15 @@ void SocketService::release(int s, State &st)
     st.registration.reset();
 }
 
-int SocketService::socket(int family, int type, int protocol)
+int SocketService::socket(int family, int type, int protocol, const void *owner)
 {
     if (users_ == 0)
         return fail(WSANOTINITIALISED);
     const int fd = aboveStdio(::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol));
     if (fd < 0)
         return fail(errnoToCode(errno));
-    sockets_[fd] = State{};
+    State &added = sockets_[fd] = State{};
+    added.owner = owner;
     return fd;
 }
 
@@ -258,6 +261,7 @@ int SocketService::accept(int s, InetAddress *peer)
         peer->address = sa.sin_addr.s_addr;
     }
     State accepted;
+    accepted.owner = st->owner;
     accepted.blocking = st->blocking;
     accepted.connected = true;
     const Registration *inherited = st->registration.get();

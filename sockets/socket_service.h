@@ -90,13 +90,15 @@ class SocketService {
 public:
     static SocketService &instance();
 
-    // Reference-counted like the old start-up/clean-up pair; the last
+    // Reference-counted like the old start-up/clean-up pair. cleanup(owner)
+    // releases the sockets that owner made (and those accepted on them), so
+    // two components in one process end like two programs; the last
     // cleanup() releases every socket the service still holds.
     int startup(quint16 version);
-    int cleanup();
+    int cleanup(const void *owner = nullptr);
     int lastError() const { return lastError_; }
 
-    int socket(int family, int type, int protocol);
+    int socket(int family, int type, int protocol, const void *owner = nullptr);
     int bind(int s, const InetAddress &address);
     int listen(int s, int backlog);
     int accept(int s, InetAddress *peer);
@@ -138,6 +140,7 @@ private:
     };
 
     struct State {
+        const void *owner = nullptr;
         bool blocking = true; // the old service's default for a new socket
         bool bound = false;
         bool listening = false;

@@ -640,8 +640,12 @@ void TestSockets::cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain()
     rawClose(peer);
 }
 
+// Even while another instance keeps the service in use, as two copies of
+// the program in one test process do.
 void TestSockets::destroyingTheComponentReleasesItsSockets()
 {
+    Pair survivor;
+    QVERIFY(survivor.connect());
     auto server = std::make_unique<TSockets>();
     EventLog log;
     log.attach(*server);
@@ -660,6 +664,10 @@ void TestSockets::destroyingTheComponentReleasesItsSockets()
     QCOMPARE(::recv(peer, &byte, 1, MSG_DONTWAIT), ssize_t(0));
     rawClose(peer);
     QCOMPARE(rawConnect(port), -1); // nobody listens there any more
+
+    survivor.client.SetText(QStringLiteral("unaffected"));
+    QTRY_COMPARE_WITH_TIMEOUT(survivor.serverLog.count("DataAvailable"), 1, 5000);
+    QCOMPARE(survivor.server.GetText(), QStringLiteral("unaffected"));
 }
 
 void TestSockets::aHandlerWhoseConversionFailsEndsThereAndEventsGoOn()
