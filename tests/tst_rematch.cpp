@@ -1,0 +1,335 @@
+// "&Play Again" and a received "AGAIN": both copies start a new game with
+// player 2 to move, over real loopback connections on port 7531.
+#include "app/colors.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// A player can press only what is on screen.
+bool press(QAbstractButton *button)
+{
+    if (!button->isVisible())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool shown(TForm1 &copy)
+{
+    copy.show();
+    return QTest::qWaitForWindowExposed(&copy);
+}
+
+bool columnButtonsShown(const TForm1 &copy, bool visible)
+{
+    for (int c = 1; c <= 8; ++c)
+        if (copy.ColumnButton(c)->isVisible() != visible)
+            return false;
+    return true;
+}
+
+// Everything a new game starts with, whatever the role; returns what differs.
+QString freshGameProblems(const TForm1 &copy)
+{
+    QStringList problems;
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            if (copy.State.cell(c, r) != ' ')
+                problems << QString("cell %1,%2 is not empty").arg(c).arg(r);
+            if (copy.Disc(c, r)->brushColor() != clWhite)
+                problems << QString("disc %1,%2 is not white").arg(c).arg(r);
+        }
+    for (TShape *bomb : {copy.Shape67, copy.Shape68, copy.Shape69})
+        if (bomb->isHidden())
+            problems << bomb->objectName() + " is hidden";
+    if (copy.Label4->text() != QLatin1String("Bombs left: 3"))
+        problems << "bombs label reads " + copy.Label4->text();
+    if (!copy.BitBtn3->isHidden())
+        problems << "Play Again is shown";
+    const bool player2 = copy.State.ServerMode != QLatin1String("Y");
+    if (!columnButtonsShown(copy, player2))
+        problems << (player2 ? "player 2 lacks its column buttons" : "player 1 holds column buttons");
+    if (copy.State.MoveCount != 0)
+        problems << QString("MoveCount is %1").arg(copy.State.MoveCount);
+    return problems.join("; ");
+}
+
+// Other test programs on this machine may hold the game port for a while.
+bool gamePortFree()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::AnyIPv4, 7531);
+}
+
+// Ticks "Server Mode" once the port is free, and again if another program
+// took it in between (the bind then fails with 10048).
+bool listenOnGamePort(TForm1 &copy)
+{
+    return waitUntil(
+        [&] {
+            if (!gamePortFree())
+                return false;
+            bool bindFailed = false;
+            const TSockets::TErrorOccurred previous = copy.Sockets1->OnErrorOccurred;
+            copy.Sockets1->OnErrorOccurred = [&](QObject *sender, int socket, int error, const QString &msg) {
+                bindFailed = bindFailed || error == 10048;
+                previous(sender, socket, error, msg);
+            };
+            becomeListener(copy);
+            copy.Sockets1->OnErrorOccurred = previous;
+            if (bindFailed)
+                copy.CheckBox1->setChecked(false);
+            return !bindFailed;
+        },
+        30000);
+}
+
+// A copy with the scripted peer across the wire; the copy goes first on destruction.
+struct Table {
+    SeamRecorders rec;
+    ScriptedPeer peer;
+    std::unique_ptr<TForm1> copy;
+};
+
+bool seat(Table &t, int player)
+{
+    t.copy = makeCopy();
+    if (player == 2) {
+        if (!waitUntil([&] { return t.peer.listen(7531); }, 30000))
+            return false;
+        connectTo(*t.copy);
+        if (!t.peer.waitConnected()
+            || !waitUntil([&] { return t.copy->Memo2->toPlainText().contains("Online with host."); }))
+            return false;
+    } else {
+        if (!listenOnGamePort(*t.copy) || !t.peer.connectTo(7531) || !t.peer.waitFor("VER\r"))
+            return false;
+        t.peer.send(wire::handshakeAnswer().toLatin1());
+        if (!waitUntil([&] { return t.copy->State.PeerVerified == 'Y'; }))
+            return false;
+    }
+    t.peer.received.clear();
+    return shown(*t.copy);
+}
+
+// Whatever a copy sent before this marker reached the peer ahead of it.
+void sendMarker(TForm1 &copy)
+{
+    copy.Sockets1->SetText(QStringLiteral("marker"));
+}
+
+// One move of a real game: the mover presses, the other copy has received it.
+bool move(TForm1 &mover, TForm1 &other, int column)
+{
+    const int before = other.State.MoveCount;
+    return press(mover.ColumnButton(column))
+        && waitUntil([&] { return other.State.MoveCount == before + 1; });
+}
+
+} // namespace
+
+class RematchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void playAgainAfterAWinStartsANewGameOnBothCopies_data()
+    {
+        QTest::addColumn<int>("presser");
+        QTest::newRow("player 1 presses") << 1;
+        QTest::newRow("player 2 presses") << 2;
+    }
+
+    void playAgainAfterAWinStartsANewGameOnBothCopies()
+    {
+        QFETCH(int, presser);
+        SeamRecorders rec;
+        TwoCopies copies;
+        QVERIFY(waitUntil([&] { return gamePortFree() && copies.start(3000); }, 30000));
+        TForm1 &one = *copies.listener;
+        TForm1 &two = *copies.connector;
+        QVERIFY(shown(one) && shown(two));
+        // Unlimited bombs: the win refills nothing, so only the rematch can bring them back.
+        for (TForm1 *copy : {&one, &two}) {
+            copy->State.UnlimitedBombs = "Y";
+            copy->Shape68->hide();
+            copy->Label4->setText("Bombs Left: -");
+        }
+
+        // Player 2 wins down column 1 in seven moves.
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(move(two, one, 1));
+            QVERIFY(move(one, two, 2));
+        }
+        QVERIFY(move(two, one, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(one.BitBtn3->isVisible() && two.BitBtn3->isVisible(), 5000);
+        QCOMPARE(one.State.MoveCount, 7);
+        QCOMPARE(two.State.MoveCount, 7);
+        // Each copy credited its own player with the win.
+        const QString points[] = {one.Memo5->toPlainText(), two.Memo5->toPlainText()};
+
+        TForm1 &pressing = presser == 1 ? one : two;
+        TForm1 &receiving = presser == 1 ? two : one;
+        QVERIFY(press(pressing.BitBtn3));
+        QCOMPARE(freshGameProblems(pressing), QString());
+        QCOMPARE(pressing.Memo2->toPlainText(), QString("Playing Again, get ready!"));
+        QCOMPARE(pressing.State.LastGameMoves, 7);
+        QCOMPARE(pressing.State.PeerQuit, QString("N"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(receiving.Memo2->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QCOMPARE(freshGameProblems(receiving), QString());
+        QCOMPARE(receiving.State.LastGameMoves, 7);
+        QCOMPARE(receiving.State.PeerQuit, QString()); // only the pressing routine touches it
+
+        // Points and wins carry over; the game resumes with player 2.
+        QCOMPARE(one.Memo5->toPlainText(), points[0]);
+        QCOMPARE(two.Memo5->toPlainText(), points[1]);
+        for (TForm1 *copy : {&one, &two}) {
+            QCOMPARE(copy->State.Player2Wins, 1);
+            QCOMPARE(copy->State.NukeArmed, QString());
+        }
+        QVERIFY(move(two, one, 5));
+        QCOMPARE(one.State.cell(5, 8), '2');
+        QVERIFY(columnButtonsShown(one, true));
+        QCOMPARE(rec.boxes.shown(), QStringList());
+    }
+
+    void playAgainSendsExactlyAgainOnce_data()
+    {
+        QTest::addColumn<int>("player");
+        QTest::newRow("player 1") << 1;
+        QTest::newRow("player 2") << 2;
+    }
+
+    void playAgainSendsExactlyAgainOnce()
+    {
+        QFETCH(int, player);
+        Table t;
+        QVERIFY(seat(t, player));
+        t.copy->BitBtn3->show(); // as at the end of a game
+
+        QVERIFY(press(t.copy->BitBtn3));
+        sendMarker(*t.copy);
+
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\rmarker"), 5000);
+        QCOMPARE(freshGameProblems(*t.copy), QString());
+    }
+
+    void aReceivedAgainResetsAndIsAnsweredByNothing_data()
+    {
+        QTest::addColumn<int>("player");
+        QTest::newRow("player 1") << 1;
+        QTest::newRow("player 2") << 2;
+    }
+
+    void aReceivedAgainResetsAndIsAnsweredByNothing()
+    {
+        QFETCH(int, player);
+        Table t;
+        QVERIFY(seat(t, player));
+        t.copy->BitBtn3->show();
+
+        t.peer.send("AGAIN\r");
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->Memo2->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        sendMarker(*t.copy);
+
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
+        QCOMPARE(freshGameProblems(*t.copy), QString());
+        QCOMPARE(t.copy->State.PeerQuit, QString());
+    }
+
+    void anAgainInTheMiddleOfAGameClearsTheBoardAndHandsTheMoveToPlayer2()
+    {
+        Table t;
+        QVERIFY(seat(t, 1));
+        t.peer.send("3:8,2[redraw|Show\r");
+        QTRY_VERIFY_WITH_TIMEOUT(columnButtonsShown(*t.copy, true), 5000);
+        QCOMPARE(t.copy->Shape3->brushColor(), clRed);
+
+        t.peer.send("AGAIN\r");
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.LastGameMoves, 1, 5000);
+
+        QCOMPARE(freshGameProblems(*t.copy), QString()); // player 1's buttons are gone again
+        QCOMPARE(t.copy->Memo2->toPlainText(), QString("Playing Again, get ready!"));
+    }
+
+    void thePeerQuittingResetsSilentlyAndKeepsTheLog()
+    {
+        Table t;
+        QVERIFY(seat(t, 1));
+        t.peer.send("3:8,2[redraw|Show\r");
+        QTRY_VERIFY_WITH_TIMEOUT(columnButtonsShown(*t.copy, true), 5000);
+        QVERIFY(press(t.copy->BitBtn8));
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
+        t.peer.send("3:7,2[redraw|Show\r");
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.MoveCount, 3, 5000);
+        const QString log = t.copy->Memo2->toPlainText();
+        QVERIFY(log.contains("Session Accepted, online."));
+        t.peer.received.clear();
+
+        t.peer.send("QUIT\r");
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.PeerQuit, QString("N"), 5000);
+        sendMarker(*t.copy);
+
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
+        QCOMPARE(t.copy->Memo2->toPlainText(), log + "\nThe opponent has left the game.");
+        QCOMPARE(freshGameProblems(*t.copy), QString());
+        QCOMPARE(t.copy->State.LastGameMoves, 3);
+        QCOMPARE(t.copy->State.PeerCount, 0);
+        QCOMPARE(t.rec.boxes.shown(), QStringList());
+    }
+
+    void anArmedBombStaysArmedThroughTheRematch_data()
+    {
+        QTest::addColumn<bool>("received");  // the rematch came as "AGAIN" from the peer
+        QTest::addColumn<bool>("unlimited");
+        QTest::addColumn<QString>("armedBox");
+        QTest::newRow("Play Again pressed") << false << false << "NUKE: Click on the button of the row to nuke";
+        QTest::newRow("AGAIN received") << true << false << "NUKE: Click on the button of the row to nuke";
+        QTest::newRow("unlimited bombs, Play Again pressed") << false << true << "Cheater!: Bleh, free nuke, cheater!";
+    }
+
+    void anArmedBombStaysArmedThroughTheRematch()
+    {
+        QFETCH(bool, received);
+        QFETCH(bool, unlimited);
+        QFETCH(QString, armedBox);
+        Table t;
+        QVERIFY(seat(t, 2));
+        if (unlimited)
+            t.copy->State.UnlimitedBombs = "Y";
+        QTest::mousePress(t.copy->Shape67, Qt::LeftButton);
+        QVERIFY(press(t.copy->BitBtn13));
+        QCOMPARE(t.rec.boxes.shown(), QStringList{armedBox});
+        QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
+        const int choice = t.copy->State.BombChoice;
+
+        if (received) {
+            t.peer.send("AGAIN\r");
+            QTRY_COMPARE_WITH_TIMEOUT(t.copy->Memo2->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        } else {
+            t.copy->BitBtn3->show();
+            QVERIFY(press(t.copy->BitBtn3));
+            QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\r"), 5000);
+        }
+        QCOMPARE(freshGameProblems(*t.copy), QString());
+        QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
+        QCOMPARE(t.copy->State.BombChoice, choice);
+        t.peer.received.clear();
+
+        // The first column pressed in the new game fires the bomb instead of dropping.
+        QVERIFY(press(t.copy->BitBtn7));
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("Bomb:3\r"), 5000);
+        QCOMPARE(t.copy->State.cell(3, 8), ' ');
+        QCOMPARE(t.copy->State.NukeArmed, QString("N"));
+    }
+};
+
+QTEST_MAIN(RematchTest)
+#include "tst_rematch.moc"

@@ -1,0 +1,666 @@
+// The four-in-a-row test around a received disc, and what the copy that
+// finds the win does with it.
+#include "game/win_test.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// Boards are drawn as eight rows, top row first, columns 1 to 8 from the left:
+// '.' empty, '1' and '2' discs, 'A' / 'B' the disc just placed by player 1 / 2.
+struct Position {
+    char board[8][8];
+    int column = 0;
+    int row = 0;
+};
+
+Position parse(const QStringList &rows)
+{
+    Position p{};
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 8; ++c) {
+            char cell = rows.at(r - 1).at(c - 1).toLatin1();
+            if (cell == 'A' || cell == 'B') {
+                p.column = c;
+                p.row = r;
+                cell = cell == 'A' ? '1' : '2';
+            }
+            p.board[c - 1][r - 1] = cell == '.' ? ' ' : cell;
+        }
+    return p;
+}
+
+// The same position with the players' discs swapped.
+QStringList mirrored(QStringList rows)
+{
+    for (QString &line : rows)
+        for (QChar &cell : line) {
+            static const QString from = QStringLiteral("12AB"), to = QStringLiteral("21BA");
+            const qsizetype i = from.indexOf(cell);
+            if (i >= 0)
+                cell = to.at(i);
+        }
+    return rows;
+}
+
+QString windowName(WinWindow window)
+{
+    static const char *const names[] = {"V", "H1", "H2", "H3", "H4", "D1", "D2",
+                                        "D3", "D4", "D5", "D6", "D7", "D8"};
+    return QString::fromLatin1(names[int(window)]);
+}
+
+// Drawn for player 2; every row is also tried with the players swapped.
+void row(const char *name, const QString &window, const QStringList &rows)
+{
+    QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 2)"))
+        << rows << (window.isEmpty() ? QString() : QStringLiteral("2")) << window;
+    QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 1)"))
+        << mirrored(rows) << (window.isEmpty() ? QString() : QStringLiteral("1")) << window;
+}
+
+// Other test programs on this machine may hold the game port for a while.
+bool gamePortFree()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::AnyIPv4, 7531);
+}
+
+// Ticks "Server Mode" once the port is free, and again if another program
+// took it in between (the bind then fails with 10048).
+bool listenOnGamePort(TForm1 &copy)
+{
+    return waitUntil(
+        [&] {
+            if (!gamePortFree())
+                return false;
+            bool bindFailed = false;
+            const TSockets::TErrorOccurred previous = copy.Sockets1->OnErrorOccurred;
+            copy.Sockets1->OnErrorOccurred = [&](QObject *sender, int socket, int error, const QString &msg) {
+                bindFailed = bindFailed || error == 10048;
+                previous(sender, socket, error, msg);
+            };
+            becomeListener(copy);
+            copy.Sockets1->OnErrorOccurred = previous;
+            if (bindFailed)
+                copy.CheckBox1->setChecked(false);
+            return !bindFailed;
+        },
+        30000);
+}
+
+} // namespace
+
+class WinTestTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fourInALineThroughThePlacedDiscWin_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("winner"); // empty: no win
+        QTest::addColumn<QString>("window");
+
+        // Each window completed, at the board's edges and in the middle
+        row("V at the bottom of column 1", "V",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "B.......",
+             "2.......",
+             "2.......",
+             "2......."});
+        row("V at the bottom of column 8", "V",
+            {"........",
+             "........",
+             "........",
+             "........",
+             ".......B",
+             ".......2",
+             ".......2",
+             ".......2"});
+        row("V in the middle of column 4", "V",
+            {"........",
+             "........",
+             "...B....",
+             "...2....",
+             "...2....",
+             "...2....",
+             "...1....",
+             "...1...."});
+        row("H1 reaching column 8 in the bottom row", "H1",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "....B222"});
+        row("H1 in the middle", "H1",
+            {"........",
+             "........",
+             "........",
+             "........",
+             ".B222...",
+             "........",
+             "........",
+             "........"});
+        row("H2 from column 1 in the top row", "H2",
+            {"2B22....",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("H2 in the middle", "H2",
+            {"........",
+             "........",
+             "........",
+             "...2B22.",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("H3 through column 7 up to column 8", "H3",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "....22B2"});
+        row("H3 in the middle", "H3",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             ".22B2...",
+             "........",
+             "........"});
+        row("H4 from column 1 in the top row", "H4",
+            {"222B....",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("H4 in the middle", "H4",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "..222B..",
+             "........",
+             "........",
+             "........"});
+        row("D1 into the bottom-right corner", "D1",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "....2...",
+             ".....2..",
+             "......2.",
+             ".......B"});
+        row("D1 in the middle", "D1",
+            {"........",
+             "........",
+             ".2......",
+             "..2.....",
+             "...2....",
+             "....B...",
+             "........",
+             "........"});
+        row("D2 into the top-right corner", "D2",
+            {".......B",
+             "......2.",
+             ".....2..",
+             "....2...",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D2 in the middle", "D2",
+            {"........",
+             "........",
+             ".....B..",
+             "....2...",
+             "...2....",
+             "..2.....",
+             "........",
+             "........"});
+        row("D3 from the top-left corner", "D3",
+            {"2.......",
+             ".2......",
+             "..B.....",
+             "...2....",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D3 in the middle", "D3",
+            {"........",
+             "........",
+             "..2.....",
+             "...2....",
+             "....B...",
+             ".....2..",
+             "........",
+             "........"});
+        row("D4 to the top-right corner", "D4",
+            {".......2",
+             "......B.",
+             ".....2..",
+             "....2...",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D4 in the middle", "D4",
+            {"........",
+             "........",
+             "........",
+             "....2...",
+             "...B....",
+             "..2.....",
+             ".2......",
+             "........"});
+        row("D5 to the bottom-right corner", "D5",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "....2...",
+             ".....B..",
+             "......2.",
+             ".......2"});
+        row("D5 in the middle", "D5",
+            {"........",
+             "........",
+             ".2......",
+             "..B.....",
+             "...2....",
+             "....2...",
+             "........",
+             "........"});
+        row("D6 from the bottom-left corner", "D6",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "...2....",
+             "..2.....",
+             ".B......",
+             "2......."});
+        row("D6 in the middle", "D6",
+            {"........",
+             "........",
+             "......2.",
+             ".....2..",
+             "....B...",
+             "...2....",
+             "........",
+             "........"});
+        row("D7 from the top-left corner", "D7",
+            {"B.......",
+             ".2......",
+             "..2.....",
+             "...2....",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D7 in the middle", "D7",
+            {"........",
+             "..B.....",
+             "...2....",
+             "....2...",
+             ".....2..",
+             "........",
+             "........",
+             "........"});
+        row("D8 to the top-right corner", "D8",
+            {".......2",
+             "......2.",
+             ".....2..",
+             "....B...",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D8 in the middle", "D8",
+            {"........",
+             "........",
+             "........",
+             "....2...",
+             "...2....",
+             "..2.....",
+             ".B......",
+             "........"});
+        // Near misses: the fourth cell would lie off the board (a disc where a wrapped index would land)
+        row("H1 would need column 9", "",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "2....B22"});
+        row("H4 would need column 0", "",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "22B....2"});
+        row("D1 would need column 0", "",
+            {".......2",
+             "2.......",
+             ".2......",
+             "..B.....",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D8 would need column 9", "",
+            {"2.......",
+             ".......2",
+             "......2.",
+             ".....B..",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("V would need row 9, the next column's top is no help", "",
+            {"...2....",
+             "........",
+             "........",
+             "........",
+             "........",
+             "..B.....",
+             "..2.....",
+             "..2....."});
+        row("D7 would need row 9", "",
+            {".....2..",
+             "........",
+             "........",
+             "........",
+             "........",
+             ".B......",
+             "..2.....",
+             "...2...."});
+        row("D2 would need row 9", "",
+            {".2......",
+             "........",
+             "........",
+             "........",
+             "........",
+             "...B....",
+             "..2.....",
+             ".2......"});
+        row("D8 would need row 0", "",
+            {"...2....",
+             "..2.....",
+             ".B......",
+             "........",
+             "........",
+             "........",
+             "........",
+             "...2...."});
+        row("D1 would need row 0", "",
+            {".2......",
+             "..2.....",
+             "...B....",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........"});
+        // The vertical window never reaches above the disc
+        row("three above the disc", "",
+            {"........",
+             ".2......",
+             ".2......",
+             ".2......",
+             ".B......",
+             ".1......",
+             ".1......",
+             ".1......"});
+        row("one above and two below", "",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "....2...",
+             "....B...",
+             "....2...",
+             "....2..."});
+        row("two above and one below", "",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "......2.",
+             "......2.",
+             "......B.",
+             "......2."});
+        // The other player's discs are never announced: the placed cell holds the mover's
+        row("four of the other player beside the disc", "",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "...B1111"});
+        row("three of the other player beside the disc", "",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "...B111."});
+        row("three of the other player below the disc", "",
+            {"........",
+             "........",
+             "........",
+             "B.......",
+             "1.......",
+             "1.......",
+             "1.......",
+             "........"});
+        row("three of the other player on a diagonal with the disc", "",
+            {"1.......",
+             ".1......",
+             "..1.....",
+             "...B....",
+             "........",
+             "........",
+             "........",
+             "........"});
+        // Two windows hold: the first in the order decides
+        row("V before H1", "V",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "...B222.",
+             "...2....",
+             "...2....",
+             "...2...."});
+        row("H1 before H2", "H1",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             ".2B222.."});
+        row("H2 before H3", "H2",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             "........",
+             ".22B22.."});
+        row("H4 before D1", "H4",
+            {"2.......",
+             ".2......",
+             "..2.....",
+             "222B....",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D1 before D8", "D1",
+            {"2.....2.",
+             ".2...2..",
+             "..2.2...",
+             "...B....",
+             "........",
+             "........",
+             "........",
+             "........"});
+        row("D2 before D7", "D2",
+            {"........",
+             "........",
+             "........",
+             "........",
+             "...B....",
+             "..2.2...",
+             ".2...2..",
+             "2.....2."});
+    }
+
+    void fourInALineThroughThePlacedDiscWin()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, winner);
+        QFETCH(QString, window);
+        const Position p = parse(rows);
+        QVERIFY(p.column != 0);
+        const WinResult win = findWin(p.board, p.column, p.row);
+        QCOMPARE(win.player ? QString(QLatin1Char(win.player)) : QString(), winner);
+        if (win)
+            QCOMPARE(windowName(win.window), window);
+    }
+
+    // The copy that receives the winning move (the loser's) tells the winner
+    // and books the game; its own player gets the 10000 points.
+    void theLosersCopySendsTheWinLineAndBooksTheWin_data()
+    {
+        QTest::addColumn<int>("player");          // this copy's player
+        QTest::addColumn<QString>("unlimited");   // UnlimitedBombs
+        QTest::addColumn<QStringList>("moves");   // the peer's moves, the last one wins
+        QTest::addColumn<QByteArray>("winLine");
+        QTest::addColumn<QString>("pointsLine");
+        const QStringList down = {"1:8,2[redraw|Show\r", "1:7,2[redraw|Show\r", "1:6,2[redraw|Show\r",
+                                  "1:5,2[redraw|Show\r"};
+        const QStringList across = {"5:8,1[redraw|Show\r", "6:8,1[redraw|Show\r", "8:8,1[redraw|Show\r",
+                                    "7:8,1[redraw|Show\r"};
+        QTest::newRow("listener sees player 2 win down column 1")
+            << 1 << "" << down << QByteArray("Win:Player 2 has won!\r")
+            << "Player 1's points: 12500 ---------------- Player 2's points: -5000";
+        QTest::newRow("listener with unlimited bombs")
+            << 1 << "Y" << down << QByteArray("Win:Player 2 has won!\r")
+            << "Player 1's points: 12500 ---------------- Player 2's points: -5000";
+        QTest::newRow("connector sees player 1 win along the bottom row")
+            << 2 << "" << across << QByteArray("Win:Player 1 has won!\r")
+            << "Player 1's points: 2500 ---------------- Player 2's points: 5000";
+        QTest::newRow("connector with unlimited bombs")
+            << 2 << "Y" << across << QByteArray("Win:Player 1 has won!\r")
+            << "Player 1's points: 2500 ---------------- Player 2's points: 5000";
+    }
+
+    void theLosersCopySendsTheWinLineAndBooksTheWin()
+    {
+        QFETCH(int, player);
+        QFETCH(QString, unlimited);
+        QFETCH(QStringList, moves);
+        QFETCH(QByteArray, winLine);
+        QFETCH(QString, pointsLine);
+
+        SeamRecorders rec;
+        ScriptedPeer peer;
+        std::unique_ptr<TForm1> copy = makeCopy();
+        if (player == 2) {
+            QVERIFY(waitUntil([&] { return peer.listen(7531); }, 30000));
+            connectTo(*copy);
+            QVERIFY(peer.waitConnected());
+        } else {
+            QVERIFY(listenOnGamePort(*copy));
+            QVERIFY(peer.connectTo(7531));
+            QVERIFY(peer.waitFor("VER\r"));
+            peer.send(wire::handshakeAnswer().toLatin1());
+            QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
+        }
+        GameState &s = copy->State;
+        s.UnlimitedBombs = unlimited;
+        s.Player1Points = 2500;
+        s.Player2Points = -5000;
+        // One bomb spent in this game, or the unlimited label.
+        copy->Shape68->hide();
+        copy->Label4->setText(unlimited == "Y" ? "Bombs Left: -" : "Bombs left: 2");
+        s.BombChoice = 2;
+
+        QString log;
+        for (int i = 0; i < moves.size(); ++i) {
+            if (i == moves.size() - 1) {
+                peer.received.clear();
+                rec.boxes.clear();
+                log = copy->Memo2->text();
+            }
+            peer.send(moves.at(i).toLatin1());
+            QVERIFY(waitUntil([&] { return s.MoveCount == i + 1; }));
+        }
+
+        QVERIFY(peer.waitForCount(int(winLine.size())));
+        QCOMPARE(peer.received, winLine);
+        QCOMPARE(copy->Memo5->text(), pointsLine);
+        QCOMPARE(s.Player1Wins, player == 2 ? 1 : 0);
+        QCOMPARE(s.Player2Wins, player == 1 ? 1 : 0);
+        QCOMPARE(s.GamesPlayed, 1);
+        QVERIFY(!copy->BitBtn3->isHidden());
+        for (int c = 1; c <= 8; ++c)
+            QVERIFY(copy->ColumnButton(c)->isHidden());
+        if (unlimited == "Y") {
+            QVERIFY(copy->Shape68->isHidden());
+            QCOMPARE(copy->Label4->text(), QString("Bombs Left: -"));
+            QCOMPARE(s.BombChoice, 2);
+        } else {
+            for (TShape *bomb : {copy->Shape67, copy->Shape68, copy->Shape69})
+                QVERIFY(!bomb->isHidden());
+            QCOMPARE(copy->Label4->text(), QString("Bombs left: 3"));
+            QCOMPARE(s.BombChoice, 3);
+        }
+        // The win itself adds no line and shows no box.
+        QCOMPARE(copy->Memo2->text(), log);
+        QCOMPARE(rec.boxes.shown(), QStringList());
+    }
+};
+
+QTEST_MAIN(WinTestTest)
+#include "tst_win_test.moc"
