@@ -1,0 +1,602 @@
+// What a copy does with whatever its peer sends: a scripted peer on the game
+// port 7531 sends what no copy of the game would, and checks the bytes that
+// come back.
+#include "net/wire.h"
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
+const QByteArray kMoveLine48 = QByteArrayLiteral("4:8,2[redraw|Show\r");
+
+QStringList lines(const TMemo *memo)
+{
+    const QString text = memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QString columnButtons(const TForm1 &f)
+{
+    int shown = 0;
+    for (int c = 1; c <= 8; ++c)
+        shown += f.ColumnButton(c)->isVisibleTo(&f) ? 1 : 0;
+    return shown == 8 ? QStringLiteral("shown") : shown == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
+}
+
+// The Board as eight rows, top row first, '.' for an empty cell.
+QStringList boardRows(const TForm1 &f)
+{
+    QStringList rows;
+    for (int r = 1; r <= 8; ++r) {
+        QString row;
+        for (int c = 1; c <= 8; ++c) {
+            const char cell = f.State.cell(c, r);
+            row += cell == ' ' ? QLatin1Char('.') : QLatin1Char(cell);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+bool discsShowTheBoard(const TForm1 &f)
+{
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            const char cell = f.State.cell(c, r);
+            const TColor want = cell == '1' ? clBlack : cell == '2' ? clRed : clWhite;
+            if (f.Disc(c, r)->brushColor() != want)
+                return false;
+        }
+    return true;
+}
+
+int occurrences(const TMemo *memo, const QString &line)
+{
+    return int(lines(memo).count(line));
+}
+
+bool gamePortIsFree()
+{
+    return waitUntil([] { return QTcpServer().listen(QHostAddress::Any, 7531); }, 20000);
+}
+
+// QTcpSocket reports a reset just like a clean close. The kernel tells them
+// apart: a second descriptor on the peer's socket keeps it alive, and a reset
+// leaves it CLOSED where a clean close leaves it in CLOSE_WAIT.
+class ResetProbe {
+public:
+    explicit ResetProbe(const ScriptedPeer &peer) : m_fd(::dup(int(peer.socket()->socketDescriptor()))) {}
+    ~ResetProbe()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ResetProbe(const ResetProbe &) = delete;
+    ResetProbe &operator=(const ResetProbe &) = delete;
+    bool wasReset() const
+    {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        return m_fd >= 0 && ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+               && info.tcpi_state == TCP_CLOSE;
+    }
+
+private:
+    int m_fd;
+};
+
+// One copy of the game and the scripted peer on the other end.
+struct Session {
+    std::unique_ptr<TForm1> copy = makeCopy();
+    ScriptedPeer peer;
+
+    // The copy listens; the peer connects and answers "VER" as a copy would.
+    bool asListener()
+    {
+        becomeListener(*copy);
+        if (!peer.connectTo(7531) || !peer.waitFor("VER\r"))
+            return false;
+        peer.send(kAnswer);
+        const bool verified = waitUntil([&] { return copy->State.PeerVerified == 'Y'; });
+        peer.received.clear();
+        return verified;
+    }
+
+    // The peer listens; the copy connects.
+    bool asConnector()
+    {
+        if (!waitUntil([&] { return peer.listen(7531); }))
+            return false;
+        connectTo(*copy);
+        return peer.waitConnected()
+               && waitUntil([&] { return lines(copy->Memo2).contains(QStringLiteral("Online with host.")); });
+    }
+
+    bool start(bool listening) { return listening ? asListener() : asConnector(); }
+
+    // Sends one chunk and waits until the copy has handled it.
+    bool deliver(const QByteArray &chunk)
+    {
+        const QString unseen = QStringLiteral("\x01not yet");
+        copy->State.Received = unseen;
+        peer.send(chunk);
+        return waitUntil([&] { return copy->State.Received != unseen; });
+    }
+};
+
+} // namespace
+
+class DispatcherTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void aPeerThatNeverAnswersIsDroppedAfterThreeSeconds();
+    void aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead();
+    void theVersionQueryIsAnsweredByteForByte_data();
+    void theVersionQueryIsAnsweredByteForByte();
+    void anIllegalMoveIsRefusedAndThePeerReset_data();
+    void anIllegalMoveIsRefusedAndThePeerReset();
+    void anyChunkLeavesTheStateItsHandlingSays_data();
+    void anyChunkLeavesTheStateItsHandlingSays();
+    void thePointsLineTakesTheFormOfTheMessage_data();
+    void thePointsLineTakesTheFormOfTheMessage();
+    void aWinAnnouncementBooksTheWinForThePlayerItNames_data();
+    void aWinAnnouncementBooksTheWinForThePlayerItNames();
+    void aQuitResetsSilentlyAndFreesThePlace();
+    void peerTextIsShownLiterallyNeverAsMarkup();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void DispatcherTest::initTestCase()
+{
+    // No sound files here: a bomb logs the missing missile.wav, a drop is silent.
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+}
+
+void DispatcherTest::init()
+{
+    QVERIFY(gamePortIsFree());
+}
+
+void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
+{
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.asListener());
+    // The first peer answered and left; its answer must not count for the next one.
+    s.peer.send("QUIT\r");
+    QTRY_COMPARE_WITH_TIMEOUT(s.copy->State.PeerCount, 0, 5000);
+
+    ScriptedPeer silent;
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
+    QVERIFY(silent.connectTo(7531));
+    const ResetProbe probe(silent);
+    QVERIFY(silent.waitFor("VER\r"));
+    QVERIFY(silent.waitDisconnected(5000));
+    // Timer1 is a coarse Qt timer, which may fire up to 5% early.
+    QVERIFY2(sinceConnect.elapsed() >= 2850, qPrintable(QString::number(sinceConnect.elapsed())));
+    QVERIFY(probe.wasReset());
+    // The parting line may be lost to the immediate close.
+    QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
+             silent.received.constData());
+    QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Incoming player discarded: hacking")), 1);
+    QCOMPARE(s.copy->State.PeerCount, 0);
+    QVERIFY(!s.copy->Timer1->isActive());
+    QVERIFY(s.copy->Memo3->isVisibleTo(s.copy.get()));
+
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(7531));
+    QVERIFY(next.waitFor("VER\r"));
+    QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 3);
+    QCOMPARE(s.copy->State.PeerCount, 1);
+}
+
+void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead()
+{
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.asListener());
+    const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
+
+    ScriptedPeer second;
+    QVERIFY(second.connectTo(7531)); // completed by the backlog, never accepted
+    QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->Memo2, discarded), 1, 5000);
+    second.send(kMoveLine48);
+    ScriptedPeer third;
+    QVERIFY(third.connectTo(7531));
+
+    // A round trip with the playing peer: by now anything else would have shown.
+    QVERIFY(s.deliver("VER\r"));
+    QVERIFY(s.peer.waitFor(kAnswer));
+    QCOMPARE(occurrences(s.copy->Memo2, discarded), 1);
+    QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 1);
+    QVERIFY(second.received.isEmpty());
+    QVERIFY(third.received.isEmpty());
+    QCOMPARE(s.copy->State.PeerCount, 1);
+    QCOMPARE(s.copy->State.MoveCount, 0);
+    QCOMPARE(boardRows(*s.copy), QStringList(8, QStringLiteral("........")));
+}
+
+void DispatcherTest::theVersionQueryIsAnsweredByteForByte_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("bombless");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("connector answers VER") << false << false << QByteArray("VER\r") << kAnswer;
+    QTest::newRow("bombless connector answers and asks")
+        << false << true << QByteArray("VER\r") << kAnswer + "BOMBLESS\r";
+    QTest::newRow("listener answers a VER of its own peer") << true << false << QByteArray("VER\r") << kAnswer;
+    QTest::newRow("bombless listener asks on the answer") << true << true << kAnswer << QByteArray("BOMBLESS\r");
+    QTest::newRow("plain listener says nothing on the answer") << true << false << kAnswer << QByteArray();
+    QTest::newRow("VER before the answer in one chunk wins")
+        << true << false << kAnswer + "VER\r" << kAnswer;
+}
+
+void DispatcherTest::theVersionQueryIsAnsweredByteForByte()
+{
+    QFETCH(bool, listening);
+    QFETCH(bool, bombless);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QByteArray, reply);
+
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.start(listening));
+    if (bombless)
+        s.copy->CheckBox3->click(); // read when the message comes, not before
+    s.peer.received.clear();
+    QVERIFY(s.deliver(chunk));
+    QVERIFY(s.peer.waitForCount(int(reply.size())));
+    // A closing "VER": its answer comes after anything the chunk made the copy send.
+    QVERIFY(s.deliver("VER\r"));
+    const QByteArray expected = reply + kAnswer + (bombless ? QByteArray("BOMBLESS\r") : QByteArray());
+    QVERIFY(s.peer.waitForCount(int(expected.size())));
+    QCOMPARE(s.peer.received, expected);
+}
+
+void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QByteArray>("first");   // a legal move, or nothing
+    QTest::addColumn<QByteArray>("illegal");
+    QTest::addColumn<int>("peerCount");
+    QTest::addColumn<QString>("buttons");
+
+    QTest::newRow("listener: the same cell twice")
+        << true << kMoveLine48 << kMoveLine48 << 0 << QStringLiteral("hidden");
+    QTest::newRow("listener: a disc hanging over an empty cell")
+        << true << QByteArray() << QByteArray("4:6,2[redraw|Show\r") << 0 << QStringLiteral("hidden");
+    QTest::newRow("connector: the same cell twice")
+        << false << QByteArray("4:8,1[redraw|Show\r") << QByteArray("4:8,1[redraw|Show\r") << -1
+        << QStringLiteral("shown");
+    QTest::newRow("connector: a disc hanging over an empty cell")
+        << false << QByteArray() << QByteArray("7:7,1[redraw|Show\r") << -1 << QStringLiteral("shown");
+}
+
+void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
+{
+    QFETCH(bool, listening);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, illegal);
+    QFETCH(int, peerCount);
+    QFETCH(QString, buttons);
+
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.start(listening));
+    s.peer.received.clear();
+    if (!first.isEmpty()) {
+        QVERIFY(s.deliver(first));
+        QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
+    }
+    const int movesBefore = s.copy->State.MoveCount;
+    const ResetProbe probe(s.peer);
+    s.peer.send(illegal);
+    QVERIFY(s.peer.waitDisconnected());
+    QVERIFY(probe.wasReset());
+    // The refusal line may be lost to the abortive close.
+    QVERIFY2(s.peer.received.isEmpty() || s.peer.received == "Hackers not welcome.\r", s.peer.received.constData());
+
+    TForm1 &f = *s.copy;
+    QCOMPARE(lines(f.Memo2).last(),
+             QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
+    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(f));
+    QCOMPARE(f.State.PeerCount, peerCount);
+    QCOMPARE(f.State.MoveRejected, QStringLiteral("N"));
+    QCOMPARE(f.State.MoveCount, movesBefore + 1);
+    QCOMPARE(columnButtons(f), buttons);
+    QVERIFY(!f.BitBtn3->isVisibleTo(&f));
+    QCOMPARE(f.State.GamesPlayed, 0);
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
+{
+    // Every row starts from a listening copy whose peer dropped in column 4
+    // and which answered in column 5; its column buttons are hidden.
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("board");
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<int>("moveCount");
+    QTest::addColumn<QStringList>("conversions");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QString>("pointsLine");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QStringList start{"........", "........", "........", "........",
+                            "........", "........", "........", "...21..."};
+    const QString noPoints = QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0");
+    const auto notAnInteger = [](const QString &text) {
+        return QStringList{QStringLiteral("'%1' is not a valid integer value").arg(text)};
+    };
+    const QStringList none;
+
+    // The component's text ends at the first NUL, so a NUL in front is how a
+    // peer hands the dispatcher an empty chunk.
+    QTest::newRow("a lone NUL is an empty chunk: a move whose column is empty")
+        << QByteArray(1, '\0') << start << "shown" << 3 << notAnInteger(QString()) << none << none << noPoints
+        << QByteArray();
+    QTest::newRow("a NUL cuts the chunk before its CR: the row goes with it")
+        << QByteArray("4:7\0,2[redraw|Show\r", 19) << start << "shown" << 3 << notAnInteger(QString()) << none
+        << none << noPoints << QByteArray();
+
+    QByteArray noise;
+    quint32 seed = 7531;
+    for (int i = 0; i < 8192; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += char(0x80 | (seed >> 16 & 0x7f)); // high bytes: no digit, no keyword
+    }
+    QTest::newRow("8192 bytes of noise: one failed move")
+        << noise << start << "shown" << 3 << notAnInteger(QString(QChar(uchar(noise[0])))) << none << none
+        << noPoints << QByteArray();
+
+    QTest::newRow("Bomb: without its digit")
+        << QByteArray("Bomb:") << start << "hidden" << 2 << notAnInteger(QString()) << none << none << noPoints
+        << QByteArray();
+    QTest::newRow("Bomb:9 clears nothing but costs the bomber")
+        << QByteArray("Bomb:9\r") << start << "shown" << 2 << none << none
+        << QStringList{"'missile.wav' does not exist!", "Column: 9 was just nuked!"}
+        << QStringLiteral("Player 1's poins: 0 --------------- Player 2's points: -5000") << QByteArray();
+    QTest::newRow("Bomb:4 clears column 4 only")
+        << QByteArray("Bomb:4\r")
+        << QStringList{"........", "........", "........", "........",
+                       "........", "........", "........", "....1..."}
+        << "shown" << 2 << none << none << QStringList{"'missile.wav' does not exist!", "Column: 4 was just nuked!"}
+        << QStringLiteral("Player 1's poins: 0 --------------- Player 2's points: -5000") << QByteArray();
+    QTest::newRow("column 9: the error box")
+        << QByteArray("9:8,2[redraw|Show\r") << start << "shown" << 3 << none << QStringList{"error: error"} << none
+        << noPoints << QByteArray();
+    QTest::newRow("column 0 row 0: the error box")
+        << QByteArray("0:0,2[redraw|Show\r") << start << "shown" << 3 << none << QStringList{"error: error"} << none
+        << noPoints << QByteArray();
+    QTest::newRow("row 9 in a good column: nothing more")
+        << QByteArray("4:9,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
+        << QByteArray();
+    QTest::newRow("row 0 in a good column: nothing more")
+        << QByteArray("4:0,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
+        << QByteArray();
+    QTest::newRow("a move and CATS in one chunk: only the move")
+        << QByteArray("4:7,2[redraw|Show\rCATS\r")
+        << QStringList{"........", "........", "........", "........",
+                       "........", "........", "...2....", "...21..."}
+        << "shown" << 3 << none << none << none << noPoints << QByteArray();
+    QTest::newRow("a chat line containing VER is the version query")
+        << QByteArray("Chat<mallory> VERy nice") << start << "hidden" << 2 << none << none << none << noPoints
+        << kAnswer;
+    QTest::newRow("lower-case ver is no version query")
+        << QByteArray("ver\r") << start << "shown" << 3 << notAnInteger(QStringLiteral("v")) << none << none
+        << noPoints << QByteArray();
+    QTest::newRow("AGAIN not at the start is a move")
+        << QByteArray("xAGAIN\r") << start << "shown" << 3 << notAnInteger(QStringLiteral("x")) << none << none
+        << noPoints << QByteArray();
+    QTest::newRow("the refusal line is a failed move")
+        << QByteArray("Hackers not welcome.\r") << start << "shown" << 3 << notAnInteger(QStringLiteral("H")) << none
+        << none << noPoints << QByteArray();
+    QTest::newRow("the parting line is a failed move")
+        << QByteArray("WINDOZ HACKERZ ARE ELITE MUH BRO\r") << start << "shown" << 3
+        << notAnInteger(QStringLiteral("W")) << none << none << noPoints << QByteArray();
+    QTest::newRow("a move line of one character")
+        << QByteArray("5") << start << "shown" << 3 << notAnInteger(QString()) << none << none << noPoints
+        << QByteArray();
+    QTest::newRow("CATS from the peer: a draw")
+        << QByteArray("CATS\r") << start << "hidden" << 2 << none << none << QStringList{"Cats Game!"} << noPoints
+        << QByteArray();
+}
+
+void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, board);
+    QFETCH(QString, buttons);
+    QFETCH(int, moveCount);
+    QFETCH(QStringList, conversions);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, logged);
+    QFETCH(QString, pointsLine);
+    QFETCH(QByteArray, reply);
+
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    QVERIFY(s.deliver(kMoveLine48));
+    QTest::mouseClick(f.BitBtn9, Qt::LeftButton); // column 5
+    QVERIFY(s.peer.waitFor("5:8,1[redraw|Show\r"));
+    s.peer.received.clear();
+    QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
+    const QStringList logBefore = lines(f.Memo2);
+    const QString chatBefore = f.Memo3->text();
+
+    QVERIFY(s.deliver(chunk));
+    QCOMPARE(boardRows(f), board);
+    QVERIFY(discsShowTheBoard(f));
+    QCOMPARE(columnButtons(f), buttons);
+    QCOMPARE(f.State.MoveCount, moveCount);
+    QCOMPARE(rec.conversions.messages, conversions);
+    QCOMPARE(rec.boxes.shown(), boxes);
+    QCOMPARE(lines(f.Memo2).mid(logBefore.size()), logged);
+    QCOMPARE(f.Memo5->text(), pointsLine);
+    QCOMPARE(f.Memo3->text(), chatBefore);
+    QCOMPARE(f.State.PeerCount, 1);
+    QCOMPARE(f.State.GamesPlayed, 0);
+    // "VER" as a closing round trip: anything sent before it is in front of the answer.
+    QVERIFY(s.deliver("VER\r"));
+    QVERIFY(s.peer.waitForCount(int(reply.size() + kAnswer.size())));
+    QCOMPARE(s.peer.received, reply + kAnswer);
+    QVERIFY(s.peer.connected());
+}
+
+void DispatcherTest::thePointsLineTakesTheFormOfTheMessage_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("pointsLine");
+
+    QTest::newRow("points on the listener: short form, player 2 gains")
+        << true << QByteArray("points\r") << "Player 1's points: 0 --------------- Player 2's points: 10000";
+    QTest::newRow("points on the connector: short form, player 1 gains")
+        << false << QByteArray("points\r") << "Player 1's points: 10000 --------------- Player 2's points: 0";
+    QTest::newRow("points anywhere in the chunk")
+        << true << QByteArray("Chat<x> 1000 points!") << "Player 1's points: 0 --------------- Player 2's points: 10000";
+    QTest::newRow("a bomb on the listener: the poins form, player 2 pays")
+        << true << QByteArray("Bomb:3\r") << "Player 1's poins: 0 --------------- Player 2's points: -5000";
+    QTest::newRow("a bomb on the connector: the poins form, player 1 pays")
+        << false << QByteArray("Bomb:3\r") << "Player 1's poins: -5000 --------------- Player 2's points: 0";
+    QTest::newRow("a win on the listener: long form, its own player gains")
+        << true << QByteArray("Win:Player 1 has won!\r") << "Player 1's points: 10000 ---------------- Player 2's points: 0";
+    QTest::newRow("a win on the connector: long form, its own player gains")
+        << false << QByteArray("Win:Player 2 has won!\r") << "Player 1's points: 0 ---------------- Player 2's points: 10000";
+}
+
+void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
+{
+    QFETCH(bool, listening);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, pointsLine);
+
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.start(listening));
+    QVERIFY(s.deliver(chunk));
+    QCOMPARE(s.copy->Memo5->text(), pointsLine);
+}
+
+void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("unlimitedBombs");
+    QTest::addColumn<int>("player1Wins");
+    QTest::addColumn<int>("player2Wins");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("player 2 has won") << QByteArray("Win:Player 2 has won!\r") << false << 0 << 1
+                                      << QStringLiteral("Player 2 has won!");
+    QTest::newRow("player 1 has won") << QByteArray("Win:Player 1 has won!\r") << false << 1 << 0
+                                      << QStringLiteral("Player 1 has won!");
+    QTest::newRow("Win: alone counts a game and no winner") << QByteArray("Win:\r") << false << 0 << 0 << QString();
+    QTest::newRow("a 2 anywhere names player 2") << QByteArray("Win:1 or 2\r") << false << 0 << 1
+                                                 << QStringLiteral("1 or 2");
+    QTest::newRow("unlimited bombs are not refilled") << QByteArray("Win:Player 2 has won!\r") << true << 0 << 1
+                                                      << QStringLiteral("Player 2 has won!");
+}
+
+void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(bool, unlimitedBombs);
+    QFETCH(int, player1Wins);
+    QFETCH(int, player2Wins);
+    QFETCH(QString, logged);
+
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.asConnector());
+    TForm1 &f = *s.copy;
+    if (unlimitedBombs)
+        f.State.UnlimitedBombs = QStringLiteral("Y");
+    const QString labelBefore = f.Label4->text();
+
+    QVERIFY(s.deliver(chunk));
+    QCOMPARE(f.State.GamesPlayed, 1);
+    QCOMPARE(f.State.Player1Wins, player1Wins);
+    QCOMPARE(f.State.Player2Wins, player2Wins);
+    QCOMPARE(f.State.Player2Points, 10000);
+    QCOMPARE(f.State.Player1Points, 0);
+    if (!logged.isEmpty())
+        QVERIFY(lines(f.Memo2).contains(logged));
+    QVERIFY(f.BitBtn3->isVisibleTo(&f));
+    QCOMPARE(columnButtons(f), QStringLiteral("shown")); // left as they were
+    QCOMPARE(f.Label4->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
+    QCOMPARE(f.State.BombChoice, unlimitedBombs ? 0 : 3);
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
+{
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.asListener());
+    QVERIFY(s.deliver(kMoveLine48));
+    QVERIFY(s.deliver("QUIT\r"));
+    TForm1 &f = *s.copy;
+    QCOMPARE(lines(f.Memo2).last(), QStringLiteral("The opponent has left the game."));
+    QCOMPARE(f.State.PeerCount, 0);
+    QCOMPARE(f.State.PeerQuit, QStringLiteral("N"));
+    QCOMPARE(f.State.LastGameMoves, 1);
+    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(f));
+    QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
+    // Nothing goes back: the answer to a later "VER" is the first thing on the wire.
+    QVERIFY(s.deliver("VER\r"));
+    QVERIFY(s.peer.waitForCount(int(kAnswer.size())));
+    QCOMPARE(s.peer.received, kAnswer);
+}
+
+void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
+{
+    SeamRecorders rec;
+    Session s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    QVERIFY(s.deliver("Chat<b>x</b>"));
+    QVERIFY(s.deliver("Chat<<i>nick</i>> <h1>big</h1> &amp;"));
+    QVERIFY(s.deliver("Win:<b>Player</b> 2 &lt;3\r"));
+
+    QCOMPARE(lines(f.Memo3), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
+    QVERIFY(lines(f.Memo2).contains(QStringLiteral("<b>Player</b> 2 &lt;3")));
+    for (const TMemo *memo : {f.Memo3, f.Memo2}) {
+        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY(format.fontWeight() != QFont::Bold);
+                QVERIFY(!format.fontItalic());
+            }
+    }
+}
+
+QTEST_MAIN(DispatcherTest)
+#include "tst_dispatcher.moc"

@@ -1,0 +1,383 @@
+// Two real copies of the game in one process, playing over loopback on the
+// game port 7531: the handshake, whole games, the rematch, leaving and the
+// bombless request.
+#include "support/copies.h"
+#include "support/recorders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList lines(const TMemo *memo)
+{
+    const QString text = memo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+// "shown", "hidden" or "mixed": the turn lives in these eight buttons.
+QString columnButtons(const TForm1 &f)
+{
+    int shown = 0;
+    for (int c = 1; c <= 8; ++c)
+        shown += f.ColumnButton(c)->isVisibleTo(&f) ? 1 : 0;
+    return shown == 8 ? QStringLiteral("shown") : shown == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
+}
+
+bool shown(const TForm1 &f, const QWidget *w)
+{
+    return w->isVisibleTo(&f);
+}
+
+// The Board as eight rows, top row first, '.' for an empty cell.
+QStringList boardRows(const TForm1 &f)
+{
+    QStringList rows;
+    for (int r = 1; r <= 8; ++r) {
+        QString row;
+        for (int c = 1; c <= 8; ++c) {
+            const char cell = f.State.cell(c, r);
+            row += cell == ' ' ? QLatin1Char('.') : QLatin1Char(cell);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+// Every disc shows its cell: white empty, black player 1, red player 2.
+bool discsShowTheBoard(const TForm1 &f)
+{
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            const char cell = f.State.cell(c, r);
+            const TColor want = cell == '1' ? clBlack : cell == '2' ? clRed : clWhite;
+            if (f.Disc(c, r)->brushColor() != want)
+                return false;
+        }
+    return true;
+}
+
+// Clicks the column button of the copy whose turn it is and waits until the
+// other copy has taken the move. Moves alternate, player 2 first.
+void playMoves(TwoCopies &game, const QString &columns)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        TForm1 &mover = i % 2 == 0 ? *game.connector : *game.listener;
+        TForm1 &other = i % 2 == 0 ? *game.listener : *game.connector;
+        const int column = columns[i].digitValue();
+        QPushButton *button = mover.findChild<QPushButton *>(QStringLiteral("BitBtn%1").arg(column + 4));
+        QVERIFY(button);
+        QVERIFY2(shown(mover, button), qPrintable(QStringLiteral("move %1: column %2 not offered").arg(i + 1).arg(column)));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(waitUntil([&] { return other.State.MoveCount == i + 1; }),
+                 qPrintable(QStringLiteral("move %1 never arrived").arg(i + 1)));
+    }
+}
+
+// The game's port is shared with other suites on this machine: wait until
+// nobody listens on it, so a copy's own Listen can't silently fail.
+bool gamePortIsFree()
+{
+    return waitUntil([] { return QTcpServer().listen(QHostAddress::Any, 7531); }, 20000);
+}
+
+// A whole board filled, player 2 first, without four in a line anywhere.
+const QString kDrawnGame =
+    QStringLiteral("7578442418574218238151164418157183464688676565773273565632322323");
+
+} // namespace
+
+class TwoCopiesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void theListenerAcceptsAndVerifiesTheConnector();
+    void aWholeGameEndsWithTheWinBookedOnBothCopies_data();
+    void aWholeGameEndsWithTheWinBookedOnBothCopies();
+    void aFullBoardWithoutFourIsADrawOnBothCopies();
+    void playAgainOnEitherCopyStartsTheNextGameOnBoth_data();
+    void playAgainOnEitherCopyStartsTheNextGameOnBoth();
+    void closingTheConnectingCopyTellsTheListenerItLeft();
+    void aBomblessRequestHidesThePeersBombs_data();
+    void aBomblessRequestHidesThePeersBombs();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TwoCopiesTest::initTestCase()
+{
+    // The game looks its sounds up in the current directory: a drop.wav is
+    // there (the recorder plays it), missile.wav is not.
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QFile drop(QStringLiteral("drop.wav"));
+    QVERIFY(drop.open(QIODevice::WriteOnly));
+}
+
+void TwoCopiesTest::init()
+{
+    QVERIFY(gamePortIsFree());
+}
+
+void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &listener = *game.listener;
+    TForm1 &connector = *game.connector;
+
+    QCOMPARE(listener.State.PeerVerified, 'Y');
+    QCOMPARE(listener.State.PeerCount, 1);
+    QCOMPARE(lines(listener.Memo2), QStringList{QStringLiteral("Session Accepted, online.")});
+    QCOMPARE(listener.Label3->text(), QStringLiteral("You are player number: 1"));
+    QCOMPARE(listener.State.PlayerNumber, QStringLiteral("1"));
+    QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
+    QVERIFY(shown(listener, listener.CheckBox1));
+    for (QWidget *w : {static_cast<QWidget *>(listener.Edit1), static_cast<QWidget *>(listener.BitBtn2),
+                       static_cast<QWidget *>(listener.Label1)})
+        QVERIFY(!shown(listener, w));
+
+    QTRY_COMPARE_WITH_TIMEOUT(lines(connector.Memo2),
+                              (QStringList{QStringLiteral("Attempting to connect to127.0.0.1"),
+                                           QStringLiteral("Online with host."), QStringLiteral("Its your move.")}),
+                              5000);
+    QCOMPARE(connector.State.PlayerNumber, QStringLiteral("2"));
+    QCOMPARE(columnButtons(connector), QStringLiteral("shown"));
+    for (QWidget *w : {static_cast<QWidget *>(connector.CheckBox1), static_cast<QWidget *>(connector.Edit1),
+                       static_cast<QWidget *>(connector.BitBtn2), static_cast<QWidget *>(connector.Label1)})
+        QVERIFY2(!shown(connector, w), qPrintable(w->objectName()));
+
+    for (TForm1 *f : {&listener, &connector})
+        for (QWidget *w : {static_cast<QWidget *>(f->Memo3), static_cast<QWidget *>(f->Memo4),
+                           static_cast<QWidget *>(f->Label2)})
+            QVERIFY2(shown(*f, w), qPrintable(w->objectName()));
+
+    // The deadline passes for a verified peer without dropping it.
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.Timer1->isActive(), 5000);
+    QCOMPARE(listener.State.PeerCount, 1);
+    QVERIFY2(!listener.Memo2->toPlainText().contains(QLatin1String("discarded")), qPrintable(listener.Memo2->toPlainText()));
+    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies_data()
+{
+    QTest::addColumn<QString>("moves");
+    QTest::addColumn<int>("winner");
+    QTest::addColumn<QStringList>("board");
+    // Each copy credits its own player with the win's points, whoever won.
+    QTest::addColumn<QString>("listenerPoints");
+    QTest::addColumn<QString>("connectorPoints");
+
+    QTest::newRow("player 2 wins down column 3")
+        << QStringLiteral("3434343") << 2
+        << QStringList{"........", "........", "........", "........",
+                       "..2.....", "..21....", "..21....", "..21...."}
+        << QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0")
+        << QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000");
+    QTest::newRow("player 1 wins along row 8")
+        << QStringLiteral("14151627") << 1
+        << QStringList{"........", "........", "........", "........",
+                       "........", "2.......", "2.......", "22.1111."}
+        << QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0")
+        << QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000");
+}
+
+void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
+{
+    QFETCH(QString, moves);
+    QFETCH(int, winner);
+    QFETCH(QStringList, board);
+    QFETCH(QString, listenerPoints);
+    QFETCH(QString, connectorPoints);
+
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playMoves(game, moves);
+    if (QTest::currentTestFailed())
+        return;
+
+    TForm1 &winnersCopy = winner == 1 ? *game.listener : *game.connector;
+    const QString winText = QStringLiteral("Player %1 has won!").arg(winner);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(winnersCopy.Memo2).contains(winText), 5000);
+
+    for (TForm1 *f : {game.listener.get(), game.connector.get()}) {
+        const char *who = f == game.listener.get() ? "listener" : "connector";
+        QCOMPARE(boardRows(*f), board);
+        QVERIFY2(discsShowTheBoard(*f), who);
+        QCOMPARE(f->State.Player1Wins, winner == 1 ? 1 : 0);
+        QCOMPARE(f->State.Player2Wins, winner == 2 ? 1 : 0);
+        QCOMPARE(f->State.GamesPlayed, 1);
+        QCOMPARE(f->State.MoveCount, int(moves.size()));
+        QVERIFY2(shown(*f, f->BitBtn3), who);
+        QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
+        QCOMPARE(f->Label4->text(), QStringLiteral("Bombs left: 3"));
+        QCOMPARE(f->State.BombChoice, 3);
+    }
+    QCOMPARE(game.listener->Memo5->text(), listenerPoints);
+    QCOMPARE(game.connector->Memo5->text(), connectorPoints);
+    // The copy that detected the win writes nothing about it.
+    TForm1 &losersCopy = winner == 1 ? *game.connector : *game.listener;
+    QVERIFY(!losersCopy.Memo2->toPlainText().contains(QLatin1String("has won")));
+    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playMoves(game, kDrawnGame.left(63));
+    if (QTest::currentTestFailed())
+        return;
+
+    // The mover's drop sound plays between its move line and "CATS". Between
+    // two processes the peer reads the move line meanwhile; here the sound
+    // lasts until it has, so the two lines arrive as two chunks as they would.
+    TForm1 &mover = *game.listener;
+    TForm1 &other = *game.connector;
+    const seams::SoundHandler recorder = seams::setSoundHandler([&](const QString &) {
+        waitUntil([&] { return other.State.MoveCount == 64; });
+    });
+    QTest::mouseClick(mover.ColumnButton(kDrawnGame.back().digitValue()), Qt::LeftButton);
+    seams::setSoundHandler(recorder);
+
+    QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(QStringLiteral("Cats Game!")), 5000);
+    QVERIFY(lines(mover.Memo2).contains(QStringLiteral("Cats game!")));
+    QCOMPARE(other.State.MoveCount, 64);
+    for (TForm1 *f : {&mover, &other}) {
+        QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
+        QVERIFY(discsShowTheBoard(*f));
+        QCOMPARE(f->State.GamesPlayed, 0);
+        QVERIFY(shown(*f, f->BitBtn3));
+    }
+    QCOMPARE(boardRows(mover), boardRows(other));
+    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth_data()
+{
+    QTest::addColumn<bool>("listenerPresses");
+    QTest::newRow("player 1 presses Play Again") << true;
+    QTest::newRow("player 2 presses Play Again") << false;
+}
+
+void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
+{
+    QFETCH(bool, listenerPresses);
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playMoves(game, QStringLiteral("3434343"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, game.connector->BitBtn3), 5000);
+
+    TForm1 &presser = listenerPresses ? *game.listener : *game.connector;
+    TForm1 &other = listenerPresses ? *game.connector : *game.listener;
+    QTest::mouseClick(presser.BitBtn3, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, other.BitBtn3), 5000);
+
+    const QStringList empty(8, QStringLiteral("........"));
+    for (TForm1 *f : {&presser, &other}) {
+        QCOMPARE(lines(f->Memo2), QStringList{QStringLiteral("Playing Again, get ready!")});
+        QCOMPARE(boardRows(*f), empty);
+        QVERIFY(discsShowTheBoard(*f));
+        QVERIFY(!shown(*f, f->BitBtn3));
+        QCOMPARE(f->State.MoveCount, 0);
+        QCOMPARE(f->State.LastGameMoves, 7);
+        QCOMPARE(f->Label4->text(), QStringLiteral("Bombs left: 3"));
+    }
+    QCOMPARE(columnButtons(*game.listener), QStringLiteral("hidden"));
+    QCOMPARE(columnButtons(*game.connector), QStringLiteral("shown"));
+
+    // Player 2 opens the new game and player 1 answers. Had the rematch been
+    // answered with another, the presser would have been reset once more.
+    playMoves(game, QStringLiteral("12"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(game.connector->State.MoveCount, 2, 5000);
+    for (TForm1 *f : {&presser, &other}) {
+        QCOMPARE(f->State.LastGameMoves, 7);
+        QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
+        QCOMPARE(lines(f->Memo2), QStringList{QStringLiteral("Playing Again, get ready!")});
+    }
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playMoves(game, QStringLiteral("45"));
+    if (QTest::currentTestFailed())
+        return;
+    TForm1 &listener = *game.listener;
+    const QStringList before = lines(listener.Memo2);
+
+    game.connector.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(lines(listener.Memo2).contains(QStringLiteral("The opponent has left the game.")), 5000);
+    // The log keeps what it had; the reset is silent.
+    QCOMPARE(lines(listener.Memo2).mid(0, before.size()), before);
+    QVERIFY(!listener.Memo2->toPlainText().contains(QLatin1String("Playing Again")));
+    QCOMPARE(listener.State.PeerCount, 0);
+    QCOMPARE(listener.State.PeerQuit, QStringLiteral("N"));
+    QCOMPARE(listener.State.LastGameMoves, 2);
+    QCOMPARE(listener.State.MoveCount, 0);
+    QCOMPARE(boardRows(listener), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(listener));
+    QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
+    QVERIFY(!shown(listener, listener.BitBtn3));
+
+    // With the count back at 0 the next copy is taken and checked afresh.
+    auto next = makeCopy();
+    connectTo(*next);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.Memo2->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.State.PeerVerified, 'Y', 5000);
+    QCOMPARE(listener.State.PeerCount, 1);
+    QVERIFY(rec.conversions.messages.isEmpty());
+    next.reset();
+}
+
+void TwoCopiesTest::aBomblessRequestHidesThePeersBombs_data()
+{
+    QTest::addColumn<bool>("listenerAsks");
+    QTest::newRow("the listening copy asks") << true;
+    QTest::newRow("the connecting copy asks") << false;
+}
+
+void TwoCopiesTest::aBomblessRequestHidesThePeersBombs()
+{
+    QFETCH(bool, listenerAsks);
+    SeamRecorders rec;
+    TwoCopies game;
+    game.listener = makeCopy();
+    game.connector = makeCopy();
+    TForm1 &asker = listenerAsks ? *game.listener : *game.connector;
+    TForm1 &other = listenerAsks ? *game.connector : *game.listener;
+    asker.CheckBox3->click();
+    QVERIFY(asker.CheckBox3->isChecked());
+    QVERIFY(shown(other, other.GroupBox2));
+
+    becomeListener(*game.listener);
+    connectTo(*game.connector);
+    const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
+    QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(ack), 5000);
+    QVERIFY(!shown(other, other.GroupBox2));
+    QVERIFY(!lines(asker.Memo2).contains(ack));
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+QTEST_MAIN(TwoCopiesTest)
+#include "tst_two_copies.moc"
