@@ -280,6 +280,8 @@ void TForm1::buildControls()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer); // the peer gets its full three seconds
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
