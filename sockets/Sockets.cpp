@@ -157,6 +157,7 @@ int TSockets::Accept()
 {
     const bool blocking = !NonBlocking();
     sockets::InetAddress peer;
+    ReleaseFinishedConnection();
     if (blocking)
         StartTimeout();
     ConnectedSocket_ = service().accept(ListeningSocket_, &peer);
@@ -197,6 +198,7 @@ void TSockets::SConnect()
     SocketAddress.sin_addr = address;
 
     const int protocol = sockets::tcpProtocolNumber();
+    ReleaseFinishedConnection();
     ConnectedSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
     const int socket = ConnectedSocket_;
     if (socket < 0)
@@ -218,6 +220,20 @@ void TSockets::SConnect()
         StopTimeout();
     if (result != 0 && error != sockets::WSAEWOULDBLOCK)
         ReportError(socket, QStringLiteral("SConnect"), error);
+}
+
+// A new connection replaces the handle of the old one without closing it, so
+// that a live socket keeps working. One whose connection is already over is
+// closed here instead: nothing can arrive on it any more, and keeping it
+// would cost a descriptor for every peer that ever left.
+void TSockets::ReleaseFinishedConnection()
+{
+    const int socket = ConnectedSocket_;
+    if (socket < 0 || !service().isFinished(socket))
+        return;
+    service().asyncSelect(socket, this, 0);
+    service().closesocket(socket);
+    ConnectedSocket_ = -1;
 }
 
 void TSockets::SetText(const QString &Text)

@@ -51,6 +51,7 @@ private:
     };
 
     void ReportError(int Socket, const QString &Function, int Error);
+    void ReleaseFinishedConnection();
     void WMUser(int Socket, quint32 LParam);
     void WMTimer();
     void StartTimeout();

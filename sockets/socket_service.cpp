@@ -495,6 +495,12 @@ bool SocketService::isCurrent(const Notification &n) const
            && it->second.registration->generation == n.generation();
 }
 
+bool SocketService::isFinished(int s) const
+{
+    const auto it = sockets_.find(s);
+    return it != sockets_.end() && (it->second.closeAnnounced || it->second.connectFailed);
+}
+
 void SocketService::forgetTarget(QObject *target)
 {
     for (auto &[s, st] : sockets_) {
@@ -599,6 +605,7 @@ void SocketService::writeReady(int s, quint64 generation)
             post(s, st, FD_CONNECT, 0);
             post(s, st, FD_WRITE, 0);
         } else {
+            st.connectFailed = true;
             post(s, st, FD_CONNECT, errnoToCode(error));
         }
     } else if (st.writeArmed) {

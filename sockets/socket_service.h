@@ -122,6 +122,9 @@ public:
     bool isCurrent(const Notification &n) const;
 
     // The target is going away: end every registration that posts to it.
+    // True for a socket whose connection is over: its close was announced or
+    // its connect failed. Nothing more can arrive on it.
+    bool isFinished(int s) const;
     void forgetTarget(QObject *target);
 
     ~SocketService();
@@ -156,6 +159,7 @@ private:
         bool acceptArmed = true;
         bool writeArmed = false;
         bool closeAnnounced = false;
+        bool connectFailed = false;
         std::unique_ptr<Registration> registration;
     };
 

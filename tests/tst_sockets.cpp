@@ -5,6 +5,7 @@
 #include "support/socket_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +87,8 @@ private slots:
     void notificationsPostedBeforeDisconnectNeverReachAReusedHandle();
     void cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain();
     void destroyingTheComponentReleasesItsSockets();
+    void aFinishedConnectionIsReleasedWhenTheNextReplacesIt();
+    void aLiveConnectionStaysOpenWhenTheNextReplacesIt();
     void aHandlerWhoseConversionFailsEndsThereAndEventsGoOn();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram_data();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram();
@@ -642,6 +645,57 @@ void TestSockets::cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain()
 
 // Even while another instance keeps the service in use, as two copies of
 // the program in one test process do.
+static int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+void TestSockets::aFinishedConnectionIsReleasedWhenTheNextReplacesIt()
+{
+    EventLog log;
+    TSockets server;
+    log.attach(server);
+    log.react = [&](const SocketEvent &e) {
+        if (e.kind == QLatin1String("SessionAvailable"))
+            server.Accept();
+    };
+    server.Port = QStringLiteral("0");
+    server.Listen();
+    const quint16 port = boundPort(server.ListeningSocket());
+
+    // Each peer connects and leaves cleanly; the next accept replaces its handle.
+    int afterFirst = 0;
+    for (int peer = 1; peer <= 20; ++peer) {
+        const int fd = rawConnect(port);
+        QVERIFY(fd >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionAvailable"), peer, 5000);
+        rawClose(fd);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionClosed"), peer, 5000);
+        if (peer == 1)
+            afterFirst = openDescriptors();
+    }
+    QCOMPARE(openDescriptors(), afterFirst);
+    QCOMPARE(log.errors(), QList<int>());
+}
+
+void TestSockets::aLiveConnectionStaysOpenWhenTheNextReplacesIt()
+{
+    Pair pair;
+    QVERIFY(pair.connect());
+    const int first = pair.client.ConnectedSocket();
+    const int firstAccepted = pair.accepted;
+    pair.client.SConnect(); // a second attempt, as a second press of Connect makes
+    QTRY_COMPARE_WITH_TIMEOUT(pair.clientLog.count("SessionConnected"), 2, 5000);
+    QVERIFY(pair.client.ConnectedSocket() != first);
+    QVERIFY(pair.accepted != firstAccepted);
+
+    // Both ends of the first connection still work, each naming its own handle.
+    QVERIFY(::fcntl(first, F_GETFD) != -1);
+    QCOMPARE(::send(first, "x", 1, MSG_NOSIGNAL), ssize_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 1, 5000);
+    QCOMPARE(pair.serverLog.ofKind("DataAvailable").first().socket, firstAccepted);
+}
+
 void TestSockets::destroyingTheComponentReleasesItsSockets()
 {
     Pair survivor;
