@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <chrono>
@@ -95,8 +94,10 @@ PcmInfo readMonoPcm16(const QString &path)
         return info;
     }
     const QByteArray bytes = file.readAll();
-    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    // Byte by byte, and 0 past the end, so no read can leave the file's bytes.
+    const auto byteAt = [&](qsizetype at) { return at < bytes.size() ? quint32(quint8(bytes.at(at))) : 0u; };
+    const auto u16 = [&](qsizetype at) { return quint16(byteAt(at) | byteAt(at + 1) << 8); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at) | quint32(u16(at + 2)) << 16); };
     if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
         info.problem = "no RIFF/WAVE header";
         return info;
