@@ -1,26 +1,15 @@
 // Bombs: choosing a disc, confirming (arm and pay), cancelling, and firing on
 // a column, between two copies and against a scripted peer on port 7531.
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
+#include "support/sound_dir.h"
+#include "support/views.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 bool shown(const QWidget *widget) { return !widget->isHidden(); }
-
-// "shown", "hidden" or "mixed" for the eight column buttons.
-QString columnButtons(const TForm1 &form)
-{
-    int visible = 0;
-    for (int c = 1; c <= 8; ++c)
-        visible += shown(form.ColumnButton(c)) ? 1 : 0;
-    return visible == 8 ? QStringLiteral("shown") : visible == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
-}
 
 // The discs of one column, top row first: '.' white, 'B' black, 'R' red.
 QString discColumn(const TForm1 &form, int column)
@@ -37,11 +26,6 @@ QString discColumn(const TForm1 &form, int column)
 QByteArray boardColumn(const TForm1 &form, int column)
 {
     return QByteArray(form.State.Board[column - 1], 8);
-}
-
-QString longForm(int one, int two)
-{
-    return QStringLiteral("Player 1's points: %1 ---------------- Player 2's points: %2").arg(one).arg(two);
 }
 
 QString bombForm(int one, int two)
@@ -64,54 +48,12 @@ void typeIntoPointsLine(TForm1 &form, const QString &text)
     QTest::keyClick(form.Memo5, Qt::Key_Return);
 }
 
-QByteArray moveLine(int column, int row, int player)
+// The peer drops a black disc; returns once the copy shows it.
+bool peerMoves(Seat &game, int column, int row)
 {
-    return QStringLiteral("%1:%2,%3[redraw|Show\r").arg(column).arg(row).arg(player).toLatin1();
+    game.peer.send(moveLine(column, row, 1));
+    return waitUntil([&] { return game.copy->Disc(column, row)->brushColor() == clBlack; });
 }
-
-// A fresh current directory, with or without a missile.wav in it.
-class SoundDir {
-public:
-    explicit SoundDir(bool withMissile)
-    {
-        if (withMissile) {
-            QFile file(dir.filePath(QStringLiteral("missile.wav")));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("RIFF");
-        }
-        QDir::setCurrent(dir.path());
-    }
-    ~SoundDir() { QDir::setCurrent(previous); }
-
-private:
-    QString previous = QDir::currentPath();
-    QTemporaryDir dir;
-};
-
-// A connecting copy (player 2, whose turn it is) and a scripted peer in the
-// listener's seat that records every byte the copy sends.
-struct PeerGame {
-    ScriptedPeer peer;
-    std::unique_ptr<TForm1> copy;
-
-    bool start()
-    {
-        // The port may still be held by a test that is just finishing.
-        if (!waitUntil([this] { return peer.listen(7531); }))
-            return false;
-        copy = makeCopy();
-        connectTo(*copy);
-        return peer.waitConnected()
-            && waitUntil([this] { return copy->Memo2->text().contains(QLatin1String("Online with host.")); });
-    }
-
-    // The peer drops a black disc; returns once the copy shows it.
-    bool peerMoves(int column, int row)
-    {
-        peer.send(moveLine(column, row, 1));
-        return waitUntil([&] { return copy->Disc(column, row)->brushColor() == clBlack; });
-    }
-};
 
 // Replaces the sound player: at the moment a sound plays, notes what the
 // scripted peer has received so far.
@@ -196,7 +138,7 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
 void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
 {
     SeamRecorders rec;
-    SoundDir here(true);
+    SoundDir here({"missile.wav"});
     TwoCopies game;
     QVERIFY(game.start());
     TForm1 &one = *game.listener;
@@ -257,9 +199,9 @@ void BombsTest::theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound()
 {
     QFETCH(int, column);
     SeamRecorders rec;
-    SoundDir here(true);
-    PeerGame game;
-    QVERIFY(game.start());
+    SoundDir here({"missile.wav"});
+    Seat game;
+    QVERIFY(game.asConnector());
     SoundSnapshot sound(game.peer);
     TForm1 &copy = *game.copy;
 
@@ -294,9 +236,9 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     QFETCH(QStringList, played);
     QFETCH(bool, logged);
     SeamRecorders rec;
-    SoundDir here(filePresent);
-    PeerGame game;
-    QVERIFY(game.start());
+    SoundDir here(filePresent ? QStringList{"missile.wav"} : QStringList{});
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
     copy.CheckBox2->setChecked(soundOn);
     QCOMPARE(copy.State.SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
@@ -349,14 +291,14 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
 void BombsTest::aFullColumnIsClearedLikeAnyOther()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
     // Alternating discs fill column 1 without a win.
     for (int row = 8; row >= 1; row -= 2) {
         copy.BitBtn5->click();
         QVERIFY(game.peer.waitFor(moveLine(1, row, 2)));
-        QVERIFY(game.peerMoves(1, row - 1));
+        QVERIFY(peerMoves(game, 1, row - 1));
     }
     QCOMPARE(discColumn(copy, 1), QStringLiteral("BRBRBRBR"));
     game.peer.received.clear();
@@ -376,12 +318,12 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
 void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
 {
     SeamRecorders rec;
-    SoundDir here(true);
-    PeerGame game;
-    QVERIFY(game.start());
+    SoundDir here({"missile.wav"});
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
-    QVERIFY(game.peerMoves(2, 8));
-    QVERIFY(game.peerMoves(3, 8));
+    QVERIFY(peerMoves(game, 2, 8));
+    QVERIFY(peerMoves(game, 3, 8));
 
     choose(copy, 1);
     copy.BitBtn13->click();
@@ -399,7 +341,7 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     QCOMPARE(discColumn(copy, 3), QStringLiteral(".......B"));
 
     // The second bomb was spent but is not armed: the next column drops a disc.
-    QVERIFY(game.peerMoves(4, 8));
+    QVERIFY(peerMoves(game, 4, 8));
     copy.BitBtn7->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
@@ -410,8 +352,8 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
 void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
     choose(copy, 2);
     copy.BitBtn13->click();
@@ -428,8 +370,8 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
 void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
 
     choose(copy, 1);
@@ -473,7 +415,7 @@ void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
 void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
 {
     SeamRecorders rec;
-    SoundDir here(true);
+    SoundDir here({"missile.wav"});
     TwoCopies game;
     QVERIFY(game.start());
     TForm1 &one = *game.listener;
@@ -514,8 +456,8 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
 {
     QFETCH(bool, detectedHere);
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
 
     choose(copy, 1);
@@ -525,7 +467,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
 
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
-            QVERIFY(game.peerMoves(1, row));
+            QVERIFY(peerMoves(game, 1, row));
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {
@@ -546,8 +488,8 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
 void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
     for (int bomb = 1; bomb <= 3; ++bomb) {
         choose(copy, bomb);

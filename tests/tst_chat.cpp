@@ -1,11 +1,10 @@
 // Chat: Enter in the chat input shows the line here and sends it under the
 // current nickname; the peer shows it as "<nick> text", always as plain text.
 // Played over port 7531 against a scripted peer and between two copies.
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
+#include "support/views.h"
 
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -21,40 +20,6 @@ QString lastLine(const TMemo *memo)
 {
     return memo->toPlainText().split(QLatin1Char('\n')).last();
 }
-
-// Whatever the text, the chat box must never hold rich content.
-QString richContentIn(const QTextDocument *document)
-{
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat())
-                return QStringLiteral("an image");
-            if (format.fontWeight() > QFont::Normal)
-                return QStringLiteral("bold text");
-            if (format.fontItalic())
-                return QStringLiteral("italic text");
-            if (format.isAnchor())
-                return QStringLiteral("a link");
-        }
-    return {};
-}
-
-// A connecting copy and a scripted peer in the listener's seat.
-struct PeerChat {
-    ScriptedPeer peer;
-    std::unique_ptr<TForm1> copy;
-
-    bool start()
-    {
-        // The port may still be held by a test that is just finishing.
-        if (!waitUntil([this] { return peer.listen(7531); }))
-            return false;
-        copy = makeCopy();
-        connectTo(*copy);
-        return peer.waitConnected() && waitUntil([this] { return !copy->Memo4->isHidden(); });
-    }
-};
 
 } // namespace
 
@@ -90,8 +55,8 @@ void ChatTest::enterSendsTheNicknameAndTextWithNoTerminator()
     QFETCH(QString, text);
     QFETCH(QByteArray, wire);
     SeamRecorders rec;
-    PeerChat chat;
-    QVERIFY(chat.start());
+    Seat chat;
+    QVERIFY(chat.asConnector());
     TForm1 &copy = *chat.copy;
     copy.Edit3->setText(nickname);
     const QString logBefore = copy.Memo2->toPlainText();
@@ -132,8 +97,8 @@ void ChatTest::chatGoesBothWaysBetweenTwoCopies()
 void ChatTest::theNicknameIsReadAnewAtEachSend()
 {
     SeamRecorders rec;
-    PeerChat chat;
-    QVERIFY(chat.start());
+    Seat chat;
+    QVERIFY(chat.asConnector());
     TForm1 &copy = *chat.copy;
     copy.Edit3->setText(QStringLiteral("Bob"));
     typeChat(copy, QStringLiteral("one"));
@@ -148,8 +113,8 @@ void ChatTest::theNicknameIsReadAnewAtEachSend()
 void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
 {
     SeamRecorders rec;
-    PeerChat chat;
-    QVERIFY(chat.start());
+    Seat chat;
+    QVERIFY(chat.asConnector());
     TForm1 &copy = *chat.copy;
     const QString logBefore = copy.Memo2->toPlainText();
 
@@ -167,8 +132,8 @@ void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
 void ChatTest::keysOtherThanEnterOnlyType()
 {
     SeamRecorders rec;
-    PeerChat chat;
-    QVERIFY(chat.start());
+    Seat chat;
+    QVERIFY(chat.asConnector());
     TForm1 &copy = *chat.copy;
     const QString logBefore = copy.Memo2->toPlainText();
 
@@ -208,7 +173,7 @@ void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
-    becomeListener(*copy);
+    QVERIFY(listenOnGamePort(*copy));
     ScriptedPeer peer; // never answers the version query
     QVERIFY(peer.connectTo(7531));
     QVERIFY(peer.waitDisconnected(5000));
@@ -234,8 +199,8 @@ void ChatTest::markupInAChatLineIsShownLiterally()
 {
     QFETCH(QString, text);
     SeamRecorders rec;
-    PeerChat chat;
-    QVERIFY(chat.start());
+    Seat chat;
+    QVERIFY(chat.asConnector());
     TForm1 &copy = *chat.copy;
 
     typeChat(copy, text);

@@ -2,141 +2,25 @@
 // port 7531 sends what no copy of the game would, and checks the bytes that
 // come back.
 #include "net/wire.h"
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
+#include "support/sound_dir.h"
+#include "support/views.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTextBlock>
 #include <QtTest>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
 const QByteArray kMoveLine48 = QByteArrayLiteral("4:8,2[redraw|Show\r");
 
-QStringList lines(const TMemo *memo)
-{
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-QString columnButtons(const TForm1 &f)
-{
-    int shown = 0;
-    for (int c = 1; c <= 8; ++c)
-        shown += f.ColumnButton(c)->isVisibleTo(&f) ? 1 : 0;
-    return shown == 8 ? QStringLiteral("shown") : shown == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
-}
-
-// The Board as eight rows, top row first, '.' for an empty cell.
-QStringList boardRows(const TForm1 &f)
-{
-    QStringList rows;
-    for (int r = 1; r <= 8; ++r) {
-        QString row;
-        for (int c = 1; c <= 8; ++c) {
-            const char cell = f.State.cell(c, r);
-            row += cell == ' ' ? QLatin1Char('.') : QLatin1Char(cell);
-        }
-        rows << row;
-    }
-    return rows;
-}
-
-bool discsShowTheBoard(const TForm1 &f)
-{
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r) {
-            const char cell = f.State.cell(c, r);
-            const TColor want = cell == '1' ? clBlack : cell == '2' ? clRed : clWhite;
-            if (f.Disc(c, r)->brushColor() != want)
-                return false;
-        }
-    return true;
-}
-
 int occurrences(const TMemo *memo, const QString &line)
 {
     return int(lines(memo).count(line));
 }
-
-bool gamePortIsFree()
-{
-    return waitUntil([] { return QTcpServer().listen(QHostAddress::Any, 7531); }, 20000);
-}
-
-// QTcpSocket reports a reset just like a clean close. The kernel tells them
-// apart: a second descriptor on the peer's socket keeps it alive, and a reset
-// leaves it CLOSED where a clean close leaves it in CLOSE_WAIT.
-class ResetProbe {
-public:
-    explicit ResetProbe(const ScriptedPeer &peer) : m_fd(::dup(int(peer.socket()->socketDescriptor()))) {}
-    ~ResetProbe()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ResetProbe(const ResetProbe &) = delete;
-    ResetProbe &operator=(const ResetProbe &) = delete;
-    bool wasReset() const
-    {
-        tcp_info info{};
-        socklen_t length = sizeof info;
-        return m_fd >= 0 && ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
-               && info.tcpi_state == TCP_CLOSE;
-    }
-
-private:
-    int m_fd;
-};
-
-// One copy of the game and the scripted peer on the other end.
-struct Session {
-    std::unique_ptr<TForm1> copy = makeCopy();
-    ScriptedPeer peer;
-
-    // The copy listens; the peer connects and answers "VER" as a copy would.
-    bool asListener()
-    {
-        becomeListener(*copy);
-        if (!peer.connectTo(7531) || !peer.waitFor("VER\r"))
-            return false;
-        peer.send(kAnswer);
-        const bool verified = waitUntil([&] { return copy->State.PeerVerified == 'Y'; });
-        peer.received.clear();
-        return verified;
-    }
-
-    // The peer listens; the copy connects.
-    bool asConnector()
-    {
-        if (!waitUntil([&] { return peer.listen(7531); }))
-            return false;
-        connectTo(*copy);
-        return peer.waitConnected()
-               && waitUntil([&] { return lines(copy->Memo2).contains(QStringLiteral("Online with host.")); });
-    }
-
-    bool start(bool listening) { return listening ? asListener() : asConnector(); }
-
-    // Sends one chunk and waits until the copy has handled it.
-    bool deliver(const QByteArray &chunk)
-    {
-        const QString unseen = QStringLiteral("\x01not yet");
-        copy->State.Received = unseen;
-        peer.send(chunk);
-        return waitUntil([&] { return copy->State.Received != unseen; });
-    }
-};
 
 } // namespace
 
@@ -162,25 +46,25 @@ private slots:
     void peerTextIsShownLiterallyNeverAsMarkup();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<SoundDir> m_sounds;
 };
 
 void DispatcherTest::initTestCase()
 {
     // No sound files here: a bomb logs the missing missile.wav, a drop is silent.
-    QVERIFY(m_dir.isValid());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_sounds.emplace();
+    QVERIFY(m_sounds->isValid());
 }
 
 void DispatcherTest::init()
 {
-    QVERIFY(gamePortIsFree());
+    QVERIFY(waitForGamePort());
 }
 
 void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
 {
     SeamRecorders rec;
-    Session s;
+    Seat s;
     QVERIFY(s.asListener());
     // The first peer answered and left; its answer must not count for the next one.
     s.peer.send("QUIT\r");
@@ -190,12 +74,11 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QElapsedTimer sinceConnect;
     sinceConnect.start();
     QVERIFY(silent.connectTo(7531));
-    const ResetProbe probe(silent);
     QVERIFY(silent.waitFor("VER\r"));
     QVERIFY(silent.waitDisconnected(5000));
     // Timer1 is a coarse Qt timer, which may fire up to 5% early.
     QVERIFY2(sinceConnect.elapsed() >= 2850, qPrintable(QString::number(sinceConnect.elapsed())));
-    QVERIFY(probe.wasReset());
+    QVERIFY(silent.wasReset());
     // The parting line may be lost to the immediate close.
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
              silent.received.constData());
@@ -214,7 +97,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
 void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead()
 {
     SeamRecorders rec;
-    Session s;
+    Seat s;
     QVERIFY(s.asListener());
     const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
 
@@ -262,8 +145,8 @@ void DispatcherTest::theVersionQueryIsAnsweredByteForByte()
     QFETCH(QByteArray, reply);
 
     SeamRecorders rec;
-    Session s;
-    QVERIFY(s.start(listening));
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
     if (bombless)
         s.copy->CheckBox3->click(); // read when the message comes, not before
     s.peer.received.clear();
@@ -304,18 +187,17 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QFETCH(QString, buttons);
 
     SeamRecorders rec;
-    Session s;
-    QVERIFY(s.start(listening));
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
     s.peer.received.clear();
     if (!first.isEmpty()) {
         QVERIFY(s.deliver(first));
         QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
     }
     const int movesBefore = s.copy->State.MoveCount;
-    const ResetProbe probe(s.peer);
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
-    QVERIFY(probe.wasReset());
+    QVERIFY(s.peer.wasReset());
     // The refusal line may be lost to the abortive close.
     QVERIFY2(s.peer.received.isEmpty() || s.peer.received == "Hackers not welcome.\r", s.peer.received.constData());
 
@@ -440,7 +322,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QFETCH(QByteArray, reply);
 
     SeamRecorders rec;
-    Session s;
+    Seat s;
     QVERIFY(s.asListener());
     TForm1 &f = *s.copy;
     QVERIFY(s.deliver(kMoveLine48));
@@ -499,8 +381,8 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     QFETCH(QString, pointsLine);
 
     SeamRecorders rec;
-    Session s;
-    QVERIFY(s.start(listening));
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
     QVERIFY(s.deliver(chunk));
     QCOMPARE(s.copy->Memo5->text(), pointsLine);
 }
@@ -533,7 +415,7 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     QFETCH(QString, logged);
 
     SeamRecorders rec;
-    Session s;
+    Seat s;
     QVERIFY(s.asConnector());
     TForm1 &f = *s.copy;
     if (unlimitedBombs)
@@ -558,7 +440,7 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
 void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
 {
     SeamRecorders rec;
-    Session s;
+    Seat s;
     QVERIFY(s.asListener());
     QVERIFY(s.deliver(kMoveLine48));
     QVERIFY(s.deliver("QUIT\r"));
@@ -579,7 +461,7 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
 void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
 {
     SeamRecorders rec;
-    Session s;
+    Seat s;
     QVERIFY(s.asListener());
     TForm1 &f = *s.copy;
     QVERIFY(s.deliver("Chat<b>x</b>"));
@@ -588,14 +470,8 @@ void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
 
     QCOMPARE(lines(f.Memo3), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
     QVERIFY(lines(f.Memo2).contains(QStringLiteral("<b>Player</b> 2 &lt;3")));
-    for (const TMemo *memo : {f.Memo3, f.Memo2}) {
-        for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat format = it.fragment().charFormat();
-                QVERIFY(format.fontWeight() != QFont::Bold);
-                QVERIFY(!format.fontItalic());
-            }
-    }
+    QCOMPARE(richContentIn(f.Memo3->document()), QString());
+    QCOMPARE(richContentIn(f.Memo2->document()), QString());
 }
 
 QTEST_MAIN(DispatcherTest)

@@ -1,92 +1,27 @@
 // A disc dropped on this copy: what the column buttons and the Move routine
 // do on the window, and the bytes a scripted peer sees on port 7531.
 #include "app/colors.h"
-#include "net/wire.h"
-#include "sockets/Sockets.h"
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
+#include "support/sound_dir.h"
+#include "support/views.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTcpServer>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
-// A copy of the game with the scripted peer across the wire. The copy goes
-// first on destruction, so the connector's goodbye reaches a live peer.
-struct Table {
-    SeamRecorders rec;
-    ScriptedPeer peer;
-    std::unique_ptr<TForm1> copy;
-};
-
-// Other test programs on this machine may hold the game port for a while.
-bool gamePortFree()
+// Seats the copy as the player, on screen; player 1 gets the turn as if
+// player 2 had just moved.
+bool seat(Seat &t, int player)
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::AnyIPv4, 7531);
-}
-
-// Ticks "Server Mode" once the port is free, and again if another program
-// took it in between (the bind then fails with 10048).
-bool listenOnGamePort(TForm1 &copy)
-{
-    return waitUntil(
-        [&] {
-            if (!gamePortFree())
-                return false;
-            bool bindFailed = false;
-            const TSockets::TErrorOccurred previous = copy.Sockets1->OnErrorOccurred;
-            copy.Sockets1->OnErrorOccurred = [&](QObject *sender, int socket, int error, const QString &msg) {
-                bindFailed = bindFailed || error == 10048;
-                previous(sender, socket, error, msg);
-            };
-            becomeListener(copy);
-            copy.Sockets1->OnErrorOccurred = previous;
-            if (bindFailed)
-                copy.CheckBox1->setChecked(false);
-            return !bindFailed;
-        },
-        30000);
-}
-
-// Player 2 connects to the peer; player 1 listens and the peer answers its check.
-bool seat(Table &t, int player)
-{
-    t.copy = makeCopy();
-    if (player == 2) {
-        if (!waitUntil([&] { return t.peer.listen(7531); }, 30000))
-            return false;
-        connectTo(*t.copy);
-        if (!t.peer.waitConnected()
-            || !waitUntil([&] { return t.copy->Memo2->text().contains("Online with host."); }))
-            return false;
-    } else {
-        if (!listenOnGamePort(*t.copy) || !t.peer.connectTo(7531) || !t.peer.waitFor("VER\r"))
-            return false;
-        t.peer.send(wire::handshakeAnswer().toLatin1());
-        if (!waitUntil([&] { return t.copy->State.PeerVerified == 'Y'; }))
-            return false;
-        t.copy->SetColumnButtonsVisible(true); // as if player 2 had just moved
-    }
+    if (!t.asPlayer(player))
+        return false;
+    if (player == 1)
+        t.copy->SetColumnButtonsVisible(true);
     t.copy->show();
-    if (!QTest::qWaitForWindowExposed(t.copy.get()))
-        return false;
-    t.peer.received.clear();
-    t.rec.boxes.clear();
-    return true;
-}
-
-// A player can press only what is on screen.
-bool press(QAbstractButton *button)
-{
-    if (!button->isVisible())
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
+    return QTest::qWaitForWindowExposed(t.copy.get());
 }
 
 // Fills cells of the board and their discs together, as moves would have.
@@ -96,31 +31,12 @@ void place(TForm1 &copy, int column, int row, char player)
     copy.Disc(column, row)->setBrushColor(player == '1' ? clBlack : clRed);
 }
 
-QString boardText(const TForm1 &copy)
-{
-    QString text;
-    for (int r = 1; r <= 8; ++r) {
-        for (int c = 1; c <= 8; ++c)
-            text += QLatin1Char(copy.State.cell(c, r));
-        text += QLatin1Char('\n');
-    }
-    return text;
-}
-
 QList<TColor> discColours(const TForm1 &copy)
 {
     QList<TColor> colours;
     for (int n = 1; n <= 64; ++n)
         colours << copy.ShapeByNumber(n)->brushColor();
     return colours;
-}
-
-bool columnButtonsShown(const TForm1 &copy, bool shown)
-{
-    for (int c = 1; c <= 8; ++c)
-        if (copy.ColumnButton(c)->isVisible() != shown)
-            return false;
-    return true;
 }
 
 // What the drop sound saw when it started: the bytes already at the peer
@@ -138,22 +54,22 @@ class LocalMoveTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    void init()
     {
-        QVERIFY(withSound.isValid() && withoutSound.isValid());
-        QFile drop(withSound.filePath("drop.wav"));
-        QVERIFY(drop.open(QIODevice::WriteOnly));
-        drop.write("RIFF");
-        previousDir = QDir::currentPath();
+        sounds.emplace(QStringList{"drop.wav"});
+        QVERIFY(sounds->isValid());
     }
 
-    void init() { QVERIFY(QDir::setCurrent(withSound.path())); }
-    void cleanup() { seams::setSoundHandler({}); }
-    void cleanupTestCase() { QDir::setCurrent(previousDir); }
+    void cleanup()
+    {
+        seams::setSoundHandler({});
+        sounds.reset();
+    }
 
     void player2sFirstMoveSendsTheLineBeforeTheSoundAndPaintsTheDiscAfterIt()
     {
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         const QByteArray line("3:8,2[redraw|Show\r");
         QCOMPARE(line.size(), 18);
@@ -180,9 +96,9 @@ private slots:
         QCOMPARE(t.copy->State.MoveCount, 1);
         QCOMPARE(t.copy->State.DropRowText, QString("8"));
         QCOMPARE(t.copy->Edit2->text(), QString());
-        QVERIFY(columnButtonsShown(*t.copy, false));
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(t.copy->BitBtn3->isHidden());
-        QCOMPARE(t.rec.boxes.shown(), QStringList());
+        QCOMPARE(rec.boxes.shown(), QStringList());
         QCOMPARE(t.peer.received, line);
     }
 
@@ -200,7 +116,8 @@ private slots:
         QFETCH(int, player);
         QFETCH(QByteArray, line);
         QFETCH(TColor, colour);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, player));
         for (int row = 8; row >= 2; --row)
             place(*t.copy, 8, row, row % 2 ? '1' : '2');
@@ -211,7 +128,7 @@ private slots:
         QCOMPARE(t.copy->State.cell(8, 1), player == 1 ? '1' : '2');
         QCOMPARE(t.copy->Shape64->brushColor(), colour);
         QCOMPARE(t.copy->State.MoveCount, 1);
-        QVERIFY(columnButtonsShown(*t.copy, false));
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(t.copy->BitBtn3->isHidden()); // the other top discs are still white
     }
 
@@ -225,22 +142,23 @@ private slots:
     void aColumnWhoseTopDiscIsColouredIsRefused()
     {
         QFETCH(TColor, top);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         // Only the colour says full: the Board's column is empty.
         t.copy->Shape57->setBrushColor(top);
-        const QString board = boardText(*t.copy);
+        const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
         QVERIFY(press(t.copy->BitBtn7));
 
-        QCOMPARE(t.rec.boxes.shown(), QStringList{"Movement Error: Ummmm, the row is full"});
-        QCOMPARE(boardText(*t.copy), board);
+        QCOMPARE(rec.boxes.shown(), QStringList{"Movement Error: Ummmm, the row is full"});
+        QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(t.copy->Edit2->text(), QString());
         QCOMPARE(t.copy->State.MoveCount, 0);
-        QVERIFY(columnButtonsShown(*t.copy, true));
-        QCOMPARE(t.rec.sounds.played, QStringList());
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
+        QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
         QVERIFY(press(t.copy->BitBtn8));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
@@ -248,7 +166,8 @@ private slots:
 
     void theMoveThatFillsTheTopRowSendsCatsAsASecondSend()
     {
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         for (int c = 1; c <= 8; ++c)
             for (int r = 1; r <= 8; ++r)
@@ -268,7 +187,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line + "CATS\r", 5000);
         QCOMPARE(t.copy->Memo2->toPlainText().split('\n').last(), QString("Cats game!"));
         QVERIFY(t.copy->BitBtn3->isVisible());
-        QVERIFY(columnButtonsShown(*t.copy, false));
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(t.copy->Shape59->brushColor(), clRed);
         QCOMPARE(t.copy->State.MoveCount, 1);
     }
@@ -294,44 +213,46 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, conversions);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
-        const QString board = boardText(*t.copy);
+        const QStringList board = boardRows(*t.copy);
         t.copy->Edit2->setText(text);
 
         t.copy->BitBtn1->click(); // hidden: only the program itself runs it
 
-        QCOMPARE(t.rec.boxes.shown(), boxes);
-        QCOMPARE(t.rec.conversions.messages, conversions);
+        QCOMPARE(rec.boxes.shown(), boxes);
+        QCOMPARE(rec.conversions.messages, conversions);
         QCOMPARE(t.copy->Edit2->text(), text);
-        QCOMPARE(boardText(*t.copy), board);
+        QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(t.copy->State.MoveCount, 0);
-        QVERIFY(columnButtonsShown(*t.copy, true));
-        QCOMPARE(t.rec.sounds.played, QStringList());
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
+        QCOMPARE(rec.sounds.played, QStringList());
         QVERIFY(press(t.copy->BitBtn5));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
     }
 
     void aBoardFullColumnBehindAWhiteTopDiscWritesAndSendsNothing()
     {
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         // The Board says full, the discs still show white.
         for (int r = 1; r <= 8; ++r)
             t.copy->State.cell(3, r) = r % 2 ? '1' : '2';
-        const QString board = boardText(*t.copy);
+        const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
         QVERIFY(press(t.copy->BitBtn7));
 
         // Column 2 stays empty too: the scan never reads past row 1 into it.
-        QCOMPARE(boardText(*t.copy), board);
+        QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(t.copy->State.MoveCount, 0);
         QCOMPARE(t.copy->Edit2->text(), QString("3"));
-        QVERIFY(columnButtonsShown(*t.copy, false));
-        QCOMPARE(t.rec.sounds.played, QStringList());
-        QCOMPARE(t.rec.boxes.shown(), QStringList());
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
+        QCOMPARE(rec.sounds.played, QStringList());
+        QCOMPARE(rec.boxes.shown(), QStringList());
         QVERIFY(t.copy->BitBtn3->isHidden());
         t.copy->SetColumnButtonsVisible(true);
         QVERIFY(press(t.copy->BitBtn8));
@@ -350,7 +271,7 @@ private slots:
         QCOMPARE(copy->State.cell(3, 8), '2');
         QCOMPARE(copy->Shape3->brushColor(), clRed);
         QCOMPARE(copy->State.MoveCount, 1);
-        QVERIFY(columnButtonsShown(*copy, false));
+        QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
@@ -370,8 +291,10 @@ private slots:
         QFETCH(QString, soundOn);
         QFETCH(bool, fileHere);
         QFETCH(QStringList, played);
-        QVERIFY(QDir::setCurrent(fileHere ? withSound.path() : withoutSound.path()));
-        Table t;
+        SoundDir here(fileHere ? QStringList{"drop.wav"} : QStringList{});
+        QVERIFY(here.isValid());
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         t.copy->State.SoundOn = soundOn;
         const QString log = t.copy->Memo2->toPlainText();
@@ -379,8 +302,8 @@ private slots:
         QVERIFY(press(t.copy->BitBtn10));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("6:8,2[redraw|Show\r"), 5000);
-        QCOMPARE(t.rec.sounds.played, played);
-        QCOMPARE(t.rec.boxes.shown(), QStringList());
+        QCOMPARE(rec.sounds.played, played);
+        QCOMPARE(rec.boxes.shown(), QStringList());
         QCOMPARE(t.copy->Memo2->toPlainText(), log);
         QCOMPARE(t.copy->Shape6->brushColor(), clRed);
     }
@@ -399,7 +322,8 @@ private slots:
     {
         QFETCH(QString, armed);
         QFETCH(QByteArray, sent);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         t.copy->State.NukeArmed = armed;
 
@@ -412,7 +336,8 @@ private slots:
 
     void altAndADigitPressesThatColumnsButtonWhileItIsShown()
     {
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         t.copy->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(t.copy.get()));
@@ -423,16 +348,14 @@ private slots:
         // The buttons are hidden now: the same keys do nothing until the turn comes back.
         QTest::keyClick(t.copy.get(), Qt::Key_4, Qt::AltModifier);
         t.peer.send("5:8,1[redraw|Show\r");
-        QTRY_VERIFY_WITH_TIMEOUT(columnButtonsShown(*t.copy, true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QTest::keyClick(t.copy.get(), Qt::Key_3, Qt::AltModifier);
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("3:8,2[redraw|Show\r3:7,2[redraw|Show\r"), 5000);
         QCOMPARE(t.copy->State.cell(4, 8), ' ');
     }
 
 private:
-    QTemporaryDir withSound;
-    QTemporaryDir withoutSound;
-    QString previousDir;
+    std::optional<SoundDir> sounds; // drop.wav is here
 };
 
 QTEST_MAIN(LocalMoveTest)

@@ -1,38 +1,19 @@
 // "&Play Again" and a received "AGAIN": both copies start a new game with
 // player 2 to move, over real loopback connections on port 7531.
 #include "app/colors.h"
-#include "net/wire.h"
 #include "sockets/Sockets.h"
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
+#include "support/views.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
-
-// A player can press only what is on screen.
-bool press(QAbstractButton *button)
-{
-    if (!button->isVisible())
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
 
 bool shown(TForm1 &copy)
 {
     copy.show();
     return QTest::qWaitForWindowExposed(&copy);
-}
-
-bool columnButtonsShown(const TForm1 &copy, bool visible)
-{
-    for (int c = 1; c <= 8; ++c)
-        if (copy.ColumnButton(c)->isVisible() != visible)
-            return false;
-    return true;
 }
 
 // Everything a new game starts with, whatever the role; returns what differs.
@@ -54,69 +35,17 @@ QString freshGameProblems(const TForm1 &copy)
     if (!copy.BitBtn3->isHidden())
         problems << "Play Again is shown";
     const bool player2 = copy.State.ServerMode != QLatin1String("Y");
-    if (!columnButtonsShown(copy, player2))
+    if (columnButtons(copy) != (player2 ? QLatin1String("shown") : QLatin1String("hidden")))
         problems << (player2 ? "player 2 lacks its column buttons" : "player 1 holds column buttons");
     if (copy.State.MoveCount != 0)
         problems << QString("MoveCount is %1").arg(copy.State.MoveCount);
     return problems.join("; ");
 }
 
-// Other test programs on this machine may hold the game port for a while.
-bool gamePortFree()
+// Seats the copy as the player, on screen.
+bool seat(Seat &t, int player)
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::AnyIPv4, 7531);
-}
-
-// Ticks "Server Mode" once the port is free, and again if another program
-// took it in between (the bind then fails with 10048).
-bool listenOnGamePort(TForm1 &copy)
-{
-    return waitUntil(
-        [&] {
-            if (!gamePortFree())
-                return false;
-            bool bindFailed = false;
-            const TSockets::TErrorOccurred previous = copy.Sockets1->OnErrorOccurred;
-            copy.Sockets1->OnErrorOccurred = [&](QObject *sender, int socket, int error, const QString &msg) {
-                bindFailed = bindFailed || error == 10048;
-                previous(sender, socket, error, msg);
-            };
-            becomeListener(copy);
-            copy.Sockets1->OnErrorOccurred = previous;
-            if (bindFailed)
-                copy.CheckBox1->setChecked(false);
-            return !bindFailed;
-        },
-        30000);
-}
-
-// A copy with the scripted peer across the wire; the copy goes first on destruction.
-struct Table {
-    SeamRecorders rec;
-    ScriptedPeer peer;
-    std::unique_ptr<TForm1> copy;
-};
-
-bool seat(Table &t, int player)
-{
-    t.copy = makeCopy();
-    if (player == 2) {
-        if (!waitUntil([&] { return t.peer.listen(7531); }, 30000))
-            return false;
-        connectTo(*t.copy);
-        if (!t.peer.waitConnected()
-            || !waitUntil([&] { return t.copy->Memo2->toPlainText().contains("Online with host."); }))
-            return false;
-    } else {
-        if (!listenOnGamePort(*t.copy) || !t.peer.connectTo(7531) || !t.peer.waitFor("VER\r"))
-            return false;
-        t.peer.send(wire::handshakeAnswer().toLatin1());
-        if (!waitUntil([&] { return t.copy->State.PeerVerified == 'Y'; }))
-            return false;
-    }
-    t.peer.received.clear();
-    return shown(*t.copy);
+    return t.asPlayer(player) && shown(*t.copy);
 }
 
 // Whatever a copy sent before this marker reached the peer ahead of it.
@@ -151,7 +80,7 @@ private slots:
         QFETCH(int, presser);
         SeamRecorders rec;
         TwoCopies copies;
-        QVERIFY(waitUntil([&] { return gamePortFree() && copies.start(3000); }, 30000));
+        QVERIFY(copies.start());
         TForm1 &one = *copies.listener;
         TForm1 &two = *copies.connector;
         QVERIFY(shown(one) && shown(two));
@@ -196,7 +125,7 @@ private slots:
         }
         QVERIFY(move(two, one, 5));
         QCOMPARE(one.State.cell(5, 8), '2');
-        QVERIFY(columnButtonsShown(one, true));
+        QCOMPARE(columnButtons(one), QStringLiteral("shown"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -210,7 +139,8 @@ private slots:
     void playAgainSendsExactlyAgainOnce()
     {
         QFETCH(int, player);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, player));
         t.copy->BitBtn3->show(); // as at the end of a game
 
@@ -231,7 +161,8 @@ private slots:
     void aReceivedAgainResetsAndIsAnsweredByNothing()
     {
         QFETCH(int, player);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, player));
         t.copy->BitBtn3->show();
 
@@ -246,10 +177,11 @@ private slots:
 
     void anAgainInTheMiddleOfAGameClearsTheBoardAndHandsTheMoveToPlayer2()
     {
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
-        QTRY_VERIFY_WITH_TIMEOUT(columnButtonsShown(*t.copy, true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QCOMPARE(t.copy->Shape3->brushColor(), clRed);
 
         t.peer.send("AGAIN\r");
@@ -261,10 +193,11 @@ private slots:
 
     void thePeerQuittingResetsSilentlyAndKeepsTheLog()
     {
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
-        QTRY_VERIFY_WITH_TIMEOUT(columnButtonsShown(*t.copy, true), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QVERIFY(press(t.copy->BitBtn8));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
@@ -282,7 +215,7 @@ private slots:
         QCOMPARE(freshGameProblems(*t.copy), QString());
         QCOMPARE(t.copy->State.LastGameMoves, 3);
         QCOMPARE(t.copy->State.PeerCount, 0);
-        QCOMPARE(t.rec.boxes.shown(), QStringList());
+        QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
     void anArmedBombStaysArmedThroughTheRematch_data()
@@ -300,13 +233,14 @@ private slots:
         QFETCH(bool, received);
         QFETCH(bool, unlimited);
         QFETCH(QString, armedBox);
-        Table t;
+        SeamRecorders rec;
+        Seat t;
         QVERIFY(seat(t, 2));
         if (unlimited)
             t.copy->State.UnlimitedBombs = "Y";
         QTest::mousePress(t.copy->Shape67, Qt::LeftButton);
         QVERIFY(press(t.copy->BitBtn13));
-        QCOMPARE(t.rec.boxes.shown(), QStringList{armedBox});
+        QCOMPARE(rec.boxes.shown(), QStringList{armedBox});
         QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
         const int choice = t.copy->State.BombChoice;
 

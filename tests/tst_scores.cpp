@@ -1,8 +1,8 @@
 // The points line with its two cheat codes, and the statistics block, on a
 // copy connected over port 7531 to a scripted peer and between two copies.
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
+#include "support/views.h"
 
 #include <QtTest>
 
@@ -11,11 +11,6 @@
 namespace {
 
 const QString startText = QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0");
-
-QString longForm(int one, int two)
-{
-    return QStringLiteral("Player 1's points: %1 ---------------- Player 2's points: %2").arg(one).arg(two);
-}
 
 QStringList statisticsBlock(int player1Wins, int player2Wins, int games, int lastGame, int thisGame)
 {
@@ -31,35 +26,23 @@ QStringList statisticsBlock(int player1Wins, int player2Wins, int games, int las
     };
 }
 
-QByteArray moveLine(int column, int row, int player)
+// Closing the copy sends "QUIT" + CR: everything before it is what the copy sent.
+QByteArray sentUntilClosed(Seat &game)
 {
-    return QStringLiteral("%1:%2,%3[redraw|Show\r").arg(column).arg(row).arg(player).toLatin1();
+    game.copy.reset();
+    game.peer.waitFor("QUIT\r");
+    return game.peer.received;
 }
 
-// A connecting copy (player 2) and a scripted peer in the listener's seat.
-struct PeerGame {
-    ScriptedPeer peer;
-    std::unique_ptr<TForm1> copy;
-
-    bool start()
-    {
-        // The port may still be held by a test that is just finishing.
-        if (!waitUntil([this] { return peer.listen(7531); }))
-            return false;
-        copy = makeCopy();
-        connectTo(*copy);
-        return peer.waitConnected()
-            && waitUntil([this] { return copy->Memo2->text().contains(QLatin1String("Online with host.")); });
-    }
-
-    // Closing the copy sends "QUIT" + CR: everything before it is what the copy sent.
-    QByteArray sentUntilClosed()
-    {
-        copy.reset();
-        peer.waitFor("QUIT\r");
-        return peer.received;
-    }
-};
+// Player 2 opens in column 2 and the peer answers on top: two moves made.
+bool openInColumnTwo(Seat &game)
+{
+    game.copy->BitBtn6->click();
+    if (!game.peer.waitFor(moveLine(2, 8, 2)))
+        return false;
+    game.peer.send(moveLine(2, 7, 1));
+    return waitUntil([&] { return game.copy->State.MoveCount == 2; });
+}
 
 // Records each box and what the scripted peer had received when it opened.
 class BoxSnapshot {
@@ -133,8 +116,8 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     QFETCH(QByteArray, sent);
     QFETCH(QString, lineAfter);
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     BoxSnapshot box(game.peer);
     TForm1 &copy = *game.copy;
 
@@ -150,7 +133,7 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     QCOMPARE(copy.State.UnlimitedBombs, unlimited);
     QCOMPARE(copy.Label4->text(), label);
     QCOMPARE(copy.Memo5->toPlainText(), lineAfter);
-    QCOMPARE(game.sentUntilClosed(), sent + "QUIT\r");
+    QCOMPARE(sentUntilClosed(game), sent + "QUIT\r");
 }
 
 void ScoresTest::thePointsCheatCountsOnBothCopies()
@@ -177,8 +160,8 @@ void ScoresTest::thePointsCheatCountsOnBothCopies()
 void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
@@ -199,13 +182,10 @@ void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
 void ScoresTest::theStatisticsBlockBeforeAnyWin()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
-    copy.BitBtn6->click();
-    QVERIFY(game.peer.waitFor(moveLine(2, 8, 2)));
-    game.peer.send(moveLine(2, 7, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(copy.State.MoveCount, 2, 5000);
+    QVERIFY(openInColumnTwo(game));
     const QString logBefore = copy.Memo2->toPlainText();
 
     copy.BitBtn4->click();
@@ -218,13 +198,10 @@ void ScoresTest::theStatisticsBlockBeforeAnyWin()
 void ScoresTest::theStatisticsBlockAfterARematch()
 {
     SeamRecorders rec;
-    PeerGame game;
-    QVERIFY(game.start());
+    Seat game;
+    QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
-    copy.BitBtn6->click();
-    QVERIFY(game.peer.waitFor(moveLine(2, 8, 2)));
-    game.peer.send(moveLine(2, 7, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(copy.State.MoveCount, 2, 5000);
+    QVERIFY(openInColumnTwo(game));
     copy.BitBtn7->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 8, 2)));
     game.peer.send("Win:Player 2 has won!\r");

@@ -1,62 +1,14 @@
 // Setting up and losing the one connection on the game port 7531: the
 // connect button, the "Server Mode" box and the socket failures the player
 // is told about.
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
-#include "net/wire.h"
+#include "support/seat.h"
+#include "support/views.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 namespace {
-
-const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
-
-QStringList lines(const TMemo *memo)
-{
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-bool shown(const TForm1 &f, const QWidget *w)
-{
-    return w->isVisibleTo(&f);
-}
-
-QString columnButtons(const TForm1 &f)
-{
-    int count = 0;
-    for (int c = 1; c <= 8; ++c)
-        count += shown(f, f.ColumnButton(c)) ? 1 : 0;
-    return count == 8 ? QStringLiteral("shown") : count == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
-}
-
-bool gamePortIsFree()
-{
-    return waitUntil([] { return QTcpServer().listen(QHostAddress::Any, 7531); }, 20000);
-}
-
-// A listening copy with a scripted peer that has answered "VER".
-bool startListening(TForm1 &copy, ScriptedPeer &peer)
-{
-    becomeListener(copy);
-    if (!peer.connectTo(7531) || !peer.waitFor("VER\r"))
-        return false;
-    peer.send(kAnswer);
-    return waitUntil([&] { return copy.State.PeerVerified == 'Y'; });
-}
-
-// A connecting copy whose scripted peer listens.
-bool startConnecting(TForm1 &copy, ScriptedPeer &peer)
-{
-    if (!waitUntil([&] { return peer.listen(7531); }))
-        return false;
-    connectTo(copy);
-    return peer.waitConnected()
-           && waitUntil([&] { return lines(copy.Memo2).contains(QStringLiteral("Online with host.")); });
-}
 
 bool refusesConnections()
 {
@@ -85,7 +37,7 @@ private slots:
 
 void SessionTest::init()
 {
-    QVERIFY(gamePortIsFree());
+    QVERIFY(waitForGamePort());
 }
 
 void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
@@ -154,9 +106,10 @@ void SessionTest::aResetConnectionIsShownAndChangesNothing()
 {
     QFETCH(bool, listening);
     SeamRecorders rec;
-    auto copy = makeCopy();
-    ScriptedPeer peer;
-    QVERIFY(listening ? startListening(*copy, peer) : startConnecting(*copy, peer));
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
+    const auto &copy = s.copy;
+    ScriptedPeer &peer = s.peer;
     const QStringList logBefore = lines(copy->Memo2);
     const int peersBefore = copy->State.PeerCount;
 
@@ -182,9 +135,10 @@ void SessionTest::aCleanCloseShowsTheHostFieldAgain()
 {
     QFETCH(bool, listening);
     SeamRecorders rec;
-    auto copy = makeCopy();
-    ScriptedPeer peer;
-    QVERIFY(listening ? startListening(*copy, peer) : startConnecting(*copy, peer));
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
+    const auto &copy = s.copy;
+    ScriptedPeer &peer = s.peer;
     const int peersBefore = copy->State.PeerCount;
 
     peer.close();
@@ -206,9 +160,10 @@ void SessionTest::aCleanCloseShowsTheHostFieldAgain()
 void SessionTest::uncheckingServerModeStopsListeningButKeepsThePeer()
 {
     SeamRecorders rec;
-    auto copy = makeCopy();
-    ScriptedPeer peer;
-    QVERIFY(startListening(*copy, peer));
+    Seat s;
+    QVERIFY(s.asListener());
+    const auto &copy = s.copy;
+    ScriptedPeer &peer = s.peer;
     peer.send("4:8,2[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
 
@@ -242,9 +197,10 @@ void SessionTest::uncheckingServerModeStopsListeningButKeepsThePeer()
 void SessionTest::aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain()
 {
     SeamRecorders rec;
-    auto copy = makeCopy();
-    ScriptedPeer first;
-    QVERIFY(startListening(*copy, first));
+    Seat s;
+    QVERIFY(s.asListener());
+    const auto &copy = s.copy;
+    ScriptedPeer &first = s.peer;
     const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
     const QString accepted = QStringLiteral("Session Accepted, online.");
 

@@ -3,62 +3,14 @@
 // bombless request.
 #include "support/copies.h"
 #include "support/recorders.h"
+#include "support/sound_dir.h"
+#include "support/views.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
-
-QStringList lines(const TMemo *memo)
-{
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-// "shown", "hidden" or "mixed": the turn lives in these eight buttons.
-QString columnButtons(const TForm1 &f)
-{
-    int shown = 0;
-    for (int c = 1; c <= 8; ++c)
-        shown += f.ColumnButton(c)->isVisibleTo(&f) ? 1 : 0;
-    return shown == 8 ? QStringLiteral("shown") : shown == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
-}
-
-bool shown(const TForm1 &f, const QWidget *w)
-{
-    return w->isVisibleTo(&f);
-}
-
-// The Board as eight rows, top row first, '.' for an empty cell.
-QStringList boardRows(const TForm1 &f)
-{
-    QStringList rows;
-    for (int r = 1; r <= 8; ++r) {
-        QString row;
-        for (int c = 1; c <= 8; ++c) {
-            const char cell = f.State.cell(c, r);
-            row += cell == ' ' ? QLatin1Char('.') : QLatin1Char(cell);
-        }
-        rows << row;
-    }
-    return rows;
-}
-
-// Every disc shows its cell: white empty, black player 1, red player 2.
-bool discsShowTheBoard(const TForm1 &f)
-{
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r) {
-            const char cell = f.State.cell(c, r);
-            const TColor want = cell == '1' ? clBlack : cell == '2' ? clRed : clWhite;
-            if (f.Disc(c, r)->brushColor() != want)
-                return false;
-        }
-    return true;
-}
 
 // Clicks the column button of the copy whose turn it is and waits until the
 // other copy has taken the move. Moves alternate, player 2 first.
@@ -75,13 +27,6 @@ void playMoves(TwoCopies &game, const QString &columns)
         QVERIFY2(waitUntil([&] { return other.State.MoveCount == i + 1; }),
                  qPrintable(QStringLiteral("move %1 never arrived").arg(i + 1)));
     }
-}
-
-// The game's port is shared with other suites on this machine: wait until
-// nobody listens on it, so a copy's own Listen can't silently fail.
-bool gamePortIsFree()
-{
-    return waitUntil([] { return QTcpServer().listen(QHostAddress::Any, 7531); }, 20000);
 }
 
 // A whole board filled, player 2 first, without four in a line anywhere.
@@ -107,22 +52,20 @@ private slots:
     void aBomblessRequestHidesThePeersBombs();
 
 private:
-    QTemporaryDir m_dir;
+    std::optional<SoundDir> m_sounds;
 };
 
 void TwoCopiesTest::initTestCase()
 {
     // The game looks its sounds up in the current directory: a drop.wav is
     // there (the recorder plays it), missile.wav is not.
-    QVERIFY(m_dir.isValid());
-    QVERIFY(QDir::setCurrent(m_dir.path()));
-    QFile drop(QStringLiteral("drop.wav"));
-    QVERIFY(drop.open(QIODevice::WriteOnly));
+    m_sounds.emplace(QStringList{QStringLiteral("drop.wav")});
+    QVERIFY(m_sounds->isValid());
 }
 
 void TwoCopiesTest::init()
 {
-    QVERIFY(gamePortIsFree());
+    QVERIFY(waitForGamePort());
 }
 
 void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
@@ -370,7 +313,7 @@ void TwoCopiesTest::aBomblessRequestHidesThePeersBombs()
     QVERIFY(asker.CheckBox3->isChecked());
     QVERIFY(shown(other, other.GroupBox2));
 
-    becomeListener(*game.listener);
+    QVERIFY(listenOnGamePort(*game.listener));
     connectTo(*game.connector);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
     QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(ack), 5000);

@@ -1,13 +1,9 @@
 // The four-in-a-row test around a received disc, and what the copy that
-// finds the win does with it.
+// finds the win does with it, against a scripted peer on port 7531.
 #include "game/win_test.h"
-#include "net/wire.h"
-#include "sockets/Sockets.h"
-#include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -63,36 +59,6 @@ void row(const char *name, const QString &window, const QStringList &rows)
         << rows << (window.isEmpty() ? QString() : QStringLiteral("2")) << window;
     QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 1)"))
         << mirrored(rows) << (window.isEmpty() ? QString() : QStringLiteral("1")) << window;
-}
-
-// Other test programs on this machine may hold the game port for a while.
-bool gamePortFree()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::AnyIPv4, 7531);
-}
-
-// Ticks "Server Mode" once the port is free, and again if another program
-// took it in between (the bind then fails with 10048).
-bool listenOnGamePort(TForm1 &copy)
-{
-    return waitUntil(
-        [&] {
-            if (!gamePortFree())
-                return false;
-            bool bindFailed = false;
-            const TSockets::TErrorOccurred previous = copy.Sockets1->OnErrorOccurred;
-            copy.Sockets1->OnErrorOccurred = [&](QObject *sender, int socket, int error, const QString &msg) {
-                bindFailed = bindFailed || error == 10048;
-                previous(sender, socket, error, msg);
-            };
-            becomeListener(copy);
-            copy.Sockets1->OnErrorOccurred = previous;
-            if (bindFailed)
-                copy.CheckBox1->setChecked(false);
-            return !bindFailed;
-        },
-        30000);
 }
 
 } // namespace
@@ -604,19 +570,10 @@ private slots:
         QFETCH(QString, pointsLine);
 
         SeamRecorders rec;
-        ScriptedPeer peer;
-        std::unique_ptr<TForm1> copy = makeCopy();
-        if (player == 2) {
-            QVERIFY(waitUntil([&] { return peer.listen(7531); }, 30000));
-            connectTo(*copy);
-            QVERIFY(peer.waitConnected());
-        } else {
-            QVERIFY(listenOnGamePort(*copy));
-            QVERIFY(peer.connectTo(7531));
-            QVERIFY(peer.waitFor("VER\r"));
-            peer.send(wire::handshakeAnswer().toLatin1());
-            QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
-        }
+        Seat seat;
+        QVERIFY(seat.asPlayer(player));
+        const auto &copy = seat.copy;
+        ScriptedPeer &peer = seat.peer;
         GameState &s = copy->State;
         s.UnlimitedBombs = unlimited;
         s.Player1Points = 2500;

@@ -1,9 +1,10 @@
 // The window as start-up leaves it, the board reset, the options panel, the
-// status log, the sound switch and the goodbye on closing.
+// status log, the sound switch and the goodbye on closing, said to a scripted
+// peer on port 7531.
 #include "game/disc_grid.h"
 #include "support/copies.h"
-#include "support/peer.h"
 #include "support/recorders.h"
+#include "support/seat.h"
 
 #include <QImage>
 #include <QtTest>
@@ -302,17 +303,13 @@ void WindowTest::closingTheConnectingCopySaysGoodbye()
     QFETCH(QString, serverMode);
     QFETCH(QByteArray, goodbye);
     SeamRecorders rec;
-    ScriptedPeer peer;
-    QVERIFY(peer.listen(7531));
-    auto form = makeCopy();
-    connectTo(*form);
-    QVERIFY(peer.waitConnected());
-    QVERIFY(waitUntil([&] { return form->Memo2->toPlainText().contains(QLatin1String("Online with host.")); }));
-    form->State.ServerMode = serverMode; // the flag alone decides
+    Seat seat;
+    QVERIFY(seat.asConnector());
+    seat.copy->State.ServerMode = serverMode; // the flag alone decides
 
-    form.reset();
-    QVERIFY(peer.waitDisconnected());
-    QCOMPARE(peer.received, goodbye);
+    seat.copy.reset();
+    QVERIFY(seat.peer.waitDisconnected());
+    QCOMPARE(seat.peer.received, goodbye);
 }
 
 void WindowTest::closingWithoutAPeerStillEndsCleanly()

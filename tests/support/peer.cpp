@@ -1,15 +1,23 @@
 #include "support/peer.h"
 
-#include <QDeadlineTimer>
-#include <QTest>
+#include "support/wait.h"
 
-#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+// QTcpSocket reports a reset just like a clean close. The kernel tells them
+// apart: a second descriptor keeps the socket alive when Qt closes its own,
+// and a reset leaves it CLOSED where a clean close leaves it in CLOSE_WAIT.
+// The probe is let go as soon as the connection ends, and before this side
+// closes or resets it itself, so it never holds back a FIN or a reset.
 
 ScriptedPeer::ScriptedPeer() = default;
 
 ScriptedPeer::~ScriptedPeer()
 {
+    releaseProbe();
     if (m_socket)
         m_socket->abort();
 }
@@ -36,25 +44,49 @@ void ScriptedPeer::adopt(QTcpSocket *socket)
 {
     m_socket = socket;
     socket->setParent(this);
+    connect(socket, &QTcpSocket::connected, this, [this] { holdProbe(); });
     connect(socket, &QTcpSocket::readyRead, this, [this] { received += m_socket->readAll(); });
-    connect(socket, &QTcpSocket::disconnected, this, [this] { m_disconnected = true; });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError)
-            m_disconnected = true;
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            m_reset = true;
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        m_disconnected = true;
+        releaseProbe();
     });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::NetworkError) {
+            m_disconnected = true;
+            releaseProbe();
+        }
+    });
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        holdProbe();
 }
 
-static bool waitUntil(const std::function<bool()> &done, int ms)
+void ScriptedPeer::holdProbe()
 {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (m_probe < 0 && fd >= 0)
+        m_probe = ::dup(int(fd));
+}
+
+bool ScriptedPeer::probeSeesReset() const
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return m_probe >= 0 && ::getsockopt(m_probe, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+           && info.tcpi_state == TCP_CLOSE;
+}
+
+void ScriptedPeer::releaseProbe()
+{
+    if (m_probe < 0)
+        return;
+    m_reset = m_reset || probeSeesReset();
+    ::close(m_probe);
+    m_probe = -1;
+}
+
+bool ScriptedPeer::wasReset() const
+{
+    return m_reset || probeSeesReset();
 }
 
 bool ScriptedPeer::waitConnected(int ms)
@@ -85,6 +117,7 @@ void ScriptedPeer::send(const QByteArray &bytes)
 
 void ScriptedPeer::close()
 {
+    releaseProbe();
     if (m_socket)
         m_socket->disconnectFromHost();
 }
@@ -93,6 +126,7 @@ void ScriptedPeer::abort()
 {
     if (!m_socket)
         return;
+    releaseProbe();
     // An abortive close: SO_LINGER {1, 0} makes the kernel send a reset.
     const qintptr fd = m_socket->socketDescriptor();
     if (fd >= 0) {

@@ -26,6 +26,8 @@ public:
     bool waitForCount(int count, int ms = 5000);
     // Waits until the copy has closed or reset the connection.
     bool waitDisconnected(int ms = 5000);
+    // Whether the connection ended in a reset rather than a clean close.
+    bool wasReset() const;
 
     // One write of exactly these bytes, flushed at once.
     void send(const QByteArray &bytes);
@@ -34,13 +36,16 @@ public:
 
     QByteArray received;
     bool connected() const;
-    bool wasReset() const { return m_reset; }
     QTcpSocket *socket() const { return m_socket; }
 
 private:
     void adopt(QTcpSocket *socket);
+    void holdProbe();
+    void releaseProbe();
+    bool probeSeesReset() const;
     std::unique_ptr<QTcpServer> m_server;
     QTcpSocket *m_socket = nullptr;
+    int m_probe = -1; // a second descriptor on the socket, see peer.cpp
     bool m_disconnected = false;
     bool m_reset = false;
 };

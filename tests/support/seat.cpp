@@ -1,0 +1,32 @@
+#include "support/seat.h"
+
+#include "net/wire.h"
+
+bool Seat::asListener()
+{
+    if (!listenOnGamePort(*copy) || !peer.connectTo(7531) || !peer.waitFor("VER\r"))
+        return false;
+    peer.send(wire::handshakeAnswer().toLatin1());
+    const bool verified = waitUntil([&] { return copy->State.PeerVerified == 'Y'; });
+    peer.received.clear();
+    return verified;
+}
+
+bool Seat::asConnector()
+{
+    if (!waitUntil([&] { return peer.listen(7531); }, 30000))
+        return false;
+    connectTo(*copy);
+    const bool online = peer.waitConnected()
+                        && waitUntil([&] { return copy->Memo2->toPlainText().contains("Online with host."); });
+    peer.received.clear();
+    return online;
+}
+
+bool Seat::deliver(const QByteArray &chunk)
+{
+    const QString unseen = QStringLiteral("\x01not yet");
+    copy->State.Received = unseen;
+    peer.send(chunk);
+    return waitUntil([&] { return copy->State.Received != unseen; });
+}

@@ -1,0 +1,20 @@
+#pragma once
+// One copy of the game with the scripted peer on the other end of the wire.
+#include "support/copies.h"
+#include "support/peer.h"
+
+struct Seat {
+    ScriptedPeer peer;                         // declared first, so the copy goes first
+    std::unique_ptr<TForm1> copy = makeCopy(); // and its goodbye reaches a live peer
+
+    // The copy listens as player 1; the peer connects and answers "VER" as a
+    // copy would, and the copy marks it verified. Leaves peer.received empty.
+    bool asListener();
+    // The peer listens; the copy connects as player 2 and is online.
+    // Leaves peer.received empty.
+    bool asConnector();
+    bool asPlayer(int player) { return player == 1 ? asListener() : asConnector(); }
+
+    // Sends one chunk and waits until the copy has handled it.
+    bool deliver(const QByteArray &chunk);
+};

@@ -1,0 +1,39 @@
+#pragma once
+// What tests read off a copy's window, and the texts they expect on it and on
+// the wire.
+#include "app/form1.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QTextDocument;
+
+// The lines of a memo; none for an empty one.
+QStringList lines(const TMemo *memo);
+
+// Shown on the window, whether or not the window itself is on screen.
+bool shown(const TForm1 &f, const QWidget *w);
+
+// "shown", "hidden" or "mixed": the turn lives in the eight column buttons.
+QString columnButtons(const TForm1 &f);
+
+// The Board as eight rows, top row first, '.' for an empty cell.
+QStringList boardRows(const TForm1 &f);
+
+// Every disc shows its cell: white empty, black player 1, red player 2.
+bool discsShowTheBoard(const TForm1 &f);
+
+// A player can press only what is on screen.
+bool press(QAbstractButton *button);
+
+// Whatever the text, a memo must never hold rich content: names the first
+// piece found, or nothing.
+QString richContentIn(const QTextDocument *document);
+
+// "c:r,p[redraw|Show" CR, the line of one move.
+QByteArray moveLine(int column, int row, int player);
+
+// The points line in its long form, as a win and the cheat codes write it.
+QString longForm(int one, int two);
