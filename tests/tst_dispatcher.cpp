@@ -76,8 +76,8 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(silent.connectTo(7531));
     QVERIFY(silent.waitFor("VER\r"));
     QVERIFY(silent.waitDisconnected(5000));
-    // Timer1 is a coarse Qt timer, which may fire up to 5% early.
-    QVERIFY2(sinceConnect.elapsed() >= 2850, qPrintable(QString::number(sinceConnect.elapsed())));
+    // The full three seconds, counted from this peer's own acceptance.
+    QVERIFY2(sinceConnect.elapsed() >= 2995, qPrintable(QString::number(sinceConnect.elapsed())));
     QVERIFY(silent.wasReset());
     // The parting line may be lost to the immediate close.
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
