@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <map>
+
 namespace {
 void drawCheck(QPainter &p, QPointF offset, const QColor &color)
 {
@@ -54,8 +56,12 @@ QPixmap draw(TBitBtn::Glyph glyph, bool disabled)
 
 QIcon glyphIcon(TBitBtn::Glyph glyph)
 {
-    QIcon icon;
-    icon.addPixmap(draw(glyph, false), QIcon::Normal);
-    icon.addPixmap(draw(glyph, true), QIcon::Disabled); // the two images of a glyph
-    return icon;
+    // Drawn once per kind: the eight column buttons share one.
+    static std::map<TBitBtn::Glyph, QIcon> drawn;
+    auto [it, added] = drawn.try_emplace(glyph);
+    if (added) {
+        it->second.addPixmap(draw(glyph, false), QIcon::Normal);
+        it->second.addPixmap(draw(glyph, true), QIcon::Disabled); // the two images of a glyph
+    }
+    return it->second;
 }

@@ -1,9 +1,11 @@
 #include "app/form1.h"
+#include "app/process_setup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tumblegrid"));
     Form1 = new TForm1;

@@ -9,6 +9,7 @@
 // plus any Google Benchmark flags.
 #include "app/convert.h"
 #include "app/form1.h"
+#include "app/process_setup.h"
 #include "app/message_box.h"
 #include "app/sound.h"
 #include "net/wire.h"
@@ -481,6 +482,7 @@ void verdict(const char *what, double ratio, double goal)
 
 int main(int argc, char **argv)
 {
+    prepareProcess(); // as the game's own start-up does, for every copy measured here
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
         return runChildMode(argc, argv);
 

@@ -1,0 +1,4 @@
+#pragma once
+
+// Settings the process needs before its QApplication exists.
+void prepareProcess();
