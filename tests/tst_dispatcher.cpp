@@ -429,7 +429,8 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     QCOMPARE(f.State.Player2Points, 10000);
     QCOMPARE(f.State.Player1Points, 0);
     if (!logged.isEmpty())
-        QVERIFY(lines(f.Memo2).contains(logged));
+        QCOMPARE(lines(f.Memo2).constLast(), logged); // the line's CR starts no blank line
+    QCOMPARE(f.State.Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
     QVERIFY(f.BitBtn3->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), QStringLiteral("shown")); // left as they were
     QCOMPARE(f.Label4->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
