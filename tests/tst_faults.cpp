@@ -392,11 +392,11 @@ void FaultsTest::aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne()
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
-// A listening copy closes a connection itself only when it drops a peer: the
-// one that never answered (the 3-second check, run here at once) or the one
-// that sent an illegal move. Either brings PeerCount back to 0, so the next
-// peer is accepted. A peer that leaves by itself would leave its socket with
-// the component until the next accept replaces the handle without closing it.
+// Peers come and go in the three ways a listening copy lets one go: the one
+// that never answered (the 3-second check, run here at once) and the one that
+// sent an illegal move are closed by the copy; the one that says "QUIT" and
+// leaves by itself keeps its socket until the next accept replaces it, which
+// then closes it. Each brings PeerCount back to 0, so the next peer is accepted.
 void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 {
     SeamRecorders rec;
@@ -405,26 +405,47 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
     becomeListener(*copy);
     const int descriptors = openDescriptors();
 
+    int silent = 0, hackers = 0, quitters = 0;
     for (int cycle = 0; cycle < 200; ++cycle) {
         RawPeer peer;
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-        if (cycle % 2 == 0) {
+        if (cycle % 3 == 0) {
             copy->Timer1Timer(copy->Timer1); // the deadline, without its 3 seconds
+            QVERIFY(peer.waitClosed());
+            ++silent;
         } else {
             peer.send(kAnswer);
             QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
-            peer.send("4:6,2[redraw|Show\r"); // would hang above an empty cell
+            if (cycle % 3 == 1) {
+                peer.send("4:6,2[redraw|Show\r"); // would hang above an empty cell
+                QVERIFY(peer.waitClosed());
+                ++hackers;
+            } else {
+                peer.send("QUIT\r");
+                QVERIFY(waitUntil([&] { return copy->State.PeerCount == 0; }));
+                ++quitters;
+            }
         }
-        QVERIFY(peer.waitClosed());
         QCOMPARE(copy->State.PeerCount, 0);
     }
+    // The last quitter's socket waits for the next accept; one more peer that
+    // is dropped at once makes the count comparable.
+    {
+        RawPeer last;
+        QVERIFY(last.waitFor("VER\r"));
+        copy->Timer1Timer(copy->Timer1);
+        QVERIFY(last.waitClosed());
+        ++silent;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), descriptors, 5000);
-    QCOMPARE(lines(copy->Memo2).count(QStringLiteral("Incoming player discarded: hacking")), 100);
+    QVERIFY(quitters > 60);
+    QCOMPARE(lines(copy->Memo2).count(QStringLiteral("Incoming player discarded: hacking")), silent);
     QCOMPARE(lines(copy->Memo2).count(
-                 QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), 100);
+                 QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), hackers);
+    QCOMPARE(lines(copy->Memo2).count(QStringLiteral("The opponent has left the game.")), quitters);
 
-    // The 201st peer plays.
+    // The next peer plays.
     ScriptedPeer peer;
     QVERIFY(peer.connectTo(kPort));
     QVERIFY(peer.waitFor("VER\r"));
