@@ -117,6 +117,7 @@ public:
     void BitBtn1Click(QObject *Sender);
     // Win test and its handling (game/win.cpp)
     void WinTest();
+    void CreditWinToOwnPlayer();
     // Rematch (game/rematch.cpp)
     void BitBtn3Click(QObject *Sender);
     void RematchOnReceipt();
@@ -126,7 +127,8 @@ public:
     void Shape69MouseDown(QObject *Sender);
     void BitBtn13Click(QObject *Sender);
     void BitBtn14Click(QObject *Sender);
-    void RefillBombs();
+    void ShowFreshBombs(); // three discs and "Bombs left: 3"
+    void RefillBombs();    // the same after a won game, with BombChoice 3
     // Chat (game/chat.cpp)
     void Memo4KeyPress(QObject *Sender, char16_t &Key);
     // Points, statistics, cheats (game/scores.cpp)

@@ -70,10 +70,15 @@ void TForm1::FireBomb(int column)
     State.NukeArmed = QStringLiteral("N");
 }
 
-void TForm1::RefillBombs()
+void TForm1::ShowFreshBombs()
 {
     for (TShape *bomb : {Shape67, Shape68, Shape69})
         bomb->show();
     Label4->setText(QStringLiteral("Bombs left: 3"));
+}
+
+void TForm1::RefillBombs()
+{
+    ShowFreshBombs();
     State.BombChoice = 3;
 }

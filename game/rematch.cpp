@@ -4,19 +4,11 @@
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
-static void showFreshBombs(TForm1 &form)
-{
-    // Done whether or not bombs are unlimited or the game is bombless.
-    for (TShape *bomb : {form.Shape67, form.Shape68, form.Shape69})
-        bomb->show();
-    form.Label4->setText(QStringLiteral("Bombs left: 3"));
-}
-
 void TForm1::BitBtn3Click(QObject *)
 {
     State.LastGameMoves = State.MoveCount;
     State.MoveCount = 0;
-    showFreshBombs(*this);
+    ShowFreshBombs(); // whether or not bombs are unlimited or the game is bombless
     SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));
     BitBtn3->hide();
     State.emptyBoard();
@@ -32,7 +24,7 @@ void TForm1::BitBtn3Click(QObject *)
 
 void TForm1::RematchOnReceipt()
 {
-    showFreshBombs(*this);
+    ShowFreshBombs(); // whether or not bombs are unlimited or the game is bombless
     BitBtn3->hide();
     ClearStatusLog();
     SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));

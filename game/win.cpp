@@ -12,14 +12,19 @@ void TForm1::WinTest()
     if (!win)
         return;
     Sockets1->SetText(wire::winLine(win.player));
-    // This copy's own player is credited whoever won; the winner's copy does
-    // the same for its player when the win line arrives.
+    CreditWinToOwnPlayer();
+    addWrapping(win.player == '1' ? State.Player1Wins : State.Player2Wins, 1);
+    addWrapping(State.GamesPlayed, 1);
+    SetColumnButtonsVisible(false);
+}
+
+// Both copies end a won game this way: the one that found the win and the
+// winner's on receipt of the win line. Each credits its own player, whoever won.
+void TForm1::CreditWinToOwnPlayer()
+{
     addWrapping(State.ownPoints(), 10000);
     Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
     if (State.UnlimitedBombs != QLatin1String("Y"))
         RefillBombs();
     BitBtn3->show();
-    addWrapping(win.player == '1' ? State.Player1Wins : State.Player2Wins, 1);
-    addWrapping(State.GamesPlayed, 1);
-    SetColumnButtonsVisible(false);
 }

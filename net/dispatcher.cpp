@@ -59,11 +59,7 @@ void peerAnnouncedWin(TForm1 &f, const QString &chunk)
     else if (s.Received.contains(QLatin1Char('1')))
         addWrapping(s.Player1Wins, 1);
     addWrapping(s.GamesPlayed, 1);
-    addWrapping(s.ownPoints(), 10000);
-    f.Memo5->setText(pointsLineLong(s.Player1Points, s.Player2Points));
-    if (s.UnlimitedBombs != QLatin1String("Y"))
-        f.RefillBombs();
-    f.BitBtn3->show();
+    f.CreditWinToOwnPlayer(); // the column buttons stay as the winner's last move left them
 }
 
 void peerChatted(TForm1 &f, const QString &chunk)

@@ -9,11 +9,12 @@
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/recorders.h"
+#include "support/socket_fixture.h"
+#include "support/views.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -36,25 +37,18 @@ namespace {
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
 constexpr quint16 kPort = 7531;
 
-QStringList lines(const TMemo *memo)
+// A new peer connects to the listening copy, passes its check and gets its
+// first move onto the board: the copy still plays.
+bool aNewPeerPlays(TForm1 &copy, int column)
 {
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-bool shown(const TForm1 &f, const QWidget *w)
-{
-    return w->isVisibleTo(&f);
-}
-
-bool gamePortIsFree()
-{
-    return waitUntil([] { return QTcpServer().listen(QHostAddress::Any, kPort); }, 20000);
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+    ScriptedPeer peer;
+    if (!peer.connectTo(kPort) || !peer.waitFor("VER\r"))
+        return false;
+    peer.send(kAnswer);
+    if (!waitUntil([&] { return copy.State.PeerVerified == 'Y'; }))
+        return false;
+    peer.send(moveLine(column, 8, 2));
+    return waitUntil([&] { return copy.State.cell(column, 8) == '2'; });
 }
 
 // ---- the peer process ------------------------------------------------------
@@ -242,7 +236,7 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
     QFETCH(bool, copyListens);
     QFETCH(bool, unreadData);
     SeamRecorders rec;
-    QVERIFY(gamePortIsFree());
+    QVERIFY(waitForGamePort());
     auto copy = makeCopy();
     auto peer = std::make_unique<PeerProcess>(copyListens ? "connect" : "listen");
 
@@ -298,7 +292,7 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
     if (!copyListens && !unreadData) {
         // Host field and Connect are back and it is still this copy's turn. The
         // new peer's board is empty, so the next game goes into an empty column.
-        QVERIFY(gamePortIsFree());
+        QVERIFY(waitForGamePort());
         peer = std::make_unique<PeerProcess>("listen");
         QVERIFY(peer->waitForLine("listening"));
         copy->BitBtn2->click();
@@ -312,7 +306,7 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
     // program, which gets the port back and plays.
     copy.reset();
     peer.reset();
-    QVERIFY(gamePortIsFree());
+    QVERIFY(waitForGamePort());
     copy = makeCopy();
     if (copyListens) {
         copy->CheckBox3->setChecked(true);
@@ -382,13 +376,7 @@ void FaultsTest::aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne()
     squatter.reset();
     copy->CheckBox1->setChecked(false);
     becomeListener(*copy);
-    ScriptedPeer peer;
-    QVERIFY(peer.connectTo(kPort));
-    QVERIFY(peer.waitFor("VER\r"));
-    peer.send(kAnswer);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
-    peer.send("5:8,2[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(5, 8), '2', 5000);
+    QVERIFY(aNewPeerPlays(*copy, 5));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -400,10 +388,10 @@ void FaultsTest::aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne()
 void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 {
     SeamRecorders rec;
-    QVERIFY(gamePortIsFree());
+    QVERIFY(waitForGamePort());
     auto copy = makeCopy();
     becomeListener(*copy);
-    const int descriptors = openDescriptors();
+    const int descriptors = sockettest::openDescriptors();
 
     int silent = 0, hackers = 0, quitters = 0;
     for (int cycle = 0; cycle < 200; ++cycle) {
@@ -438,7 +426,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
         QVERIFY(last.waitClosed());
         ++silent;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), descriptors, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
     QVERIFY(quitters > 60);
     QCOMPARE(lines(copy->Memo2).count(QStringLiteral("Incoming player discarded: hacking")), silent);
     QCOMPARE(lines(copy->Memo2).count(
@@ -446,13 +434,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
     QCOMPARE(lines(copy->Memo2).count(QStringLiteral("The opponent has left the game.")), quitters);
 
     // The next peer plays.
-    ScriptedPeer peer;
-    QVERIFY(peer.connectTo(kPort));
-    QVERIFY(peer.waitFor("VER\r"));
-    peer.send(kAnswer);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
-    peer.send("4:8,2[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
+    QVERIFY(aNewPeerPlays(*copy, 4));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

@@ -5,7 +5,6 @@
 #include "support/socket_fixture.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -645,11 +644,6 @@ void TestSockets::cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain()
 
 // Even while another instance keeps the service in use, as two copies of
 // the program in one test process do.
-static int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
-}
-
 void TestSockets::aFinishedConnectionIsReleasedWhenTheNextReplacesIt()
 {
     EventLog log;

@@ -1,6 +1,7 @@
 #include "support/socket_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
@@ -158,6 +159,11 @@ bool Pair::connect()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return accepted >= 0 && serverLog.count(QStringLiteral("DataNeeded")) == 1
            && clientLog.count(QStringLiteral("DataNeeded")) == 1;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
 }
 
 } // namespace sockettest

@@ -41,6 +41,8 @@ quint16 unusedPort();
 // Runs the event loop until nothing more is ready: an absence check is only
 // meaningful once the kernel already holds what would trigger the event.
 void settle();
+// Descriptors this process holds open right now.
+int openDescriptors();
 // Bytes waiting unread in a socket's receive queue.
 int pendingBytes(int fd);
 
