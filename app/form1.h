@@ -26,6 +26,11 @@ public:
 
     GameState State;
 
+    // Settings from the command line: the TCP port both roles use, and a host
+    // to connect to once the player has pressed OK on the options panel.
+    QString GamePort = QStringLiteral("7531");
+    QString ConnectOnStart;
+
     // Points line and chat label
     TMemo *Memo5 = nullptr;
     QLabel *Label2 = nullptr;

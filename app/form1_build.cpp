@@ -1,6 +1,7 @@
 // Builds the window from its control tables: names, kinds, parents, places,
 // sizes, texts, fonts, colours, visibility, stacking and tab order.
 #include "app/form1.h"
+#include "app/widget_seams.h"
 #include "game/disc_grid.h"
 #include "sockets/Sockets.h"
 
@@ -100,6 +101,7 @@ QLabel *makeLabel(QWidget *parent, const QString &text)
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
+    installWidgetSeams();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setGeometry(5, 13, 629, 432);

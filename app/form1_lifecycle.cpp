@@ -1,6 +1,6 @@
 // Start and end of the window, and the wiring of every control to its handler.
-#include "app/convert.h"
 #include "app/form1.h"
+#include "seams/convert.h"
 #include "sockets/Sockets.h"
 
 using seams::guardHandler;

@@ -1,14 +1,34 @@
+#include "app/command_line.h"
 #include "app/form1.h"
 #include "app/process_setup.h"
+#include "app/quit_on_signal.h"
+#include "app/window_icon.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     prepareProcess();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Before the application object, which needs a display: --help,
+    // --version and usage errors answer without one.
+    const CommandLine commandLine = parseCommandLine(arguments);
+    if (!commandLine.run) {
+        std::fputs(commandLine.standardOut.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.standardError.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tumblegrid"));
+    QApplication::setDesktopFileName(QStringLiteral("tumblegrid"));
+    QApplication::setWindowIcon(windowIcon());
     Form1 = new TForm1;
+    applyStartOptions(*Form1, commandLine.options);
+    closeWindowOnTerminationSignals(Form1);
     Form1->showMaximized();
     const int result = QApplication::exec();
     delete Form1; // runs FormDestroy while every control still exists

@@ -15,6 +15,13 @@ void TForm1::BitBtn15Click(QObject *)
 {
     Timer2->stop();
     Panel1->hide();
+    // A copy started with --connect joins its host now, unless the player has
+    // ticked "Server Mode" meanwhile; the host is whatever "Host:" holds by then.
+    if (!ConnectOnStart.isEmpty()) {
+        ConnectOnStart.clear();
+        if (State.ServerMode != QLatin1String("Y"))
+            BitBtn2Click(BitBtn2);
+    }
 }
 
 void TForm1::CheckBox2Click(QObject *)

@@ -1,5 +1,7 @@
 #include "app/sound.h"
 
+#include "seams/seam.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,10 +12,10 @@
 namespace seams {
 namespace {
 
-SoundHandler &installedHandler()
+Seam<void(const QString &)> &soundSeam()
 {
-    static SoundHandler handler;
-    return handler;
+    static Seam<void(const QString &)> seam;
+    return seam;
 }
 
 // The audio subsystem starts on the first sound and then stays up; a failure is
@@ -95,7 +97,7 @@ void playWithSdl(const QString &fileName)
 
 void playSoundSync(const QString &fileName)
 {
-    if (const SoundHandler &handler = installedHandler()) {
+    if (const SoundHandler &handler = soundSeam().current()) {
         handler(fileName);
         return;
     }
@@ -104,9 +106,7 @@ void playSoundSync(const QString &fileName)
 
 SoundHandler setSoundHandler(SoundHandler handler)
 {
-    SoundHandler previous = std::move(installedHandler());
-    installedHandler() = std::move(handler);
-    return previous;
+    return soundSeam().replace(std::move(handler));
 }
 
 } // namespace seams

@@ -7,12 +7,12 @@
 // Child processes (this binary with --child MODE) keep the start-up, idle and
 // flood figures apart from each other. Usage: tumblegrid_bench [--idle SECONDS]
 // plus any Google Benchmark flags.
-#include "app/convert.h"
 #include "app/form1.h"
 #include "app/process_setup.h"
-#include "app/message_box.h"
 #include "app/sound.h"
 #include "net/wire.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 #include <QAbstractEventDispatcher>

@@ -6,10 +6,10 @@
 // into chunks, which the protocol never contains; each chunk is cut at its
 // first zero byte and at 8192 bytes, as one receive of the component would.
 // Every input starts from a fresh game, so a finding replays on its own.
-#include "app/convert.h"
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "app/sound.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 
 #include <QApplication>
 #include <QByteArray>

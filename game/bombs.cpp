@@ -1,9 +1,10 @@
 // Bombs: choose a bomb disc, confirm (arm and pay) or cancel, then fire it
 // with a column button. A bomb clears the column on both boards.
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "game/points_line.h"
+#include "game/rules.h"
 #include "net/wire.h"
+#include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 void TForm1::Shape67MouseDown(QObject *) { ChooseBomb(1); }
@@ -43,14 +44,7 @@ void TForm1::BitBtn13Click(QObject *)
     addWrapping(State.ownPoints(), -5000);
     Memo5->clear();
     Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
-    // The label is the only record of the bombs left; the next text follows from it.
-    const QString left = Label4->text();
-    if (left.contains(QLatin1Char('3')))
-        Label4->setText(QStringLiteral("Bombs left: 2"));
-    else if (left.contains(QLatin1Char('2')))
-        Label4->setText(QStringLiteral("Bombs left: 1"));
-    else
-        Label4->setText(QStringLiteral("Bombs left: 0"));
+    Label4->setText(rules::nextBombsLabel(Label4->text()));
     seams::showMessage(QStringLiteral("Click on the button of the row to nuke"), QStringLiteral("NUKE"));
 }
 

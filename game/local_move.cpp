@@ -1,8 +1,9 @@
 // The column buttons and the Move routine: a disc dropped on this copy.
-#include "app/convert.h"
 #include "app/form1.h"
-#include "app/message_box.h"
+#include "game/rules.h"
 #include "net/wire.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 void TForm1::BitBtn5Click(QObject *) { ColumnButtonClick(1); }
@@ -55,30 +56,24 @@ void TForm1::BitBtn1Click(QObject *)
     }
 
     const bool listening = State.ServerMode == QLatin1String("Y");
-    State.DropRow = 9;
-    for (;;) {
-        State.DropRow -= 1;
-        const int examined = State.DropRow;
-        const char cell = State.cell(column, examined);
-        const bool landed = cell != '1' && cell != '2';
-        if (landed) {
-            State.cell(column, examined) = listening ? '1' : '2';
-            State.DropRowText = QString::number(examined);
-            // The line leaves before the sound plays and before the disc is painted.
-            Sockets1->SetText(wire::moveLine(Edit2->text(), State.DropRowText, State.PlayerNumber));
-            PlaySoundFile(QStringLiteral("drop.wav"), false);
-            addWrapping(State.MoveCount, 1);
-            Disc(column, examined)->setBrushColor(listening ? clBlack : clRed);
-            State.DropRow = 0;
-            Edit2->clear();
-        }
-        if (!anyTopDiscWhite(*this)) {
-            Sockets1->SetText(wire::drawLine());
-            StatusLog(QStringLiteral("Cats game!"));
-            BitBtn3->show();
-        }
-        SetColumnButtonsVisible(false);
-        if (landed || examined == 1)
-            return;
+    const int row = rules::landingRow(State.Board, column);
+    State.DropRow = row == 0 ? 1 : row; // the last row examined
+    if (row != 0) {
+        State.cell(column, row) = listening ? '1' : '2';
+        State.DropRowText = QString::number(row);
+        // The line leaves before the sound plays and before the disc is painted.
+        Sockets1->SetText(wire::moveLine(Edit2->text(), State.DropRowText, State.PlayerNumber));
+        PlaySoundFile(QStringLiteral("drop.wav"), false);
+        addWrapping(State.MoveCount, 1);
+        Disc(column, row)->setBrushColor(listening ? clBlack : clRed);
+        State.DropRow = 0;
+        Edit2->clear();
     }
+    // The draw test reads the discs: it can hold only once a disc landed in row 1.
+    if (!anyTopDiscWhite(*this)) {
+        Sockets1->SetText(wire::drawLine());
+        StatusLog(QStringLiteral("Cats game!"));
+        BitBtn3->show();
+    }
+    SetColumnButtonsVisible(false);
 }

@@ -1,8 +1,8 @@
 // The points line with its two cheat codes, and the statistics block.
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "game/points_line.h"
 #include "net/wire.h"
+#include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 void TForm1::Memo5KeyPress(QObject *, char16_t &Key)

@@ -1,10 +1,11 @@
 // The receive dispatcher: one chunk per data notification, recognised by the
 // fixed order of tests, and exactly one handling for it.
-#include "app/convert.h"
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "game/points_line.h"
+#include "game/rules.h"
 #include "net/wire.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 namespace {
@@ -107,7 +108,7 @@ void TForm1::DispatchChunk(const QString &chunk)
 void TForm1::PeerBomb(const QString &chunk)
 {
     // The digit is read from the sixth character of the chunk, wherever "Bomb:" stood.
-    State.ColumnText = chunk.mid(5, 1);
+    State.ColumnText = rules::bombColumn(chunk);
     State.NukedColumn = StrToInt(State.ColumnText);
     const bool onBoard = State.NukedColumn >= 1 && State.NukedColumn <= 8;
     if (onBoard)
@@ -129,8 +130,9 @@ void TForm1::PeerMove(const QString &chunk)
     SetColumnButtonsVisible(true);
     s.Received = chunk;
     s.Received.chop(1); // the CR
-    s.ColumnText = s.Received.mid(0, 1);
-    s.RowText = s.Received.mid(2, 1);
+    const rules::MoveFields fields = rules::moveFields(chunk);
+    s.ColumnText = fields.column;
+    s.RowText = fields.row;
     addWrapping(s.MoveCount, 1);
     s.MoveColumn = StrToInt(s.ColumnText);
     s.MoveRow = StrToInt(s.RowText);
@@ -146,10 +148,7 @@ void TForm1::PeerMove(const QString &chunk)
     const int c = s.MoveColumn;
     const int r = s.MoveRow;
     const bool listening = s.ServerMode == QLatin1String("Y");
-    const char here = s.cell(c, r);
-    const bool occupied = here == '1' || here == '2';
-    const bool hanging = r != 8 && s.cell(c, r + 1) == ' ';
-    if (occupied || hanging) {
+    if (rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal) {
         Sockets1->SetText(wire::refusalLine());
         Sockets1->Disconnect();
         Button1Click(Button1);

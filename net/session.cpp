@@ -1,13 +1,11 @@
 // Session set-up: which copy listens and which connects, one peer at a time,
 // and the listener's three-second check that the peer is a copy of this game.
 #include "app/form1.h"
-#include "app/message_box.h"
 #include "net/wire.h"
+#include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 namespace {
-const char *const kGamePort = "7531";
-
 void setChatVisible(TForm1 &f, bool visible)
 {
     f.Memo3->setVisible(visible);
@@ -20,7 +18,7 @@ void TForm1::CheckBox1Click(QObject *)
 {
     if (CheckBox1->isChecked()) {
         State.ServerMode = QStringLiteral("Y");
-        Sockets1->Port = QString::fromLatin1(kGamePort);
+        Sockets1->Port = GamePort;
         Sockets1->Listen();
         BitBtn2->hide();
         SetColumnButtonsVisible(false);
@@ -50,7 +48,7 @@ void TForm1::BitBtn2Click(QObject *)
         return;
     }
     Sockets1->IPAddr = Edit1->text();
-    Sockets1->Port = QString::fromLatin1(kGamePort);
+    Sockets1->Port = GamePort;
     Sockets1->SConnect();
     StatusLog(QStringLiteral("Attempting to connect to") + Edit1->text());
 }

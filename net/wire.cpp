@@ -35,6 +35,23 @@ QString chatLine(const QString &nickname, const QString &text)
 QString pointsLine() { return QStringLiteral("points") + CR; }
 QString quitLine() { return QStringLiteral("QUIT") + CR; }
 
+QStringList splitChunk(const QString &chunk)
+{
+    QStringList messages;
+    qsizetype start = 0;
+    do {
+        if (QStringView(chunk).mid(start).startsWith(QLatin1String("Chat"))) {
+            messages << chunk.mid(start);
+            break;
+        }
+        const qsizetype cr = chunk.indexOf(CR, start);
+        const qsizetype end = cr < 0 ? chunk.size() : cr + 1;
+        messages << chunk.mid(start, end - start);
+        start = end;
+    } while (start < chunk.size());
+    return messages;
+}
+
 Message classify(const QString &chunk)
 {
     const auto anywhere = [&](const QString &text) { return chunk.contains(text); };

@@ -1,7 +1,8 @@
 #pragma once
-// Every message the two copies exchange, byte for byte, and the receiver's
-// classification of one received chunk. One chunk is one message.
+// Every message the two copies exchange, byte for byte, the receiver's cutting
+// of one received chunk into messages, and the classification of each.
 #include <QString>
+#include <QStringList>
 
 namespace wire {
 
@@ -36,6 +37,12 @@ enum class Message {
     Chat,
     Move,
 };
+
+// Cuts a chunk after each CR into messages, in the order they arrived. A
+// message that begins with "Chat" carries no CR and runs to the end of the
+// chunk; a last piece without a CR is a message of its own. An empty chunk is
+// one empty message.
+QStringList splitChunk(const QString &chunk);
 
 // The tests in their fixed order; the first that holds decides. The first five
 // look anywhere in the chunk, the next five only at its start.

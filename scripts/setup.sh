@@ -8,19 +8,30 @@ purpose=${1:-play}
 
 packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra)
 if [ "$purpose" = test ]; then
-  packages+=(libbenchmark-dev clang libclang-rt-14-dev)
+  packages+=(libbenchmark-dev clang)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+updated=no
+install_missing() { # install_missing PACKAGE...
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "Installing: ${missing[*]}"
-  as_root=()
+  local as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
+  if [ "$updated" = no ]; then
+    "${as_root[@]}" apt-get update -qq
+    updated=yes
+  fi
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+install_missing "${packages[@]}"
+if [ "$purpose" = test ]; then
+  # The fuzz run's sanitizer runtime matches whichever clang Debian installed.
+  clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+  install_missing "libclang-rt-${clang_major}-dev"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -7,6 +7,12 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 configure build -DBUILD_TESTING=ON
 compile build
+
+# Nothing in the suite may need the game's own port: hold it for the whole run.
+"$root/build/tests/port_holder" 7531 &
+holder=$!
+trap 'kill "$holder" 2>/dev/null || true' EXIT
+
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

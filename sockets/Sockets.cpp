@@ -1,7 +1,7 @@
 #include "sockets/Sockets.h"
 
-#include "app/convert.h"
-#include "app/message_box.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 #include "sockets/error_text.h"
 #include "sockets/socket_service.h"
 

@@ -1,5 +1,5 @@
 // Bombs: choosing a disc, confirming (arm and pay), cancelling, and firing on
-// a column, between two copies and against a scripted peer on port 7531.
+// a column, between two copies and against a scripted peer.
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"

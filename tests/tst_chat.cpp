@@ -1,6 +1,6 @@
 // Chat: Enter in the chat input shows the line here and sends it under the
 // current nickname; the peer shows it as "<nick> text", always as plain text.
-// Played over port 7531 against a scripted peer and between two copies.
+// Played over loopback against a scripted peer and between two copies.
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
@@ -173,9 +173,10 @@ void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
-    QVERIFY(listenOnGamePort(*copy));
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
     ScriptedPeer peer; // never answers the version query
-    QVERIFY(peer.connectTo(7531));
+    QVERIFY(peer.connectTo(port));
     QVERIFY(peer.waitDisconnected(5000));
     QVERIFY(copy->Memo2->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
     QVERIFY(!copy->Memo4->isHidden());

@@ -1,5 +1,5 @@
 // What a copy does with whatever its peer sends: a scripted peer on the game
-// port 7531 sends what no copy of the game would, and checks the bytes that
+// loopback sends what no copy of the game would, and checks the bytes that
 // come back.
 #include "net/wire.h"
 #include "support/recorders.h"
@@ -29,7 +29,6 @@ class DispatcherTest : public QObject {
 
 private slots:
     void initTestCase();
-    void init();
     void aPeerThatNeverAnswersIsDroppedAfterThreeSeconds();
     void aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead();
     void theVersionQueryIsAnsweredByteForByte_data();
@@ -56,11 +55,6 @@ void DispatcherTest::initTestCase()
     QVERIFY(m_sounds->isValid());
 }
 
-void DispatcherTest::init()
-{
-    QVERIFY(waitForGamePort());
-}
-
 void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
 {
     SeamRecorders rec;
@@ -73,7 +67,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     ScriptedPeer silent;
     QElapsedTimer sinceConnect;
     sinceConnect.start();
-    QVERIFY(silent.connectTo(7531));
+    QVERIFY(silent.connectTo(s.port));
     QVERIFY(silent.waitFor("VER\r"));
     QVERIFY(silent.waitDisconnected(5000));
     // The full three seconds, counted from this peer's own acceptance.
@@ -88,7 +82,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(s.copy->Memo3->isVisibleTo(s.copy.get()));
 
     ScriptedPeer next;
-    QVERIFY(next.connectTo(7531));
+    QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
     QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 3);
     QCOMPARE(s.copy->State.PeerCount, 1);
@@ -102,11 +96,11 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
 
     ScriptedPeer second;
-    QVERIFY(second.connectTo(7531)); // completed by the backlog, never accepted
+    QVERIFY(second.connectTo(s.port)); // completed by the backlog, never accepted
     QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->Memo2, discarded), 1, 5000);
     second.send(kMoveLine48);
     ScriptedPeer third;
-    QVERIFY(third.connectTo(7531));
+    QVERIFY(third.connectTo(s.port));
 
     // A round trip with the playing peer: by now anything else would have shown.
     QVERIFY(s.deliver("VER\r"));
@@ -247,7 +241,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
         << none << noPoints << QByteArray();
 
     QByteArray noise;
-    quint32 seed = 7531;
+    quint32 seed = 20261222;
     for (int i = 0; i < 8192; ++i) {
         seed = seed * 1103515245u + 12345u;
         noise += char(0x80 | (seed >> 16 & 0x7f)); // high bytes: no digit, no keyword

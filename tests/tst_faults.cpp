@@ -1,11 +1,12 @@
-// Faults around the one connection on port 7531 that must leave a copy running
+// Faults around the one connection that must leave a copy running
 // with nothing lost: a peer process killed mid-game, a reset, a taken port,
 // many short-lived peers, a peer that trickles single bytes and one that never
 // reads. Afterwards the copy still plays.
 //
-// The binary doubles as the peer process: `tst_faults --copy listen|connect`
-// runs a real copy of the game that answers every received move in the same
-// column and reports on stdout what it did.
+// The binary doubles as the peer process: `tst_faults --copy listen` or
+// `tst_faults --copy connect PORT` runs a real copy of the game that answers
+// every received move in the same column and reports on stdout what it did;
+// a listening one says "listening PORT" once its bind has succeeded.
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/recorders.h"
@@ -35,14 +36,13 @@
 namespace {
 
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
-constexpr quint16 kPort = 7531;
 
 // A new peer connects to the listening copy, passes its check and gets its
 // first move onto the board: the copy still plays.
 bool aNewPeerPlays(TForm1 &copy, int column)
 {
     ScriptedPeer peer;
-    if (!peer.connectTo(kPort) || !peer.waitFor("VER\r"))
+    if (!peer.connectTo(listeningPort(copy)) || !peer.waitFor("VER\r"))
         return false;
     peer.send(kAnswer);
     if (!waitUntil([&] { return copy.State.PeerVerified == 'Y'; }))
@@ -60,7 +60,7 @@ void say(const char *line)
     std::fflush(stdout);
 }
 
-int runPeerCopy(int argc, char **argv, bool listen)
+int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
 {
     QApplication app(argc, argv);
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &) {});
@@ -89,25 +89,30 @@ int runPeerCopy(int argc, char **argv, bool listen)
         }
     };
     if (listen) {
-        becomeListener(copy);
-        say("listening");
+        const quint16 bound = becomeListener(copy);
+        if (bound == 0)
+            return 1;
+        say(QByteArray("listening " + QByteArray::number(bound)).constData());
     } else {
         const auto connected = copy.Sockets1->OnSessionConnected;
         copy.Sockets1->OnSessionConnected = [connected](QObject *sender, int socket) {
             connected(sender, socket);
             say("connected");
         };
-        connectTo(copy);
+        connectTo(copy, port);
     }
     return QApplication::exec();
 }
 
 class PeerProcess {
 public:
-    explicit PeerProcess(const char *role)
+    // A listening copy, or one that connects to port.
+    explicit PeerProcess(quint16 connectTo = 0)
     {
         m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("--copy"), QString::fromLatin1(role)});
+        m_process.setArguments(connectTo == 0 ? QStringList{QStringLiteral("--copy"), QStringLiteral("listen")}
+                                              : QStringList{QStringLiteral("--copy"), QStringLiteral("connect"),
+                                                            QString::number(connectTo)});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }
@@ -118,6 +123,19 @@ public:
             m_output += m_process.readAllStandardOutput();
             return m_output.split('\n').contains(line);
         }, ms);
+    }
+    // The port a listening copy reported, 0 if it did not within the bound.
+    quint16 waitListening(int ms = 15000)
+    {
+        quint16 port = 0;
+        waitUntil([&] {
+            m_output += m_process.readAllStandardOutput();
+            for (const QByteArray &line : m_output.split('\n'))
+                if (line.startsWith("listening "))
+                    port = quint16(line.mid(10).toUInt());
+            return port != 0;
+        }, ms);
+        return port;
     }
     qint64 pid() const { return m_process.processId(); }
     void stop() { ::kill(pid_t(pid()), SIGSTOP); }
@@ -162,12 +180,12 @@ int unreadByPeer(int copySocket)
 
 class RawPeer {
 public:
-    RawPeer()
+    explicit RawPeer(quint16 port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(kPort);
+        a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
         ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
@@ -236,20 +254,23 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
     QFETCH(bool, copyListens);
     QFETCH(bool, unreadData);
     SeamRecorders rec;
-    QVERIFY(waitForGamePort());
     auto copy = makeCopy();
-    auto peer = std::make_unique<PeerProcess>(copyListens ? "connect" : "listen");
+    std::unique_ptr<PeerProcess> peer;
 
     // Mid-game: each side has dropped a disc in column 4.
     if (copyListens) {
         copy->CheckBox3->setChecked(true);
-        becomeListener(*copy);
+        const quint16 port = becomeListener(*copy);
+        QVERIFY(port != 0);
+        peer = std::make_unique<PeerProcess>(port);
         QVERIFY(peer->waitForLine("moved"));
         QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
         QCOMPARE(copy->State.PeerVerified, 'Y');
     } else {
-        QVERIFY(peer->waitForLine("listening"));
-        connectTo(*copy);
+        peer = std::make_unique<PeerProcess>();
+        const quint16 port = peer->waitListening();
+        QVERIFY(port != 0);
+        connectTo(*copy, port);
         QVERIFY(peer->waitForLine("verified"));
     }
     copy->BitBtn8->click();
@@ -284,7 +305,7 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
 
     if (copyListens) {
         // The peer left without "QUIT": this copy takes nobody until restarted.
-        PeerProcess knocking("connect");
+        PeerProcess knocking(listeningPort(*copy));
         QVERIFY(knocking.waitForLine("connected"));
         QTRY_VERIFY_WITH_TIMEOUT(
             lines(copy->Memo2).contains(QStringLiteral("Incoming connection Discarded, too many players.")), 5000);
@@ -292,9 +313,10 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
     if (!copyListens && !unreadData) {
         // Host field and Connect are back and it is still this copy's turn. The
         // new peer's board is empty, so the next game goes into an empty column.
-        QVERIFY(waitForGamePort());
-        peer = std::make_unique<PeerProcess>("listen");
-        QVERIFY(peer->waitForLine("listening"));
+        peer = std::make_unique<PeerProcess>();
+        const quint16 port = peer->waitListening();
+        QVERIFY(port != 0);
+        copy->GamePort = QString::number(port);
         copy->BitBtn2->click();
         QVERIFY(peer->waitForLine("verified"));
         QVERIFY(shown(*copy, copy->BitBtn6));
@@ -306,19 +328,20 @@ void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
     // program, which gets the port back and plays.
     copy.reset();
     peer.reset();
-    QVERIFY(waitForGamePort());
     copy = makeCopy();
     if (copyListens) {
         copy->CheckBox3->setChecked(true);
-        becomeListener(*copy);
-        peer = std::make_unique<PeerProcess>("connect");
+        const quint16 port = becomeListener(*copy);
+        QVERIFY(port != 0);
+        peer = std::make_unique<PeerProcess>(port);
         QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
         copy->BitBtn8->click();
         QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 6), '2', 5000);
     } else {
-        peer = std::make_unique<PeerProcess>("listen");
-        QVERIFY(peer->waitForLine("listening"));
-        connectTo(*copy);
+        peer = std::make_unique<PeerProcess>();
+        const quint16 port = peer->waitListening();
+        QVERIFY(port != 0);
+        connectTo(*copy, port);
         QVERIFY(peer->waitForLine("verified"));
         copy->BitBtn8->click();
         QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 7), '1', 5000);
@@ -331,8 +354,8 @@ void FaultsTest::aResetMidGameLosesNothingAndTheCopyConnectsAgain()
     auto copy = makeCopy();
     {
         ScriptedPeer peer;
-        QVERIFY(waitUntil([&] { return peer.listen(kPort); }, 20000));
-        connectTo(*copy);
+        QVERIFY(peer.listen(0));
+        connectTo(*copy, peer.port());
         QVERIFY(peer.waitConnected());
         peer.send("VER\r");
         QVERIFY(peer.waitFor(kAnswer));
@@ -350,7 +373,8 @@ void FaultsTest::aResetMidGameLosesNothingAndTheCopyConnectsAgain()
 
     // The dead socket stays with the component until the next connect replaces it.
     ScriptedPeer next;
-    QVERIFY(waitUntil([&] { return next.listen(kPort); }, 20000));
+    QVERIFY(next.listen(0));
+    copy->GamePort = QString::number(next.port());
     copy->BitBtn2Click(copy->BitBtn2);
     QVERIFY(next.waitConnected());
     next.send("VER\r");
@@ -364,9 +388,10 @@ void FaultsTest::aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne()
 {
     SeamRecorders rec;
     auto squatter = std::make_unique<QTcpServer>();
-    QVERIFY(waitUntil([&] { return squatter->listen(QHostAddress::Any, kPort); }, 20000));
+    QVERIFY(squatter->listen(QHostAddress::Any, 0));
     auto copy = makeCopy();
-    becomeListener(*copy);
+    copy->GamePort = QString::number(squatter->serverPort());
+    copy->CheckBox1->setChecked(true);
     QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 1"));
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(lines(copy->Memo2).isEmpty());
@@ -388,14 +413,14 @@ void FaultsTest::aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne()
 void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 {
     SeamRecorders rec;
-    QVERIFY(waitForGamePort());
     auto copy = makeCopy();
-    becomeListener(*copy);
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
     const int descriptors = sockettest::openDescriptors();
 
     int silent = 0, hackers = 0, quitters = 0;
     for (int cycle = 0; cycle < 200; ++cycle) {
-        RawPeer peer;
+        RawPeer peer(port);
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (cycle % 3 == 0) {
@@ -420,7 +445,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
     // The last quitter's socket waits for the next accept; one more peer that
     // is dropped at once makes the count comparable.
     {
-        RawPeer last;
+        RawPeer last(port);
         QVERIFY(last.waitFor("VER\r"));
         copy->Timer1Timer(copy->Timer1);
         QVERIFY(last.waitClosed());
@@ -446,8 +471,8 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     SeamRecorders rec;
     auto copy = makeCopy();
     ScriptedPeer peer;
-    QVERIFY(waitUntil([&] { return peer.listen(kPort); }, 20000));
-    connectTo(*copy);
+    QVERIFY(peer.listen(0));
+    connectTo(*copy, peer.port());
     QVERIFY(peer.waitConnected());
 
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
@@ -476,8 +501,8 @@ void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
     SeamRecorders rec;
     auto copy = makeCopy();
     ScriptedPeer peer;
-    QVERIFY(waitUntil([&] { return peer.listen(kPort); }, 20000));
-    connectTo(*copy);
+    QVERIFY(peer.listen(0));
+    connectTo(*copy, peer.port());
     QVERIFY(peer.waitConnected());
     peer.socket()->setReadBufferSize(1); // Qt stops reading from the kernel
     const int socket = copy->Sockets1->ConnectedSocket();
@@ -527,8 +552,10 @@ void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--copy") == 0)
-        return runPeerCopy(argc, argv, std::strcmp(argv[2], "listen") == 0);
+    if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0) {
+        const bool listen = std::strcmp(argv[2], "listen") == 0;
+        return runPeerCopy(argc, argv, listen, listen || argc < 4 ? 0 : quint16(std::atoi(argv[3])));
+    }
     QApplication app(argc, argv);
     FaultsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,5 +1,5 @@
 // A disc dropped on this copy: what the column buttons and the Move routine
-// do on the window, and the bytes a scripted peer sees on port 7531.
+// do on the window, and the bytes a scripted peer sees.
 #include "app/colors.h"
 #include "support/recorders.h"
 #include "support/seat.h"

@@ -1,5 +1,5 @@
 // "&Play Again" and a received "AGAIN": both copies start a new game with
-// player 2 to move, over real loopback connections on port 7531.
+// player 2 to move, over real loopback connections.
 #include "app/colors.h"
 #include "sockets/Sockets.h"
 #include "support/recorders.h"

@@ -1,5 +1,5 @@
 // The points line with its two cheat codes, and the statistics block, on a
-// copy connected over port 7531 to a scripted peer and between two copies.
+// copy connected over loopback to a scripted peer and between two copies.
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"

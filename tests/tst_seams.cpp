@@ -1,7 +1,8 @@
 // The production paths of the message-box and conversion seams, and the
 // toolkit-style integer conversion itself.
-#include "app/convert.h"
-#include "app/message_box.h"
+#include "app/widget_seams.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -39,6 +40,7 @@ struct BoxCloser {
 class SeamsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { installWidgetSeams(); }
     void theRealBoxIsModalWithItsTextTitleAndButtons_data();
     void theRealBoxIsModalWithItsTextTitleAndButtons();
     void aFailedConversionEndsTheHandlerWithTheStandardBox();

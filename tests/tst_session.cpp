@@ -1,8 +1,9 @@
-// Setting up and losing the one connection on the game port 7531: the
+// Setting up and losing the one connection on the game port: the
 // connect button, the "Server Mode" box and the socket failures the player
 // is told about.
 #include "support/recorders.h"
 #include "support/seat.h"
+#include "support/socket_fixture.h"
 #include "support/views.h"
 
 #include <QTcpSocket>
@@ -10,10 +11,10 @@
 
 namespace {
 
-bool refusesConnections()
+bool refusesConnections(quint16 port)
 {
     QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, 7531);
+    probe.connectToHost(QHostAddress::LocalHost, port);
     return !probe.waitForConnected(5000) && probe.error() == QAbstractSocket::ConnectionRefusedError;
 }
 
@@ -23,7 +24,6 @@ class SessionTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
     void anEmptyHostIsRefusedBeforeAnythingHappens();
     void aRefusedConnectionIsShownAndTheCopyMayTryAgain();
     void anUnresolvableHostShowsTheComponentsBoxThenTheAttempt();
@@ -34,11 +34,6 @@ private slots:
     void uncheckingServerModeStopsListeningButKeepsThePeer();
     void aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain();
 };
-
-void SessionTest::init()
-{
-    QVERIFY(waitForGamePort());
-}
 
 void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
 {
@@ -56,7 +51,8 @@ void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
-    connectTo(*copy);
+    const quint16 port = sockettest::unusedPort();
+    connectTo(*copy, port);
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(), QStringList{QStringLiteral("Error in connection:: Connection refused.")},
                               5000);
     // Written right after the attempt starts, with no space before the host.
@@ -68,7 +64,7 @@ void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
 
     // A second attempt, now with someone there, gets through.
     ScriptedPeer peer;
-    QVERIFY(waitUntil([&] { return peer.listen(7531); }));
+    QVERIFY(peer.listen(port));
     QTest::mouseClick(copy->BitBtn2, Qt::LeftButton);
     QVERIFY(peer.waitConnected());
     QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo2).contains(QStringLiteral("Its your move.")), 5000);
@@ -84,7 +80,7 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
         logWhenBoxShown = lines(copy->Memo2);
         rec.boxes.boxes.push_back(r);
     });
-    connectTo(*copy, QStringLiteral("no-such-host.invalid"));
+    connectTo(*copy, sockettest::unusedPort(), QStringLiteral("no-such-host.invalid"));
     seams::setMessageBoxHandler(recorder);
 
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("WINSOCK ERROR: Cannot convert host address")});
@@ -180,7 +176,7 @@ void SessionTest::uncheckingServerModeStopsListeningButKeepsThePeer()
     QCOMPARE(copy->State.PeerCount, 1);
     QCOMPARE(copy->State.PeerVerified, 'Y');
 
-    QVERIFY(refusesConnections());
+    QVERIFY(refusesConnections(s.port));
     peer.send("Chat<a> still here");
     QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo3), QStringList{QStringLiteral("<a> still here")}, 5000);
 
@@ -190,7 +186,7 @@ void SessionTest::uncheckingServerModeStopsListeningButKeepsThePeer()
     QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
     QVERIFY(!shown(*copy, copy->Edit1));
-    QVERIFY(!refusesConnections());
+    QVERIFY(!refusesConnections(listeningPort(*copy)));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -205,7 +201,7 @@ void SessionTest::aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain
     const QString accepted = QStringLiteral("Session Accepted, online.");
 
     ScriptedPeer waiting;
-    QVERIFY(waiting.connectTo(7531));
+    QVERIFY(waiting.connectTo(s.port));
     QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo2).count(discarded), 1, 5000);
 
     // The first peer leaves; the one left queued is still never taken, and
@@ -213,7 +209,7 @@ void SessionTest::aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain
     first.send("QUIT\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerCount, 0, 5000);
     ScriptedPeer newcomer;
-    QVERIFY(newcomer.connectTo(7531));
+    QVERIFY(newcomer.connectTo(s.port));
     first.send("Chat<a> bye");
     QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo3).size(), 1, 5000);
     QCOMPARE(lines(copy->Memo2).count(accepted), 1);
@@ -225,7 +221,7 @@ void SessionTest::aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain
     copy->CheckBox1->click();
     copy->CheckBox1->click();
     ScriptedPeer next;
-    QVERIFY(next.connectTo(7531));
+    QVERIFY(next.connectTo(listeningPort(*copy)));
     QVERIFY(next.waitFor("VER\r"));
     QCOMPARE(lines(copy->Memo2).count(accepted), 2);
     QCOMPARE(copy->State.PeerCount, 1);

@@ -1,5 +1,5 @@
 // TSockets in its default, non-blocking mode over real loopback TCP.
-#include "app/convert.h"
+#include "seams/convert.h"
 #include "sockets/Sockets.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"

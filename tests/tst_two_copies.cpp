@@ -1,5 +1,5 @@
 // Two real copies of the game in one process, playing over loopback on the
-// game port 7531: the handshake, whole games, the rematch, leaving and the
+// game port: the handshake, whole games, the rematch, leaving and the
 // bombless request.
 #include "support/copies.h"
 #include "support/recorders.h"
@@ -40,7 +40,6 @@ class TwoCopiesTest : public QObject {
 
 private slots:
     void initTestCase();
-    void init();
     void theListenerAcceptsAndVerifiesTheConnector();
     void aWholeGameEndsWithTheWinBookedOnBothCopies_data();
     void aWholeGameEndsWithTheWinBookedOnBothCopies();
@@ -61,11 +60,6 @@ void TwoCopiesTest::initTestCase()
     // there (the recorder plays it), missile.wav is not.
     m_sounds.emplace(QStringList{QStringLiteral("drop.wav")});
     QVERIFY(m_sounds->isValid());
-}
-
-void TwoCopiesTest::init()
-{
-    QVERIFY(waitForGamePort());
 }
 
 void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
@@ -285,7 +279,7 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
 
     // With the count back at 0 the next copy is taken and checked afresh.
     auto next = makeCopy();
-    connectTo(*next);
+    connectTo(*next, game.port);
     QTRY_COMPARE_WITH_TIMEOUT(listener.Memo2->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(listener.State.PeerVerified, 'Y', 5000);
     QCOMPARE(listener.State.PeerCount, 1);
@@ -313,8 +307,9 @@ void TwoCopiesTest::aBomblessRequestHidesThePeersBombs()
     QVERIFY(asker.CheckBox3->isChecked());
     QVERIFY(shown(other, other.GroupBox2));
 
-    QVERIFY(listenOnGamePort(*game.listener));
-    connectTo(*game.connector);
+    const quint16 port = becomeListener(*game.listener);
+    QVERIFY(port != 0);
+    connectTo(*game.connector, port);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
     QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(ack), 5000);
     QVERIFY(!shown(other, other.GroupBox2));

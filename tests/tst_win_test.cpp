@@ -1,5 +1,5 @@
 // The four-in-a-row test around a received disc, and what the copy that
-// finds the win does with it, against a scripted peer on port 7531.
+// finds the win does with it, against a scripted peer.
 #include "game/win_test.h"
 #include "support/recorders.h"
 #include "support/seat.h"

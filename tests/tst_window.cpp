@@ -1,6 +1,6 @@
 // The window as start-up leaves it, the board reset, the options panel, the
 // status log, the sound switch and the goodbye on closing, said to a scripted
-// peer on port 7531.
+// peer.
 #include "game/disc_grid.h"
 #include "support/copies.h"
 #include "support/recorders.h"

@@ -1,8 +1,8 @@
 #include "support/copies.h"
 
 #include "sockets/Sockets.h"
+#include "support/socket_fixture.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 std::unique_ptr<TForm1> makeCopy()
@@ -10,56 +10,34 @@ std::unique_ptr<TForm1> makeCopy()
     return std::make_unique<TForm1>();
 }
 
-void becomeListener(TForm1 &copy)
+quint16 becomeListener(TForm1 &copy)
 {
+    copy.GamePort = QStringLiteral("0");
     copy.CheckBox1->setChecked(true);
+    return listeningPort(copy);
 }
 
-void connectTo(TForm1 &copy, const QString &host)
+quint16 listeningPort(const TForm1 &copy)
 {
+    const int socket = copy.Sockets1->ListeningSocket();
+    return socket > 0 ? sockettest::boundPort(socket) : 0;
+}
+
+void connectTo(TForm1 &copy, quint16 port, const QString &host)
+{
+    copy.GamePort = QString::number(port);
     copy.Edit1->setText(host);
     copy.BitBtn2->click();
-}
-
-bool gamePortFree()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::AnyIPv4, 7531); // where the copy binds
-}
-
-bool waitForGamePort(int ms)
-{
-    return waitUntil(gamePortFree, ms);
-}
-
-bool listenOnGamePort(TForm1 &copy, int ms)
-{
-    return waitUntil(
-        [&] {
-            if (!gamePortFree())
-                return false;
-            bool bindFailed = false;
-            const TSockets::TErrorOccurred previous = copy.Sockets1->OnErrorOccurred;
-            copy.Sockets1->OnErrorOccurred = [&](QObject *sender, int socket, int error, const QString &msg) {
-                bindFailed = bindFailed || error == 10048;
-                previous(sender, socket, error, msg);
-            };
-            becomeListener(copy);
-            copy.Sockets1->OnErrorOccurred = previous;
-            if (bindFailed)
-                copy.CheckBox1->setChecked(false);
-            return !bindFailed;
-        },
-        ms);
 }
 
 bool TwoCopies::start(int ms)
 {
     listener = makeCopy();
     connector = makeCopy();
-    if (!listenOnGamePort(*listener))
+    port = becomeListener(*listener);
+    if (port == 0)
         return false;
-    connectTo(*connector);
+    connectTo(*connector, port);
     return waitUntil([this] { return listener->State.PeerVerified == 'Y'; }, ms);
 }
 

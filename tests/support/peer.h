@@ -14,8 +14,10 @@ public:
     ScriptedPeer();
     ~ScriptedPeer() override;
 
-    // Listen on 127.0.0.1:port for the copy to connect (the copy plays player 2).
+    // Listen on 127.0.0.1:port (0: an ephemeral one) for the copy to connect
+    // (the copy plays player 2).
     bool listen(quint16 port);
+    quint16 port() const { return m_server ? m_server->serverPort() : 0; }
     // Connect to a listening copy (the copy plays player 1).
     bool connectTo(quint16 port);
 

@@ -1,9 +1,9 @@
 #pragma once
 // Recorders for the three seams, installed for the life of the object: boxes,
 // sounds and conversion failures are recorded instead of blocking a test.
-#include "app/convert.h"
-#include "app/message_box.h"
 #include "app/sound.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
 
 #include <QStringList>
 #include <vector>

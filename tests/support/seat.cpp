@@ -4,7 +4,8 @@
 
 bool Seat::asListener()
 {
-    if (!listenOnGamePort(*copy) || !peer.connectTo(7531) || !peer.waitFor("VER\r"))
+    port = becomeListener(*copy);
+    if (port == 0 || !peer.connectTo(port) || !peer.waitFor("VER\r"))
         return false;
     peer.send(wire::handshakeAnswer().toLatin1());
     const bool verified = waitUntil([&] { return copy->State.PeerVerified == 'Y'; });
@@ -14,9 +15,10 @@ bool Seat::asListener()
 
 bool Seat::asConnector()
 {
-    if (!waitUntil([&] { return peer.listen(7531); }, 30000))
+    if (!peer.listen(0))
         return false;
-    connectTo(*copy);
+    port = peer.port();
+    connectTo(*copy, port);
     const bool online = peer.waitConnected()
                         && waitUntil([&] { return copy->Memo2->toPlainText().contains("Online with host."); });
     peer.received.clear();

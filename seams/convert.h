@@ -19,8 +19,12 @@ int StrToInt(const QString &text);
 namespace seams {
 using ConversionErrorHandler = std::function<void(const QString &message)>;
 
-// Shows the standard error box for a failed conversion (or hands it to a test recorder).
+// Shows the standard error box for a failed conversion (or hands it to a test
+// recorder; without a window the message goes to stderr).
 void showConversionError(const QString &message);
+// The real box, installed by the window layer.
+void setPlatformConversionError(ConversionErrorHandler handler);
+// Puts a replacement in front of the real box; returns the previous replacement.
 ConversionErrorHandler setConversionErrorHandler(ConversionErrorHandler handler);
 
 // Runs one event handler; a failed conversion inside it ends it there and is

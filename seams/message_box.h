@@ -1,6 +1,7 @@
 #pragma once
 // Modal message boxes. Everything the program shows in a box goes through
-// showMessage(), so a test can install a recorder instead of a real modal box.
+// showMessage(): the window layer installs the real modal box, a test a
+// recorder, and a program without a window gets the text on stderr.
 #include <QString>
 #include <functional>
 
@@ -20,7 +21,11 @@ using MessageBoxHandler = std::function<void(const MessageBoxRequest &)>;
 // The answer is never needed by the program, so none is returned.
 void showMessage(const QString &text, const QString &title, Buttons buttons = Buttons::Ok);
 
-// Replaces the production box; an empty handler restores it. Returns the previous one.
+// The real box, installed by the window layer.
+void setPlatformMessageBox(MessageBoxHandler handler);
+
+// Puts a replacement in front of the real box; an empty handler removes it.
+// Returns the previous replacement.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
 } // namespace seams

@@ -1,7 +1,8 @@
-#include "app/convert.h"
+#include "seams/convert.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "seams/seam.h"
+
+#include <cstdio>
 #include <limits>
 
 EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -56,30 +57,30 @@ int StrToInt(const QString &text)
 
 namespace seams {
 namespace {
-ConversionErrorHandler &installedHandler()
+Seam<void(const QString &)> &conversionSeam()
 {
-    static ConversionErrorHandler handler;
-    return handler;
+    static Seam<void(const QString &)> seam;
+    return seam;
 }
 } // namespace
 
 void showConversionError(const QString &message)
 {
-    if (const ConversionErrorHandler &handler = installedHandler()) {
+    if (const ConversionErrorHandler &handler = conversionSeam().current()) {
         handler(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void setPlatformConversionError(ConversionErrorHandler handler)
+{
+    conversionSeam().setPlatform(std::move(handler));
 }
 
 ConversionErrorHandler setConversionErrorHandler(ConversionErrorHandler handler)
 {
-    ConversionErrorHandler previous = std::move(installedHandler());
-    installedHandler() = std::move(handler);
-    return previous;
+    return conversionSeam().replace(std::move(handler));
 }
 
 void guardHandler(const std::function<void()> &handler)

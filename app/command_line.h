@@ -1,0 +1,28 @@
+#pragma once
+// The game's command line: the port it plays on, a host to join once the
+// player presses OK, or listening from the start. Parsed before any window
+// exists, so --help and --version work without a display.
+#include <QString>
+#include <QStringList>
+
+struct StartOptions {
+    QString port = QStringLiteral("7531"); // the default game port
+    QString connectHost;                   // empty: no pending connect
+    bool listen = false;                   // tick "Server Mode" at start-up
+};
+
+struct CommandLine {
+    bool run = true;     // false: print and exit without a window
+    int exitCode = 0;    // 0 for --help and --version, 2 for a usage error
+    QString standardOut; // what to print before exiting
+    QString standardError;
+    StartOptions options;
+};
+
+// `arguments` includes the program name first, as argv does.
+CommandLine parseCommandLine(const QStringList &arguments);
+
+class TForm1;
+// Points the window at the settings: its port, the host in "Host:", and
+// "Server Mode" ticked for --listen.
+void applyStartOptions(TForm1 &form, const StartOptions &options);

@@ -1,0 +1,35 @@
+#include "app/widget_seams.h"
+
+#include "seams/convert.h"
+#include "seams/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+void showModalBox(const seams::MessageBoxRequest &request)
+{
+    const QMessageBox::StandardButtons standard = request.buttons == seams::Buttons::OkCancel
+                                                      ? (QMessageBox::Ok | QMessageBox::Cancel)
+                                                      : QMessageBox::Ok;
+    QMessageBox box(QMessageBox::NoIcon, request.title, request.text, standard, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // texts may carry a peer's bytes
+    box.exec();
+}
+
+// The toolkit's standard report of a failed conversion: titled with the
+// application's name, with the error icon.
+void showConversionBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+} // namespace
+
+void installWidgetSeams()
+{
+    seams::setPlatformMessageBox(showModalBox);
+    seams::setPlatformConversionError(showConversionBox);
+}

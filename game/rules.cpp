@@ -1,0 +1,43 @@
+#include "game/rules.h"
+
+namespace rules {
+
+int landingRow(const char (&board)[8][8], int column)
+{
+    for (int row = 8; row >= 1; --row)
+        if (isFree(board[column - 1][row - 1]))
+            return row;
+    return 0;
+}
+
+MoveFields moveFields(const QString &message)
+{
+    const QString body = message.left(message.size() - 1);
+    return {body.mid(0, 1), body.mid(2, 1)};
+}
+
+QString bombColumn(const QString &message)
+{
+    return message.mid(5, 1);
+}
+
+Verdict peerMoveVerdict(const char (&board)[8][8], int column, int row)
+{
+    if (!isFree(board[column - 1][row - 1]))
+        return Verdict::Occupied;
+    // Only an empty cell (a space) below counts as a gap, as the board keeps it.
+    if (row != 8 && board[column - 1][row] == ' ')
+        return Verdict::Hanging;
+    return Verdict::Legal;
+}
+
+QString nextBombsLabel(const QString &label)
+{
+    if (label.contains(QLatin1Char('3')))
+        return QStringLiteral("Bombs left: 2");
+    if (label.contains(QLatin1Char('2')))
+        return QStringLiteral("Bombs left: 1");
+    return QStringLiteral("Bombs left: 0");
+}
+
+} // namespace rules

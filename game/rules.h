@@ -1,0 +1,40 @@
+#pragma once
+// The decisions the handlers make, free of any window or socket, so that the
+// window and the computer opponent decide alike and tests can table them.
+#include <QString>
+
+namespace rules {
+
+// A cell holding neither '1' nor '2' is free, whatever byte it holds.
+inline bool isFree(char cell)
+{
+    return cell != '1' && cell != '2';
+}
+
+// Row (8 at the bottom, 1 at the top) where a disc dropped into column lands
+// by the Board, or 0 when every cell of the column is taken.
+int landingRow(const char (&board)[8][8], int column);
+
+// The column and row digits of a received move message, as text: its first
+// and third characters once the last character (the CR) is cut off; empty
+// where the message is too short.
+struct MoveFields {
+    QString column;
+    QString row;
+};
+MoveFields moveFields(const QString &message);
+
+// The column digit of a bomb message: its sixth character, the one after
+// "Bomb:" when the message starts with it; empty when too short.
+QString bombColumn(const QString &message);
+
+// Whether the peer may place a disc on (column, row), both 1 to 8: not on a
+// taken cell, and not above a free one.
+enum class Verdict { Legal, Occupied, Hanging };
+Verdict peerMoveVerdict(const char (&board)[8][8], int column, int row);
+
+// The bombs label after one more bomb is confirmed: the label is the only
+// record of the bombs left, so the next text follows from the current one.
+QString nextBombsLabel(const QString &label);
+
+} // namespace rules

@@ -1,0 +1,78 @@
+// A window opened with --connect waits for the player's OK on the options
+// panel, then joins its host on the given port.
+#include "app/command_line.h"
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/views.h"
+
+#include <QtTest>
+
+namespace {
+const QString attempt = QStringLiteral("Attempting to connect to127.0.0.1");
+}
+
+class TestStartOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void aCopyStartedWithConnectJoinsItsHostOnceOkIsPressed();
+    void serverModeTickedBeforeOkKeepsTheCopyFromConnecting();
+    void theHostStaysEditableUntilOk();
+};
+
+void TestStartOptions::aCopyStartedWithConnectJoinsItsHostOnceOkIsPressed()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listen(0));
+    auto copy = makeCopy();
+    copy->show();
+    StartOptions options;
+    options.port = QString::number(peer.port());
+    options.connectHost = QStringLiteral("127.0.0.1");
+    applyStartOptions(*copy, options);
+
+    QCOMPARE(copy->Edit1->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(copy->GamePort, options.port);
+    QVERIFY(!lines(copy->Memo2).contains(attempt)); // nothing happens before OK
+
+    QVERIFY(press(copy->BitBtn15));
+    QVERIFY(!shown(*copy, copy->Panel1));
+    QCOMPARE(lines(copy->Memo2), QStringList{attempt});
+    QVERIFY(peer.waitConnected());
+    QVERIFY(waitUntil([&] { return lines(copy->Memo2).contains(QStringLiteral("Online with host.")); }));
+    QVERIFY(peer.received.isEmpty()); // the connecting copy waits for "VER"
+}
+
+void TestStartOptions::serverModeTickedBeforeOkKeepsTheCopyFromConnecting()
+{
+    auto copy = makeCopy();
+    copy->show();
+    StartOptions options;
+    options.port = QStringLiteral("0"); // the copy listens wherever it is let
+    options.connectHost = QStringLiteral("127.0.0.1");
+    applyStartOptions(*copy, options);
+    copy->CheckBox1->setChecked(true);
+
+    QVERIFY(press(copy->BitBtn15));
+    QVERIFY(!lines(copy->Memo2).contains(attempt));
+    QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
+}
+
+void TestStartOptions::theHostStaysEditableUntilOk()
+{
+    ScriptedPeer peer;
+    QVERIFY(peer.listen(0));
+    auto copy = makeCopy();
+    copy->show();
+    StartOptions options;
+    options.port = QString::number(peer.port());
+    options.connectHost = QStringLiteral("192.0.2.1"); // a documentation address, never reached
+    applyStartOptions(*copy, options);
+    copy->Edit1->setText(QStringLiteral("127.0.0.1"));
+
+    QVERIFY(press(copy->BitBtn15));
+    QCOMPARE(lines(copy->Memo2), QStringList{attempt});
+    QVERIFY(peer.waitConnected());
+}
+
+QTEST_MAIN(TestStartOptions)
+#include "tst_start_options.moc"
