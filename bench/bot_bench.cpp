@@ -1,0 +1,317 @@
+// The computer opponent's engine, each figure against a baseline measured in
+// the same run:
+//   search speed  nodes per second of the bitboard search vs a plain
+//                 array-board alpha-beta at the same depth on the same positions
+//   depth         depth reached in one second from the opening and from
+//                 middle-game positions
+//   solver        positions with 12, 16 and 20 empty cells solved exactly
+//   ladder        each level against the one below, the top level against a
+//                 depth-7 plain alpha-beta and against a random mover
+// Usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--only SECTION]
+#include "bot/engine/plain_search.h"
+#include "bot/engine/position.h"
+#include "bot/engine/search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tg;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Random drops that complete no line, until `discs` discs lie on the board.
+Position quietPosition(std::mt19937_64 &rng, int discs, bool bombless)
+{
+    for (;;) {
+        Position p = Position::start(bombless);
+        bool over = false;
+        while (64 - p.emptyCells() < discs && !over) {
+            const Bits occ = p.occupied();
+            const Bits quiet = p.playable() & ~winningCells(p.disc[p.side], occ)
+                & ~((winningCells(p.disc[p.side ^ 1], occ) & ~kBottomRow) >> 1);
+            if (!quiet) {
+                over = true;
+                break;
+            }
+            Bits pick = quiet;
+            for (int k = int(rng() % unsigned(popcount(quiet))); k > 0; --k)
+                pick &= pick - 1;
+            over = p.drop(lowestBit(pick) / 8) != Outcome::None;
+        }
+        const Bits occ = p.occupied();
+        if (!over && !(winningCells(p.disc[p.side], occ) & p.playable())
+            && !(winningCells(p.disc[p.side ^ 1], occ) & p.playable()))
+            return p;
+    }
+}
+
+struct Options {
+    bool quick = false;
+    int games = 200;
+    int thinkMs = 40;
+    int threads = 0;
+    std::string only;
+};
+
+void speed(const Options &o)
+{
+    std::printf("\n== Search speed: bitboard search vs plain array-board alpha-beta, same depth, same positions ==\n");
+    std::mt19937_64 rng(2024);
+    std::vector<Position> positions;
+    positions.push_back(Position::start());
+    for (int i = 0; i < (o.quick ? 5 : 11); ++i)
+        positions.push_back(quietPosition(rng, 8 + 3 * i, false));
+    const int depth = 6;
+    double fastTime = 0, slowTime = 0;
+    std::uint64_t fastNodes = 0, slowNodes = 0;
+    std::printf("%-10s %6s %12s %10s %12s %10s %8s\n", "position", "depth", "bit nodes", "bit ms", "plain nodes", "plain ms", "ratio");
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        Searcher searcher(20);
+        auto t0 = Clock::now();
+        const SearchResult r = searcher.searchDepth(positions[i], depth);
+        const double ft = secondsSince(t0);
+        PlainSearch plain;
+        t0 = Clock::now();
+        const PlainSearch::Result pr = plain.search(ArrayBoard::from(positions[i]), depth);
+        const double st = secondsSince(t0);
+        fastTime += ft;
+        slowTime += st;
+        fastNodes += r.nodes;
+        slowNodes += pr.nodes;
+        std::printf("%-10s %6d %12llu %10.2f %12llu %10.2f %7.1fx\n",
+                    i == 0 ? "opening" : ("middle " + std::to_string(i)).c_str(), depth,
+                    (unsigned long long)r.nodes, ft * 1000, (unsigned long long)pr.nodes, st * 1000,
+                    (r.nodes / ft) / (pr.nodes / st));
+    }
+    const double fastNps = fastNodes / fastTime, slowNps = slowNodes / slowTime;
+    std::printf("nodes/s: bitboard %.2f M, plain %.2f M, ratio %.1fx (goal >= 20x)\n", fastNps / 1e6, slowNps / 1e6,
+                fastNps / slowNps);
+    std::printf("time to depth %d over all positions: bitboard %.3f s, plain %.3f s, ratio %.1fx\n", depth, fastTime,
+                slowTime, slowTime / fastTime);
+}
+
+void depthTable(const Options &o)
+{
+    std::printf("\n== Depth reached in one second (with bombs, solver off) ==\n");
+    std::mt19937_64 rng(77);
+    std::vector<std::pair<std::string, Position>> positions;
+    positions.emplace_back("opening", Position::start());
+    positions.emplace_back("opening, bombless", Position::start(true));
+    for (int i = 0; i < (o.quick ? 2 : 5); ++i)
+        positions.emplace_back("middle, " + std::to_string(12 + 5 * i) + " discs", quietPosition(rng, 12 + 5 * i, false));
+    for (int i = 0; i < (o.quick ? 1 : 3); ++i)
+        positions.emplace_back("middle, " + std::to_string(16 + 6 * i) + " discs, bombless",
+                               quietPosition(rng, 16 + 6 * i, true));
+    std::printf("%-32s %6s %12s %10s %8s\n", "position", "depth", "nodes", "M nodes/s", "score");
+    for (const auto &[name, p] : positions) {
+        Searcher searcher(22);
+        SearchLimits limits;
+        limits.thinkMs = 1000;
+        limits.maxDepth = 100;
+        limits.solveEmpties = 0;
+        const SearchResult r = searcher.think(p, limits);
+        std::printf("%-32s %6d %12llu %10.2f %8d\n", name.c_str(), r.depth, (unsigned long long)r.nodes,
+                    r.nodes / r.seconds / 1e6, r.score);
+    }
+}
+
+void solverTable(const Options &o)
+{
+    std::printf("\n== Exact solver ==\n");
+    std::mt19937_64 rng(99);
+    std::printf("%-30s %6s %10s %10s %12s  %s\n", "positions", "count", "mean ms", "max ms", "mean nodes", "results (win/draw/loss)");
+    struct Row {
+        int empties;
+        int bombs;
+    };
+    const Row rows[] = {{12, 0}, {16, 0}, {20, 0}, {12, 1}};
+    for (const Row &row : rows) {
+        const int count = o.quick ? 4 : 10;
+        double total = 0, worst = 0;
+        std::uint64_t nodes = 0;
+        int results[3] = {0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            Position p = quietPosition(rng, 64 - row.empties, true);
+            p.bombs[0] = p.bombs[1] = std::uint8_t(row.bombs);
+            Searcher searcher(22);
+            SearchLimits limits;
+            limits.thinkMs = 0;
+            const SearchResult r = searcher.solve(p, limits);
+            total += r.seconds;
+            worst = std::max(worst, r.seconds);
+            nodes += r.nodes;
+            ++results[1 - r.score];
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "%d empty cells%s", row.empties, row.bombs ? ", a bomb each" : "");
+        std::printf("%-30s %6d %10.2f %10.2f %12llu  %d/%d/%d\n", name, count, total / count * 1000, worst * 1000,
+                    (unsigned long long)(nodes / count), results[0], results[1], results[2]);
+    }
+}
+
+// A player picks a move for the position; it is never over.
+using Player = std::function<int(const Position &)>;
+using PlayerFactory = std::function<Player(std::uint64_t seed)>;
+
+struct MatchResult {
+    int wins = 0, draws = 0, losses = 0;
+    double points() const { return wins + 0.5 * draws; }
+};
+
+// `games` games of a against b, sides alternating, every pair of games from the
+// same random two-move opening so that neither side gets the better openings.
+MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int threads, std::uint64_t seed,
+                  bool bombless = false)
+{
+    std::atomic<int> next{0};
+    std::atomic<int> wins{0}, draws{0}, losses{0};
+    auto worker = [&] {
+        for (;;) {
+            const int g = next.fetch_add(1);
+            if (g >= games)
+                return;
+            std::mt19937_64 rng(seed * 1000003 + std::uint64_t(g / 2));
+            Player pa = a(seed + std::uint64_t(g) * 7 + 1), pb = b(seed + std::uint64_t(g) * 7 + 2);
+            const int aSide = g % 2; // 0: a is player 1, 1: a is player 2 (moves first)
+            Position p = Position::start(bombless);
+            Outcome outcome = Outcome::None;
+            int mover = 0;
+            for (int ply = 0; ply < 400 && outcome == Outcome::None; ++ply) {
+                mover = p.side;
+                const int m = ply < 2 ? randomDrop(p, rng) : (p.side == aSide ? pa(p) : pb(p));
+                if (!p.legal(m)) {
+                    std::fprintf(stderr, "illegal move %d\n", m);
+                    std::abort();
+                }
+                outcome = p.play(m);
+            }
+            if (outcome == Outcome::Win)
+                (mover == aSide ? wins : losses)++;
+            else
+                draws++;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back(worker);
+    for (auto &t : pool)
+        t.join();
+    MatchResult r;
+    r.wins = wins;
+    r.draws = draws;
+    r.losses = losses;
+    return r;
+}
+
+PlayerFactory levelPlayer(int level, int thinkMs)
+{
+    return [=](std::uint64_t seed) {
+        auto bot = std::make_shared<LevelPlayer>(level, thinkMs, seed, 18);
+        return Player([bot](const Position &p) { return bot->choose(p).move; });
+    };
+}
+
+PlayerFactory plainPlayer(int depth)
+{
+    return [=](std::uint64_t) {
+        auto search = std::make_shared<PlainSearch>();
+        return Player([search, depth](const Position &p) { return search->search(ArrayBoard::from(p), depth).move; });
+    };
+}
+
+PlayerFactory randomPlayer()
+{
+    return [](std::uint64_t seed) {
+        auto rng = std::make_shared<std::mt19937_64>(seed);
+        return Player([rng](const Position &p) { return randomDrop(p, *rng); });
+    };
+}
+
+void ladder(const Options &o)
+{
+    const int threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency() - 1);
+    std::printf("\n== Strength ladder: %d games per pairing, sides alternating, top level thinks %d ms, %d threads ==\n",
+                o.games, o.thinkMs, threads);
+    std::printf("%-34s %6s %6s %6s %8s %s\n", "pairing", "won", "drawn", "lost", "points", "goal");
+    auto line = [&](const char *name, const MatchResult &r, int games, double goal) {
+        const double share = r.points() / games;
+        std::printf("%-34s %6d %6d %6d %7.1f%% %s %.0f%%\n", name, r.wins, r.draws, r.losses, share * 100,
+                    share >= goal ? "ok  >=" : "MISS >=", goal * 100);
+    };
+    for (int level = 2; level <= kTopLevel; ++level) {
+        const auto t0 = Clock::now();
+        const MatchResult r = match(levelPlayer(level, o.thinkMs), levelPlayer(level - 1, o.thinkMs), o.games, threads,
+                                    std::uint64_t(level) * 31);
+        char name[64];
+        std::snprintf(name, sizeof name, "level %d vs level %d (%.0f s)", level, level - 1, secondsSince(t0));
+        line(name, r, o.games, 0.70);
+    }
+    {
+        const int games = std::max(2, o.games / 2);
+        const auto t0 = Clock::now();
+        const MatchResult r = match(levelPlayer(kTopLevel, o.thinkMs), plainPlayer(7), games, threads, 5);
+        char name[64];
+        std::snprintf(name, sizeof name, "top vs plain depth 7 (%.0f s)", secondsSince(t0));
+        line(name, r, games, 0.90);
+        const MatchResult b = match(levelPlayer(kTopLevel, o.thinkMs), plainPlayer(7), games, threads, 6, true);
+        std::snprintf(name, sizeof name, "  same, bombless games");
+        line(name, b, games, 0.90);
+    }
+    {
+        const int games = std::max(2, o.games / 2);
+        const MatchResult r = match(levelPlayer(kTopLevel, o.thinkMs), randomPlayer(), games, threads, 9);
+        line("top vs random mover", r, games, 1.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick") {
+            o.quick = true;
+            o.games = 40;
+        } else if (a == "--games" && i + 1 < argc)
+            o.games = std::max(2, std::atoi(argv[++i]));
+        else if (a == "--think" && i + 1 < argc)
+            o.thinkMs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--threads" && i + 1 < argc)
+            o.threads = std::atoi(argv[++i]);
+        else if (a == "--only" && i + 1 < argc)
+            o.only = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--only speed|depth|solver|ladder]\n");
+            return 2;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (o.only.empty() || o.only == "speed")
+        speed(o);
+    if (o.only.empty() || o.only == "depth")
+        depthTable(o);
+    if (o.only.empty() || o.only == "solver")
+        solverTable(o);
+    if (o.only.empty() || o.only == "ladder")
+        ladder(o);
+    return 0;
+}

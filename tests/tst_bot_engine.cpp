@@ -1,0 +1,449 @@
+// The computer opponent's engine against the game's own rules: bitboard drops,
+// bombs and the win test on random playouts, the exact solver against a
+// brute-force minimax, and the search's handling of immediate threats.
+#include "bot/engine/plain_search.h"
+#include "bot/engine/position.h"
+#include "bot/engine/search.h"
+#include "game/rules.h"
+#include "game/win_test.h"
+
+#include <QtTest>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+
+using namespace tg;
+
+namespace {
+
+// The game's view of a position: board[column - 1][row - 1], row 1 at the top.
+struct GameBoard {
+    char cells[8][8];
+    int bombs[2] = {kBombsPerGame, kBombsPerGame};
+    int side = 1;
+
+    GameBoard()
+    {
+        for (auto &column : cells)
+            for (char &cell : column)
+                cell = ' ';
+    }
+    bool topRowFull() const
+    {
+        for (int c = 0; c < 8; ++c)
+            if (rules::isFree(cells[c][0]))
+                return false;
+        return true;
+    }
+};
+
+// Boards are drawn as eight rows, top row first: '.' empty, '1' and '2' discs.
+Position parse(const QStringList &rows, int side, int bombs1 = 0, int bombs2 = 0)
+{
+    Position p;
+    p.disc[0] = p.disc[1] = 0;
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            const char x = rows.at(r - 1).at(c).toLatin1();
+            if (x == '1' || x == '2')
+                p.disc[x - '1'] |= cellBit(c, 8 - r);
+        }
+    p.side = std::uint8_t(side);
+    p.bombs[0] = std::uint8_t(bombs1);
+    p.bombs[1] = std::uint8_t(bombs2);
+    return p;
+}
+
+QStringList draw(const Position &p)
+{
+    QStringList rows;
+    for (int r = 1; r <= 8; ++r) {
+        QString line;
+        for (int c = 0; c < 8; ++c) {
+            const char x = p.cell(c, r);
+            line += x == ' ' ? QLatin1Char('.') : QLatin1Char(x);
+        }
+        rows << line;
+    }
+    return rows;
+}
+
+void compareBoards(const Position &p, const GameBoard &g)
+{
+    for (int c = 0; c < 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            QCOMPARE(p.cell(c, r), g.cells[c][r - 1]);
+    QCOMPARE(int(p.side), g.side);
+    QCOMPARE(int(p.bombs[0]), g.bombs[0]);
+    QCOMPARE(int(p.bombs[1]), g.bombs[1]);
+}
+
+// Exhaustive minimax with a memo of positions already valued: +1 the side to
+// move wins, 0 draw, -1 it loses. Uses the game's own win test.
+class BruteForce {
+public:
+    int value(GameBoard &g)
+    {
+        std::string key(reinterpret_cast<const char *>(g.cells), 64);
+        key += char('0' + g.bombs[0]);
+        key += char('0' + g.bombs[1]);
+        key += char('0' + g.side);
+        const auto it = memo_.find(key);
+        if (it != memo_.end())
+            return it->second;
+        const char me = g.side == 0 ? '1' : '2';
+        int best = -2;
+        for (int c = 1; c <= 8 && best < 1; ++c) {
+            const int row = rules::landingRow(g.cells, c);
+            if (row == 0)
+                continue;
+            g.cells[c - 1][row - 1] = me;
+            int v;
+            if (findWin(g.cells, c, row).player == me)
+                v = 1;
+            else if (g.topRowFull())
+                v = 0;
+            else {
+                g.side ^= 1;
+                v = -value(g);
+                g.side ^= 1;
+            }
+            g.cells[c - 1][row - 1] = ' ';
+            best = std::max(best, v);
+        }
+        for (int c = 1; c <= 8 && best < 1 && g.bombs[g.side] > 0; ++c) {
+            char saved[8];
+            std::memcpy(saved, g.cells[c - 1], 8);
+            std::memset(g.cells[c - 1], ' ', 8);
+            --g.bombs[g.side];
+            g.side ^= 1;
+            const int v = -value(g);
+            g.side ^= 1;
+            ++g.bombs[g.side];
+            std::memcpy(g.cells[c - 1], saved, 8);
+            best = std::max(best, v);
+        }
+        memo_.emplace(std::move(key), best);
+        return best;
+    }
+
+private:
+    std::unordered_map<std::string, int> memo_;
+};
+
+GameBoard toGame(const Position &p)
+{
+    GameBoard g;
+    for (int c = 0; c < 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            g.cells[c][r - 1] = p.cell(c, r);
+    g.bombs[0] = p.bombs[0];
+    g.bombs[1] = p.bombs[1];
+    g.side = p.side;
+    return g;
+}
+
+// A position reached by random drops that end no game, with `empties` free
+// cells left and the side to move not able to win at once.
+bool randomEndgame(std::mt19937_64 &rng, int empties, Position &out)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        Position p = Position::start(true);
+        bool over = false;
+        while (p.emptyCells() > empties && !over) {
+            // Random drops that complete no line, so the game lasts.
+            const Bits quiet = p.playable() & ~winningCells(p.disc[p.side], p.occupied());
+            if (!quiet) {
+                over = true;
+                break;
+            }
+            Bits pick = quiet;
+            for (int k = int(rng() % unsigned(popcount(quiet))); k > 0; --k)
+                pick &= pick - 1;
+            over = p.drop(lowestBit(pick) / 8) != Outcome::None;
+        }
+        if (over)
+            continue;
+        if (winningCells(p.disc[p.side], p.occupied()) & p.playable())
+            continue;
+        out = p;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class BotEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dropsBombsAndWinsFollowTheGamesRulesOnRandomPlayouts_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<int>("bombPercent");
+        QTest::addColumn<bool>("playOnAfterWins"); // lines then lie off the placed disc
+        QTest::newRow("bombless games") << quint64(1) << 0 << false;
+        QTest::newRow("a bomb now and then") << quint64(2) << 8 << false;
+        QTest::newRow("bombs often, boards full of old lines") << quint64(3) << 25 << true;
+        QTest::newRow("no bombs, played on past every win to a full board") << quint64(4) << 0 << true;
+    }
+    void dropsBombsAndWinsFollowTheGamesRulesOnRandomPlayouts()
+    {
+        QFETCH(quint64, seed);
+        QFETCH(int, bombPercent);
+        QFETCH(bool, playOnAfterWins);
+        std::mt19937_64 rng(seed);
+        int wins = 0, draws = 0, bombsFired = 0;
+        for (int game = 0; game < 300; ++game) {
+            Position p = Position::start();
+            GameBoard g;
+            for (int step = 0; step < 200; ++step) {
+                // Which columns take a disc: the game's full-column rule reads the top cell.
+                for (int c = 0; c < 8; ++c) {
+                    QCOMPARE(p.canDrop(c), rules::isFree(g.cells[c][0]));
+                    const int row = rules::landingRow(g.cells, c + 1);
+                    QCOMPARE(p.landingHeight(c), row == 0 ? 8 : 8 - row);
+                }
+                if (g.bombs[g.side] > 0 && int(rng() % 100) < bombPercent) {
+                    const int c = int(rng() % 8);
+                    p.bomb(c);
+                    for (int r = 0; r < 8; ++r)
+                        g.cells[c][r] = ' ';
+                    --g.bombs[g.side];
+                    g.side ^= 1;
+                    ++bombsFired;
+                    compareBoards(p, g);
+                    continue;
+                }
+                const int m = randomDrop(p, rng);
+                QVERIFY(m != kNoMove);
+                const int c = moveColumn0(m);
+                const int row = rules::landingRow(g.cells, c + 1);
+                QVERIFY(row >= 1);
+                const char me = g.side == 0 ? '1' : '2';
+                const bool predicted = (winningCells(p.disc[p.side], p.occupied()) & p.playable() & columnMask(c)) != 0;
+                const Outcome outcome = p.drop(c);
+                g.cells[c][row - 1] = me;
+                g.side ^= 1;
+                compareBoards(p, g);
+                const WinResult win = findWin(g.cells, c + 1, row);
+                QCOMPARE(outcome == Outcome::Win, bool(win));
+                QCOMPARE(predicted, bool(win));
+                if (win)
+                    QCOMPARE(win.player, me);
+                QCOMPARE(outcome == Outcome::Draw, !win && g.topRowFull());
+                if (outcome == Outcome::Win)
+                    ++wins;
+                if (outcome == Outcome::Draw)
+                    ++draws;
+                if (g.topRowFull() || (outcome == Outcome::Win && !playOnAfterWins))
+                    break;
+            }
+        }
+        QVERIFY(wins > 100);
+        if (bombPercent > 0)
+            QVERIFY(bombsFired > 100);
+        if (playOnAfterWins)
+            QVERIFY(draws > 0);
+    }
+
+    void aBombClearsItsColumnOnBothPlayersBoards_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a mixed column 3 in the middle of the board") << QStringList{
+            "........", "........", "........", "........",
+            "..2.....", "..1.....", "..21....", "1.122..."} << 3 << QStringList{
+            "........", "........", "........", "........",
+            "........", "........", "...1....", "1..22..."};
+        QTest::newRow("a full column 1 next to a full column 2") << QStringList{
+            "12......", "21......", "12......", "21......",
+            "12......", "21......", "12......", "21......"} << 1 << QStringList{
+            ".2......", ".1......", ".2......", ".1......",
+            ".2......", ".1......", ".2......", ".1......"};
+        QTest::newRow("column 8 at the right edge") << QStringList{
+            "........", "........", "........", "........",
+            "........", ".......1", "......12", "......22"} << 8 << QStringList{
+            "........", "........", "........", "........",
+            "........", "........", "......1.", "......2."};
+        QTest::newRow("an empty column changes nothing") << QStringList{
+            "........", "........", "........", "........",
+            "........", "........", "1......2", "2......1"} << 4 << QStringList{
+            "........", "........", "........", "........",
+            "........", "........", "1......2", "2......1"};
+    }
+    void aBombClearsItsColumnOnBothPlayersBoards()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, column);
+        QFETCH(QStringList, after);
+        Position p = parse(before, 1, 3, 2);
+        QVERIFY(p.legal(bombMove(column - 1)));
+        QCOMPARE(p.play(bombMove(column - 1)), Outcome::None);
+        QCOMPARE(draw(p), after);
+        QCOMPARE(int(p.bombs[1]), 1); // the bomber's count
+        QCOMPARE(int(p.bombs[0]), 3);
+        QCOMPARE(int(p.side), 0);     // and the turn is handed over
+        QVERIFY((p.disc[0] & p.disc[1]) == 0);
+        // The column takes discs from the bottom again.
+        QCOMPARE(p.landingHeight(column - 1), 0);
+    }
+
+    void aLineLeftStandingAfterABombWinsOnlyWhenADiscIsPlacedIntoIt()
+    {
+        // Player 2 has four across row 8 that was never announced (the board
+        // reached this through a bomb): a drop elsewhere does not win.
+        Position p = parse({"........", "........", "........", "........",
+                            "........", "........", "1.......", "12222..."}, 1);
+        QCOMPARE(p.drop(7), Outcome::None);
+        // Player 1 then places into a line of its own: that does.
+        p = parse({"........", "........", "........", "........",
+                   "........", "1.......", "1.......", "12222..."}, 0);
+        QCOMPARE(p.drop(0), Outcome::Win);
+    }
+
+    void theSolverAgreesWithBruteForceMinimax_data()
+    {
+        QTest::addColumn<int>("empties");
+        QTest::addColumn<int>("bombs1");
+        QTest::addColumn<int>("bombs2");
+        QTest::addColumn<int>("positions");
+        QTest::newRow("8 empty cells, no bombs") << 8 << 0 << 0 << 60;
+        QTest::newRow("12 empty cells, no bombs") << 12 << 0 << 0 << 30;
+        QTest::newRow("6 empty cells, one bomb for player 1") << 6 << 1 << 0 << 30;
+        QTest::newRow("6 empty cells, one bomb for player 2") << 6 << 0 << 1 << 30;
+        QTest::newRow("4 empty cells, one bomb each") << 4 << 1 << 1 << 20;
+    }
+    void theSolverAgreesWithBruteForceMinimax()
+    {
+        QFETCH(int, empties);
+        QFETCH(int, bombs1);
+        QFETCH(int, bombs2);
+        QFETCH(int, positions);
+        std::mt19937_64 rng(std::uint64_t(empties * 100 + bombs1 * 10 + bombs2));
+        Searcher searcher(16);
+        int seen[3] = {0, 0, 0};
+        for (int i = 0; i < positions; ++i) {
+            Position p;
+            QVERIFY(randomEndgame(rng, empties, p));
+            p.bombs[0] = std::uint8_t(bombs1);
+            p.bombs[1] = std::uint8_t(bombs2);
+            BruteForce brute;
+            GameBoard g = toGame(p);
+            const int expected = brute.value(g);
+            SearchLimits unlimited;
+            unlimited.thinkMs = 0;
+            const SearchResult r = searcher.solve(p, unlimited);
+            QVERIFY(r.exact);
+            QCOMPARE(r.score, expected);
+            ++seen[expected + 1];
+            // The move it names achieves that value.
+            QVERIFY(p.legal(r.move));
+            Position child = p;
+            const Outcome outcome = child.play(r.move);
+            int after;
+            if (outcome == Outcome::Win)
+                after = 1;
+            else if (outcome == Outcome::Draw)
+                after = 0;
+            else {
+                GameBoard gc = toGame(child);
+                after = -brute.value(gc);
+            }
+            QCOMPARE(after, expected);
+        }
+        // The sample holds more than one kind of result.
+        QVERIFY(int(seen[0] > 0) + int(seen[1] > 0) + int(seen[2] > 0) >= 2);
+    }
+
+    void theSearchTakesAWinAndBlocksALoss_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("side"); // 0: player 1 to move, 1: player 2
+        QTest::addColumn<int>("bombs");
+        QTest::addColumn<QString>("expected"); // the moves that are right, "d3" drop, "b3" bomb
+        QTest::newRow("three across with a gap: take the win") << QStringList{
+            "........", "........", "........", "........",
+            "........", "........", "1.1.....", "222.11.."} << 1 << 0 << QStringLiteral("d4");
+        QTest::newRow("three up column 7: take the win over a bomb") << QStringList{
+            "........", "........", "........", "........",
+            "........", "......1.", "2.....1.", "22....1."} << 0 << 3 << QStringLiteral("d7");
+        QTest::newRow("their three up column 2, no bombs: block") << QStringList{
+            "........", "........", "........", "........",
+            "........", ".2......", ".2......", "12.1...."} << 0 << 0 << QStringLiteral("d2");
+        QTest::newRow("their diagonal into row 5 of column 4: block") << QStringList{
+            "........", "........", "........", "........",
+            "........", "..21....", ".211....", "2112...."} << 0 << 0 << QStringLiteral("d4");
+        QTest::newRow("two open ends of their three: only a bomb saves it") << QStringList{
+            "........", "........", "........", "........",
+            "........", "........", "1.....1.", "1.222..."} << 0 << 1 << QStringLiteral("b3 b4 b5");
+    }
+    void theSearchTakesAWinAndBlocksALoss()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, side);
+        QFETCH(int, bombs);
+        QFETCH(QString, expected);
+        Position p = parse(rows, side, side == 0 ? bombs : 0, side == 1 ? bombs : 0);
+        Searcher searcher(16);
+        SearchLimits limits;
+        limits.thinkMs = 0;
+        limits.maxDepth = 6;
+        const SearchResult r = searcher.think(p, limits);
+        const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
+        QVERIFY2(expected.split(QLatin1Char(' ')).contains(got), qPrintable(got));
+    }
+
+    void everyLevelPlaysOnlyLegalMovesAndTheTopLevelBeatsRandomMoves()
+    {
+        std::mt19937_64 rng(7);
+        for (int level = 1; level <= kTopLevel; ++level) {
+            LevelPlayer bot(level, 20, std::uint64_t(level), 16);
+            for (int game = 0; game < 4; ++game) {
+                Position p = Position::start(game % 2 == 1);
+                const int botSide = game / 2 % 2;
+                Outcome outcome = Outcome::None;
+                int mover = -1;
+                while (outcome == Outcome::None) {
+                    mover = p.side;
+                    int m;
+                    if (p.side == botSide) {
+                        m = bot.choose(p).move;
+                        QVERIFY2(p.legal(m), qPrintable(QString::number(m)));
+                    } else {
+                        m = randomDrop(p, rng);
+                    }
+                    outcome = p.play(m);
+                }
+                if (level == kTopLevel)
+                    QVERIFY(outcome == Outcome::Win && mover == botSide);
+            }
+        }
+    }
+
+    void thePlainSearchValuesSmallEndgamesAsTheSolverDoes()
+    {
+        std::mt19937_64 rng(11);
+        Searcher searcher(16);
+        PlainSearch plain;
+        for (int i = 0; i < 40; ++i) {
+            Position p;
+            const int empties = 4 + int(rng() % 6);
+            QVERIFY(randomEndgame(rng, empties, p));
+            p.bombs[0] = p.bombs[1] = 0;
+            SearchLimits unlimited;
+            unlimited.thinkMs = 0;
+            const SearchResult exact = searcher.solve(p, unlimited);
+            // Deeper than the cells left: every line ends in a win or a full board.
+            const PlainSearch::Result full = plain.search(ArrayBoard::from(p), empties + 1);
+            const int value = full.score > kMateBound ? 1 : full.score < -kMateBound ? -1 : 0;
+            QCOMPARE(value, exact.score);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(BotEngineTest)
+#include "tst_bot_engine.moc"
