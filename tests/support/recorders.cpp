@@ -1,13 +1,12 @@
 #include "support/recorders.h"
 
 MessageBoxRecorder::MessageBoxRecorder()
-    : m_previous(seams::setMessageBoxHandler([this](const seams::MessageBoxRequest &r) { boxes.push_back(r); }))
+    : m_seam(seams::setMessageBoxHandler, [this](const seams::MessageBoxRequest &box) {
+          boxes.push_back(box);
+          if (whenShown)
+              whenShown(box);
+      })
 {
-}
-
-MessageBoxRecorder::~MessageBoxRecorder()
-{
-    seams::setMessageBoxHandler(m_previous);
 }
 
 QStringList MessageBoxRecorder::shown() const
@@ -19,21 +18,15 @@ QStringList MessageBoxRecorder::shown() const
 }
 
 SoundRecorder::SoundRecorder()
-    : m_previous(seams::setSoundHandler([this](const QString &file) { played << file; }))
+    : m_seam(seams::setSoundHandler, [this](const QString &file) {
+          played << file;
+          if (whenPlayed)
+              whenPlayed(file);
+      })
 {
-}
-
-SoundRecorder::~SoundRecorder()
-{
-    seams::setSoundHandler(m_previous);
 }
 
 ConversionErrorRecorder::ConversionErrorRecorder()
-    : m_previous(seams::setConversionErrorHandler([this](const QString &message) { messages << message; }))
+    : m_seam(seams::setConversionErrorHandler, [this](const QString &message) { messages << message; })
 {
-}
-
-ConversionErrorRecorder::~ConversionErrorRecorder()
-{
-    seams::setConversionErrorHandler(m_previous);
 }

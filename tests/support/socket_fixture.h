@@ -1,8 +1,10 @@
 #pragma once
 // Helpers for the socket component's tests: an event log that records every
-// event TSockets raises, and a raw POSIX peer for the cases the component
-// can't play itself (a clean close, a backlog of unaccepted connections).
+// event TSockets raises, and the raw POSIX peer (support/raw_peer.h) for the
+// cases the component can't play itself (a clean close, a backlog of
+// unaccepted connections).
 #include "sockets/Sockets.h"
+#include "support/raw_peer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,13 +47,6 @@ void settle();
 int openDescriptors();
 // Bytes waiting unread in a socket's receive queue.
 int pendingBytes(int fd);
-
-// A raw blocking loopback client; -1 on failure.
-int rawConnect(quint16 port);
-// Reads whatever arrives within timeoutMs (polls, no sleeping).
-QByteArray rawRead(int fd, int timeoutMs = 5000);
-bool rawSend(int fd, const QByteArray &bytes);
-void rawClose(int fd);
 
 // A listening component on an ephemeral port with its events logged, and a
 // connected component talking to it: the pair most tests start from.
