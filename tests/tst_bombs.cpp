@@ -55,27 +55,6 @@ bool peerMoves(Seat &game, int column, int row)
     return waitUntil([&] { return game.copy->Disc(column, row)->brushColor() == clBlack; });
 }
 
-// Replaces the sound player: at the moment a sound plays, notes what the
-// scripted peer has received so far.
-class SoundSnapshot {
-public:
-    explicit SoundSnapshot(ScriptedPeer &peer)
-        : m_previous(seams::setSoundHandler([this, &peer](const QString &file) {
-              played << file;
-              // Loopback delivers at once; a short wait is only for the kernel.
-              peer.socket()->waitForReadyRead(150);
-              receivedAtSound = peer.received;
-          }))
-    {
-    }
-    ~SoundSnapshot() { seams::setSoundHandler(m_previous); }
-    QStringList played;
-    QByteArray receivedAtSound;
-
-private:
-    seams::SoundHandler m_previous;
-};
-
 } // namespace
 
 class BombsTest : public QObject {
@@ -85,8 +64,8 @@ private slots:
     void aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt_data();
     void aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt();
     void aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn();
-    void theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound_data();
-    void theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound();
+    void firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound_data();
+    void firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound();
     void theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff_data();
     void theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff();
     void eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000_data();
@@ -155,6 +134,12 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     QCOMPARE(boardColumn(one, 3), QByteArray("      12"));
     rec.boxes.clear();
     rec.sounds.played.clear();
+    // Both copies' column 3 and turn as each sound starts: the firing copy's, then the receiver's.
+    QStringList atSound;
+    rec.sounds.whenPlayed = [&](const QString &) {
+        atSound << QStringLiteral("%1 %2 | %3 %4")
+                       .arg(columnButtons(one), discColumn(one, 3), columnButtons(two), discColumn(two, 3));
+    };
 
     choose(one, 2, Qt::RightButton);
     one.BitBtn13->click();
@@ -185,34 +170,53 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     QVERIFY(two.Memo2->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
     QCOMPARE(rec.sounds.played, (QStringList{"missile.wav", "missile.wav"}));
+    // The receiver's column is whitened and its turn given only after its sound.
+    QCOMPARE(atSound, (QStringList{"shown ......BR | hidden ......BR", "hidden ........ | hidden ......BR"}));
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
 }
 
-void BombsTest::theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound_data()
+void BombsTest::firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound_data()
 {
     QTest::addColumn<int>("column");
     for (int c = 1; c <= 8; ++c)
         QTest::addRow("column %d", c) << c;
 }
 
-void BombsTest::theBombLineIsSevenBytesAndOnlyColumnOneSendsItBeforeTheSound()
+void BombsTest::firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound()
 {
     QFETCH(int, column);
     SeamRecorders rec;
     SoundDir here({"missile.wav"});
     Seat game;
     QVERIFY(game.asConnector());
-    SoundSnapshot sound(game.peer);
     TForm1 &copy = *game.copy;
+    QVERIFY(peerMoves(game, column, 8));
+    game.peer.received.clear();
+    rec.sounds.played.clear();
+    // What the peer has and what the window shows at the moment the sound starts.
+    QByteArray receivedAtSound;
+    QString buttonsAtSound;
+    QString discsAtSound;
+    rec.sounds.whenPlayed = [&](const QString &) {
+        // Loopback delivers at once; a short wait is only for the kernel.
+        game.peer.socket()->waitForReadyRead(150);
+        receivedAtSound = game.peer.received;
+        buttonsAtSound = columnButtons(copy);
+        discsAtSound = discColumn(copy, column);
+    };
 
     choose(copy, 1);
     copy.BitBtn13->click();
     copy.ColumnButton(column)->click();
 
     const QByteArray line = QStringLiteral("Bomb:%1\r").arg(column).toLatin1();
-    QCOMPARE(line.size(), 7);
-    QCOMPARE(sound.played, QStringList{"missile.wav"});
-    QCOMPARE(sound.receivedAtSound, column == 1 ? line : QByteArray());
+    QCOMPARE(rec.sounds.played, QStringList{"missile.wav"});
+    QCOMPARE(receivedAtSound, column == 1 ? line : QByteArray());
+    // The sound comes first; only then the turn goes and the column clears.
+    QCOMPARE(buttonsAtSound, QStringLiteral("shown"));
+    QCOMPARE(discsAtSound, QStringLiteral(".......B"));
+    QCOMPARE(columnButtons(copy), QStringLiteral("hidden"));
+    QCOMPARE(discColumn(copy, column), QStringLiteral("........"));
     QVERIFY(game.peer.waitFor(line));
     QCOMPARE(game.peer.received, line);
 }
@@ -271,12 +275,22 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
     SeamRecorders rec;
     auto form = makeCopy(); // player 2
     const QStringList labels{"Bombs left: 2", "Bombs left: 1", "Bombs left: 0"};
+    // The window as the NUKE box opens: the bomb is armed and paid for by then.
+    QString atBox;
+    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
+        atBox = QStringLiteral("%1 %2 %3 %4")
+                    .arg(form->State.NukeArmed, form->Label4->text(), form->Memo5->text())
+                    .arg(shown(bombDisc(*form, form->State.BombChoice)) ? "shown" : "hidden");
+    };
     QSet<int> used;
     for (int i = 0; i < 3; ++i) {
         rec.boxes.clear();
+        atBox.clear();
         choose(*form, order[i]);
+        form->State.NukeArmed = QStringLiteral("N"); // so the box shows this confirm's arming
         form->BitBtn13->click();
         used.insert(order[i]);
+        QCOMPARE(atBox, QStringLiteral("Y %1 %2 hidden").arg(labels[i], longForm(0, -5000 * (i + 1))));
         QCOMPARE(form->Label4->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
             QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
@@ -491,7 +505,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     Seat game;
     QVERIFY(game.asConnector());
     TForm1 &copy = *game.copy;
-    for (int bomb = 1; bomb <= 3; ++bomb) {
+    for (int bomb = 3; bomb >= 1; --bomb) {
         choose(copy, bomb);
         copy.BitBtn13->click();
     }
@@ -502,14 +516,23 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     QTRY_VERIFY_WITH_TIMEOUT(shown(copy.BitBtn3), 5000);
     QVERIFY(!shown(copy.Shape67) && !shown(copy.Shape68) && !shown(copy.Shape69));
     QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
-    QCOMPARE(copy.State.BombChoice, 3); // the last disc chosen, not a refill
+    QCOMPARE(copy.State.BombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
     copy.BitBtn3->click();
     QVERIFY(shown(copy.Shape67) && shown(copy.Shape68) && shown(copy.Shape69));
     QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 3"));
+    // The free bomb is armed before its box, the label changes only after it.
+    QString atBox;
+    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
+        atBox = copy.State.NukeArmed + QLatin1Char(' ') + copy.Label4->text();
+    };
+    rec.boxes.clear();
+    copy.State.NukeArmed = QStringLiteral("N");
     choose(copy, 1);
     copy.BitBtn13->click();
+    QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
+    QCOMPARE(atBox, QStringLiteral("Y Bombs left: 3"));
     QVERIFY(shown(copy.Shape67));
     QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
 }

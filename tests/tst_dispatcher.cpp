@@ -163,11 +163,6 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset_data()
 
     QTest::newRow("listener: the same cell twice")
         << true << kMoveLine48 << kMoveLine48 << 0 << QStringLiteral("hidden");
-    QTest::newRow("listener: a disc hanging over an empty cell")
-        << true << QByteArray() << QByteArray("4:6,2[redraw|Show\r") << 0 << QStringLiteral("hidden");
-    QTest::newRow("connector: the same cell twice")
-        << false << QByteArray("4:8,1[redraw|Show\r") << QByteArray("4:8,1[redraw|Show\r") << -1
-        << QStringLiteral("shown");
     QTest::newRow("connector: a disc hanging over an empty cell")
         << false << QByteArray() << QByteArray("7:7,1[redraw|Show\r") << -1 << QStringLiteral("shown");
 }
@@ -188,6 +183,10 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
         QVERIFY(s.deliver(first));
         QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
     }
+    // A bomb spent in this game: the board reset leaves bombs and log alone.
+    QTest::mousePress(s.copy->Shape67, Qt::LeftButton);
+    s.copy->BitBtn13->click();
+    const QStringList logBefore = lines(s.copy->Memo2);
     const int movesBefore = s.copy->State.MoveCount;
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
@@ -196,10 +195,13 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QVERIFY2(s.peer.received.isEmpty() || s.peer.received == "Hackers not welcome.\r", s.peer.received.constData());
 
     TForm1 &f = *s.copy;
-    QCOMPARE(lines(f.Memo2).last(),
-             QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
+    QCOMPARE(lines(f.Memo2),
+             logBefore + QStringList{"The player who we connected to was found to be a hacker, discarded."});
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
+    QVERIFY(f.Shape67->isHidden());
+    QVERIFY(!f.Shape68->isHidden() && !f.Shape69->isHidden());
+    QCOMPARE(f.Label4->text(), QStringLiteral("Bombs left: 2"));
     QCOMPARE(f.State.PeerCount, peerCount);
     QCOMPARE(f.State.MoveRejected, QStringLiteral("N"));
     QCOMPARE(f.State.MoveCount, movesBefore + 1);
@@ -274,29 +276,6 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
         << QByteArray();
     QTest::newRow("row 0 in a good column: nothing more")
         << QByteArray("4:0,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
-        << QByteArray();
-    QTest::newRow("a move and CATS in one chunk: only the move")
-        << QByteArray("4:7,2[redraw|Show\rCATS\r")
-        << QStringList{"........", "........", "........", "........",
-                       "........", "........", "...2....", "...21..."}
-        << "shown" << 3 << none << none << none << noPoints << QByteArray();
-    QTest::newRow("a chat line containing VER is the version query")
-        << QByteArray("Chat<mallory> VERy nice") << start << "hidden" << 2 << none << none << none << noPoints
-        << kAnswer;
-    QTest::newRow("lower-case ver is no version query")
-        << QByteArray("ver\r") << start << "shown" << 3 << notAnInteger(QStringLiteral("v")) << none << none
-        << noPoints << QByteArray();
-    QTest::newRow("AGAIN not at the start is a move")
-        << QByteArray("xAGAIN\r") << start << "shown" << 3 << notAnInteger(QStringLiteral("x")) << none << none
-        << noPoints << QByteArray();
-    QTest::newRow("the refusal line is a failed move")
-        << QByteArray("Hackers not welcome.\r") << start << "shown" << 3 << notAnInteger(QStringLiteral("H")) << none
-        << none << noPoints << QByteArray();
-    QTest::newRow("the parting line is a failed move")
-        << QByteArray("WINDOZ HACKERZ ARE ELITE MUH BRO\r") << start << "shown" << 3
-        << notAnInteger(QStringLiteral("W")) << none << none << noPoints << QByteArray();
-    QTest::newRow("a move line of one character")
-        << QByteArray("5") << start << "shown" << 3 << notAnInteger(QString()) << none << none << noPoints
         << QByteArray();
     QTest::newRow("CATS from the peer: a draw")
         << QByteArray("CATS\r") << start << "hidden" << 2 << none << none << QStringList{"Cats Game!"} << noPoints

@@ -1,6 +1,7 @@
 // A disc dropped on this copy: what the column buttons and the Move routine
 // do on the window, and the bytes a scripted peer sees.
 #include "app/colors.h"
+#include "net/wire.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -60,11 +61,7 @@ private slots:
         QVERIFY(sounds->isValid());
     }
 
-    void cleanup()
-    {
-        seams::setSoundHandler({});
-        sounds.reset();
-    }
+    void cleanup() { sounds.reset(); }
 
     void player2sFirstMoveSendsTheLineBeforeTheSoundAndPaintsTheDiscAfterIt()
     {
@@ -72,20 +69,17 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         const QByteArray line("3:8,2[redraw|Show\r");
-        QCOMPARE(line.size(), 18);
         AtSound at;
-        QStringList played;
-        seams::setSoundHandler([&](const QString &file) {
-            played << file;
+        rec.sounds.whenPlayed = [&](const QString &) {
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
             at = {t.peer.received, t.copy->Shape3->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
-        });
+        };
 
         QVERIFY(press(t.copy->BitBtn7));
 
-        QCOMPARE(played, QStringList{"drop.wav"});
+        QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
         QCOMPARE(at.cell, '2');
         QCOMPARE(at.disc, clWhite);
@@ -175,11 +169,11 @@ private slots:
                     place(*t.copy, c, r, (c + r) % 2 ? '1' : '2');
         const QByteArray line("5:1,2[redraw|Show\r");
         QByteArray atSound;
-        seams::setSoundHandler([&](const QString &) {
+        rec.sounds.whenPlayed = [&](const QString &) {
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
             atSound = t.peer.received;
-        });
+        };
 
         QVERIFY(press(t.copy->BitBtn9));
 
@@ -190,6 +184,53 @@ private slots:
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(t.copy->Shape59->brushColor(), clRed);
         QCOMPARE(t.copy->State.MoveCount, 1);
+    }
+
+    // The draw test reads the eight top discs after the drop; the Board has no say.
+    void theGameIsDrawnWhenNoTopDiscIsWhite_data()
+    {
+        QTest::addColumn<QString>("tops");     // the top discs before the move, columns 1 to 8
+        QTest::addColumn<QString>("topCells"); // the Board's top row, the same way
+        QTest::addColumn<bool>("drawn");
+        // The move goes into column 5, whose other cells the Board and its discs hold,
+        // so it lands in row 1. 'B', 'R' a coloured top disc, '.' a white one.
+        QTest::newRow("the last white top filled: drawn") << "BRBR.RBR" << "12121212" << true;
+        QTest::newRow("seven coloured tops and one white: not drawn") << "BRBR.RB." << "1212121." << false;
+        QTest::newRow("coloured discs over an empty Board top row: drawn") << "BRBR.RBR" << "........" << true;
+        QTest::newRow("a full Board top row under a white disc: not drawn") << ".RBR.RBR" << "12121212" << false;
+    }
+
+    void theGameIsDrawnWhenNoTopDiscIsWhite()
+    {
+        QFETCH(QString, tops);
+        QFETCH(QString, topCells);
+        QFETCH(bool, drawn);
+        SeamRecorders rec;
+        Seat t;
+        QVERIFY(seat(t, 2));
+        for (int r = 2; r <= 8; ++r)
+            place(*t.copy, 5, r, r % 2 ? '1' : '2');
+        for (int c = 1; c <= 8; ++c) {
+            if (c == 5)
+                continue;
+            const QChar top = tops.at(c - 1);
+            t.copy->TopDisc(c)->setBrushColor(top == 'B' ? clBlack : top == 'R' ? clRed : clWhite);
+            const char cell = topCells.at(c - 1).toLatin1();
+            t.copy->State.cell(c, 1) = cell == '.' ? ' ' : cell;
+        }
+        const QByteArray line("5:1,2[redraw|Show\r");
+
+        QVERIFY(press(t.copy->BitBtn9));
+
+        QVERIFY(t.peer.waitFor(line));
+        // A round trip: a draw line would be in front of the answer.
+        t.peer.send("VER\r");
+        const QByteArray answer = wire::handshakeAnswer().toLatin1();
+        QVERIFY(t.peer.waitFor(answer));
+        QCOMPARE(t.peer.received, line + (drawn ? QByteArray("CATS\r") : QByteArray()) + answer);
+        QCOMPARE(t.copy->Memo2->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
+        QCOMPARE(!t.copy->BitBtn3->isHidden(), drawn);
+        QCOMPARE(t.copy->Shape59->brushColor(), clRed);
     }
 
     void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
