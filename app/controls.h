@@ -30,8 +30,8 @@ public:
 
     QString text() const { return toPlainText(); }
     void setText(const QString &text) { setPlainText(text); }
-    // One line, as the old memo showed it: only a line feed starts a new
-    // line; a carriage return (the win line keeps its own) shows as nothing.
+    // One line: only a line feed starts a new line; a carriage return (the
+    // win line keeps its own) shows as nothing.
     void addLine(const QString &line) { appendPlainText(QString(line).remove(QLatin1Char('\r'))); }
 
 protected:

@@ -14,10 +14,10 @@ namespace {
 const char *const kCaption =
     "Tumblegrid by: Orvel (Version 1.8)  [kzr] (https://tumblegrid.example.org)";
 
-// The window's fonts are old Windows faces; these are the nearest installed ones.
+// The window names Windows faces; these are the nearest installed ones.
 void registerFontSubstitutes()
 {
-    // Narrow faces first: the controls keep the sizes the old faces needed.
+    // Narrow faces first: the controls' sizes are made for the named faces.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("MSI Console"),
@@ -75,7 +75,7 @@ void lowerDrawnOnly(QWidget *parent)
             static_cast<QWidget *>(*it)->lower();
 }
 
-// The table widths fit the old face; a wider face must not cut a caption of a
+// The table widths fit the named face; a wider face must not cut a caption of a
 // label or check box short, so those grow to their text, within their parent.
 void fitCaptions(QWidget *parent)
 {

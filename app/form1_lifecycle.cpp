@@ -78,6 +78,10 @@ TForm1::~TForm1()
     Sockets1->OnSessionClosed = nullptr;
     Sockets1->OnSessionAvailable = nullptr;
     Sockets1->OnSessionConnected = nullptr;
+    // The error handler stays assigned but does nothing: the component closes
+    // its sockets after this, and a failure there must neither reach this
+    // half-destroyed window nor, with no handler at all, show the component's
+    // box and end the program.
     Sockets1->OnErrorOccurred = [](QObject *, int, int, const QString &) {};
     if (Form1 == this)
         Form1 = nullptr;

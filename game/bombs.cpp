@@ -50,7 +50,7 @@ void TForm1::BitBtn13Click(QObject *)
 
 void TForm1::FireBomb(int column)
 {
-    // Column 1 has always sent its line before the sound, the others after it.
+    // Column 1 sends its line before the sound, the others after it.
     if (column == 1)
         Sockets1->SetText(wire::bombLine(column));
     PlaySoundFile(QStringLiteral("missile.wav"), true);

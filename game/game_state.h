@@ -44,8 +44,8 @@ struct GameState {
     int &peerPoints() { return PlayerNumber == QLatin1String("1") ? Player2Points : Player1Points; }
 };
 
-// Counters are 32-bit and wrap like the original arithmetic instead of
-// overflowing (a peer can send "points" as often as it likes).
+// Counters are 32-bit and wrap around instead of overflowing (a peer can
+// send "points" as often as it likes).
 inline void addWrapping(int &counter, int amount)
 {
     counter = int(unsigned(counter) + unsigned(amount));

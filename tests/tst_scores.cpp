@@ -44,26 +44,6 @@ bool openInColumnTwo(Seat &game)
     return waitUntil([&] { return game.copy->State.MoveCount == 2; });
 }
 
-// Records each box and what the scripted peer had received when it opened.
-class BoxSnapshot {
-public:
-    explicit BoxSnapshot(ScriptedPeer &peer)
-        : m_previous(seams::setMessageBoxHandler([this, &peer](const seams::MessageBoxRequest &box) {
-              shown << box.title + QStringLiteral(": ") + box.text;
-              // Loopback delivers at once; a short wait is only for the kernel.
-              peer.socket()->waitForReadyRead(100);
-              receivedAtBox = peer.received;
-          }))
-    {
-    }
-    ~BoxSnapshot() { seams::setMessageBoxHandler(m_previous); }
-    QStringList shown;
-    QByteArray receivedAtBox;
-
-private:
-    seams::MessageBoxHandler m_previous;
-};
-
 } // namespace
 
 class ScoresTest : public QObject {
@@ -118,7 +98,14 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    BoxSnapshot box(game.peer);
+    rec.boxes.clear();
+    // What the scripted peer had received when each box opened.
+    QByteArray receivedAtBox;
+    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
+        // Loopback delivers at once; a short wait is only for the kernel.
+        game.peer.socket()->waitForReadyRead(100);
+        receivedAtBox = game.peer.received;
+    };
     TForm1 &copy = *game.copy;
 
     QTest::keyClick(copy.Memo5, Qt::Key_End); // after the existing text
@@ -126,8 +113,8 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     if (enter)
         QTest::keyClick(copy.Memo5, Qt::Key_Return);
 
-    QCOMPARE(box.shown, boxes);
-    QCOMPARE(box.receivedAtBox, QByteArray()); // nothing leaves before the box is closed
+    QCOMPARE(rec.boxes.shown(), boxes);
+    QCOMPARE(receivedAtBox, QByteArray()); // nothing leaves before the box is closed
     QCOMPARE(copy.State.Player2Points, ownPoints);
     QCOMPARE(copy.State.Player1Points, 0);
     QCOMPARE(copy.State.UnlimitedBombs, unlimited);

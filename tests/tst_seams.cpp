@@ -94,6 +94,11 @@ void SeamsTest::strToIntAcceptsWhatTheToolkitAccepts_data()
     QTest::newRow("signed") << "-42" << true << -42;
     QTest::newRow("leading blanks") << "  12" << true << 12;
     QTest::newRow("hex") << "$1F" << true << 31;
+    QTest::newRow("hex with 0x") << "0x1F" << true << 31;
+    QTest::newRow("hex with 0X, lower-case digits") << "0X1f" << true << 31;
+    QTest::newRow("signed hex with 0x") << "-0x10" << true << -16;
+    QTest::newRow("0x without digits") << "0x" << false << 0;
+    QTest::newRow("0x with a digit beyond f") << "0x1G" << false << 0;
     QTest::newRow("largest") << "2147483647" << true << 2147483647;
     QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
     QTest::newRow("empty") << "" << false << 0;

@@ -1,5 +1,6 @@
 // The four-in-a-row test around a received disc, and what the copy that
 // finds the win does with it, against a scripted peer.
+#include "app/colors.h"
 #include "game/win_test.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -615,6 +616,40 @@ private slots:
         }
         // The win itself adds no line and shows no box.
         QCOMPARE(copy->Memo2->text(), log);
+        QCOMPARE(rec.boxes.shown(), QStringList());
+    }
+
+    // The mover's copy sees its move fill the top row and sends "CATS" after
+    // the move line; here the move arrives first and wins, the draw comes in
+    // a chunk of its own.
+    void aWinningMoveThatFillsTheTopRowWinsAndTheDrawAfterItIsLogged()
+    {
+        SeamRecorders rec;
+        Seat seat;
+        QVERIFY(seat.asListener());
+        TForm1 &copy = *seat.copy;
+        // Every cell taken but the top of column 4; three red discs to its left.
+        const QString top = QStringLiteral("222.1212");
+        for (int c = 1; c <= 8; ++c)
+            for (int r = 1; r <= 8; ++r) {
+                if (c == 4 && r == 1)
+                    continue;
+                const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
+                copy.State.cell(c, r) = cell;
+                copy.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
+            }
+
+        QVERIFY(seat.deliver("4:1,2[redraw|Show\r"));
+        QVERIFY(seat.peer.waitFor("Win:Player 2 has won!\r"));
+        QVERIFY(seat.deliver("CATS\r"));
+
+        QCOMPARE(copy.TopDisc(4)->brushColor(), clRed);
+        QCOMPARE(copy.State.Player2Wins, 1);
+        QCOMPARE(copy.State.GamesPlayed, 1);
+        QCOMPARE(copy.Memo5->text(), QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0"));
+        QCOMPARE(copy.Memo2->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
+        QVERIFY(!copy.BitBtn3->isHidden());
+        QCOMPARE(seat.peer.received, QByteArray("Win:Player 2 has won!\r"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 };

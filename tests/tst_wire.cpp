@@ -61,36 +61,33 @@ private slots:
     {
         QTest::addColumn<QString>("built");
         QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<int>("length");
-        QTest::newRow("version query") << wire::versionQuery() << QByteArray("VER\r") << 4;
-        QTest::newRow("bombless request") << wire::bomblessRequest() << QByteArray("BOMBLESS\r") << 9;
+        QTest::newRow("version query") << wire::versionQuery() << QByteArray("VER\r");
+        QTest::newRow("bombless request") << wire::bomblessRequest() << QByteArray("BOMBLESS\r");
         QTest::newRow("parting line") << wire::partingLine()
-                                      << QByteArray("WINDOZ HACKERZ ARE ELITE MUH BRO\r") << 33;
+                                      << QByteArray("WINDOZ HACKERZ ARE ELITE MUH BRO\r");
         QTest::newRow("move of player 2 into column 3") << wire::moveLine("3", "8", "2")
-                                                        << QByteArray("3:8,2[redraw|Show\r") << 18;
+                                                        << QByteArray("3:8,2[redraw|Show\r");
         QTest::newRow("move of player 1 into the top of column 8") << wire::moveLine("8", "1", "1")
-                                                                   << QByteArray("8:1,1[redraw|Show\r") << 18;
-        QTest::newRow("draw") << wire::drawLine() << QByteArray("CATS\r") << 5;
-        QTest::newRow("win of player 1") << wire::winLine('1') << QByteArray("Win:Player 1 has won!\r") << 22;
-        QTest::newRow("win of player 2") << wire::winLine('2') << QByteArray("Win:Player 2 has won!\r") << 22;
-        QTest::newRow("refusal") << wire::refusalLine() << QByteArray("Hackers not welcome.\r") << 21;
-        QTest::newRow("rematch") << wire::rematchLine() << QByteArray("AGAIN\r") << 6;
-        QTest::newRow("bomb on column 1") << wire::bombLine(1) << QByteArray("Bomb:1\r") << 7;
-        QTest::newRow("bomb on column 8") << wire::bombLine(8) << QByteArray("Bomb:8\r") << 7;
+                                                                   << QByteArray("8:1,1[redraw|Show\r");
+        QTest::newRow("draw") << wire::drawLine() << QByteArray("CATS\r");
+        QTest::newRow("win of player 1") << wire::winLine('1') << QByteArray("Win:Player 1 has won!\r");
+        QTest::newRow("win of player 2") << wire::winLine('2') << QByteArray("Win:Player 2 has won!\r");
+        QTest::newRow("refusal") << wire::refusalLine() << QByteArray("Hackers not welcome.\r");
+        QTest::newRow("rematch") << wire::rematchLine() << QByteArray("AGAIN\r");
+        QTest::newRow("bomb on column 1") << wire::bombLine(1) << QByteArray("Bomb:1\r");
+        QTest::newRow("bomb on column 8") << wire::bombLine(8) << QByteArray("Bomb:8\r");
         QTest::newRow("chat, no terminator") << wire::chatLine("NickName", "hi all")
-                                             << QByteArray("Chat<NickName> hi all") << 21;
-        QTest::newRow("chat of an empty nickname") << wire::chatLine("", "x") << QByteArray("Chat<> x") << 8;
-        QTest::newRow("points") << wire::pointsLine() << QByteArray("points\r") << 7;
-        QTest::newRow("quit") << wire::quitLine() << QByteArray("QUIT\r") << 5;
+                                             << QByteArray("Chat<NickName> hi all");
+        QTest::newRow("chat of an empty nickname") << wire::chatLine("", "x") << QByteArray("Chat<> x");
+        QTest::newRow("points") << wire::pointsLine() << QByteArray("points\r");
+        QTest::newRow("quit") << wire::quitLine() << QByteArray("QUIT\r");
     }
 
     void everyMessageLeavesByteForByte()
     {
         QFETCH(QString, built);
         QFETCH(QByteArray, expected);
-        QFETCH(int, length);
         QCOMPARE(bytes(built), expected);
-        QCOMPARE(built.size(), length);
     }
 
     void aChunkIsTakenAsTheFirstMessageWhoseTestHolds_data()
