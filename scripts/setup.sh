@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-# Usage: scripts/setup.sh [play|test]   (sourced by play.sh and test.sh)
+# Usage: scripts/setup.sh [play|test|bench]   (sourced by play.sh, test.sh and bench.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 purpose=${1:-play}
 
 packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra)
-if [ "$purpose" = test ]; then
+if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
   packages+=(libbenchmark-dev clang)
+fi
+if [ "$purpose" = test ]; then
+  # appstreamcli validates the metainfo, man checks the man pages, dpkg-dev lets cpack
+  # work out the package's dependencies.
+  packages+=(appstream dpkg-dev man-db)
+fi
+if [ "$purpose" = bench ]; then
+  # The round trip is measured on a real X server as well as offscreen.
+  packages+=(xvfb xauth qt6-qpa-plugins)
 fi
 
 updated=no
@@ -28,7 +37,7 @@ install_missing() { # install_missing PACKAGE...
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 install_missing "${packages[@]}"
-if [ "$purpose" = test ]; then
+if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
   # The fuzz run's sanitizer runtime matches whichever clang Debian installed.
   clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
   install_missing "libclang-rt-${clang_major}-dev"
