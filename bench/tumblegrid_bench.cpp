@@ -162,20 +162,25 @@ bool roundTrip(int fd)
     return got == kAnswer;
 }
 
-void measureRoundTrips(benchmark::State &state, int fd, std::vector<double> &samples)
+// The two round trips take turns, so that a change in the machine's load
+// weighs on both sides of the ratio alike.
+void BM_RoundTripStackThenRawEcho(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!roundTrip(fd)) {
-            state.SkipWithError("round trip failed");
+        if (!roundTrip(stackFd)) {
+            state.SkipWithError("round trip through the stack failed");
             break;
         }
-        samples.push_back(msSince(t0) * 1000.0);
+        const auto t1 = Clock::now();
+        if (!roundTrip(rawFd)) {
+            state.SkipWithError("round trip to the raw echo failed");
+            break;
+        }
+        stackSamples.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        rawSamples.push_back(msSince(t1) * 1000.0);
     }
 }
-
-void BM_RoundTripThroughTheStack(benchmark::State &state) { measureRoundTrips(state, stackFd, stackSamples); }
-void BM_RoundTripRawEcho(benchmark::State &state) { measureRoundTrips(state, rawFd, rawSamples); }
 
 // A minimal poll() server that answers each query with the same bytes.
 void rawEcho(int listening, std::atomic<bool> *stop)
@@ -580,6 +585,7 @@ int main(int argc, char **argv)
         platformName = QGuiApplication::platformName();
         quietSeams();
         TForm1 copy;
+        untilPainted(copy); // on a real X server the window is up, as a player's is
         quint16 peerPort = 0, echoPort = 0;
         const int peerListening = listenOnLoopback(&peerPort);
         const int echoListening = listenOnLoopback(&echoPort);
@@ -588,9 +594,7 @@ int main(int argc, char **argv)
         connectCopy(copy, peerPort);
 
         benchmark::Initialize(&restCount, rest.data());
-        benchmark::RegisterBenchmark("RoundTripThroughTheStack", BM_RoundTripThroughTheStack)
-            ->Iterations(5000)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("RoundTripRawEcho", BM_RoundTripRawEcho)
+        benchmark::RegisterBenchmark("RoundTripStackThenRawEcho", BM_RoundTripStackThenRawEcho)
             ->Iterations(5000)->Unit(benchmark::kMicrosecond);
         std::thread runner([&] {
             stackFd = ::accept(peerListening, nullptr, nullptr);
@@ -618,12 +622,12 @@ int main(int argc, char **argv)
     }
 
     if (only.empty() || only == "round-trip") {
-    std::printf("\nround trip \"VER\" CR -> answer CR on the %s platform, %zu samples each\n",
-                qPrintable(platformName), stackSamples.size());
-    std::printf("  stack median %.1f us (p99 %.1f), raw poll() echo median %.1f us (p99 %.1f)\n",
-                median(stackSamples), percentile(stackSamples, 0.99), median(rawSamples),
-                percentile(rawSamples, 0.99));
-    verdict("round trip, stack / raw at the median", median(stackSamples) / median(rawSamples), 1.3);
+        std::printf("\nround trip \"VER\" CR -> answer CR on the %s platform, %zu samples each, taking turns\n",
+                    qPrintable(platformName), stackSamples.size());
+        std::printf("  stack median %.1f us (p99 %.1f), raw poll() echo median %.1f us (p99 %.1f)\n",
+                    median(stackSamples), percentile(stackSamples, 0.99), median(rawSamples),
+                    percentile(rawSamples, 0.99));
+        verdict("round trip, stack / raw at the median", median(stackSamples) / median(rawSamples), 1.3);
     }
     if (only == "round-trip")
         return 0;

@@ -8,9 +8,10 @@ purpose=${1:-play}
 
 packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra)
 if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
-  packages+=(libbenchmark-dev clang)
+  packages+=(libbenchmark-dev)
 fi
 if [ "$purpose" = test ]; then
+  packages+=(clang)
   # appstreamcli validates the metainfo, man checks the man pages, dpkg-dev lets cpack
   # work out the package's dependencies.
   packages+=(appstream dpkg-dev man-db)
@@ -37,7 +38,7 @@ install_missing() { # install_missing PACKAGE...
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 install_missing "${packages[@]}"
-if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
+if [ "$purpose" = test ]; then
   # The fuzz run's sanitizer runtime matches whichever clang Debian installed.
   clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
   install_missing "libclang-rt-${clang_major}-dev"
