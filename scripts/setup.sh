@@ -12,9 +12,9 @@ if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
 fi
 if [ "$purpose" = test ]; then
   packages+=(clang)
-  # appstreamcli validates the metainfo, man checks the man pages, dpkg-dev lets cpack
-  # work out the package's dependencies.
-  packages+=(appstream dpkg-dev man-db)
+  # appstreamcli and desktop-file-validate check the metainfo and the desktop entry, man
+  # checks the man pages, dpkg-dev lets cpack work out the package's dependencies.
+  packages+=(appstream desktop-file-utils dpkg-dev man-db)
 fi
 if [ "$purpose" = bench ]; then
   # The round trip is measured on a real X server as well as offscreen.
