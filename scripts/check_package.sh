@@ -15,7 +15,7 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 metainfo=$(ls "$build"/packaging/*.metainfo.xml 2>/dev/null | head -n 1)
 [ -n "$metainfo" ] || fail "no metainfo in $build/packaging"
 id=$(basename "$metainfo" .metainfo.xml)
-appstreamcli validate --no-net --pedantic "$metainfo"
+appstreamcli validate --no-net --strict --pedantic "$metainfo"
 
 for page in "$root"/packaging/*.6; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
@@ -52,7 +52,7 @@ grep -qx "Icon=$id" "$entry" || fail "the desktop entry does not name the icon $
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry"
 fi
-appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml"
+appstreamcli validate --no-net --strict "$work/root/usr/share/metainfo/$id.metainfo.xml"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/tumblegrid" --version)
 [ "$got" = "tumblegrid $version" ] || fail "the packaged program says '$got' to --version"
