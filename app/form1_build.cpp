@@ -6,6 +6,7 @@
 #include "sockets/Sockets.h"
 
 #include <QFont>
+#include <QFontDatabase>
 
 TForm1 *Form1 = nullptr;
 
@@ -26,9 +27,21 @@ void registerFontSubstitutes()
                                {QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")});
 }
 
+// The installed face that stands in for an old one. Asking for a family the
+// font database lacks sends every font of that name through fontconfig's
+// fallback search before the substitutes are tried.
+QString installedFace(const char *family)
+{
+    const QString name = QString::fromLatin1(family);
+    for (const QString &candidate : QFont::substitutes(name))
+        if (QFontDatabase::hasFamily(candidate))
+            return candidate;
+    return name;
+}
+
 QFont pixelFont(const char *family, int pixels, bool bold = false)
 {
-    QFont font{QString::fromLatin1(family)};
+    QFont font{installedFace(family)};
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

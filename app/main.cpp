@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <cstdio>
 
+#ifndef TUMBLEGRID_APP_ID
+#error "the build passes the desktop entry's name as TUMBLEGRID_APP_ID"
+#endif
+
 int main(int argc, char *argv[])
 {
     prepareProcess();
@@ -24,7 +28,8 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tumblegrid"));
-    QApplication::setDesktopFileName(QStringLiteral("tumblegrid"));
+    // Lets a desktop match the window to its entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral(TUMBLEGRID_APP_ID));
     QApplication::setWindowIcon(windowIcon());
     Form1 = new TForm1;
     applyStartOptions(*Form1, commandLine.options);

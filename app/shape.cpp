@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 TShape::TShape(QWidget *parent, Kind kind) : QWidget(parent), m_kind(kind) {}
 
@@ -31,9 +33,8 @@ void TShape::setPenStyle(PenStyle style)
     update();
 }
 
-void TShape::paintEvent(QPaintEvent *)
+void TShape::drawFigure(QPainter &painter) const
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, m_kind != Kind::Rectangle);
     QPen pen(toQColor(m_penColor));
     pen.setStyle(m_penStyle == PenStyle::Dash ? Qt::DashLine : Qt::SolidLine);
@@ -57,6 +58,38 @@ void TShape::paintEvent(QPaintEvent *)
         painter.drawRect(QRect(0, 0, width() - 1, qMax(0, height() - 1)));
         break;
     }
+}
+
+void TShape::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    // A hatch lines up with the window, so only solid figures are copied.
+    if (m_brushStyle != BrushStyle::Solid || m_kind == Kind::Rectangle) {
+        drawFigure(painter);
+        return;
+    }
+    // The 64 discs of the board come in three looks: an antialiased ellipse
+    // costs far more than a copy, so each look is drawn once and copied.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7")
+                            .arg(int(m_kind))
+                            .arg(width())
+                            .arg(height())
+                            .arg(m_brushColor)
+                            .arg(m_penColor)
+                            .arg(int(m_penStyle))
+                            .arg(ratio);
+    QPixmap figure;
+    if (!QPixmapCache::find(key, &figure)) {
+        figure = QPixmap((QSizeF(size()) * ratio).toSize());
+        figure.setDevicePixelRatio(ratio);
+        figure.fill(Qt::transparent);
+        QPainter onFigure(&figure);
+        drawFigure(onFigure);
+        onFigure.end();
+        QPixmapCache::insert(key, figure);
+    }
+    painter.drawPixmap(0, 0, figure);
 }
 
 void TShape::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,8 @@
 #include "app/colors.h"
 
 #include <QWidget>
+
+class QPainter;
 #include <functional>
 
 class TShape : public QWidget {
@@ -34,6 +36,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void drawFigure(QPainter &painter) const;
+
     Kind m_kind;
     TColor m_brushColor = clWhite;
     BrushStyle m_brushStyle = BrushStyle::Solid;

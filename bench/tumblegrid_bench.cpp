@@ -1,12 +1,14 @@
 // Four measurements of a real copy, each against a baseline taken in the same
 // run and printed as a ratio:
 //   round trip  "VER" CR -> answer CR through the whole stack vs a poll() echo
-//   start-up    first painted frame and memory of Form1 vs a bare QWidget
+//   start-up    first painted frame and memory of Form1 vs a bare window of the
+//               same size that draws one line in each of Form1's three faces
 //   idle        CPU time and wake-ups after OK on the options panel
 //   flood       10 MB of chunks into a copy vs a raw poll() reader
 // Child processes (this binary with --child MODE) keep the start-up, idle and
 // flood figures apart from each other. Usage: tumblegrid_bench [--idle SECONDS]
-// plus any Google Benchmark flags.
+// [--only round-trip|start-up] plus any Google Benchmark flags; scripts/bench.sh
+// runs the round trip again on an X server under Xvfb.
 #include "app/form1.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
@@ -19,6 +21,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QTimer>
 
 #include <SDL.h>
@@ -157,20 +162,25 @@ bool roundTrip(int fd)
     return got == kAnswer;
 }
 
-void measureRoundTrips(benchmark::State &state, int fd, std::vector<double> &samples)
+// The two round trips take turns, so that a change in the machine's load
+// weighs on both sides of the ratio alike.
+void BM_RoundTripStackThenRawEcho(benchmark::State &state)
 {
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!roundTrip(fd)) {
-            state.SkipWithError("round trip failed");
+        if (!roundTrip(stackFd)) {
+            state.SkipWithError("round trip through the stack failed");
             break;
         }
-        samples.push_back(msSince(t0) * 1000.0);
+        const auto t1 = Clock::now();
+        if (!roundTrip(rawFd)) {
+            state.SkipWithError("round trip to the raw echo failed");
+            break;
+        }
+        stackSamples.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        rawSamples.push_back(msSince(t1) * 1000.0);
     }
 }
-
-void BM_RoundTripThroughTheStack(benchmark::State &state) { measureRoundTrips(state, stackFd, stackSamples); }
-void BM_RoundTripRawEcho(benchmark::State &state) { measureRoundTrips(state, rawFd, rawSamples); }
 
 // A minimal poll() server that answers each query with the same bytes.
 void rawEcho(int listening, std::atomic<bool> *stop)
@@ -284,21 +294,83 @@ void reportMemory()
     say("vmrss_kb", double(statusKb("VmRSS:")));
 }
 
+// The fair baseline for start-up: any window that shows text pays for the
+// font database and for loading its faces, so this one loads the three that
+// Form1 shows (its captions, the nickname caption, the logo letters).
+class ThreeFaces : public QWidget {
+public:
+    ThreeFaces()
+    {
+        setGeometry(5, 13, 629, 432);
+        m_faces.push_back(pixelFont("DejaVu Sans Condensed", 11, false));
+        m_faces.push_back(pixelFont("DejaVu Sans Mono", 12, false));
+        m_faces.push_back(pixelFont("DejaVu Serif", 32, true));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        int y = 40;
+        for (const QFont &face : m_faces) {
+            painter.setFont(face);
+            painter.drawText(10, y, QStringLiteral("Please config here, then play."));
+            y += 48;
+        }
+    }
+
+private:
+    static QFont pixelFont(const char *family, int pixels, bool bold)
+    {
+        QFont font{QString::fromLatin1(family)};
+        font.setPixelSize(pixels);
+        font.setBold(bold);
+        return font;
+    }
+    std::vector<QFont> m_faces;
+};
+
+Clock::time_point mainEntered;
+
+// Where a start-up's time goes, from main() on: the application object, the
+// font database (which either window would read on its first text), the
+// window's construction, and showing it up to the first painted frame.
+void reportPhases(Clock::time_point appMade, Clock::time_point fontsRead, Clock::time_point windowMade,
+                  Clock::time_point painted)
+{
+    const auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    say("phase_app_ms", ms(mainEntered, appMade));
+    say("phase_fonts_ms", ms(appMade, fontsRead));
+    say("phase_build_ms", ms(fontsRead, windowMade));
+    say("phase_paint_ms", ms(windowMade, painted));
+}
+
+template <class Window>
+void startWindow()
+{
+    const auto appMade = Clock::now();
+    (void)QFontDatabase::families();
+    const auto fontsRead = Clock::now();
+    Window window;
+    const auto windowMade = Clock::now();
+    untilPainted(window);
+    const auto painted = Clock::now();
+    say("painted", 1);
+    reportPhases(appMade, fontsRead, windowMade, painted);
+    reportMemory();
+}
+
 int childStartup(int argc, char **argv, bool form)
 {
     QApplication app(argc, argv);
     quietSeams();
     if (form) {
-        TForm1 copy;
-        untilPainted(copy);
-        say("painted", 1);
-        reportMemory();
+        startWindow<TForm1>();
         say("sdl_audio_initialised", SDL_WasInit(SDL_INIT_AUDIO) ? 1 : 0);
     } else {
-        QWidget bare;
-        untilPainted(bare);
-        say("painted", 1);
-        reportMemory();
+        startWindow<ThreeFaces>();
     }
     return 0;
 }
@@ -473,24 +545,30 @@ int runChildMode(int argc, char **argv)
     return 2;
 }
 
+constexpr int kStartupRuns = 15;
+
 void verdict(const char *what, double ratio, double goal)
 {
-    std::printf("  %-44s %6.3fx  (goal <= %.1fx: %s)\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
+    std::printf("  %-44s %6.3fx  (goal <= %.2fx: %s)\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    mainEntered = Clock::now();
     prepareProcess(); // as the game's own start-up does, for every copy measured here
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
         return runChildMode(argc, argv);
 
     double idleSeconds = 10.0;
+    std::string only; // empty: every figure
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idleSeconds = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
         else
             rest.push_back(argv[i]);
     }
@@ -501,10 +579,13 @@ int main(int argc, char **argv)
         return 1;
 
     // (a) Round trips, on the GUI thread's copy from a peer thread.
-    {
+    QString platformName;
+    if (only.empty() || only == "round-trip") {
         QApplication app(restCount, rest.data());
+        platformName = QGuiApplication::platformName();
         quietSeams();
         TForm1 copy;
+        untilPainted(copy); // on a real X server the window is up, as a player's is
         quint16 peerPort = 0, echoPort = 0;
         const int peerListening = listenOnLoopback(&peerPort);
         const int echoListening = listenOnLoopback(&echoPort);
@@ -513,9 +594,7 @@ int main(int argc, char **argv)
         connectCopy(copy, peerPort);
 
         benchmark::Initialize(&restCount, rest.data());
-        benchmark::RegisterBenchmark("RoundTripThroughTheStack", BM_RoundTripThroughTheStack)
-            ->Iterations(5000)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("RoundTripRawEcho", BM_RoundTripRawEcho)
+        benchmark::RegisterBenchmark("RoundTripStackThenRawEcho", BM_RoundTripStackThenRawEcho)
             ->Iterations(5000)->Unit(benchmark::kMicrosecond);
         std::thread runner([&] {
             stackFd = ::accept(peerListening, nullptr, nullptr);
@@ -542,16 +621,23 @@ int main(int argc, char **argv)
         benchmark::Shutdown();
     }
 
-    std::printf("\nround trip \"VER\" CR -> answer CR, %zu samples each\n", stackSamples.size());
-    std::printf("  stack median %.1f us (p99 %.1f), raw poll() echo median %.1f us (p99 %.1f)\n",
-                median(stackSamples), percentile(stackSamples, 0.99), median(rawSamples),
-                percentile(rawSamples, 0.99));
-    verdict("round trip, stack / raw at the median", median(stackSamples) / median(rawSamples), 1.3);
+    if (only.empty() || only == "round-trip") {
+        std::printf("\nround trip \"VER\" CR -> answer CR on the %s platform, %zu samples each, taking turns\n",
+                    qPrintable(platformName), stackSamples.size());
+        std::printf("  stack median %.1f us (p99 %.1f), raw poll() echo median %.1f us (p99 %.1f)\n",
+                    median(stackSamples), percentile(stackSamples, 0.99), median(rawSamples),
+                    percentile(rawSamples, 0.99));
+        verdict("round trip, stack / raw at the median", median(stackSamples) / median(rawSamples), 1.3);
+    }
+    if (only == "round-trip")
+        return 0;
 
     // (b) Start-up and memory, alternating the two kinds of child.
     std::vector<double> formMs, bareMs, formHwm, bareHwm, formRss, bareRss;
+    const char *const phases[] = {"phase_app_ms", "phase_fonts_ms", "phase_build_ms", "phase_paint_ms"};
+    std::vector<double> formPhase[4], barePhase[4];
     double audio = 0;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < kStartupRuns; ++i) {
         const ChildResult f = runChild(selfPath, {"startup-form"});
         const ChildResult b = runChild(selfPath, {"startup-bare"});
         formMs.push_back(f.msToFirstLine);
@@ -560,15 +646,30 @@ int main(int argc, char **argv)
         bareHwm.push_back(field(b, "vmhwm_kb"));
         formRss.push_back(field(f, "vmrss_kb"));
         bareRss.push_back(field(b, "vmrss_kb"));
+        for (int p = 0; p < 4; ++p) {
+            formPhase[p].push_back(field(f, phases[p]));
+            barePhase[p].push_back(field(b, phases[p]));
+        }
         audio = std::max(audio, field(f, "sdl_audio_initialised"));
     }
-    std::printf("\nstart-up to the first painted frame (median of 7, process start included)\n");
-    std::printf("  Form1 %.1f ms, bare QWidget %.1f ms\n", median(formMs), median(bareMs));
-    verdict("start-up, Form1 / bare QWidget", median(formMs) / median(bareMs), 1.5);
+    std::printf("\nstart-up to the first painted frame (median of %d, process start included)\n", kStartupRuns);
+    std::printf("  Form1 %.1f ms, bare window with one line in each of the three faces %.1f ms\n", median(formMs),
+                median(bareMs));
+    verdict("start-up, Form1 / bare three-face window", median(formMs) / median(bareMs), 1.25);
+    const auto beforeMain = [](double total, const std::vector<double> *phase) {
+        return total - median(phase[0]) - median(phase[1]) - median(phase[2]) - median(phase[3]);
+    };
+    std::printf("  where it goes, Form1 vs bare (medians, ms): exec and linking %.1f vs %.1f, application %.1f vs %.1f,"
+                " font database %.1f vs %.1f, building %.1f vs %.1f, showing to the first frame %.1f vs %.1f\n",
+                beforeMain(median(formMs), formPhase), beforeMain(median(bareMs), barePhase), median(formPhase[0]),
+                median(barePhase[0]), median(formPhase[1]), median(barePhase[1]), median(formPhase[2]),
+                median(barePhase[2]), median(formPhase[3]), median(barePhase[3]));
     std::printf("  peak memory (VmHWM) Form1 %.0f kB, bare %.0f kB; resident (VmRSS) %.0f kB vs %.0f kB\n",
                 median(formHwm), median(bareHwm), median(formRss), median(bareRss));
-    verdict("peak memory, Form1 / bare QWidget", median(formHwm) / median(bareHwm), 1.3);
+    verdict("peak memory, Form1 / bare three-face window", median(formHwm) / median(bareHwm), 1.25);
     std::printf("  SDL audio initialised at start: %s\n", audio > 0 ? "YES (should not be)" : "no");
+    if (only == "start-up")
+        return 0;
 
     // (c) Idle.
     const ChildResult idleForm = runChild(selfPath, {"idle-form", std::to_string(idleSeconds)});

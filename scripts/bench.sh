@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (the shipped RelWithDebInfo options) into build-bench/ and prints the four figures
-# (round trip, start-up and memory, idle, flood), each against its baseline.
+# Builds the benchmarks (the shipped RelWithDebInfo options) into build-bench/ and prints the figures, each
+# against a baseline from the same run: round trip, start-up and memory, idle and flood offscreen, then the
+# round trip again with the game on a real X server (Xvfb), where players run it.
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
 compile build-bench tumblegrid_bench
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-exec "$root/build-bench/bench/tumblegrid_bench" "$@"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+bench=$root/build-bench/bench/tumblegrid_bench
+
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" "$@"
+
+# The X figure beside the offscreen one; -nolisten tcp keeps the server off the network.
+echo
+xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
+  env QT_QPA_PLATFORM=xcb "$bench" --only round-trip

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing from Debian's packages, then configures and builds.
-# Usage: scripts/setup.sh [play|test]   (sourced by play.sh and test.sh)
+# Usage: scripts/setup.sh [play|test|bench]   (sourced by play.sh, test.sh and bench.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 purpose=${1:-play}
 
 packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra)
+if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
+  packages+=(libbenchmark-dev)
+fi
 if [ "$purpose" = test ]; then
-  packages+=(libbenchmark-dev clang)
+  packages+=(clang)
+  # appstreamcli and desktop-file-validate check the metainfo and the desktop entry, man
+  # checks the man pages, dpkg-dev lets cpack work out the package's dependencies.
+  packages+=(appstream desktop-file-utils dpkg-dev man-db)
+fi
+if [ "$purpose" = bench ]; then
+  # The round trip is measured on a real X server as well as offscreen.
+  packages+=(xvfb xauth qt6-qpa-plugins)
 fi
 
 updated=no

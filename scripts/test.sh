@@ -14,6 +14,8 @@ holder=$!
 trap 'kill "$holder" 2>/dev/null || true' EXIT
 
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
+# The metainfo, the man pages and the Debian package with its file list.
+"$root/scripts/check_package.sh" "$root/build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0

@@ -26,12 +26,41 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Offscreen and silent; Qt's own painting trace tells when the window draws
+// its first frame, with no hook in the program for the test.
 QProcessEnvironment headless()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
     return env;
+}
+
+// The trace line of the window itself being drawn (its controls have lines of their own).
+bool windowDrawn(const QByteArray &trace)
+{
+    for (const QByteArray &line : trace.split('\n'))
+        if (line.startsWith("qt.widgets.painting: Drawing") && line.contains("TForm1(") &&
+            line.contains("name=\"Form1\""))
+            return true;
+    return false;
+}
+
+// What a clean exit leaves out: the toolkit's complaints about objects, sockets
+// or timers torn down out of order, and the sanitizers' reports.
+QStringList complaints(const QByteArray &trace)
+{
+    QStringList found;
+    for (const QByteArray &line : trace.split('\n')) {
+        if (line.startsWith("qt.widgets.painting:"))
+            continue;
+        for (const char *sign : {"QObject", "QSocketNotifier", "QTimer", "QWidget", "QBasicTimer", "runtime error",
+                                 "Sanitizer", "Segmentation"})
+            if (line.contains(sign))
+                found << QString::fromLocal8Bit(line);
+    }
+    return found;
 }
 
 // No display of any kind: a program that opens its window first cannot even start.
@@ -59,13 +88,13 @@ struct Game {
 class TestSmoke : public QObject {
     Q_OBJECT
 private slots:
-    void theProgramAnswersAPeerAndEndsCleanlyOnASignal_data();
-    void theProgramAnswersAPeerAndEndsCleanlyOnASignal();
+    void theWindowAppearsAnswersAPeerAndClosesCleanlyOnASignal_data();
+    void theWindowAppearsAnswersAPeerAndClosesCleanlyOnASignal();
     void informationAndUsageErrorsNeedNoDisplay_data();
     void informationAndUsageErrorsNeedNoDisplay();
 };
 
-void TestSmoke::theProgramAnswersAPeerAndEndsCleanlyOnASignal_data()
+void TestSmoke::theWindowAppearsAnswersAPeerAndClosesCleanlyOnASignal_data()
 {
     QTest::addColumn<int>("signalNumber");
     QTest::addColumn<bool>("withBoxOpen");
@@ -75,7 +104,7 @@ void TestSmoke::theProgramAnswersAPeerAndEndsCleanlyOnASignal_data()
     QTest::newRow("SIGTERM while a modal box waits for OK") << int(SIGTERM) << true;
 }
 
-void TestSmoke::theProgramAnswersAPeerAndEndsCleanlyOnASignal()
+void TestSmoke::theWindowAppearsAnswersAPeerAndClosesCleanlyOnASignal()
 {
     QFETCH(int, signalNumber);
     QFETCH(bool, withBoxOpen);
@@ -84,10 +113,15 @@ void TestSmoke::theProgramAnswersAPeerAndEndsCleanlyOnASignal()
     QVERIFY(port != 0);
     Game game;
     game.process.setProcessEnvironment(headless());
-    game.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QByteArray trace;
+    QObject::connect(&game.process, &QProcess::readyReadStandardError, &game.process,
+                     [&] { trace += game.process.readAllStandardError(); });
     game.process.start(QStringLiteral(TUMBLEGRID_PROGRAM),
                        {QStringLiteral("--listen"), QStringLiteral("--port"), QString::number(port)});
     QVERIFY2(game.process.waitForStarted(5000), qPrintable(game.process.errorString()));
+    QVERIFY2(waitUntil([&] { return windowDrawn(trace) || game.process.state() != QProcess::Running; }, 10000),
+             "the window drew no frame");
+    QVERIFY2(windowDrawn(trace), "the program ended before its window drew a frame");
 
     // The copy binds once its window exists; until then a connect is refused.
     std::unique_ptr<ScriptedPeer> peer;
@@ -111,9 +145,11 @@ void TestSmoke::theProgramAnswersAPeerAndEndsCleanlyOnASignal()
     peer->send(answer);
 
     QCOMPARE(::kill(pid_t(game.process.processId()), signalNumber), 0);
-    QVERIFY(game.process.waitForFinished(10000));
+    QVERIFY(waitUntil([&] { return game.process.state() == QProcess::NotRunning; }, 10000));
+    trace += game.process.readAllStandardError();
     QCOMPARE(game.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.process.exitCode(), 0);
+    QCOMPARE(complaints(trace), QStringList());
     QVERIFY(peer->waitDisconnected());
     QCOMPARE(peer->received, answer); // the listening copy leaves without a word
 }
