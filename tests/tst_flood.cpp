@@ -233,7 +233,6 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     const long peakGrowthKb = statusKb("VmHWM:") - rssBefore;
     QVERIFY2(peakGrowthKb < 20 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peakGrowthKb)));
 
-    qInfo("DIAG sent %lld bytes, %d moves, click %lld ms, peak +%ld kB, boxes %d", flood.bytesSent(), moves, answeredMs, peakGrowthKb, player.pressed);
     // The copy goes on playing with its peer.
     s.peer.received.clear();
     QVERIFY(s.deliver("VER\r"));
