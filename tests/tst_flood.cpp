@@ -155,6 +155,7 @@ private slots:
     void initTestCase();
     void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data();
     void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine();
+    void anUnreadableMessageAfterAQuietSpellHasItsOwnBox();
 
 private:
     std::optional<SoundDir> m_sounds;
@@ -240,6 +241,26 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QCOMPARE(f.State.PeerCount, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(sounds.played.isEmpty());
+}
+
+void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
+{
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asConnector());
+    TForm1 &f = *s.copy;
+    QVERIFY(s.deliver("x\r"));
+    QVERIFY(s.deliver("y\r")); // within the same flood: counted
+    QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
+    const QString oneIgnored = QStringLiteral("Unreadable messages from the opponent ignored: 1");
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
+
+    // The reason a dropped copy is given still shows.
+    QVERIFY(s.deliver("Hackers not welcome.\r"));
+    QCOMPARE(rec.conversions.messages,
+             (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
+    QCOMPARE(f.PeerBoxes.ignoredSoFar(), 0); // nothing to count, so no line to come
+    QCOMPARE(lines(f.Memo2).count(oneIgnored), 1);
 }
 
 QTEST_MAIN(FloodTest)
