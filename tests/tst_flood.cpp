@@ -20,6 +20,20 @@
 #include <algorithm>
 #include <optional>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TUMBLEGRID_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TUMBLEGRID_ASAN 1
+#endif
+#endif
+
+#ifdef TUMBLEGRID_ASAN
+#include <cstddef>
+// The sanitizer runtime's count of heap bytes in use.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
@@ -61,7 +75,7 @@ private:
 };
 
 // A field of /proc/self/status in kB.
-long statusKb(const char *field)
+[[maybe_unused]] long statusKb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -72,12 +86,60 @@ long statusKb(const char *field)
     return -1;
 }
 
+#ifdef TUMBLEGRID_ASAN
+// Under AddressSanitizer freed memory waits in its quarantine, so the
+// process's size says little; its allocator counts the bytes in use.
+long heapInUseKb()
+{
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+}
+#endif
+
+// The most memory in use from construction on: the resident peak, or the
+// heap in use sampled every few milliseconds under AddressSanitizer.
+class MemoryPeak {
+public:
+    MemoryPeak();
+    long growthKb() const;
+
+private:
+    long m_before = 0;
+#ifdef TUMBLEGRID_ASAN
+    long m_peak = 0;
+    QTimer m_sampler;
+#endif
+};
+
 // Starts the peak-memory count afresh, so VmHWM says the peak from now on.
-bool resetPeakMemory()
+[[maybe_unused]] bool resetPeakMemory()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
+
+#ifdef TUMBLEGRID_ASAN
+MemoryPeak::MemoryPeak() : m_before(heapInUseKb()), m_peak(m_before)
+{
+    QObject::connect(&m_sampler, &QTimer::timeout, [this] { m_peak = std::max(m_peak, heapInUseKb()); });
+    m_sampler.start(2);
+}
+
+long MemoryPeak::growthKb() const
+{
+    return std::max(m_peak, heapInUseKb()) - m_before;
+}
+#else
+MemoryPeak::MemoryPeak()
+{
+    QVERIFY(resetPeakMemory());
+    m_before = statusKb("VmRSS:");
+}
+
+long MemoryPeak::growthKb() const
+{
+    return statusKb("VmHWM:") - m_before;
+}
+#endif
 
 // Bytes no message starts with a digit or a keyword in: high bytes, with a CR
 // now and then, so each chunk holds many unreadable messages.
@@ -199,8 +261,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     const int movesBefore = f.State.MoveCount;
     const int logBefore = int(lines(f.Memo2).size());
 
-    QVERIFY(resetPeakMemory());
-    const long rssBefore = statusKb("VmRSS:");
+    const MemoryPeak memory;
     Flood flood(s.peer, chunk, intervalMs, durationMs);
     flood.start();
     QVERIFY(waitUntil([&] { return flood.over(); }, durationMs + 5000));
@@ -231,7 +292,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QVERIFY2(player.pressed >= 1 && player.pressed <= 3, qPrintable(QString::number(player.pressed)));
     QCOMPARE(player.open, 0);
 
-    const long peakGrowthKb = statusKb("VmHWM:") - rssBefore;
+    const long peakGrowthKb = memory.growthKb();
     QVERIFY2(peakGrowthKb < 20 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peakGrowthKb)));
 
     // The copy goes on playing with its peer.
