@@ -138,7 +138,7 @@ void TForm1::PeerFault(std::function<void()> showBox)
 
 void TForm1::ReportPeerFault(const std::function<void()> &showBox)
 {
-    PeerBoxes.report(showBox, [this](int ignored) {
+    PeerBoxes.report(showBox, [this](qint64 ignored) {
         StatusLog(QStringLiteral("Unreadable messages from the opponent ignored: ") + QString::number(ignored));
     });
 }

@@ -11,7 +11,7 @@ PeerBoxGate::PeerBoxGate()
     QObject::connect(&m_quiet, &QTimer::timeout, [this] { floodIsOver(); });
 }
 
-void PeerBoxGate::report(const std::function<void()> &showBox, std::function<void(int)> floodOver)
+void PeerBoxGate::report(const std::function<void()> &showBox, std::function<void(qint64)> floodOver)
 {
     m_floodOver = std::move(floodOver);
     if (m_open) {
@@ -41,7 +41,7 @@ void PeerBoxGate::report(const std::function<void()> &showBox, std::function<voi
 void PeerBoxGate::floodIsOver()
 {
     m_boxed = false;
-    const int ignored = std::exchange(m_ignored, 0);
+    const qint64 ignored = std::exchange(m_ignored, 0);
     if (ignored > 0 && m_floodOver)
         m_floodOver(ignored);
 }

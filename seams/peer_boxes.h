@@ -19,10 +19,10 @@ public:
     // box of the peer's is open or this flood had its box already; then the
     // message is only counted. floodOver gets the count when the flood ends
     // (only if something was counted).
-    void report(const std::function<void()> &showBox, std::function<void(int ignored)> floodOver);
+    void report(const std::function<void()> &showBox, std::function<void(qint64 ignored)> floodOver);
 
     bool isOpen() const { return m_open; }
-    int ignoredSoFar() const { return m_ignored; }
+    qint64 ignoredSoFar() const { return m_ignored; }
 
 private:
     void floodIsOver();
@@ -30,8 +30,8 @@ private:
     QTimer m_quiet; // restarted by every report and by the closing box
     bool m_open = false;
     bool m_boxed = false;
-    int m_ignored = 0;
-    std::function<void(int)> m_floodOver;
+    qint64 m_ignored = 0; // a flood may last as long as the peer likes
+    std::function<void(qint64)> m_floodOver;
 };
 
 } // namespace seams
