@@ -7,6 +7,7 @@
 #include "app/controls.h"
 #include "app/shape.h"
 #include "game/game_state.h"
+#include "seams/peer_boxes.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <vector>
 
 class TSockets;
 
@@ -141,8 +144,11 @@ public:
     void BitBtn4Click(QObject *Sender);
     // Receive dispatcher (net/dispatcher.cpp)
     void Sockets1DataAvailable(QObject *Sender, int Socket);
-    // Everything after the one receive: classify the chunk and handle it.
+    // Everything after the one receive: cut the chunk into messages and handle each.
     void DispatchChunk(const QString &chunk);
+    void DispatchMessage(const QString &message);
+    // The boxes the peer's data causes: one at a time, one per flood.
+    seams::PeerBoxGate PeerBoxes;
     void PeerMove(const QString &chunk);
     void PeerBomb(const QString &chunk);
     // Session and handshake (net/session.cpp)
@@ -166,6 +172,9 @@ private:
     void FireBomb(int column);
     void ChooseBomb(int choice);
     void PlaySoundFile(const QString &fileName, bool logMissing);
+    void PeerFault(std::function<void()> showBox);
+    void ReportPeerFault(const std::function<void()> &showBox);
+    std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
 };
 
 // The program's one window, set once at start-up.

@@ -1,5 +1,5 @@
-// The receive dispatcher: one chunk per data notification, recognised by the
-// fixed order of tests, and exactly one handling for it.
+// The receive dispatcher: one chunk per data notification, cut into messages,
+// and one handling for each message in the order they came.
 #include "app/form1.h"
 #include "game/points_line.h"
 #include "game/rules.h"
@@ -7,6 +7,9 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,8 +81,28 @@ void TForm1::Sockets1DataAvailable(QObject *, int)
 
 void TForm1::DispatchChunk(const QString &chunk)
 {
-    State.Received = chunk;
-    switch (wire::classify(chunk)) {
+    // A box a message causes waits until the whole chunk is handled: the box
+    // runs its own event loop, and later chunks must not overtake this one.
+    std::vector<std::function<void()>> faults;
+    std::vector<std::function<void()>> *const outer = std::exchange(m_faults, &faults);
+    for (const QString &message : wire::splitChunk(chunk)) {
+        // A failed conversion ends the handling of its own message only.
+        try {
+            DispatchMessage(message);
+        } catch (const EConvertError &error) {
+            const QString text = error.message();
+            PeerFault([text] { seams::showConversionError(text); });
+        }
+    }
+    m_faults = outer;
+    for (const auto &showBox : faults)
+        ReportPeerFault(showBox);
+}
+
+void TForm1::DispatchMessage(const QString &message)
+{
+    State.Received = message;
+    switch (wire::classify(message)) {
     case wire::Message::VersionQuery:
         return answerVersionQuery(*this);
     case wire::Message::Points:
@@ -89,25 +112,40 @@ void TForm1::DispatchChunk(const QString &chunk)
     case wire::Message::HandshakeAnswer:
         return peerAnsweredHandshake(*this);
     case wire::Message::Bomb:
-        return PeerBomb(chunk);
+        return PeerBomb(message);
     case wire::Message::Draw:
         return peerDrew(*this);
     case wire::Message::Quit:
         return peerQuit(*this);
     case wire::Message::Win:
-        return peerAnnouncedWin(*this, chunk);
+        return peerAnnouncedWin(*this, message);
     case wire::Message::Rematch:
         return RematchOnReceipt();
     case wire::Message::Chat:
-        return peerChatted(*this, chunk);
+        return peerChatted(*this, message);
     case wire::Message::Move:
-        return PeerMove(chunk);
+        return PeerMove(message);
     }
+}
+
+void TForm1::PeerFault(std::function<void()> showBox)
+{
+    if (m_faults)
+        m_faults->push_back(std::move(showBox));
+    else
+        ReportPeerFault(showBox);
+}
+
+void TForm1::ReportPeerFault(const std::function<void()> &showBox)
+{
+    PeerBoxes.report(showBox, [this](qint64 ignored) {
+        StatusLog(QStringLiteral("Unreadable messages from the opponent ignored: ") + QString::number(ignored));
+    });
 }
 
 void TForm1::PeerBomb(const QString &chunk)
 {
-    // The digit is read from the sixth character of the chunk, wherever "Bomb:" stood.
+    // The digit is read from the sixth character of the message, wherever "Bomb:" stood.
     State.ColumnText = rules::bombColumn(chunk);
     State.NukedColumn = StrToInt(State.ColumnText);
     const bool onBoard = State.NukedColumn >= 1 && State.NukedColumn <= 8;
@@ -139,7 +177,7 @@ void TForm1::PeerMove(const QString &chunk)
     PlaySoundFile(QStringLiteral("drop.wav"), false);
     const bool columnOnBoard = s.MoveColumn >= 1 && s.MoveColumn <= 8;
     if (!columnOnBoard) {
-        seams::showMessage(QStringLiteral("error"), QStringLiteral("error"));
+        PeerFault([] { seams::showMessage(QStringLiteral("error"), QStringLiteral("error")); });
         return;
     }
     if (s.MoveRow < 1 || s.MoveRow > 8)

@@ -52,10 +52,13 @@ QStringList splitChunk(const QString &chunk)
     return messages;
 }
 
-Message classify(const QString &chunk)
+Message classify(const QString &message)
 {
-    const auto anywhere = [&](const QString &text) { return chunk.contains(text); };
-    const auto atStart = [&](const char *text) { return chunk.startsWith(QLatin1String(text)); };
+    const auto anywhere = [&](const QString &text) { return message.contains(text); };
+    const auto atStart = [&](const char *text) { return message.startsWith(QLatin1String(text)); };
+    // Chat text is the players' own: whatever words it holds, it is only shown.
+    if (atStart("Chat"))
+        return Message::Chat;
     if (anywhere(QStringLiteral("VER")))
         return Message::VersionQuery;
     if (anywhere(QStringLiteral("points")))
@@ -74,8 +77,6 @@ Message classify(const QString &chunk)
         return Message::Win;
     if (atStart("AGAIN"))
         return Message::Rematch;
-    if (atStart("Chat"))
-        return Message::Chat;
     return Message::Move;
 }
 

@@ -44,8 +44,10 @@ enum class Message {
 // one empty message.
 QStringList splitChunk(const QString &chunk);
 
-// The tests in their fixed order; the first that holds decides. The first five
-// look anywhere in the chunk, the next five only at its start.
-Message classify(const QString &chunk);
+// Which message one message of a chunk is. A message that begins with "Chat"
+// is a chat line whatever it contains; for any other the tests run in their
+// fixed order and the first that holds decides: the first five look anywhere
+// in the message, the next four only at its start.
+Message classify(const QString &message);
 
 } // namespace wire

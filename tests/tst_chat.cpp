@@ -1,6 +1,7 @@
 // Chat: Enter in the chat input shows the line here and sends it under the
 // current nickname; the peer shows it as "<nick> text", always as plain text.
 // Played over loopback against a scripted peer and between two copies.
+#include "net/wire.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
@@ -33,7 +34,7 @@ private slots:
     void theNicknameIsReadAnewAtEachSend();
     void enterOnAnEmptyInputOnlyLogsAndSendsNothing();
     void keysOtherThanEnterOnlyType();
-    void aChatLineHoldingAnEarlierKeywordIsHandledAsThatMessage();
+    void aChatLineHoldingAKeywordIsShownAndNeverActedOn();
     void aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere();
     void markupInAChatLineIsShownLiterally_data();
     void markupInAChatLineIsShownLiterally();
@@ -150,23 +151,35 @@ void ChatTest::keysOtherThanEnterOnlyType()
     QCOMPARE(copy.Memo4->toPlainText(), QString()); // Enter broke no line
 }
 
-void ChatTest::aChatLineHoldingAnEarlierKeywordIsHandledAsThatMessage()
+void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
 {
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
     TForm1 &one = *game.listener;
     TForm1 &two = *game.connector;
+    const QString logBefore = one.Memo2->toPlainText();
+    const QString pointsBefore = one.Memo5->toPlainText();
 
-    typeChat(two, QStringLiteral("my points"));
-    QTRY_COMPARE_WITH_TIMEOUT(one.State.Player2Points, 10000, 5000);
-    QCOMPARE(one.Memo5->toPlainText(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 10000"));
+    const QStringList said{"how many points do you have?", "go BOMBLESS", "VERy nice", "my Bomb:5 is coming",
+                           "say " + wire::kHandshakeAnswer};
+    // One line at a time: a chat line has no end mark, so two sent together would show as one.
+    QStringList expected;
+    for (const QString &text : said) {
+        typeChat(two, text);
+        expected << "<NickName> " + text;
+        QTRY_COMPARE_WITH_TIMEOUT(lines(one.Memo3), expected, 5000);
+    }
 
-    typeChat(two, QStringLiteral("go BOMBLESS"));
-    QTRY_VERIFY_WITH_TIMEOUT(one.GroupBox2->isHidden(), 5000);
-    QVERIFY(one.Memo2->toPlainText().endsWith(QLatin1String("Bombless game asked for, acknowledged.")));
-    QCOMPARE(one.Memo3->toPlainText(), QString());
-    QCOMPARE(two.Memo3->toPlainText(), QStringLiteral("(Me)> my points\n(Me)> go BOMBLESS"));
+    QCOMPARE(one.State.Player2Points, 0);
+    QCOMPARE(one.Memo5->toPlainText(), pointsBefore);
+    QVERIFY(!one.GroupBox2->isHidden());
+    QCOMPARE(one.Memo2->toPlainText(), logBefore);
+    QCOMPARE(one.State.Board[4][7], ' ');
+    QVERIFY(rec.conversions.messages.isEmpty());
+    QVERIFY(rec.boxes.boxes.empty());
+    // No answer went back: the connector never heard a handshake answer.
+    QVERIFY(two.State.PeerVerified != 'Y');
 }
 
 void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()

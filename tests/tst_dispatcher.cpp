@@ -127,8 +127,10 @@ void DispatcherTest::theVersionQueryIsAnsweredByteForByte_data()
     QTest::newRow("listener answers a VER of its own peer") << true << false << QByteArray("VER\r") << kAnswer;
     QTest::newRow("bombless listener asks on the answer") << true << true << kAnswer << QByteArray("BOMBLESS\r");
     QTest::newRow("plain listener says nothing on the answer") << true << false << kAnswer << QByteArray();
-    QTest::newRow("VER before the answer in one chunk wins")
+    QTest::newRow("the answer and VER in one chunk: each answered")
         << true << false << kAnswer + "VER\r" << kAnswer;
+    QTest::newRow("bombless listener: the answer and VER in one chunk, in order")
+        << true << true << kAnswer + "VER\r" << "BOMBLESS\r" + kAnswer + "BOMBLESS\r";
 }
 
 void DispatcherTest::theVersionQueryIsAnsweredByteForByte()
@@ -277,6 +279,11 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
     QTest::newRow("row 0 in a good column: nothing more")
         << QByteArray("4:0,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
         << QByteArray();
+    QTest::newRow("a move and CATS in one chunk: the move, then the draw")
+        << QByteArray("4:7,2[redraw|Show\rCATS\r")
+        << QStringList{"........", "........", "........", "........",
+                       "........", "........", "...2....", "...21..."}
+        << "shown" << 3 << none << none << QStringList{"Cats Game!"} << noPoints << QByteArray();
     QTest::newRow("CATS from the peer: a draw")
         << QByteArray("CATS\r") << start << "hidden" << 2 << none << none << QStringList{"Cats Game!"} << noPoints
         << QByteArray();
@@ -335,8 +342,8 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage_data()
         << true << QByteArray("points\r") << "Player 1's points: 0 --------------- Player 2's points: 10000";
     QTest::newRow("points on the connector: short form, player 1 gains")
         << false << QByteArray("points\r") << "Player 1's points: 10000 --------------- Player 2's points: 0";
-    QTest::newRow("points anywhere in the chunk")
-        << true << QByteArray("Chat<x> 1000 points!") << "Player 1's points: 0 --------------- Player 2's points: 10000";
+    QTest::newRow("points anywhere in the message")
+        << true << QByteArray("1000 points!\r") << "Player 1's points: 0 --------------- Player 2's points: 10000";
     QTest::newRow("a bomb on the listener: the poins form, player 2 pays")
         << true << QByteArray("Bomb:3\r") << "Player 1's poins: 0 --------------- Player 2's points: -5000";
     QTest::newRow("a bomb on the connector: the poins form, player 1 pays")

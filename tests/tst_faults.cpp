@@ -465,7 +465,8 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 
 // One byte is one chunk, and a one-byte chunk is a move line whose digits are
 // missing once its last character is cut off: every byte counts a move, shows
-// the column buttons and ends in a failed conversion; the board stays as it was.
+// the column buttons and ends in a failed conversion; the board stays as it
+// was. The first failure is boxed, the rest of the run is counted in the log.
 void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 {
     SeamRecorders rec;
@@ -478,10 +479,13 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rec.conversions.messages.size()), i + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->State.MoveCount, i + 1, 5000);
     }
-    QCOMPARE(copy->State.MoveCount, int(trickle.size()));
-    QVERIFY(rec.conversions.messages.count(QStringLiteral("'' is not a valid integer value")) == trickle.size());
+    QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
+    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo2).contains(
+                                 QStringLiteral("Unreadable messages from the opponent ignored: %1")
+                                     .arg(trickle.size() - 1)),
+                             5000);
     QCOMPARE(QByteArray(&copy->State.Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, copy->BitBtn5));

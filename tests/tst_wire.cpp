@@ -1,4 +1,5 @@
-// Every message byte for byte, and how a receiver tells one chunk from another.
+// Every message byte for byte, how a receiver cuts a chunk into messages and
+// tells one message from another.
 #include "net/wire.h"
 
 #include <QtTest>
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(bytes(built), expected);
     }
 
-    void aChunkIsTakenAsTheFirstMessageWhoseTestHolds_data()
+    void aMessageIsTakenAsTheFirstWhoseTestHolds_data()
     {
         QTest::addColumn<QByteArray>("chunk");
         QTest::addColumn<Message>("expected");
@@ -111,7 +112,7 @@ private slots:
         QTest::newRow("refusal is taken as a move") << bytes(wire::refusalLine()) << Message::Move;
         QTest::newRow("empty chunk is taken as a move") << QByteArray() << Message::Move;
 
-        // Several in one chunk: the earlier test wins, wherever its text stands
+        // Two keywords in one message: the earlier test wins, wherever its text stands
         QTest::newRow("answer then bombless acts as bombless")
             << bytes(wire::handshakeAnswer() + wire::bomblessRequest()) << Message::Bombless;
         QTest::newRow("move then draw acts as the move")
@@ -147,17 +148,18 @@ private slots:
         QTest::newRow("Again in mixed case") << QByteArray("Again\r") << Message::Move;
         QTest::newRow("CHAT in upper case") << QByteArray("CHAT<ann> hi") << Message::Move;
 
-        // Chat text that holds another message's keyword
-        QTest::newRow("chat containing VER") << QByteArray("Chat<ann> VERy good") << Message::VersionQuery;
-        QTest::newRow("chat containing points") << QByteArray("Chat<ann> 10000 points!") << Message::Points;
-        QTest::newRow("chat containing BOMBLESS") << QByteArray("Chat<ann> BOMBLESS?") << Message::Bombless;
-        QTest::newRow("chat containing the answer") << bytes("Chat<ann> " + wire::kHandshakeAnswer) << Message::HandshakeAnswer;
-        QTest::newRow("chat containing Bomb:") << QByteArray("Chat<ann> Bomb:1 now") << Message::Bomb;
-        QTest::newRow("chat containing AGAIN stays chat") << QByteArray("Chat<ann> AGAIN") << Message::Chat;
-        QTest::newRow("nickname containing VER") << QByteArray("Chat<VERA> hi") << Message::VersionQuery;
+        // Chat stays chat, whatever keyword its text or nickname holds
+        QTest::newRow("chat containing VER") << QByteArray("Chat<ann> VERy good") << Message::Chat;
+        QTest::newRow("chat containing points") << QByteArray("Chat<ann> 10000 points!") << Message::Chat;
+        QTest::newRow("chat containing BOMBLESS") << QByteArray("Chat<ann> BOMBLESS?") << Message::Chat;
+        QTest::newRow("chat containing the answer") << bytes("Chat<ann> " + wire::kHandshakeAnswer) << Message::Chat;
+        QTest::newRow("chat containing Bomb:") << QByteArray("Chat<ann> Bomb:1 now") << Message::Chat;
+        QTest::newRow("chat containing AGAIN") << QByteArray("Chat<ann> AGAIN") << Message::Chat;
+        QTest::newRow("nickname containing VER") << QByteArray("Chat<VERA> hi") << Message::Chat;
+        QTest::newRow("chat holding a CR and a query") << QByteArray("Chat<ann> hi\rVER\r") << Message::Chat;
     }
 
-    void aChunkIsTakenAsTheFirstMessageWhoseTestHolds()
+    void aMessageIsTakenAsTheFirstWhoseTestHolds()
     {
         QFETCH(QByteArray, chunk);
         QFETCH(Message, expected);
@@ -187,6 +189,40 @@ private slots:
         QFETCH(Message, second);
         QCOMPARE(wire::classify(QString::fromLatin1(message.left(cut))), first);
         QCOMPARE(wire::classify(QString::fromLatin1(message.mid(cut))), second);
+    }
+
+    void aChunkIsCutAfterEachCarriageReturn_data()
+    {
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QList<QByteArray>>("messages");
+        using L = QList<QByteArray>;
+        QTest::newRow("one message") << QByteArray("VER\r") << L{"VER\r"};
+        QTest::newRow("answer and bombless")
+            << bytes(wire::handshakeAnswer() + wire::bomblessRequest())
+            << L{bytes(wire::handshakeAnswer()), "BOMBLESS\r"};
+        QTest::newRow("move and draw") << QByteArray("4:7,2[redraw|Show\rCATS\r")
+                                       << L{"4:7,2[redraw|Show\r", "CATS\r"};
+        QTest::newRow("a trailing piece without CR") << QByteArray("AGAIN\r4:8") << L{"AGAIN\r", "4:8"};
+        QTest::newRow("chat runs to the end of the chunk")
+            << QByteArray("Chat<ann> hi\rVER\rpoints\r") << L{"Chat<ann> hi\rVER\rpoints\r"};
+        QTest::newRow("chat after a move") << QByteArray("1:8,2[redraw|Show\rChat<ann> hi")
+                                           << L{"1:8,2[redraw|Show\r", "Chat<ann> hi"};
+        QTest::newRow("Chat only at a message's start") << QByteArray("xChat<a> b\rCATS\r")
+                                                        << L{"xChat<a> b\r", "CATS\r"};
+        QTest::newRow("CR only") << QByteArray("\r") << L{"\r"};
+        QTest::newRow("three CRs") << QByteArray("\r\r\r") << L{"\r", "\r", "\r"};
+        QTest::newRow("empty chunk") << QByteArray() << L{""};
+        QTest::newRow("a line feed is no cut") << QByteArray("VER\nCATS\r") << L{"VER\nCATS\r"};
+    }
+
+    void aChunkIsCutAfterEachCarriageReturn()
+    {
+        QFETCH(QByteArray, chunk);
+        QFETCH(QList<QByteArray>, messages);
+        QList<QByteArray> cut;
+        for (const QString &message : wire::splitChunk(QString::fromLatin1(chunk)))
+            cut << bytes(message);
+        QCOMPARE(cut, messages);
     }
 
     void theHandshakeAnswerIsTwelvePrintableCharactersNoOtherMessageContains()

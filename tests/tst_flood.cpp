@@ -1,0 +1,328 @@
+// A peer that floods a copy with data no copy of the game would send. The
+// boxes are shown as a real modal box shows them: each runs its own event loop
+// until the player presses OK, so the flood goes on arriving while one is open.
+#include "seams/convert.h"
+#include "seams/message_box.h"
+#include "seams/peer_boxes.h"
+#include "net/wire.h"
+#include "support/recorders.h"
+#include "support/seat.h"
+#include "support/sound_dir.h"
+#include "support/views.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <optional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TUMBLEGRID_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TUMBLEGRID_ASAN 1
+#endif
+#endif
+
+#ifdef TUMBLEGRID_ASAN
+#include <cstddef>
+// The sanitizer runtime's count of heap bytes in use.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
+
+// The player in front of the screen: every box, the game's own and the
+// conversion box alike, stays open in its own event loop until the player
+// presses OK, reactionMs after it appeared.
+class PlayerAtTheBoxes {
+public:
+    explicit PlayerAtTheBoxes(int reactionMs) : m_reactionMs(reactionMs)
+    {
+        m_previousBox = seams::setMessageBoxHandler([this](const seams::MessageBoxRequest &) { showModal(); });
+        m_previousConversion = seams::setConversionErrorHandler([this](const QString &) { showModal(); });
+    }
+    ~PlayerAtTheBoxes()
+    {
+        seams::setMessageBoxHandler(m_previousBox);
+        seams::setConversionErrorHandler(m_previousConversion);
+    }
+
+    int open = 0;
+    int mostOpen = 0;
+    int pressed = 0;
+
+private:
+    void showModal()
+    {
+        mostOpen = std::max(mostOpen, ++open);
+        QEventLoop loop;
+        QTimer::singleShot(m_reactionMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        --open;
+        ++pressed;
+    }
+
+    int m_reactionMs;
+    seams::MessageBoxHandler m_previousBox;
+    seams::ConversionErrorHandler m_previousConversion;
+};
+
+// A field of /proc/self/status in kB.
+[[maybe_unused]] long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+#ifdef TUMBLEGRID_ASAN
+// Under AddressSanitizer freed memory waits in its quarantine, so the
+// process's size says little; its allocator counts the bytes in use.
+long heapInUseKb()
+{
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+}
+#endif
+
+// The most memory in use from construction on: the resident peak, or the
+// heap in use sampled every few milliseconds under AddressSanitizer.
+class MemoryPeak {
+public:
+    MemoryPeak();
+    long growthKb() const;
+
+private:
+    long m_before = 0;
+#ifdef TUMBLEGRID_ASAN
+    long m_peak = 0;
+    QTimer m_sampler;
+#endif
+};
+
+// Starts the peak-memory count afresh, so VmHWM says the peak from now on.
+[[maybe_unused]] bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+#ifdef TUMBLEGRID_ASAN
+MemoryPeak::MemoryPeak() : m_before(heapInUseKb()), m_peak(m_before)
+{
+    QObject::connect(&m_sampler, &QTimer::timeout, [this] { m_peak = std::max(m_peak, heapInUseKb()); });
+    m_sampler.start(2);
+}
+
+long MemoryPeak::growthKb() const
+{
+    return std::max(m_peak, heapInUseKb()) - m_before;
+}
+#else
+MemoryPeak::MemoryPeak()
+{
+    QVERIFY(resetPeakMemory());
+    m_before = statusKb("VmRSS:");
+}
+
+long MemoryPeak::growthKb() const
+{
+    return statusKb("VmHWM:") - m_before;
+}
+#endif
+
+// Bytes no message starts with a digit or a keyword in: high bytes, with a CR
+// now and then, so each chunk holds many unreadable messages.
+QByteArray garbage(int size, int crEvery)
+{
+    QByteArray bytes;
+    quint32 seed = 20261222;
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += crEvery > 0 && i % crEvery == crEvery - 1 ? '\r' : char(0x80 | (seed >> 16 & 0x7f));
+    }
+    return bytes;
+}
+
+// Sends chunk after chunk for durationMs: every intervalMs, or (intervalMs 0)
+// as fast as the connection takes them, the next one as soon as the last has
+// left, so nothing piles up on the sending side.
+class Flood {
+public:
+    Flood(ScriptedPeer &peer, QByteArray chunk, int intervalMs, int durationMs)
+        : m_peer(peer), m_chunk(std::move(chunk)), m_intervalMs(intervalMs), m_durationMs(durationMs)
+    {
+    }
+
+    void start()
+    {
+        m_clock.start();
+        if (m_intervalMs > 0) {
+            m_timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&m_timer, &QTimer::timeout, [this] { sendOne(); });
+            m_timer.start(m_intervalMs);
+        } else {
+            // Queued: the socket does not report bytes written from inside its own report.
+            QObject::connect(m_peer.socket(), &QIODevice::bytesWritten, &m_timer, [this] {
+                if (m_peer.socket()->bytesToWrite() == 0)
+                    QTimer::singleShot(0, &m_timer, [this] { sendOne(); });
+            });
+            sendOne();
+        }
+    }
+
+    bool over() const { return m_over; }
+    qint64 bytesSent() const { return m_sent; }
+
+private:
+    void sendOne()
+    {
+        if (m_over)
+            return;
+        if (m_clock.elapsed() >= m_durationMs || !m_peer.connected()) {
+            m_over = true;
+            m_timer.stop();
+            return;
+        }
+        m_peer.send(m_chunk);
+        m_sent += m_chunk.size();
+    }
+
+    ScriptedPeer &m_peer;
+    QByteArray m_chunk;
+    int m_intervalMs;
+    int m_durationMs;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    bool m_over = false;
+    qint64 m_sent = 0;
+};
+
+} // namespace
+
+class FloodTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data();
+    void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine();
+    void anUnreadableMessageAfterAQuietSpellHasItsOwnBox();
+
+private:
+    std::optional<SoundDir> m_sounds;
+};
+
+void FloodTest::initTestCase()
+{
+    m_sounds.emplace();
+    QVERIFY(m_sounds->isValid());
+}
+
+void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<int>("intervalMs"); // 0: as fast as the connection takes them
+    QTest::addColumn<int>("durationMs");
+    QTest::addColumn<int>("reactionMs"); // how long the player takes to press OK
+
+    QTest::newRow("one byte every millisecond for 3 s") << QByteArray("x") << 1 << 3000 << 400;
+    QTest::newRow("8192 bytes of garbage, as fast as they go, for 2 s")
+        << garbage(8192, 61) << 0 << 2000 << 400;
+    QTest::newRow("8192 bytes of garbage without a CR, as fast as they go")
+        << garbage(8192, 0) << 0 << 2000 << 400;
+    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(8192, '\r') << 0 << 2000 << 400;
+    QTest::newRow("a slow player: one byte every millisecond, OK after 2.5 s")
+        << QByteArray("x") << 1 << 3000 << 2500;
+}
+
+void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(int, intervalMs);
+    QFETCH(int, durationMs);
+    QFETCH(int, reactionMs);
+
+    SoundRecorder sounds;
+    Seat s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    PlayerAtTheBoxes player(reactionMs);
+    const int movesBefore = f.State.MoveCount;
+    const int logBefore = int(lines(f.Memo2).size());
+
+    const MemoryPeak memory;
+    Flood flood(s.peer, chunk, intervalMs, durationMs);
+    flood.start();
+    QVERIFY(waitUntil([&] { return flood.over(); }, durationMs + 5000));
+
+    // The flood has stopped: a click is answered at once, whatever is still in the connection.
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    QMetaObject::invokeMethod(f.CheckBox2, &QAbstractButton::click, Qt::QueuedConnection);
+    QVERIFY(waitUntil([&] { return f.State.SoundOn == QLatin1String("N"); }, 5000));
+    const qint64 answeredMs = sinceStop.elapsed();
+    QVERIFY2(answeredMs < 500, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
+
+    // All that was sent is handled, a move each, and what was not boxed is counted in one line.
+    const QRegularExpression counted(QStringLiteral("^Unreadable messages from the opponent ignored: (\\d+)$"));
+    QStringList countLines;
+    QVERIFY(waitUntil(
+        [&] {
+            countLines = lines(f.Memo2).mid(logBefore).filter(counted);
+            return !countLines.isEmpty();
+        },
+        seams::PeerBoxGate::kQuietMs + reactionMs + 20000));
+    QCOMPARE(countLines.size(), 1);
+    const int moves = f.State.MoveCount - movesBefore;
+    QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), moves - player.pressed);
+    QVERIFY2(moves > 1, qPrintable(QString::number(moves)));
+
+    QCOMPARE(player.mostOpen, 1);
+    QVERIFY2(player.pressed >= 1 && player.pressed <= 3, qPrintable(QString::number(player.pressed)));
+    QCOMPARE(player.open, 0);
+
+    const long peakGrowthKb = memory.growthKb();
+    QVERIFY2(peakGrowthKb < 20 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peakGrowthKb)));
+
+    // The copy goes on playing with its peer.
+    s.peer.received.clear();
+    QVERIFY(s.deliver("VER\r"));
+    QVERIFY(s.peer.waitFor(kAnswer));
+    QCOMPARE(f.State.PeerCount, 1);
+    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
+    QVERIFY(sounds.played.isEmpty());
+}
+
+void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
+{
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asConnector());
+    TForm1 &f = *s.copy;
+    QVERIFY(s.deliver("x\r"));
+    QVERIFY(s.deliver("y\r")); // within the same flood: counted
+    QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
+    const QString oneIgnored = QStringLiteral("Unreadable messages from the opponent ignored: 1");
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
+
+    // The reason a dropped copy is given still shows.
+    QVERIFY(s.deliver("Hackers not welcome.\r"));
+    QCOMPARE(rec.conversions.messages,
+             (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
+    QCOMPARE(f.PeerBoxes.ignoredSoFar(), 0); // nothing to count, so no line to come
+    QCOMPARE(lines(f.Memo2).count(oneIgnored), 1);
+}
+
+QTEST_MAIN(FloodTest)
+#include "tst_flood.moc"

@@ -1,0 +1,334 @@
+// What a copy does with a chunk that holds several messages: each message is
+// handled by itself, in the order it came, and a chat line is only ever chat.
+// A scripted peer sends the chunks; two real copies play the games.
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+#include "support/copies.h"
+#include "support/recorders.h"
+#include "support/seat.h"
+#include "support/sound_dir.h"
+#include "support/views.h"
+
+#include <QtTest>
+
+#include <optional>
+
+#include <sys/ioctl.h>
+
+namespace {
+
+const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
+
+QByteArray move(int column, int row, int player)
+{
+    return moveLine(column, row, player);
+}
+
+// The board, top row first, with the given rows at the bottom (last = row 8).
+QStringList board(const QStringList &bottomRows = {})
+{
+    QStringList rows(8 - int(bottomRows.size()), QStringLiteral("........"));
+    return rows + bottomRows;
+}
+
+// Clicks a button the player sees on the copy's window.
+bool click(TForm1 &f, QAbstractButton *button)
+{
+    if (!shown(f, button))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// Clicks the column button of the copy whose turn it is and waits until the
+// other copy has taken the move. Moves alternate, player 2 first.
+bool play(TForm1 &connector, TForm1 &listener, const QString &columns)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        TForm1 &mover = i % 2 == 0 ? connector : listener;
+        TForm1 &other = i % 2 == 0 ? listener : connector;
+        const int movesBefore = other.State.MoveCount;
+        if (!click(mover, mover.ColumnButton(columns[i].digitValue())))
+            return false;
+        if (!waitUntil([&] { return other.State.MoveCount == movesBefore + 1; }))
+            return false;
+    }
+    return true;
+}
+
+// Bytes that have arrived on a socket and wait to be read.
+int pendingBytes(int socket)
+{
+    int count = 0;
+    return ::ioctl(socket, FIONREAD, &count) == 0 ? count : -1;
+}
+
+// A whole board filled, player 2 first, without four in a line anywhere.
+const QString kDrawnGame =
+    QStringLiteral("4141121181121323223224243343353544545585565667677676686887877878");
+
+} // namespace
+
+class ReceiveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void eachMessageOfAChunkIsHandledInTurn_data();
+    void eachMessageOfAChunkIsHandledInTurn();
+    void aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides();
+    void aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether();
+
+private:
+    std::optional<SoundDir> m_sounds;
+};
+
+void ReceiveTest::initTestCase()
+{
+    // No sound files here: drops are silent and take no time.
+    m_sounds.emplace();
+    QVERIFY(m_sounds->isValid());
+}
+
+void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
+{
+    // role: "listener" (its peer is verified), "newcomer" (a listener whose
+    // peer has not answered "VER" yet) or "connector". The status log is
+    // emptied before the chunk; log is what the chunk wrote.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QStringList>("board");
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("chat");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("bombsShown");
+    QTest::addColumn<bool>("playAgain");
+
+    const QStringList none;
+    const QStringList acknowledged{"Bombless game asked for, acknowledged."};
+    const QStringList noColumn{"'' is not a valid integer value"};
+    const QStringList peerAt48 = board({"...2...."});
+
+    // The handshake answer and the bombless request, as a bombless connector sends them.
+    QTest::newRow("answer then BOMBLESS: verified and bombless")
+        << "newcomer" << kAnswer + "BOMBLESS\r" << board() << "hidden" << 0 << acknowledged << none << QByteArray()
+        << none << true << false << false;
+    QTest::newRow("BOMBLESS then answer: the same")
+        << "newcomer" << "BOMBLESS\r" + kAnswer << board() << "hidden" << 0 << acknowledged << none << QByteArray()
+        << none << true << false << false;
+    QTest::newRow("VER then points: answered, and the points counted")
+        << "connector" << QByteArray("VER\rpoints\r") << board() << "shown" << 0 << none << none << kAnswer << none
+        << false << true << false;
+
+    // Moves with what follows them.
+    QTest::newRow("a move then CATS: the move, then the draw")
+        << "listener" << move(4, 8, 2) + "CATS\r" << peerAt48 << "shown" << 1 << QStringList{"Cats Game!"} << none
+        << QByteArray() << none << true << true << true;
+    QTest::newRow("CATS then a move: the draw, then the move")
+        << "listener" << "CATS\r" + move(4, 8, 2) << peerAt48 << "shown" << 1 << QStringList{"Cats Game!"} << none
+        << QByteArray() << none << true << true << true;
+    QTest::newRow("two moves: both land")
+        << "listener" << move(4, 8, 2) + move(4, 7, 2) << board({"...2....", "...2...."}) << "shown" << 2 << none
+        << none << QByteArray() << none << true << true << false;
+    QTest::newRow("a move then AGAIN: the reset wipes the move")
+        << "listener" << move(4, 8, 2) + "AGAIN\r" << board() << "hidden" << 0
+        << QStringList{"Playing Again, get ready!"} << none << QByteArray() << none << true << true << false;
+    QTest::newRow("AGAIN then a move: the move lands on the fresh board")
+        << "listener" << "AGAIN\r" + move(4, 8, 2) << peerAt48 << "shown" << 1
+        << QStringList{"Playing Again, get ready!"} << none << QByteArray() << none << true << true << false;
+    QTest::newRow("Win: after a move: the move, then the win")
+        << "connector" << move(4, 8, 1) + "Win:Player 2 has won!\r" << board({"...1...."}) << "shown" << 1
+        << QStringList{"Player 2 has won!"} << none << QByteArray() << none << false << true << true;
+    QTest::newRow("a move then a bomb on its column")
+        << "listener" << move(4, 8, 2) + "Bomb:4\r" << board() << "shown" << 1
+        << QStringList{"'missile.wav' does not exist!", "Column: 4 was just nuked!"} << none << QByteArray() << none
+        << true << true << false;
+
+    // Chat is chat, whatever it holds, and runs to the end of the chunk.
+    QTest::newRow("chat containing VER")
+        << "listener" << QByteArray("Chat<m> VERy nice") << board() << "hidden" << 0 << none
+        << QStringList{"<m> VERy nice"} << QByteArray() << none << true << true << false;
+    QTest::newRow("chat containing points")
+        << "listener" << QByteArray("Chat<m> how many points do you have?") << board() << "hidden" << 0 << none
+        << QStringList{"<m> how many points do you have?"} << QByteArray() << none << true << true << false;
+    QTest::newRow("chat containing BOMBLESS")
+        << "listener" << QByteArray("Chat<m> BOMBLESS, please") << board() << "hidden" << 0 << none
+        << QStringList{"<m> BOMBLESS, please"} << QByteArray() << none << true << true << false;
+    QTest::newRow("chat containing the handshake answer")
+        << "newcomer" << "Chat<m> " + kAnswer.chopped(1) << board() << "hidden" << 0 << none
+        << QStringList{"<m> " + QString::fromLatin1(kAnswer.chopped(1))} << QByteArray() << none << false << true
+        << false;
+    QTest::newRow("chat containing Bomb:")
+        << "listener" << QByteArray("Chat<m> my Bomb:5 is coming") << board() << "hidden" << 0 << none
+        << QStringList{"<m> my Bomb:5 is coming"} << QByteArray() << none << true << true << false;
+    QTest::newRow("chat followed by nothing: the name alone")
+        << "listener" << QByteArray("Chat<m>") << board() << "hidden" << 0 << none << QStringList{"<m>"}
+        << QByteArray() << none << true << true << false;
+    QTest::newRow("a move then chat holding every keyword")
+        << "listener" << move(4, 8, 2) + "Chat<m> VER points BOMBLESS Bomb:3" << peerAt48 << "shown" << 1 << none
+        << QStringList{"<m> VER points BOMBLESS Bomb:3"} << QByteArray() << none << true << true << false;
+
+    // Pieces without CR, and CRs alone.
+    QTest::newRow("CATS then a trailing digit: the draw, then a failed move")
+        << "listener" << QByteArray("CATS\r4") << board() << "shown" << 1 << QStringList{"Cats Game!"} << none
+        << QByteArray() << noColumn << true << true << true;
+    QTest::newRow("VER then half a move line: answered, then the half fails")
+        << "listener" << QByteArray("VER\r4:8") << board() << "shown" << 1 << none << none << kAnswer << noColumn
+        << true << true << false;
+    QTest::newRow("a CR alone: a failed move")
+        << "listener" << QByteArray("\r") << board() << "shown" << 1 << none << none << QByteArray() << noColumn
+        << true << true << false;
+    QTest::newRow("three CRs: three failed moves, one box")
+        << "listener" << QByteArray("\r\r\r") << board() << "shown" << 3 << none << none << QByteArray() << noColumn
+        << true << true << false;
+    QTest::newRow("a CR between two moves: both land")
+        << "listener" << move(4, 8, 2) + "\r" + move(4, 7, 2) << board({"...2....", "...2...."}) << "shown" << 3
+        << none << none << QByteArray() << noColumn << true << true << false;
+    QTest::newRow("a column off the board and a failed move: one box")
+        << "listener" << move(9, 8, 2) + "x\r" << board() << "shown" << 2 << none << none << QByteArray()
+        << QStringList{"error: error"} << true << true << false;
+}
+
+void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
+{
+    QFETCH(QString, role);
+    QFETCH(QByteArray, chunk);
+    QFETCH(QStringList, board);
+    QFETCH(QString, buttons);
+    QFETCH(int, moves);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, chat);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, verified);
+    QFETCH(bool, bombsShown);
+    QFETCH(bool, playAgain);
+
+    SeamRecorders rec;
+    Seat s;
+    if (role == QLatin1String("newcomer")) {
+        s.port = becomeListener(*s.copy);
+        QVERIFY(s.port != 0);
+        QVERIFY(s.peer.connectTo(s.port));
+        QVERIFY(s.peer.waitFor("VER\r"));
+        s.peer.received.clear();
+    } else {
+        QVERIFY(s.asPlayer(role == QLatin1String("listener") ? 1 : 2));
+    }
+    TForm1 &f = *s.copy;
+    f.ClearStatusLog();
+    const int pointsBefore = f.State.peerPoints();
+
+    QVERIFY(s.deliver(chunk));
+    QCOMPARE(boardRows(f), board);
+    QVERIFY(discsShowTheBoard(f));
+    QCOMPARE(columnButtons(f), buttons);
+    QCOMPARE(f.State.MoveCount, moves);
+    QCOMPARE(lines(f.Memo2), log);
+    QCOMPARE(lines(f.Memo3), chat);
+    QStringList shownBoxes = rec.conversions.messages;
+    shownBoxes << rec.boxes.shown();
+    QCOMPARE(shownBoxes, boxes);
+    QCOMPARE(f.State.PeerVerified == 'Y', verified);
+    QCOMPARE(shown(f, f.GroupBox2), bombsShown);
+    QCOMPARE(shown(f, f.BitBtn3), playAgain);
+    const int pointsGained = chunk.contains("points\r") ? 10000 : chunk.contains("Bomb:4") ? -5000 : 0;
+    QCOMPARE(f.State.peerPoints(), pointsBefore + pointsGained);
+    QCOMPARE(f.State.PeerCount, role == QLatin1String("connector") ? 0 : 1);
+
+    // "VER" as a closing round trip: anything the chunk made the copy send is in front.
+    QVERIFY(s.deliver("VER\r"));
+    QVERIFY(s.peer.waitForCount(int(reply.size() + kAnswer.size())));
+    QCOMPARE(s.peer.received, reply + kAnswer);
+    QVERIFY(s.peer.connected());
+}
+
+void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    game.listener = makeCopy();
+    game.connector = makeCopy();
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+    two.CheckBox3->click();
+    QVERIFY(two.CheckBox3->isChecked());
+    game.port = becomeListener(one);
+    QVERIFY(game.port != 0);
+    connectTo(two, game.port);
+
+    QTRY_COMPARE_WITH_TIMEOUT(one.State.PeerVerified, 'Y', 5000);
+    const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
+    QTRY_VERIFY_WITH_TIMEOUT(lines(one.Memo2).contains(ack), 5000);
+    // The listener's three seconds run out and the verified peer stays.
+    QTRY_VERIFY_WITH_TIMEOUT(!one.Timer1->isActive(), 5000);
+    QVERIFY(!lines(one.Memo2).contains(QStringLiteral("Incoming player discarded: hacking")));
+
+    // Player 2 drops four into column 1, player 1 answers in column 2.
+    QVERIFY(play(two, one, QStringLiteral("1212121")));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(two.Memo2).contains(QStringLiteral("Player 2 has won!")), 5000);
+    for (TForm1 *f : {&one, &two}) {
+        QCOMPARE(f->State.Player2Wins, 1);
+        QCOMPARE(f->State.GamesPlayed, 1);
+        QVERIFY(!shown(*f, f->GroupBox2));
+        QVERIFY(!shown(*f, f->Shape67));
+        QVERIFY(shown(*f, f->BitBtn3));
+        QVERIFY(!lines(f->Memo2).contains(QStringLiteral("The server has disconnected you.")));
+    }
+    QCOMPARE(boardRows(one), board({"2.......", "21......", "21......", "21......"}));
+    QCOMPARE(boardRows(two), boardRows(one));
+
+    // The next game is bombless as well.
+    QVERIFY(click(two, two.BitBtn3));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(one.Memo2).contains(QStringLiteral("Playing Again, get ready!")), 5000);
+    QVERIFY(play(two, one, QStringLiteral("45")));
+    for (TForm1 *f : {&one, &two})
+        QVERIFY(!shown(*f, f->GroupBox2));
+    QVERIFY(rec.conversions.messages.isEmpty());
+    QVERIFY(rec.boxes.boxes.empty());
+}
+
+void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+    for (TForm1 *f : {&one, &two})
+        f->CheckBox2->click(); // sound off: nothing comes between the move line and "CATS"
+    QCOMPARE(one.State.SoundOn, QStringLiteral("N"));
+
+    // The last move is player 1's; hold its two lines back until both are on the wire.
+    QVERIFY(play(two, one, kDrawnGame.left(63)));
+    const auto handled = two.Sockets1->OnDataAvailable;
+    QStringList chunks;
+    two.Sockets1->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
+    QVERIFY(click(one, one.ColumnButton(kDrawnGame.back().digitValue())));
+    QTRY_COMPARE_WITH_TIMEOUT(chunks.size(), 1, 5000);
+    const int socket = two.Sockets1->ConnectedSocket();
+    const int bothLines = int(move(1, 1, 1).size() + wire::drawLine().size());
+    QVERIFY(waitUntil([&] { return pendingBytes(socket) >= bothLines; }));
+    two.Sockets1->OnDataAvailable = handled;
+    handled(two.Sockets1, socket);
+
+    QCOMPARE(two.State.MoveCount, 64);
+    QVERIFY(lines(two.Memo2).contains(QStringLiteral("Cats Game!")));
+    QVERIFY(lines(one.Memo2).contains(QStringLiteral("Cats game!")));
+    for (TForm1 *f : {&one, &two}) {
+        QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
+        QVERIFY(discsShowTheBoard(*f));
+        QCOMPARE(f->State.GamesPlayed, 0);
+        QVERIFY(shown(*f, f->BitBtn3));
+    }
+    QCOMPARE(boardRows(one), boardRows(two));
+    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+QTEST_MAIN(ReceiveTest)
+#include "tst_receive.moc"
