@@ -96,16 +96,18 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
 
     ScriptedPeer second;
-    QVERIFY(second.connectTo(s.port)); // completed by the backlog, never accepted
+    QVERIFY(second.connectTo(s.port)); // turned away: accepted and closed at once
     QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->Memo2, discarded), 1, 5000);
     second.send(kMoveLine48);
     ScriptedPeer third;
     QVERIFY(third.connectTo(s.port));
+    QVERIFY(second.waitDisconnected());
+    QVERIFY(third.waitDisconnected());
 
     // A round trip with the playing peer: by now anything else would have shown.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(occurrences(s.copy->Memo2, discarded), 1);
+    QCOMPARE(occurrences(s.copy->Memo2, discarded), 2);
     QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 1);
     QVERIFY(second.received.isEmpty());
     QVERIFY(third.received.isEmpty());
@@ -166,10 +168,10 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset_data()
     QTest::newRow("listener: a disc hanging over an empty cell")
         << true << QByteArray() << QByteArray("4:6,2[redraw|Show\r") << 0 << QStringLiteral("hidden");
     QTest::newRow("connector: the same cell twice")
-        << false << QByteArray("4:8,1[redraw|Show\r") << QByteArray("4:8,1[redraw|Show\r") << -1
+        << false << QByteArray("4:8,1[redraw|Show\r") << QByteArray("4:8,1[redraw|Show\r") << 0
         << QStringLiteral("shown");
     QTest::newRow("connector: a disc hanging over an empty cell")
-        << false << QByteArray() << QByteArray("7:7,1[redraw|Show\r") << -1 << QStringLiteral("shown");
+        << false << QByteArray() << QByteArray("7:7,1[redraw|Show\r") << 0 << QStringLiteral("shown");
 }
 
 void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
