@@ -33,6 +33,8 @@ private slots:
     void aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole();
     void uncheckingServerModeEndsTheSessionAndStartsFromZero();
     void aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken();
+    void aSocketErrorOnTheLiveSessionEndsItWithALine_data();
+    void aSocketErrorOnTheLiveSessionEndsItWithALine();
 };
 
 void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
@@ -229,6 +231,51 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     QCOMPARE(copy->State.PeerCount, 1);
     QVERIFY(first.waitDisconnected()); // the one that left is let go when the next comes
     QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+// The component reports a failure of the connection itself, such as its
+// send queue overflowing (10055) after it closed the connection: the session
+// ends with a line. A send that would block loses nothing and changes nothing.
+void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("listener, send queue full") << true << 10055 << true;
+    QTest::newRow("connector, send queue full") << false << 10055 << true;
+    QTest::newRow("connector, connection aborted") << false << 10053 << true;
+    QTest::newRow("listener, would block") << true << 10035 << false;
+}
+
+void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
+{
+    QFETCH(bool, listening);
+    QFETCH(int, error);
+    QFETCH(bool, ends);
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
+    TForm1 &copy = *s.copy;
+    QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
+    const QStringList before = lines(copy.Memo2);
+    const int socket = copy.Sockets1->ConnectedSocket();
+    const QString text = TSockets::ErrorText(error);
+
+    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, error, text);
+    if (ends) {
+        QCOMPARE(lines(copy.Memo2), before + QStringList{QStringLiteral("Connection lost: ") + text + QStringLiteral(".")});
+        QCOMPARE(copy.State.Link, SessionLink::None);
+        QCOMPARE(copy.State.PeerCount, 0);
+        QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
+        QVERIFY(s.peer.waitDisconnected());
+    } else {
+        QCOMPARE(lines(copy.Memo2), before);
+        QCOMPARE(copy.State.PeerCount, listening ? 1 : 0);
+        QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
+    }
+    // A reset after the session ended is no news; while it lasts, it is.
+    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, 10054, TSockets::ErrorText(10054));
+    QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }
 
 QTEST_MAIN(SessionTest)

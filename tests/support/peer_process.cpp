@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <csignal>
 #include <cstdio>
@@ -28,8 +29,12 @@ void say(const QByteArray &line)
 int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
 {
     QApplication app(argc, argv);
+    // A box holds its handler in a loop of its own until the program ends,
+    // as a modal box nobody answers does.
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &r) {
         say("box " + r.title.toLatin1() + ": " + r.text.toLatin1());
+        QEventLoop box;
+        box.exec();
     });
     seams::setSoundHandler([](const QString &) {});
     seams::setConversionErrorHandler([](const QString &) {});

@@ -4,7 +4,7 @@
 // answers every received move in the same column and reports on stdout what
 // it did: "listening PORT" once its bind has succeeded, "connected",
 // "verified", "moved", "ended" when its session is over, and
-// "box TITLE: TEXT" for every box it would show.
+// "box TITLE: TEXT" for every box it shows; a box stays open until the end.
 // SIGTERM closes its window as a player's close does.
 #include <QByteArray>
 #include <QProcess>
