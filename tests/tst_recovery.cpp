@@ -1,6 +1,6 @@
 // Every way a session ends leaves the copy ready for the next one: the next
-// peer connects, is verified and plays a whole game on fresh boards, and a
-// copy whose peer dropped it closes without a box.
+// peer connects, is verified and plays a whole game on fresh boards; and a
+// copy closes at once in any state, its parting line opening no box.
 //
 // The binary doubles as the peer process (see support/peer_process.h).
 #include "support/copies.h"
@@ -12,6 +12,7 @@
 #include "sockets/Sockets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -110,8 +111,8 @@ class RecoveryTest : public QObject {
 private slots:
     void afterEveryEndTheNextPeerPlaysOnFreshBoards_data();
     void afterEveryEndTheNextPeerPlaysOnFreshBoards();
-    void closingACopyThatWasDroppedEndsItsProcessWithoutABox_data();
-    void closingACopyThatWasDroppedEndsItsProcessWithoutABox();
+    void closingACopyEndsItsProcessPromptlyWithoutANewBox_data();
+    void closingACopyEndsItsProcessPromptlyWithoutANewBox();
 };
 
 void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards_data()
@@ -243,36 +244,55 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
-void RecoveryTest::closingACopyThatWasDroppedEndsItsProcessWithoutABox_data()
+void RecoveryTest::closingACopyEndsItsProcessPromptlyWithoutANewBox_data()
 {
-    QTest::addColumn<bool>("reset");
-    QTest::newRow("dropped with a reset, its box open") << true;
-    QTest::newRow("dropped with a clean close") << false;
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("boxes"); // shown before the close
+    QTest::newRow("listening") << QStringLiteral("listening") << 0;
+    QTest::newRow("connected") << QStringLiteral("connected") << 0;
+    QTest::newRow("dropped with a clean close") << QStringLiteral("closed") << 0;
+    QTest::newRow("dropped with a reset, its box still open") << QStringLiteral("reset") << 1;
 }
 
-void RecoveryTest::closingACopyThatWasDroppedEndsItsProcessWithoutABox()
+void RecoveryTest::closingACopyEndsItsProcessPromptlyWithoutANewBox()
 {
-    QFETCH(bool, reset);
+    QFETCH(QString, state);
+    QFETCH(int, boxes);
     ScriptedPeer host;
-    QVERIFY(host.listen(0));
-    PeerProcess copy(host.port());
-    QVERIFY(copy.waitForLine("connected"));
-    QVERIFY(host.waitConnected());
-    host.send("VER\r");
-    QVERIFY(host.waitFor(kAnswer));
-    if (reset)
-        host.abort();
-    else
-        host.close();
-    // Dropped with a reset, the copy is left with its box open.
-    QVERIFY(copy.waitForLine(reset ? "box Error in connection:: Connection reset by peer." : "ended"));
+    std::unique_ptr<PeerProcess> copy;
+    if (state == QLatin1String("listening")) {
+        copy = std::make_unique<PeerProcess>();
+        QVERIFY(copy->waitListening() != 0);
+    } else {
+        QVERIFY(host.listen(0));
+        copy = std::make_unique<PeerProcess>(host.port());
+        QVERIFY(copy->waitForLine("connected"));
+        QVERIFY(host.waitConnected());
+        host.send("VER\r");
+        QVERIFY(host.waitFor(kAnswer));
+        host.received.clear();
+        if (state == QLatin1String("reset")) {
+            host.abort();
+            QVERIFY(copy->waitForLine("box Error in connection:: Connection reset by peer."));
+        } else if (state == QLatin1String("closed")) {
+            host.close();
+            QVERIFY(copy->waitForLine("ended"));
+        }
+    }
 
-    QVERIFY(copy.closeWindow(5000));
-    int boxes = 0;
-    for (const QByteArray &line : copy.output())
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(copy->closeWindow(5000));
+    QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+    int shown = 0;
+    for (const QByteArray &line : copy->output())
         if (line.startsWith("box "))
-            ++boxes;
-    QCOMPARE(boxes, reset ? 1 : 0);
+            ++shown;
+    QCOMPARE(shown, boxes);
+    if (state == QLatin1String("connected")) {
+        QVERIFY(host.waitFor("QUIT\r")); // the goodbye still goes out
+        QCOMPARE(host.received, QByteArray("QUIT\r"));
+    }
 }
 
 int main(int argc, char **argv)
