@@ -159,6 +159,12 @@ public:
     void Sockets1SessionClosed(QObject *Sender, int Socket);
     void Sockets1ErrorOccurred(QObject *Sender, int Socket, int Error, const QString &Msg);
     void Timer1Timer(QObject *Sender);
+    // The session's start and end, whichever way it ends (net/session.cpp)
+    void BeginSession(SessionLink link, int socket);
+    void EndSession(const QString &line, bool closeConnection = true);
+    void AfterPeerData();        // the dispatcher may have let the peer go
+    void NoteUnsentCharacters(); // after the player's chat line went out
+    void ResetForNextSession();  // the silent reset (game/rematch.cpp)
 
     // Shape1 ... Shape74 by number.
     TShape *ShapeByNumber(int number) const { return m_shapes.at(std::size_t(number - 1)); }
@@ -175,6 +181,11 @@ private:
     void PeerFault(std::function<void()> showBox);
     void ReportPeerFault(const std::function<void()> &showBox);
     std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
+    void ShowConnectionBox(const QString &text);
+    bool m_closing = false;           // the window is going: the parting "QUIT" fails silently
+    bool m_connectionBoxOpen = false; // one "Error in connection:" box at a time
+    bool m_startingListen = false;    // Listen's own failures are collected, not shown
+    QString m_listenError;
 };
 
 // The program's one window, set once at start-up.

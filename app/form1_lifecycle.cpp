@@ -43,7 +43,13 @@ void TForm1::connectHandlers()
             guardHandler([&] { (this->*handler)(sender, key); });
         };
     };
-    onKeyPress(Memo4, &TForm1::Memo4KeyPress);
+    // The player's chat line: told once per session when some of it could not go out.
+    Memo4->onKeyPress = [this](QObject *sender, char16_t &key) {
+        const bool sends = key == 13 && !Memo4->text().isEmpty();
+        guardHandler([&] { Memo4KeyPress(sender, key); });
+        if (sends)
+            guardHandler([&] { NoteUnsentCharacters(); });
+    };
     onKeyPress(Memo5, &TForm1::Memo5KeyPress);
 
     Shape67->onMouseDown = [this] { guardHandler([&] { Shape67MouseDown(Shape67); }); };
@@ -55,6 +61,7 @@ void TForm1::connectHandlers()
 
     Sockets1->OnDataAvailable = [this](QObject *sender, int socket) {
         guardHandler([&] { Sockets1DataAvailable(sender, socket); });
+        guardHandler([&] { AfterPeerData(); });
     };
     Sockets1->OnSessionClosed = [this](QObject *sender, int socket) {
         guardHandler([&] { Sockets1SessionClosed(sender, socket); });
@@ -97,6 +104,10 @@ void TForm1::FormCreate(QObject *)
 
 void TForm1::FormDestroy(QObject *)
 {
+    // Whatever the parting line meets (a reset, no connection) is no news any
+    // more: no box may outlive the window or hold the program open.
+    m_closing = true;
+    Timer1->stop();
     // Only the connecting copy says goodbye; the listener leaves without a word.
     if (State.ServerMode != QLatin1String("Y"))
         guardHandler([&] { Sockets1->SetText(QStringLiteral("QUIT\r")); });

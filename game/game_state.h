@@ -3,6 +3,10 @@
 // run side by side in one process (the tests do that).
 #include <QString>
 
+// The one connection a copy has: none, an attempt to reach a host under way,
+// a peer this listening copy accepted, or a host this copy connected to.
+enum class SessionLink { None, Connecting, Accepted, Connected };
+
 struct GameState {
     // Board[column - 1][row - 1]: stored column by column, row 1 (top) first.
     // ' ' empty, '1' player 1, '2' player 2; any other byte counts as free.
@@ -23,7 +27,7 @@ struct GameState {
     int Player1Wins = 0;
     int Player2Wins = 0;
     int GamesPlayed = 0;
-    int PeerCount = 0;
+    int PeerCount = 0; // 1 while an accepted peer's session lasts, else 0
     char PeerVerified = '\0';
     int LogoPhase = 0;
     QString Received;
@@ -34,6 +38,13 @@ struct GameState {
     QString MoveRejected;
     int DropRow = 0;
     QString DropRowText;
+
+    // The session: its link and the component's handle for its socket, so
+    // that events of a connection already let go are told apart.
+    SessionLink Link = SessionLink::None;
+    int SessionSocket = -1;
+    bool UnsentCharactersLogged = false; // once per session
+    bool sessionLive() const { return Link == SessionLink::Accepted || Link == SessionLink::Connected; }
 
     char &cell(int column, int row) { return Board[column - 1][row - 1]; }
     char cell(int column, int row) const { return Board[column - 1][row - 1]; }

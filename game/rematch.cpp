@@ -1,5 +1,6 @@
 // The rematch: "&Play Again" on this copy, and the same reset when the peer's
-// "AGAIN" arrives. The first press decides for both copies.
+// "AGAIN" arrives. The first press decides for both copies. Also the silent
+// reset that starts and ends every session.
 #include "app/form1.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
@@ -14,12 +15,32 @@ void TForm1::BitBtn3Click(QObject *)
     State.emptyBoard();
     PaintAllDiscsWhite();
     // After the peer has quit the reset is silent and keeps the log in view.
-    if (State.PeerQuit != QLatin1String("Y")) {
+    const bool peerLeft = State.PeerQuit == QLatin1String("Y");
+    if (!peerLeft) {
         ClearStatusLog();
         StatusLog(QStringLiteral("Playing Again, get ready!"));
         Sockets1->SetText(wire::rematchLine());
     }
     State.PeerQuit = QStringLiteral("N");
+    // The leaving peer closes its end itself; the dispatcher has logged it.
+    if (peerLeft)
+        EndSession(QString(), false);
+}
+
+void TForm1::ResetForNextSession()
+{
+    // A copy that has used no bomb keeps its label as it stands.
+    if (Label4->text() == QLatin1String("Bombs Left: 3"))
+        for (TShape *bomb : {Shape67, Shape68, Shape69})
+            bomb->show();
+    else
+        ShowFreshBombs();
+    // A departed peer's "BOMBLESS" does not bind the next one.
+    GroupBox2->setVisible(!CheckBox3->isChecked());
+    SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));
+    BitBtn3->hide();
+    State.emptyBoard();
+    PaintAllDiscsWhite();
 }
 
 void TForm1::RematchOnReceipt()

@@ -1,25 +1,57 @@
 // Session set-up: which copy listens and which connects, one peer at a time,
 // and the listener's three-second check that the peer is a copy of this game.
+// Every session starts on a fresh game and ends, whichever way, in one place
+// that lets the peer go, resets the game and leaves the copy ready for the next.
 #include "app/form1.h"
 #include "net/wire.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+#include "sockets/socket_service.h"
 
 namespace {
+
+// The socket handle of an attempt while SConnect is still making it.
+constexpr int kAttemptStarting = -2;
+constexpr int kWouldBlock = 10035;
+
 void setChatVisible(TForm1 &f, bool visible)
 {
     f.Memo3->setVisible(visible);
     f.Label2->setVisible(visible);
     f.Memo4->setVisible(visible);
 }
+
+// A joiner this copy will not take is accepted and closed at once, so that
+// it sees an ordinary close and the listening socket announces the next one.
+void turnAway(const TSockets &sockets)
+{
+    sockets::SocketService &service = sockets::SocketService::instance();
+    sockets::InetAddress peer;
+    const int socket = service.accept(sockets.ListeningSocket(), &peer);
+    if (socket >= 0)
+        service.closesocket(socket);
+}
+
+// The connection of a peer that said "QUIT" stays open until it closes;
+// when it does (or resets), its descriptor goes, quietly.
+void releaseLeftover(TForm1 &f, int socket)
+{
+    if (f.State.Link == SessionLink::None && socket >= 0 && socket == f.Sockets1->ConnectedSocket())
+        f.Sockets1->Disconnect();
+}
+
 } // namespace
 
 void TForm1::CheckBox1Click(QObject *)
 {
     if (CheckBox1->isChecked()) {
+        EndSession(QString()); // one connection at a time: an attempt under way ends here
         State.ServerMode = QStringLiteral("Y");
         Sockets1->Port = GamePort;
+        m_startingListen = true;
+        m_listenError.clear();
         Sockets1->Listen();
+        m_startingListen = false;
         BitBtn2->hide();
         SetColumnButtonsVisible(false);
         Edit1->hide();
@@ -27,10 +59,16 @@ void TForm1::CheckBox1Click(QObject *)
         Label3->setText(QStringLiteral("You are player number: 1"));
         Label1->hide();
         State.emptyBoard(); // the discs keep their colours
+        if (!m_listenError.isEmpty()) {
+            // Nobody could reach this copy: say why and go back to connecting.
+            StatusLog(QStringLiteral("Could not listen on port ") + GamePort + QStringLiteral(": ") + m_listenError);
+            CheckBox1->setChecked(false);
+        }
     } else {
         if (State.ServerMode == QLatin1String("Y"))
-            Sockets1->CancelListen(); // an accepted connection stays open
+            Sockets1->CancelListen();
         State.ServerMode = QStringLiteral("N");
+        EndSession(QString()); // the accepted peer goes with the role
         State.emptyBoard();
         Label3->setText(QStringLiteral("You are player number: 2"));
         State.PlayerNumber = QStringLiteral("2");
@@ -47,30 +85,53 @@ void TForm1::BitBtn2Click(QObject *)
         seams::showMessage(QStringLiteral("You need an ip fool"), QStringLiteral("Error"));
         return;
     }
+    if (State.sessionLive())
+        return; // Connect is not on screen while a session lasts
+    // The newest press wins: an attempt still under way is closed first, so a
+    // stalled or mistyped host never holds the copy and no socket piles up.
+    EndSession(QString());
+    State.Link = SessionLink::Connecting;
+    State.SessionSocket = kAttemptStarting;
     Sockets1->IPAddr = Edit1->text();
     Sockets1->Port = GamePort;
     Sockets1->SConnect();
+    if (State.Link == SessionLink::Connecting) {
+        State.SessionSocket = Sockets1->ConnectedSocket();
+        if (State.SessionSocket < 0)
+            State.Link = SessionLink::None; // no socket: nothing to wait for
+    }
     StatusLog(QStringLiteral("Attempting to connect to") + Edit1->text());
 }
 
 void TForm1::Sockets1SessionAvailable(QObject *, int)
 {
-    if (State.PeerCount != 0) {
-        // Left queued: the listening socket announces nothing more until an accept.
+    AfterPeerData();
+    if (State.Link != SessionLink::None || State.PeerCount != 0) {
         StatusLog(QStringLiteral("Incoming connection Discarded, too many players."));
+        turnAway(*Sockets1);
         return;
     }
-    Sockets1->Accept();
+    // A departed peer's connection that is still open goes before the next
+    // one takes its place, so that no descriptor is left behind.
+    if (Sockets1->ConnectedSocket() >= 0)
+        Sockets1->Disconnect();
+    const int socket = Sockets1->Accept();
+    if (socket < 0)
+        return; // the error path has had its say; the next joiner is announced
+    // Taken before the first send: whatever that send meets, this peer counts.
+    BeginSession(SessionLink::Accepted, socket);
     State.PeerVerified = '\0'; // this peer must answer for itself
     StatusLog(QStringLiteral("Session Accepted, online."));
-    Sockets1->SetText(wire::versionQuery());
-    Timer1->start(); // counts from this acceptance
-    addWrapping(State.PeerCount, 1);
     setChatVisible(*this, true);
+    Timer1->start(); // counts from this acceptance
+    Sockets1->SetText(wire::versionQuery()); // a peer already gone ends the session here
 }
 
-void TForm1::Sockets1SessionConnected(QObject *, int)
+void TForm1::Sockets1SessionConnected(QObject *, int Socket)
 {
+    if (State.Link != SessionLink::Connecting || Socket != State.SessionSocket)
+        return; // an attempt already let go
+    BeginSession(SessionLink::Connected, Socket);
     StatusLog(QStringLiteral("Online with host."));
     StatusLog(QStringLiteral("Its your move."));
     CheckBox1->hide();
@@ -82,29 +143,140 @@ void TForm1::Sockets1SessionConnected(QObject *, int)
 
 void TForm1::Timer1Timer(QObject *)
 {
-    if (State.PeerVerified != 'Y') {
-        addWrapping(State.PeerCount, -1);
+    if (State.Link == SessionLink::Accepted && State.PeerVerified != 'Y') {
         StatusLog(QStringLiteral("Incoming player discarded: hacking"));
+        // Let go before the parting line: its failure is no news about this peer.
+        const int socket = State.SessionSocket;
+        State.SessionSocket = -1;
         Sockets1->SetText(wire::partingLine());
-        Sockets1->Disconnect();
+        if (socket >= 0 && Sockets1->ConnectedSocket() == socket)
+            Sockets1->Disconnect();
+        EndSession(QString());
     }
     Timer1->stop();
 }
 
-void TForm1::Sockets1SessionClosed(QObject *, int)
+void TForm1::Sockets1SessionClosed(QObject *, int Socket)
 {
-    StatusLog(QStringLiteral("The server has disconnected you."));
-    setChatVisible(*this, false);
-    Edit1->show();
-    Label1->show();
-    BitBtn2->show();
+    if (State.Link == SessionLink::None || Socket != State.SessionSocket) {
+        releaseLeftover(*this, Socket);
+        return;
+    }
+    switch (State.Link) {
+    case SessionLink::Accepted:
+        EndSession(QStringLiteral("The opponent has left the game."));
+        setChatVisible(*this, false);
+        break;
+    case SessionLink::Connected:
+        EndSession(QStringLiteral("The server has disconnected you."));
+        break;
+    default:
+        EndSession(QString());
+        break;
+    }
 }
 
-void TForm1::Sockets1ErrorOccurred(QObject *, int, int, const QString &Msg)
+void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QString &Msg)
 {
-    // Only a refused and a reset connection concern the player.
-    if (Msg.contains(QLatin1String("Connection refused")))
-        seams::showMessage(QStringLiteral("Connection refused."), QStringLiteral("Error in connection:"));
-    if (Msg.contains(QLatin1String("Connection reset by peer")))
-        seams::showMessage(QStringLiteral("Connection reset by peer."), QStringLiteral("Error in connection:"));
+    if (m_closing)
+        return; // the window is going; nobody is left to tell
+    if (m_startingListen) {
+        if (m_listenError.isEmpty())
+            m_listenError = Msg;
+        return;
+    }
+    const bool starting = State.SessionSocket == kAttemptStarting && Socket == Sockets1->ConnectedSocket();
+    if (State.Link == SessionLink::None || Socket < 0 || (Socket != State.SessionSocket && !starting)) {
+        releaseLeftover(*this, Socket);
+        return; // about a connection already let go
+    }
+    if (Error == kWouldBlock)
+        return; // nothing is lost, the connection stands
+    const SessionLink link = State.Link;
+    // A peer that has not answered yet is no game to lose: a line, no box.
+    const bool playing = link == SessionLink::Connected
+                         || (link == SessionLink::Accepted && State.PeerVerified == 'Y');
+    const bool refused = Msg.contains(QLatin1String("Connection refused"));
+    if (link == SessionLink::Connecting) {
+        EndSession(QString());
+        if (!refused)
+            StatusLog(QStringLiteral("Could not connect: ") + Msg + QStringLiteral("."));
+    } else {
+        EndSession(QStringLiteral("Connection lost: ") + Msg + QStringLiteral("."));
+    }
+    if (refused && link == SessionLink::Connecting)
+        ShowConnectionBox(QStringLiteral("Connection refused."));
+    if (Msg.contains(QLatin1String("Connection reset by peer")) && playing)
+        ShowConnectionBox(QStringLiteral("Connection reset by peer."));
+}
+
+void TForm1::ShowConnectionBox(const QString &text)
+{
+    // Events go on while a box is open; a second one would only pile up.
+    if (m_connectionBoxOpen)
+        return;
+    m_connectionBoxOpen = true;
+    seams::showMessage(text, QStringLiteral("Error in connection:"));
+    m_connectionBoxOpen = false;
+}
+
+void TForm1::BeginSession(SessionLink link, int socket)
+{
+    State.Link = link;
+    State.SessionSocket = socket;
+    State.PeerCount = link == SessionLink::Accepted ? 1 : 0;
+    State.UnsentCharactersLogged = false;
+    // The moves of a game left unfinished count as the last game from here.
+    if (State.MoveCount != 0) {
+        State.LastGameMoves = State.MoveCount;
+        State.MoveCount = 0;
+    }
+    ResetForNextSession();
+}
+
+void TForm1::EndSession(const QString &line, bool closeConnection)
+{
+    const SessionLink link = State.Link;
+    if (link == SessionLink::None)
+        return;
+    const int socket = State.SessionSocket;
+    // Over before anything else runs, so that what the close reports is ignored.
+    State.Link = SessionLink::None;
+    State.SessionSocket = -1;
+    State.PeerCount = 0;
+    Timer1->stop();
+    const int open = Sockets1->ConnectedSocket();
+    if (open >= 0 && closeConnection && (open == socket || link == SessionLink::Connecting))
+        Sockets1->Disconnect();
+    if (link == SessionLink::Connecting)
+        return; // no game had started
+    if (!line.isEmpty())
+        StatusLog(line);
+    ResetForNextSession();
+    // A listening copy goes on listening, its chat box in view; a connecting
+    // one may connect or listen again, its Connect button where the chat was.
+    const bool listening = State.ServerMode == QLatin1String("Y");
+    if (!listening)
+        setChatVisible(*this, false);
+    Edit1->setVisible(!listening);
+    Label1->setVisible(!listening);
+    BitBtn2->setVisible(!listening);
+    CheckBox1->show();
+}
+
+void TForm1::AfterPeerData()
+{
+    // An illegal move closes the connection inside the dispatcher, which
+    // logs it; the session ends with it. PeerCount follows the session alone.
+    if (State.sessionLive() && Sockets1->ConnectedSocket() != State.SessionSocket)
+        EndSession(QString());
+    State.PeerCount = State.Link == SessionLink::Accepted ? 1 : 0;
+}
+
+void TForm1::NoteUnsentCharacters()
+{
+    if (!State.sessionLive() || State.UnsentCharactersLogged || !Sockets1->LastTextReplaced())
+        return;
+    State.UnsentCharactersLogged = true;
+    StatusLog(QStringLiteral("Some typed characters could not be sent."));
 }

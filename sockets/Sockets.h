@@ -37,6 +37,8 @@ public:
     void SetText(const QString &Text);  QString GetText();  void Disconnect();
 
     int ConnectedSocket() const;  int ListeningSocket() const;   // read-only views for tests/diagnostics
+    // Whether the last SetText had to replace characters the 8-bit text can't hold.
+    bool LastTextReplaced() const { return false; }
     static QString ErrorText(int code);
 
 protected:

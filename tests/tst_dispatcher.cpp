@@ -35,6 +35,7 @@ private slots:
     void theVersionQueryIsAnsweredByteForByte();
     void anIllegalMoveIsRefusedAndThePeerReset_data();
     void anIllegalMoveIsRefusedAndThePeerReset();
+    void theBoardResetEmptiesTheBoardAndNothingElse();
     void anyChunkLeavesTheStateItsHandlingSays_data();
     void anyChunkLeavesTheStateItsHandlingSays();
     void thePointsLineTakesTheFormOfTheMessage_data();
@@ -96,16 +97,18 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
 
     ScriptedPeer second;
-    QVERIFY(second.connectTo(s.port)); // completed by the backlog, never accepted
+    QVERIFY(second.connectTo(s.port)); // turned away: accepted and closed at once
     QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->Memo2, discarded), 1, 5000);
     second.send(kMoveLine48);
     ScriptedPeer third;
     QVERIFY(third.connectTo(s.port));
+    QVERIFY(second.waitDisconnected());
+    QVERIFY(third.waitDisconnected());
 
     // A round trip with the playing peer: by now anything else would have shown.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(occurrences(s.copy->Memo2, discarded), 1);
+    QCOMPARE(occurrences(s.copy->Memo2, discarded), 2);
     QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 1);
     QVERIFY(second.received.isEmpty());
     QVERIFY(third.received.isEmpty());
@@ -166,7 +169,7 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset_data()
     QTest::newRow("listener: the same cell twice")
         << true << kMoveLine48 << kMoveLine48 << 0 << QStringLiteral("hidden");
     QTest::newRow("connector: a disc hanging over an empty cell")
-        << false << QByteArray() << QByteArray("7:7,1[redraw|Show\r") << -1 << QStringLiteral("shown");
+        << false << QByteArray() << QByteArray("7:7,1[redraw|Show\r") << 0 << QStringLiteral("shown");
 }
 
 void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
@@ -185,7 +188,7 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
         QVERIFY(s.deliver(first));
         QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
     }
-    // A bomb spent in this game: the board reset leaves bombs and log alone.
+    // A bomb spent in this game: the session's end gives the next one fresh bombs.
     QTest::mousePress(s.copy->Shape67, Qt::LeftButton);
     s.copy->BitBtn13->click();
     const QStringList logBefore = lines(s.copy->Memo2);
@@ -201,9 +204,8 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
              logBefore + QStringList{"The player who we connected to was found to be a hacker, discarded."});
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(f.Shape67->isHidden());
-    QVERIFY(!f.Shape68->isHidden() && !f.Shape69->isHidden());
-    QCOMPARE(f.Label4->text(), QStringLiteral("Bombs left: 2"));
+    QVERIFY(!f.Shape67->isHidden() && !f.Shape68->isHidden() && !f.Shape69->isHidden());
+    QCOMPARE(f.Label4->text(), QStringLiteral("Bombs left: 3"));
     QCOMPARE(f.State.PeerCount, peerCount);
     QCOMPARE(f.State.MoveRejected, QStringLiteral("N"));
     QCOMPARE(f.State.MoveCount, movesBefore + 1);
@@ -211,6 +213,27 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QVERIFY(!f.BitBtn3->isVisibleTo(&f));
     QCOMPARE(f.State.GamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
+{
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asPlayer(1));
+    QVERIFY(s.deliver(kMoveLine48));
+    QTest::mousePress(s.copy->Shape67, Qt::LeftButton);
+    s.copy->BitBtn13->click();
+    TForm1 &f = *s.copy;
+    const QStringList logBefore = lines(f.Memo2);
+
+    f.Button1Click(f.Button1);
+
+    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(f));
+    QVERIFY(f.Shape67->isHidden());
+    QVERIFY(!f.Shape68->isHidden() && !f.Shape69->isHidden());
+    QCOMPARE(f.Label4->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(lines(f.Memo2), logBefore);
 }
 
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()

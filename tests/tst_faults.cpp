@@ -1,12 +1,7 @@
 // Faults around the one connection that must leave a copy running
-// with nothing lost: a peer process killed mid-game, a reset, a taken port,
-// many short-lived peers, a peer that trickles single bytes and one that never
-// reads. Afterwards the copy still plays.
-//
-// The binary doubles as the peer process: `tst_faults --copy listen` or
-// `tst_faults --copy connect PORT` runs a real copy of the game that answers
-// every received move in the same column and reports on stdout what it did;
-// a listening one says "listening PORT" once its bind has succeeded.
+// with nothing lost: a reset, a taken port, many short-lived peers, a peer
+// that trickles single bytes and one that never reads. Afterwards the copy
+// still plays.
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/recorders.h"
@@ -16,14 +11,11 @@
 #include "sockets/Sockets.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -49,131 +41,6 @@ bool aNewPeerPlays(TForm1 &copy, int column)
         return false;
     peer.send(moveLine(column, 8, 2));
     return waitUntil([&] { return copy.State.cell(column, 8) == '2'; });
-}
-
-// ---- the peer process ------------------------------------------------------
-
-void say(const char *line)
-{
-    std::fputs(line, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
-{
-    QApplication app(argc, argv);
-    seams::setMessageBoxHandler([](const seams::MessageBoxRequest &) {});
-    seams::setSoundHandler([](const QString &) {});
-    seams::setConversionErrorHandler([](const QString &) {});
-    TForm1 copy;
-    bool verifiedSaid = false;
-    const auto handled = copy.Sockets1->OnDataAvailable;
-    copy.Sockets1->OnDataAvailable = [&](QObject *sender, int socket) {
-        const int movesBefore = copy.State.MoveCount;
-        handled(sender, socket);
-        if (copy.State.PeerVerified == 'Y' && !verifiedSaid) {
-            verifiedSaid = true;
-            say("verified");
-        }
-        // The connecting copy opens the game once the listener has taken its
-        // answer, which a "Bombless game" listener confirms; a move sent
-        // right after the answer could arrive in the answer's chunk and be lost.
-        const bool opening = !listen && copy.State.Received.startsWith(QLatin1String("BOMBLESS"));
-        const bool moved = copy.State.MoveCount > movesBefore && copy.State.MoveColumn >= 1
-                           && copy.State.MoveColumn <= 8;
-        const int column = opening ? 4 : copy.State.MoveColumn;
-        if ((opening || moved) && copy.ColumnButton(column)->isVisibleTo(&copy)) {
-            copy.ColumnButton(column)->click();
-            say("moved");
-        }
-    };
-    if (listen) {
-        const quint16 bound = becomeListener(copy);
-        if (bound == 0)
-            return 1;
-        say(QByteArray("listening " + QByteArray::number(bound)).constData());
-    } else {
-        const auto connected = copy.Sockets1->OnSessionConnected;
-        copy.Sockets1->OnSessionConnected = [connected](QObject *sender, int socket) {
-            connected(sender, socket);
-            say("connected");
-        };
-        connectTo(copy, port);
-    }
-    return QApplication::exec();
-}
-
-class PeerProcess {
-public:
-    // A listening copy, or one that connects to port.
-    explicit PeerProcess(quint16 connectTo = 0)
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments(connectTo == 0 ? QStringList{QStringLiteral("--copy"), QStringLiteral("listen")}
-                                              : QStringList{QStringLiteral("--copy"), QStringLiteral("connect"),
-                                                            QString::number(connectTo)});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~PeerProcess() { kill(); }
-    bool waitForLine(const QByteArray &line, int ms = 15000)
-    {
-        return waitUntil([&] {
-            m_output += m_process.readAllStandardOutput();
-            return m_output.split('\n').contains(line);
-        }, ms);
-    }
-    // The port a listening copy reported, 0 if it did not within the bound.
-    quint16 waitListening(int ms = 15000)
-    {
-        quint16 port = 0;
-        waitUntil([&] {
-            m_output += m_process.readAllStandardOutput();
-            for (const QByteArray &line : m_output.split('\n'))
-                if (line.startsWith("listening "))
-                    port = quint16(line.mid(10).toUInt());
-            return port != 0;
-        }, ms);
-        return port;
-    }
-    qint64 pid() const { return m_process.processId(); }
-    void stop() { ::kill(pid_t(pid()), SIGSTOP); }
-    void kill()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(pid()), SIGKILL);
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
-// Bytes the kernel holds, unread, for the far end of the copy's connection.
-int unreadByPeer(int copySocket)
-{
-    sockaddr_in local{}, remote{};
-    socklen_t length = sizeof local;
-    if (::getsockname(copySocket, reinterpret_cast<sockaddr *>(&local), &length) != 0)
-        return -1;
-    length = sizeof remote;
-    if (::getpeername(copySocket, reinterpret_cast<sockaddr *>(&remote), &length) != 0)
-        return -1;
-    // The peer's socket: local port = our remote port, remote port = our local one.
-    const QString mine = QStringLiteral(":%1").arg(ntohs(remote.sin_port), 4, 16, QLatin1Char('0')).toUpper();
-    const QString theirs = QStringLiteral(":%1").arg(ntohs(local.sin_port), 4, 16, QLatin1Char('0')).toUpper();
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &row : table.readAll().split('\n')) {
-        const QStringList f = QString::fromLatin1(row).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() > 4 && f[1].endsWith(mine) && f[2].endsWith(theirs))
-            return f[4].section(QLatin1Char(':'), 1).toInt(nullptr, 16);
-    }
-    return -1;
 }
 
 // ---- a raw peer for the connect/drop cycles ---------------------------------
@@ -230,125 +97,14 @@ class FaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aKilledPeerProcessLeavesTheCopyAsItsHandlersSay_data();
-    void aKilledPeerProcessLeavesTheCopyAsItsHandlersSay();
-    void aResetMidGameLosesNothingAndTheCopyConnectsAgain();
-    void aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne();
+    void aResetMidGameKeepsTheChatAndTheCopyConnectsAgain();
+    void aTakenPortIsLoggedAndServerModeUnticked();
     void twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind();
     void aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove();
     void aPeerThatNeverReadsCostsTheLostSendsAndNothingElse();
 };
 
-void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay_data()
-{
-    QTest::addColumn<bool>("copyListens");
-    QTest::addColumn<bool>("unreadData");
-    QTest::newRow("copy connects, peer killed with nothing unread: clean close") << false << false;
-    QTest::newRow("copy connects, peer killed with a move unread: reset") << false << true;
-    QTest::newRow("copy listens, peer killed with nothing unread: clean close") << true << false;
-    QTest::newRow("copy listens, peer killed with a move unread: reset") << true << true;
-}
-
-void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay()
-{
-    QFETCH(bool, copyListens);
-    QFETCH(bool, unreadData);
-    SeamRecorders rec;
-    auto copy = makeCopy();
-    std::unique_ptr<PeerProcess> peer;
-
-    // Mid-game: each side has dropped a disc in column 4.
-    if (copyListens) {
-        copy->CheckBox3->setChecked(true);
-        const quint16 port = becomeListener(*copy);
-        QVERIFY(port != 0);
-        peer = std::make_unique<PeerProcess>(port);
-        QVERIFY(peer->waitForLine("moved"));
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
-        QCOMPARE(copy->State.PeerVerified, 'Y');
-    } else {
-        peer = std::make_unique<PeerProcess>();
-        const quint16 port = peer->waitListening();
-        QVERIFY(port != 0);
-        connectTo(*copy, port);
-        QVERIFY(peer->waitForLine("verified"));
-    }
-    copy->BitBtn8->click();
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, copyListens ? 6 : 7), copyListens ? '2' : '1', 5000);
-
-    if (unreadData) {
-        peer->stop();
-        copy->BitBtn8->click();
-        const int socket = copy->Sockets1->ConnectedSocket();
-        QTRY_VERIFY_WITH_TIMEOUT(unreadByPeer(socket) > 0, 5000);
-    }
-    const QStringList logBefore = lines(copy->Memo2);
-    const QByteArray boardBefore(&copy->State.Board[0][0], 64);
-    peer->kill();
-
-    if (unreadData) {
-        // Unread data turns the kernel's close into a reset: the box, nothing else.
-        QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
-                                  QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
-        QCOMPARE(lines(copy->Memo2), logBefore);
-        QVERIFY(shown(*copy, copy->Memo3));
-        QVERIFY(!shown(*copy, copy->Edit1));
-    } else {
-        QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo2).value(logBefore.size()),
-                                  QStringLiteral("The server has disconnected you."), 5000);
-        QVERIFY(rec.boxes.shown().isEmpty());
-        QVERIFY(!shown(*copy, copy->Memo3));
-        QVERIFY(shown(*copy, copy->Edit1) && shown(*copy, copy->BitBtn2));
-    }
-    QCOMPARE(QByteArray(&copy->State.Board[0][0], 64), boardBefore);
-    QCOMPARE(copy->State.PeerCount, copyListens ? 1 : 0);
-
-    if (copyListens) {
-        // The peer left without "QUIT": this copy takes nobody until restarted.
-        PeerProcess knocking(listeningPort(*copy));
-        QVERIFY(knocking.waitForLine("connected"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            lines(copy->Memo2).contains(QStringLiteral("Incoming connection Discarded, too many players.")), 5000);
-    }
-    if (!copyListens && !unreadData) {
-        // Host field and Connect are back and it is still this copy's turn. The
-        // new peer's board is empty, so the next game goes into an empty column.
-        peer = std::make_unique<PeerProcess>();
-        const quint16 port = peer->waitListening();
-        QVERIFY(port != 0);
-        copy->GamePort = QString::number(port);
-        copy->BitBtn2->click();
-        QVERIFY(peer->waitForLine("verified"));
-        QVERIFY(shown(*copy, copy->BitBtn6));
-        copy->BitBtn6->click();
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 7), '1', 5000);
-        return;
-    }
-    // Nothing on the screen leads on from here: the player restarts the
-    // program, which gets the port back and plays.
-    copy.reset();
-    peer.reset();
-    copy = makeCopy();
-    if (copyListens) {
-        copy->CheckBox3->setChecked(true);
-        const quint16 port = becomeListener(*copy);
-        QVERIFY(port != 0);
-        peer = std::make_unique<PeerProcess>(port);
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
-        copy->BitBtn8->click();
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 6), '2', 5000);
-    } else {
-        peer = std::make_unique<PeerProcess>();
-        const quint16 port = peer->waitListening();
-        QVERIFY(port != 0);
-        connectTo(*copy, port);
-        QVERIFY(peer->waitForLine("verified"));
-        copy->BitBtn8->click();
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 7), '1', 5000);
-    }
-}
-
-void FaultsTest::aResetMidGameLosesNothingAndTheCopyConnectsAgain()
+void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
@@ -367,41 +123,51 @@ void FaultsTest::aResetMidGameLosesNothingAndTheCopyConnectsAgain()
         QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                                   QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     }
-    QCOMPARE(copy->State.cell(1, 8), '2');
+    // The game is over with the session; what was said and logged stays.
+    QCOMPARE(copy->State.cell(1, 8), ' ');
     QVERIFY(lines(copy->Memo3).contains(QStringLiteral("<Bo> one more?")));
     QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Its your move.")));
+    QCOMPARE(copy->Sockets1->ConnectedSocket(), -1);
+    QVERIFY(shown(*copy, copy->BitBtn2));
 
-    // The dead socket stays with the component until the next connect replaces it.
     ScriptedPeer next;
     QVERIFY(next.listen(0));
     copy->GamePort = QString::number(next.port());
-    copy->BitBtn2Click(copy->BitBtn2);
+    copy->BitBtn2->click();
     QVERIFY(next.waitConnected());
     next.send("VER\r");
     QVERIFY(next.waitFor(kAnswer));
+    QCOMPARE(copy->State.LastGameMoves, 1); // the unfinished game
+    QCOMPARE(copy->State.MoveCount, 0);
     next.send("2:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
-void FaultsTest::aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne()
+void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
 {
     SeamRecorders rec;
     auto squatter = std::make_unique<QTcpServer>();
     QVERIFY(squatter->listen(QHostAddress::Any, 0));
+    const QString port = QString::number(squatter->serverPort());
     auto copy = makeCopy();
-    copy->GamePort = QString::number(squatter->serverPort());
+    copy->GamePort = port;
     copy->CheckBox1->setChecked(true);
-    QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 1"));
+    QCOMPARE(lines(copy->Memo2),
+             QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
+    QVERIFY(!copy->CheckBox1->isChecked());
+    QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
+    QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 2"));
+    QVERIFY(shown(*copy, copy->BitBtn2) && shown(*copy, copy->Edit1));
+    QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());
-    QVERIFY(lines(copy->Memo2).isEmpty());
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
 
-    // Once the port is free, unticking and ticking the box listens for real.
+    // Once the port is free, ticking the box listens for real.
     squatter.reset();
-    copy->CheckBox1->setChecked(false);
-    becomeListener(*copy);
+    copy->CheckBox1->setChecked(true);
+    QCOMPARE(listeningPort(*copy), quint16(port.toUInt()));
     QVERIFY(aNewPeerPlays(*copy, 5));
+    QCOMPARE(lines(copy->Memo2).size(), 2);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -556,10 +322,6 @@ void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--copy") == 0) {
-        const bool listen = std::strcmp(argv[2], "listen") == 0;
-        return runPeerCopy(argc, argv, listen, listen || argc < 4 ? 0 : quint16(std::atoi(argv[3])));
-    }
     QApplication app(argc, argv);
     FaultsTest test;
     return QTest::qExec(&test, argc, argv);

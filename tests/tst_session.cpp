@@ -1,6 +1,6 @@
 // Setting up and losing the one connection on the game port: the
-// connect button, the "Server Mode" box and the socket failures the player
-// is told about.
+// connect button, the "Server Mode" box, the socket failures the player is
+// told about, and how each session ends.
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/socket_fixture.h"
@@ -27,12 +27,14 @@ private slots:
     void anEmptyHostIsRefusedBeforeAnythingHappens();
     void aRefusedConnectionIsShownAndTheCopyMayTryAgain();
     void anUnresolvableHostShowsTheComponentsBoxThenTheAttempt();
-    void aResetConnectionIsShownAndChangesNothing_data();
-    void aResetConnectionIsShownAndChangesNothing();
-    void aCleanCloseShowsTheHostFieldAgain_data();
-    void aCleanCloseShowsTheHostFieldAgain();
-    void uncheckingServerModeStopsListeningButKeepsThePeer();
-    void aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain();
+    void aResetOfAPlayingPeerIsShownOnceAndEndsTheSession_data();
+    void aResetOfAPlayingPeerIsShownOnceAndEndsTheSession();
+    void aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole_data();
+    void aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole();
+    void uncheckingServerModeEndsTheSessionAndStartsFromZero();
+    void aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken();
+    void aSocketErrorOnTheLiveSessionEndsItWithALine_data();
+    void aSocketErrorOnTheLiveSessionEndsItWithALine();
 };
 
 void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
@@ -91,69 +93,74 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     QVERIFY(shown(*copy, copy->CheckBox1));
 }
 
-void SessionTest::aResetConnectionIsShownAndChangesNothing_data()
+void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession_data()
 {
     QTest::addColumn<bool>("listening");
     QTest::newRow("the listening copy's peer resets") << true;
     QTest::newRow("the connecting copy's peer resets") << false;
 }
 
-void SessionTest::aResetConnectionIsShownAndChangesNothing()
+void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
 {
     QFETCH(bool, listening);
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    const auto &copy = s.copy;
-    ScriptedPeer &peer = s.peer;
-    const QStringList logBefore = lines(copy->Memo2);
-    const int peersBefore = copy->State.PeerCount;
+    TForm1 &copy = *s.copy;
+    QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
+    QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
 
-    peer.abort();
+    s.peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                               QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
-    QCOMPARE(lines(copy->Memo2), logBefore);
-    QCOMPARE(copy->State.PeerCount, peersBefore);
-    QVERIFY(shown(*copy, copy->Memo3));
-    QVERIFY(shown(*copy, copy->Memo4));
-    QVERIFY(!shown(*copy, copy->Edit1));
-    QVERIFY(!shown(*copy, copy->BitBtn2));
+    QCOMPARE(lines(copy.Memo2).last(), QStringLiteral("Connection lost: Connection reset by peer."));
+    QCOMPARE(copy.State.PeerCount, 0);
+    QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(copy));
+    QCOMPARE(columnButtons(copy), listening ? QStringLiteral("hidden") : QStringLiteral("shown"));
+    // A listener goes on listening; a connector may connect again.
+    QVERIFY(shown(copy, copy.CheckBox1));
+    QCOMPARE(shown(copy, copy.BitBtn2), !listening);
+    QCOMPARE(shown(copy, copy.Edit1), !listening);
+    QCOMPARE(shown(copy, copy.Memo4), listening);
+    QCOMPARE(copy.Sockets1->ConnectedSocket(), -1); // its descriptor is gone too
 }
 
-void SessionTest::aCleanCloseShowsTheHostFieldAgain_data()
+void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole_data()
 {
     QTest::addColumn<bool>("listening");
-    QTest::newRow("the listening copy's peer closes") << true;
-    QTest::newRow("the connecting copy's peer closes") << false;
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("the listening copy's peer closes") << true << QStringLiteral("The opponent has left the game.");
+    QTest::newRow("the connecting copy's peer closes") << false << QStringLiteral("The server has disconnected you.");
 }
 
-void SessionTest::aCleanCloseShowsTheHostFieldAgain()
+void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
 {
     QFETCH(bool, listening);
+    QFETCH(QString, logged);
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    const auto &copy = s.copy;
-    ScriptedPeer &peer = s.peer;
-    const int peersBefore = copy->State.PeerCount;
+    TForm1 &copy = *s.copy;
 
-    peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo2).last(), QStringLiteral("The server has disconnected you."), 5000);
-    for (QWidget *w : {static_cast<QWidget *>(copy->Memo3), static_cast<QWidget *>(copy->Memo4),
-                       static_cast<QWidget *>(copy->Label2)})
-        QVERIFY2(!shown(*copy, w), qPrintable(w->objectName()));
-    for (QWidget *w : {static_cast<QWidget *>(copy->Edit1), static_cast<QWidget *>(copy->Label1),
-                       static_cast<QWidget *>(copy->BitBtn2)})
-        QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    // The "Server Mode" box stays as it was: shown and ticked on the listener,
-    // hidden for good on the connector.
-    QCOMPARE(shown(*copy, copy->CheckBox1), listening);
-    QCOMPARE(copy->State.ServerMode, listening ? QStringLiteral("Y") : QStringLiteral("N"));
-    QCOMPARE(copy->State.PeerCount, peersBefore);
+    s.peer.close();
+    QTRY_COMPARE_WITH_TIMEOUT(lines(copy.Memo2).last(), logged, 5000);
+    for (QWidget *w : {static_cast<QWidget *>(copy.Memo3), static_cast<QWidget *>(copy.Memo4),
+                       static_cast<QWidget *>(copy.Label2)})
+        QVERIFY2(!shown(copy, w), qPrintable(w->objectName()));
+    // No host field or Connect on a copy that still listens.
+    for (QWidget *w : {static_cast<QWidget *>(copy.Edit1), static_cast<QWidget *>(copy.Label1),
+                       static_cast<QWidget *>(copy.BitBtn2)})
+        QCOMPARE(shown(copy, w), !listening);
+    QVERIFY(shown(copy, copy.CheckBox1));
+    QCOMPARE(copy.CheckBox1->isChecked(), listening);
+    QCOMPARE(copy.State.ServerMode, listening ? QStringLiteral("Y") : QStringLiteral("N"));
+    QCOMPARE(copy.State.PeerCount, 0);
+    QCOMPARE(copy.Sockets1->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
-void SessionTest::uncheckingServerModeStopsListeningButKeepsThePeer()
+void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
 {
     SeamRecorders rec;
     Seat s;
@@ -167,30 +174,31 @@ void SessionTest::uncheckingServerModeStopsListeningButKeepsThePeer()
     QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
     QCOMPARE(copy->State.PlayerNumber, QStringLiteral("2"));
     QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 2"));
-    QCOMPARE(copy->State.cell(4, 8), ' ');
-    QCOMPARE(copy->Disc(4, 8)->brushColor(), clRed); // only the Board is emptied
+    QVERIFY(peer.waitDisconnected());
+    QCOMPARE(copy->State.PeerCount, 0);
+    QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(*copy));
     QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
     for (QWidget *w : {static_cast<QWidget *>(copy->Edit1), static_cast<QWidget *>(copy->Label1),
                        static_cast<QWidget *>(copy->BitBtn2)})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QCOMPARE(copy->State.PeerCount, 1);
-    QCOMPARE(copy->State.PeerVerified, 'Y');
-
+    QVERIFY(!shown(*copy, copy->Memo3));
     QVERIFY(refusesConnections(s.port));
-    peer.send("Chat<a> still here");
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo3), QStringList{QStringLiteral("<a> still here")}, 5000);
 
-    // Ticking it again listens anew and empties the Board once more.
+    // Ticking it again listens anew and takes the next peer.
     copy->CheckBox1->click();
     QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
     QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
     QVERIFY(!shown(*copy, copy->Edit1));
-    QVERIFY(!refusesConnections(listeningPort(*copy)));
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(listeningPort(*copy)));
+    QVERIFY(next.waitFor("VER\r"));
+    QCOMPARE(copy->State.PeerCount, 1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
-void SessionTest::aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain()
+void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
 {
     SeamRecorders rec;
     Seat s;
@@ -200,31 +208,74 @@ void SessionTest::aQueuedSecondPeerBlocksTheListenerUntilServerModeIsTickedAgain
     const QString discarded = QStringLiteral("Incoming connection Discarded, too many players.");
     const QString accepted = QStringLiteral("Session Accepted, online.");
 
-    ScriptedPeer waiting;
-    QVERIFY(waiting.connectTo(s.port));
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo2).count(discarded), 1, 5000);
+    // Each is closed at once, cleanly, and told nothing else.
+    ScriptedPeer second, third;
+    QVERIFY(second.connectTo(s.port));
+    QVERIFY(second.waitDisconnected());
+    QVERIFY(third.connectTo(s.port));
+    QVERIFY(third.waitDisconnected());
+    QVERIFY(!second.wasReset() && !third.wasReset());
+    QVERIFY(second.received.isEmpty() && third.received.isEmpty());
+    QCOMPARE(lines(copy->Memo2).count(discarded), 2);
+    QCOMPARE(copy->State.PeerCount, 1);
 
-    // The first peer leaves; the one left queued is still never taken, and
-    // neither is a newcomer: the listening socket announces nothing more.
+    // The playing peer is undisturbed; once it leaves, the next one is taken.
+    QVERIFY(s.deliver("4:8,2[redraw|Show\r"));
+    QCOMPARE(copy->State.cell(4, 8), '2');
     first.send("QUIT\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerCount, 0, 5000);
-    ScriptedPeer newcomer;
-    QVERIFY(newcomer.connectTo(s.port));
-    first.send("Chat<a> bye");
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy->Memo3).size(), 1, 5000);
-    QCOMPARE(lines(copy->Memo2).count(accepted), 1);
-    QCOMPARE(lines(copy->Memo2).count(discarded), 1);
-    QVERIFY(waiting.received.isEmpty());
-    QVERIFY(newcomer.received.isEmpty());
-
-    // A fresh listening socket takes the next peer, as PeerCount is 0.
-    copy->CheckBox1->click();
-    copy->CheckBox1->click();
     ScriptedPeer next;
-    QVERIFY(next.connectTo(listeningPort(*copy)));
+    QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
     QCOMPARE(lines(copy->Memo2).count(accepted), 2);
     QCOMPARE(copy->State.PeerCount, 1);
+    QVERIFY(first.waitDisconnected()); // the one that left is let go when the next comes
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+// The component reports a failure of the connection itself, such as its
+// send queue overflowing (10055) after it closed the connection: the session
+// ends with a line. A send that would block loses nothing and changes nothing.
+void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("listener, send queue full") << true << 10055 << true;
+    QTest::newRow("connector, send queue full") << false << 10055 << true;
+    QTest::newRow("connector, connection aborted") << false << 10053 << true;
+    QTest::newRow("listener, would block") << true << 10035 << false;
+}
+
+void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
+{
+    QFETCH(bool, listening);
+    QFETCH(int, error);
+    QFETCH(bool, ends);
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asPlayer(listening ? 1 : 2));
+    TForm1 &copy = *s.copy;
+    QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
+    const QStringList before = lines(copy.Memo2);
+    const int socket = copy.Sockets1->ConnectedSocket();
+    const QString text = TSockets::ErrorText(error);
+
+    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, error, text);
+    if (ends) {
+        QCOMPARE(lines(copy.Memo2), before + QStringList{QStringLiteral("Connection lost: ") + text + QStringLiteral(".")});
+        QCOMPARE(copy.State.Link, SessionLink::None);
+        QCOMPARE(copy.State.PeerCount, 0);
+        QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
+        QVERIFY(s.peer.waitDisconnected());
+    } else {
+        QCOMPARE(lines(copy.Memo2), before);
+        QCOMPARE(copy.State.PeerCount, listening ? 1 : 0);
+        QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
+    }
+    // A reset after the session ended is no news; while it lasts, it is.
+    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, 10054, TSockets::ErrorText(10054));
+    QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }
 
 QTEST_MAIN(SessionTest)

@@ -1,40 +1,105 @@
 #include "support/peer_process.h"
 
-#include "support/wait.h"
+#include "app/form1.h"
+#include "app/quit_on_signal.h"
+#include "app/sound.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
+#include "sockets/Sockets.h"
+#include "support/copies.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace peerprocess {
-
-std::optional<Role> roleFrom(int argc, char **argv)
-{
-    if (argc < 3 || std::strcmp(argv[1], "--copy") != 0)
-        return std::nullopt;
-    Role role;
-    role.listen = std::strcmp(argv[2], "listen") == 0;
-    if (!role.listen && argc >= 4)
-        role.port = quint16(std::atoi(argv[3]));
-    return role;
-}
+namespace {
 
 void say(const QByteArray &line)
 {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputs(line.constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void sayListening(quint16 port)
+int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
 {
-    say("listening " + QByteArray::number(port));
+    QApplication app(argc, argv);
+    // A box holds its handler in a loop of its own until the program ends,
+    // as a modal box nobody answers does.
+    seams::setMessageBoxHandler([](const seams::MessageBoxRequest &r) {
+        say("box " + r.title.toLatin1() + ": " + r.text.toLatin1());
+        QEventLoop box;
+        box.exec();
+    });
+    seams::setSoundHandler([](const QString &) {});
+    seams::setConversionErrorHandler([](const QString &) {});
+    TForm1 copy;
+    closeWindowOnTerminationSignals(&copy);
+    bool verifiedSaid = false;
+    const auto handled = copy.Sockets1->OnDataAvailable;
+    copy.Sockets1->OnDataAvailable = [&](QObject *sender, int socket) {
+        const int movesBefore = copy.State.MoveCount;
+        handled(sender, socket);
+        if (copy.State.PeerVerified == 'Y' && !verifiedSaid) {
+            verifiedSaid = true;
+            say("verified");
+        }
+        // The connecting copy opens the game once the listener has taken its
+        // answer, which a "Bombless game" listener confirms; a move sent
+        // right after the answer could arrive in the answer's chunk and be lost.
+        const bool opening = !listen && copy.State.Received.startsWith(QLatin1String("BOMBLESS"));
+        const bool moved = copy.State.MoveCount > movesBefore && copy.State.MoveColumn >= 1
+                           && copy.State.MoveColumn <= 8;
+        const int column = opening ? 4 : copy.State.MoveColumn;
+        if ((opening || moved) && copy.ColumnButton(column)->isVisibleTo(&copy)) {
+            copy.ColumnButton(column)->click();
+            say("moved");
+        }
+    };
+    // "ended" once a session is over, whichever way the component told of it.
+    const auto closed = copy.Sockets1->OnSessionClosed;
+    copy.Sockets1->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
+        closed(sender, socket);
+        if (copy.State.Link == SessionLink::None)
+            say("ended");
+    };
+    const auto failed = copy.Sockets1->OnErrorOccurred;
+    copy.Sockets1->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
+        const bool live = copy.State.sessionLive();
+        failed(sender, socket, error, msg);
+        if (live && copy.State.Link == SessionLink::None)
+            say("ended");
+    };
+    if (listen) {
+        const quint16 bound = becomeListener(copy);
+        if (bound == 0)
+            return 1;
+        say("listening " + QByteArray::number(bound));
+    } else {
+        const auto connected = copy.Sockets1->OnSessionConnected;
+        copy.Sockets1->OnSessionConnected = [connected](QObject *sender, int socket) {
+            connected(sender, socket);
+            say("connected");
+        };
+        connectTo(copy, port);
+    }
+    return QApplication::exec();
 }
 
-} // namespace peerprocess
+} // namespace
+
+int runPeerCopyIfAsked(int argc, char **argv)
+{
+    if (argc < 3 || std::strcmp(argv[1], "--copy") != 0)
+        return -1;
+    const bool listen = std::strcmp(argv[2], "listen") == 0;
+    return runPeerCopy(argc, argv, listen, listen || argc < 4 ? 0 : quint16(std::atoi(argv[3])));
+}
 
 PeerProcess::PeerProcess(quint16 connectTo)
 {
@@ -51,7 +116,7 @@ PeerProcess::~PeerProcess()
     kill();
 }
 
-QList<QByteArray> PeerProcess::lines()
+QList<QByteArray> PeerProcess::output()
 {
     m_output += m_process.readAllStandardOutput();
     QList<QByteArray> complete = m_output.split('\n');
@@ -61,14 +126,14 @@ QList<QByteArray> PeerProcess::lines()
 
 bool PeerProcess::waitForLine(const QByteArray &line, int ms)
 {
-    return waitUntil([&] { return lines().contains(line); }, ms);
+    return waitUntil([&] { return output().contains(line); }, ms);
 }
 
 quint16 PeerProcess::waitListening(int ms)
 {
     quint16 port = 0;
     waitUntil([&] {
-        for (const QByteArray &line : lines())
+        for (const QByteArray &line : output())
             if (line.startsWith("listening "))
                 port = quint16(line.mid(10).toUInt());
         return port != 0;
@@ -88,4 +153,12 @@ void PeerProcess::kill()
         return;
     ::kill(pid_t(pid()), SIGKILL);
     m_process.waitForFinished(5000);
+}
+
+bool PeerProcess::closeWindow(int ms)
+{
+    ::kill(pid_t(pid()), SIGTERM);
+    const bool ended = m_process.waitForFinished(ms);
+    output();
+    return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }

@@ -1,0 +1,189 @@
+// Peers that attack the session set-up: joiners that reset before or as
+// they are accepted, as fast as loopback allows, and a player pressing
+// Connect again and again at a host that never answers. No box opens, no
+// descriptor piles up, and the next honest peer plays.
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+#include "support/socket_fixture.h"
+#include "support/views.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// Connects, and resets the connection as soon as it is made.
+void connectAndReset(quint16 port, bool *made)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in a = loopback(port);
+    *made = ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    const linger abortive{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(fd);
+}
+
+// A listener whose queue is full: a further connect stays pending.
+class StalledListener {
+public:
+    StalledListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = loopback(0);
+        socklen_t length = sizeof a;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        // A queue of length 0 holds one connection; this one fills it.
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in to = loopback(m_port);
+        if (::connect(m_filler, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+            m_port = 0;
+    }
+    ~StalledListener()
+    {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class HostileSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed();
+    void aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor();
+    void connectPressedAgainWhileAnAttemptStallsKeepsOneSocket();
+};
+
+void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
+{
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    // Connected and reset before the copy's event loop has run at all.
+    bool made = false;
+    connectAndReset(port, &made);
+    QVERIFY(made);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo2).contains(QStringLiteral("Session Accepted, online.")), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
+    QCOMPARE(lines(copy->Memo2).last(), QStringLiteral("Connection lost: Connection reset by peer."));
+    QCOMPARE(copy->State.PeerCount, 0);
+    QVERIFY(!copy->Timer1->isActive());
+    QVERIFY(rec.boxes.shown().isEmpty());
+
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(port));
+    QVERIFY(next.waitFor("VER\r"));
+    QCOMPARE(copy->State.PeerCount, 1);
+}
+
+void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor()
+{
+    MessageBoxRecorder boxes;
+    ConversionErrorRecorder conversions;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    const int descriptors = sockettest::openDescriptors();
+
+    // Each joiner is gone before the copy hears of it; the next one comes as
+    // soon as the copy has let the last one go.
+    int knocks = 0;
+    const TSockets::TSessionAvailable available = copy->Sockets1->OnSessionAvailable;
+    copy->Sockets1->OnSessionAvailable = [&](QObject *sender, int socket) {
+        ++knocks;
+        available(sender, socket);
+    };
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        bool made = false;
+        connectAndReset(port, &made);
+        QVERIFY(made);
+        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->State.Link == SessionLink::None; }, 2000),
+                 qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        QCOMPARE(copy->State.PeerCount, 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
+    QCOMPARE(copy->State.PeerCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
+    QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Session Accepted, online.")));
+    QVERIFY(boxes.shown().isEmpty());
+
+    // The next honest joiner is taken, verified and plays.
+    auto joiner = makeCopy();
+    connectTo(*joiner, port);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
+    QCOMPARE(copy->State.PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, joiner->Memo4), 5000);
+    QVERIFY(shown(*joiner, joiner->BitBtn7));
+    QTest::mouseClick(joiner->BitBtn7, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(3, 8), '2', 5000);
+    QVERIFY(boxes.shown().isEmpty());
+    QVERIFY(conversions.messages.isEmpty());
+}
+
+// A press while an attempt is under way closes that attempt and tries the
+// host now in the field: a stalled or mistyped host never holds the copy,
+// and the attempts never pile up.
+void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
+{
+    SeamRecorders rec;
+    StalledListener stalled;
+    QVERIFY(stalled.port() != 0);
+    auto copy = makeCopy();
+    const int descriptors = sockettest::openDescriptors();
+    for (int press = 0; press < 30; ++press) {
+        connectTo(*copy, stalled.port());
+        QCoreApplication::processEvents();
+        QCOMPARE(copy->State.Link, SessionLink::Connecting);
+        QVERIFY(sockettest::openDescriptors() <= descriptors + 1);
+    }
+    QCOMPARE(lines(copy->Memo2).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
+
+    // The newest attempt goes to a host that answers.
+    ScriptedPeer host;
+    QVERIFY(host.listen(0));
+    connectTo(*copy, host.port());
+    QVERIFY(host.waitConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::Connected, 5000);
+    host.send("VER\r");
+    QVERIFY(host.waitFor(wire::handshakeAnswer().toLatin1()));
+
+    // While the session lasts a press changes nothing.
+    const int live = copy->Sockets1->ConnectedSocket();
+    copy->BitBtn2Click(copy->BitBtn2);
+    QCOMPARE(copy->Sockets1->ConnectedSocket(), live);
+    QCOMPARE(copy->State.Link, SessionLink::Connected);
+    QVERIFY(host.connected());
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+QTEST_MAIN(HostileSessionTest)
+#include "tst_hostile_session.moc"

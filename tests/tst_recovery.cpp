@@ -1,0 +1,308 @@
+// Every way a session ends leaves the copy ready for the next one: the next
+// peer connects, is verified and plays a whole game on fresh boards; and a
+// copy closes at once in any state, its parting line opening no box.
+//
+// The binary doubles as the peer process (see support/peer_process.h).
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/peer_process.h"
+#include "support/recorders.h"
+#include "support/views.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
+const QString kResetBox = QStringLiteral("Error in connection:: Connection reset by peer.");
+
+enum class End { Quit, QuitWithin3s, IllegalMove, IllegalMoveWithin3s, CleanClose, Reset, Kill, Drop };
+
+// What a fresh game looks like on a copy of either role; empty when it does.
+QString freshGameProblems(const TForm1 &f)
+{
+    QStringList problems;
+    if (boardRows(f) != QStringList(8, QStringLiteral("........")))
+        problems << QStringLiteral("board: ") + boardRows(f).join(QLatin1Char('/'));
+    if (!discsShowTheBoard(f))
+        problems << QStringLiteral("discs");
+    const bool listening = f.State.ServerMode == QLatin1String("Y");
+    if (columnButtons(f) != (listening ? QStringLiteral("hidden") : QStringLiteral("shown")))
+        problems << QStringLiteral("column buttons ") + columnButtons(f);
+    if (shown(f, f.BitBtn3))
+        problems << QStringLiteral("Play Again shown");
+    if (shown(f, f.GroupBox2) == f.CheckBox3->isChecked())
+        problems << QStringLiteral("bombs group");
+    for (const TShape *bomb : {f.Shape67, f.Shape68, f.Shape69})
+        if (!bomb->isVisibleTo(f.GroupBox2))
+            problems << bomb->objectName() + QStringLiteral(" hidden");
+    if (!f.Label4->text().endsWith(QLatin1String(": 3")))
+        problems << f.Label4->text();
+    return problems.join(QStringLiteral(", "));
+}
+
+// A player can press only what is on screen.
+bool pressShown(TForm1 &f, QAbstractButton *button)
+{
+    if (!shown(f, button))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// Player 2 (the connecting copy) and player 1 click in turn; each move must
+// arrive before the next.
+bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        TForm1 &mover = i % 2 == 0 ? connector : listener;
+        TForm1 &other = i % 2 == 0 ? listener : connector;
+        const int before = other.State.MoveCount;
+        if (!pressShown(mover, mover.ColumnButton(columns[i].digitValue())))
+            return false;
+        if (!waitUntil([&] { return other.State.MoveCount == before + 1; }))
+            return false;
+    }
+    return true;
+}
+
+// The next peer is a real copy: it is verified and plays a game that player 2
+// wins down column 3, with both boards fresh at its start.
+void nextPeerPlaysAGame(TForm1 &copy, bool copyListens)
+{
+    auto other = makeCopy();
+    TForm1 &listener = copyListens ? copy : *other;
+    TForm1 &connector = copyListens ? *other : copy;
+    quint16 port = listeningPort(listener);
+    if (!copyListens)
+        port = becomeListener(listener);
+    QVERIFY(port != 0);
+    QVERIFY2(shown(connector, connector.BitBtn2), "Connect is not offered");
+    connector.GamePort = QString::number(port);
+    connector.Edit1->setText(QStringLiteral("127.0.0.1"));
+    QVERIFY(pressShown(connector, connector.BitBtn2));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y', 5000);
+    QCOMPARE(listener.State.PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.Memo2).contains(QStringLiteral("Its your move.")), 5000);
+    QCOMPARE(freshGameProblems(listener), QString());
+    QCOMPARE(freshGameProblems(connector), QString());
+    QCOMPARE(listener.State.MoveCount, 0);
+    QCOMPARE(connector.State.MoveCount, 0);
+
+    QVERIFY(playMoves(connector, listener, QStringLiteral("3434343")));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.Memo2).contains(QStringLiteral("Player 2 has won!")), 5000);
+    for (TForm1 *f : {&listener, &connector}) {
+        QCOMPARE(f->State.Player2Wins, 1);
+        QVERIFY(shown(*f, f->BitBtn3));
+    }
+    QCOMPARE(boardRows(listener), boardRows(connector));
+    other.reset(); // a connecting copy says goodbye as it closes
+}
+
+} // namespace
+
+class RecoveryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void afterEveryEndTheNextPeerPlaysOnFreshBoards_data();
+    void afterEveryEndTheNextPeerPlaysOnFreshBoards();
+    void closingACopyEndsItsProcessPromptlyWithoutANewBox_data();
+    void closingACopyEndsItsProcessPromptlyWithoutANewBox();
+};
+
+void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards_data()
+{
+    QTest::addColumn<End>("end");
+    QTest::addColumn<bool>("copyListens");
+    QTest::newRow("listener: QUIT") << End::Quit << true;
+    QTest::newRow("listener: QUIT within 3 s") << End::QuitWithin3s << true;
+    QTest::newRow("listener: illegal move within 3 s") << End::IllegalMoveWithin3s << true;
+    QTest::newRow("listener: clean close without QUIT") << End::CleanClose << true;
+    QTest::newRow("listener: reset") << End::Reset << true;
+    QTest::newRow("listener: SIGKILL of the peer process") << End::Kill << true;
+    QTest::newRow("listener: the 3-s drop") << End::Drop << true;
+    QTest::newRow("connector: illegal move") << End::IllegalMove << false;
+    QTest::newRow("connector: clean close") << End::CleanClose << false;
+    QTest::newRow("connector: reset") << End::Reset << false;
+    QTest::newRow("connector: SIGKILL of the peer process") << End::Kill << false;
+    QTest::newRow("connector: dropped by the 3-s check") << End::Drop << false;
+}
+
+void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
+{
+    QFETCH(End, end);
+    QFETCH(bool, copyListens);
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    ScriptedPeer peer;
+    std::unique_ptr<PeerProcess> process;
+    const bool answers = end != End::QuitWithin3s && end != End::IllegalMoveWithin3s && end != End::Drop;
+
+    // The first session, mid-game where it gets that far; the peer asks for
+    // a bombless game, which must not outlast it.
+    if (copyListens) {
+        const quint16 port = becomeListener(*copy);
+        QVERIFY(port != 0);
+        if (end == End::Kill) {
+            process = std::make_unique<PeerProcess>(port);
+            QVERIFY(process->waitForLine("connected"));
+            QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
+        } else {
+            QVERIFY(peer.connectTo(port));
+            QVERIFY(peer.waitFor("VER\r"));
+            if (answers) {
+                peer.send(kAnswer);
+                QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
+                peer.send("BOMBLESS\r");
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->GroupBox2), 5000);
+                peer.send(moveLine(4, 8, 2));
+                QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
+                QVERIFY(pressShown(*copy, copy->BitBtn9));
+                QVERIFY(peer.waitFor(moveLine(5, 8, 1)));
+            }
+        }
+        QCOMPARE(copy->State.PeerCount, 1);
+    } else {
+        if (end == End::Kill) {
+            process = std::make_unique<PeerProcess>();
+            const quint16 port = process->waitListening();
+            QVERIFY(port != 0);
+            connectTo(*copy, port);
+            QVERIFY(process->waitForLine("verified"));
+            QVERIFY(pressShown(*copy, copy->BitBtn8));
+            QVERIFY(process->waitForLine("moved"));
+            QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 7), '1', 5000);
+        } else {
+            QVERIFY(peer.listen(0));
+            connectTo(*copy, peer.port());
+            QVERIFY(peer.waitConnected());
+            QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::Connected, 5000);
+            if (end != End::Drop) {
+                peer.send("VER\r");
+                QVERIFY(peer.waitFor(kAnswer));
+                peer.send("BOMBLESS\r");
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->GroupBox2), 5000);
+                QVERIFY(pressShown(*copy, copy->BitBtn5));
+                QVERIFY(peer.waitFor(moveLine(1, 8, 2)));
+                peer.send(moveLine(2, 8, 1));
+                QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
+            }
+        }
+    }
+
+    switch (end) {
+    case End::Quit:
+    case End::QuitWithin3s:
+        peer.send("QUIT\r"); // and then the leaving copy's window goes
+        QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerCount, 0, 5000);
+        peer.close();
+        break;
+    case End::IllegalMove:
+        peer.send(moveLine(1, 8, 1)); // onto the copy's own disc
+        break;
+    case End::IllegalMoveWithin3s:
+        peer.send(moveLine(4, 6, 2)); // a disc hanging over an empty cell
+        break;
+    case End::CleanClose:
+        peer.close();
+        break;
+    case End::Reset:
+        peer.abort();
+        break;
+    case End::Kill:
+        process->kill();
+        break;
+    case End::Drop:
+        if (!copyListens) {
+            peer.send("WINDOZ HACKERZ ARE ELITE MUH BRO\r");
+            QTRY_VERIFY_WITH_TIMEOUT(!rec.conversions.messages.isEmpty(), 5000);
+            peer.abort();
+        } // a listening copy drops its silent peer itself, three seconds after accepting it
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
+    QCOMPARE(copy->State.PeerCount, 0);
+    QVERIFY(!copy->Timer1->isActive());
+    copy->Timer1Timer(copy->Timer1); // a late deadline lowers nothing
+    QCOMPARE(copy->State.PeerCount, 0);
+    QCOMPARE(freshGameProblems(*copy), QString());
+    QCOMPARE(copy->CheckBox1->isChecked(), copyListens);
+    QCOMPARE(shown(*copy, copy->BitBtn2), !copyListens);
+    QCOMPARE(shown(*copy, copy->Edit1), !copyListens);
+    // Only the copy that was playing is told of a reset, once.
+    for (const QString &box : rec.boxes.shown())
+        QCOMPARE(box, kResetBox);
+    QVERIFY(rec.boxes.shown().size() <= 1);
+    rec.boxes.clear();
+
+    nextPeerPlaysAGame(*copy, copyListens);
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+void RecoveryTest::closingACopyEndsItsProcessPromptlyWithoutANewBox_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("boxes"); // shown before the close
+    QTest::newRow("listening") << QStringLiteral("listening") << 0;
+    QTest::newRow("connected") << QStringLiteral("connected") << 0;
+    QTest::newRow("dropped with a clean close") << QStringLiteral("closed") << 0;
+    QTest::newRow("dropped with a reset, its box still open") << QStringLiteral("reset") << 1;
+}
+
+void RecoveryTest::closingACopyEndsItsProcessPromptlyWithoutANewBox()
+{
+    QFETCH(QString, state);
+    QFETCH(int, boxes);
+    ScriptedPeer host;
+    std::unique_ptr<PeerProcess> copy;
+    if (state == QLatin1String("listening")) {
+        copy = std::make_unique<PeerProcess>();
+        QVERIFY(copy->waitListening() != 0);
+    } else {
+        QVERIFY(host.listen(0));
+        copy = std::make_unique<PeerProcess>(host.port());
+        QVERIFY(copy->waitForLine("connected"));
+        QVERIFY(host.waitConnected());
+        host.send("VER\r");
+        QVERIFY(host.waitFor(kAnswer));
+        host.received.clear();
+        if (state == QLatin1String("reset")) {
+            host.abort();
+            QVERIFY(copy->waitForLine("box Error in connection:: Connection reset by peer."));
+        } else if (state == QLatin1String("closed")) {
+            host.close();
+            QVERIFY(copy->waitForLine("ended"));
+        }
+    }
+
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(copy->closeWindow(5000));
+    QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+    int shown = 0;
+    for (const QByteArray &line : copy->output())
+        if (line.startsWith("box "))
+            ++shown;
+    QCOMPARE(shown, boxes);
+    if (state == QLatin1String("connected")) {
+        QVERIFY(host.waitFor("QUIT\r")); // the goodbye still goes out
+        QCOMPARE(host.received, QByteArray("QUIT\r"));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    const int peerCopy = runPeerCopyIfAsked(argc, argv);
+    if (peerCopy >= 0)
+        return peerCopy;
+    QApplication app(argc, argv);
+    RecoveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recovery.moc"
