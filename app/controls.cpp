@@ -3,6 +3,7 @@
 #include "app/glyphs.h"
 
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QPainter>
@@ -17,6 +18,16 @@ TBitBtn::TBitBtn(QWidget *parent, Glyph glyph) : QPushButton(parent), m_glyph(gl
         setIcon(glyphIcon(glyph));
         setIconSize(QSize(16, 16));
     }
+}
+
+bool TBitBtn::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        if (isVisible() && isEnabled())
+            click();
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 TMemo::TMemo(QWidget *parent, Kind kind) : QPlainTextEdit(parent), m_kind(kind)
@@ -60,11 +71,17 @@ void TMemo::addLine(const QString &line)
     // Long lines could still fill memory within the line bound: drop the
     // oldest lines until the text fits, keeping the newest line whole.
     QTextDocument *doc = document();
-    while (doc->characterCount() > kMaxCharacters && doc->blockCount() > 1) {
-        QTextCursor cursor(doc);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
+    if (doc->characterCount() <= kMaxCharacters)
+        return;
+    // One cut from the top, by positions: a cursor moved by blocks would lay out lines.
+    int cut = 0;
+    for (QTextBlock block = doc->begin(); block.isValid() && block.next().isValid()
+         && doc->characterCount() - cut > kMaxCharacters;
+         block = block.next())
+        cut = block.next().position();
+    QTextCursor cursor(doc);
+    cursor.setPosition(cut, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void TMemo::keyPressEvent(QKeyEvent *event)

@@ -14,6 +14,11 @@ public:
     TBitBtn(QWidget *parent, Glyph glyph);
     Glyph glyph() const { return m_glyph; }
 
+protected:
+    // An accelerator presses the button at once, as a click does: a second
+    // key a moment later finds the button already hidden by the first.
+    bool event(QEvent *event) override;
+
 private:
     Glyph m_glyph;
 };

@@ -83,9 +83,18 @@ void lowerDrawnOnly(QWidget *parent)
             static_cast<QWidget *>(*it)->lower();
 }
 
+// Where a control stands in the way of a caption: a figure only where it is painted.
+QRect footprint(const QWidget *w)
+{
+    if (const auto *shape = qobject_cast<const TShape *>(w))
+        return shape->figureRect().translated(w->pos());
+    return w->geometry();
+}
+
 // The table widths fit the old face; a wider face must not cut a caption of a
 // label or check box short, so those grow to their text, but only up to the
-// next control on their row and the inside of their parent's frame.
+// next control on their row and the inside of their parent's frame. Where
+// that room is still too small, the caption's letters close up a little.
 void fitCaptions(QWidget *parent)
 {
     const int frame = qobject_cast<QGroupBox *>(parent) ? 2 : 0;
@@ -95,9 +104,17 @@ void fitCaptions(QWidget *parent)
             continue;
         int room = parent->width() - frame - w->x();
         for (const QWidget *next : siblings) {
-            const bool sameRow = next->y() < w->y() + w->height() && w->y() < next->y() + next->height();
-            if (next != w && sameRow && next->x() > w->x())
-                room = qMin(room, next->x() - w->x());
+            const QRect r = footprint(next);
+            const bool sameRow = r.top() < w->y() + w->height() && w->y() < r.bottom() + 1;
+            if (next != w && sameRow && r.left() > w->x())
+                room = qMin(room, r.left() - w->x());
+        }
+        if (w->sizeHint().width() > room) {
+            QFont tighter = w->font();
+            for (int tenths = 1; tenths <= 8 && w->sizeHint().width() > room; ++tenths) {
+                tighter.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
+                w->setFont(tighter);
+            }
         }
         const int wanted = qMin(w->sizeHint().width(), room);
         if (wanted > w->width())

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Takes screenshots of the game on a virtual X server: the window as it starts,
+# the window after OK with "Server Mode" ticked, a message box, and the window
+# at twice the size (QT_SCALE_FACTOR=2).
+# Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
+install_missing xvfb xauth x11-utils imagemagick xdotool
+configure build
+compile build tumblegrid tumblegrid_sounds >/dev/null
+
+out=${1:-$root/build/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+display=:$((RANDOM % 400 + 200))
+port=$((RANDOM % 20000 + 30000))
+
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+game=
+cleanup() {
+  [ -z "$game" ] || kill "$game" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+start_game() { # start_game [environment assignments...]
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@" "$root/build/tumblegrid" --port "$port") &
+  game=$!
+  for _ in $(seq 100); do
+    xdotool search --name Tumblegrid >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 1
+}
+stop_game() {
+  kill "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
+  game=
+}
+shot() { # shot NAME X Y WIDTH HEIGHT
+  import -display "$display" -window root -crop "$4x$5+$2+$3" +repage "$out/$1.png"
+  echo "$out/$1.png"
+}
+window() { xdotool search --name Tumblegrid | head -n 1; }
+click() { # click X Y, relative to the game's window
+  xdotool mousemove --window "$(window)" "$1" "$2" click 1
+  sleep 0.3
+}
+
+# As it starts, at its own size: both group frames, "Host:", the ticked "Sound".
+start_game
+shot window 0 0 660 470
+# After OK on the options panel, with "Server Mode" ticked.
+click $((104 + 40 + 30)) $((144 + 144 + 12))
+click $((464 + 16 + 6)) $((224 + 120 + 8))
+shot ticks 0 0 660 470
+# A message box: Connect without a host.
+xdotool key --window "$(window)" alt+c
+sleep 1
+shot box 0 0 900 700
+stop_game
+
+# The whole window at twice the size.
+start_game QT_SCALE_FACTOR=2
+shot doubled 0 0 1300 900
+stop_game
