@@ -1,6 +1,9 @@
+#include "app/form1.h"
 #include "app/sound.h"
+#include "support/recorders.h"
+#include "support/seat.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -295,6 +298,39 @@ private slots:
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("0 0"));
     }
 
+    void aPeersBombLinesLeaveTheWindowAnsweringWhileTheSoundPlays()
+    {
+        // A bomb sound far longer than the test: a copy that waited for a sound
+        // to end would not take the click, nor the next line, before it did.
+        QTemporaryDir here;
+        QVERIFY(writeToneWav(QDir(here.path()).filePath("missile.wav"), 22050, 1, 120000));
+        QVERIFY(writeToneWav(QDir(here.path()).filePath("drop.wav"), 22050, 1, 120000));
+        QVERIFY(QDir::setCurrent(here.path()));
+        MessageBoxRecorder boxes;
+        ConversionErrorRecorder conversions;
+        Seat seat;
+        QVERIFY(seat.asListener());
+        TForm1 &copy = *seat.copy;
+        copy.BitBtn15Click(copy.BitBtn15);
+        copy.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&copy));
+        const sound::PlayerState before = sound::playerState();
+
+        for (int round = 1; round <= 6; ++round) {
+            // A column off the board: only the points and the sound.
+            QVERIFY(seat.deliver("Bomb:9\r"));
+            QVERIFY(copy.BitBtn5->isVisible());
+            QTest::mouseClick(copy.BitBtn5, Qt::LeftButton);
+            QVERIFY(seat.peer.waitForCount(8));
+            seat.peer.received.clear();
+            QVERIFY(sound::playerState().voices >= 1);
+            QVERIFY(sound::playerState().voices <= sound::kMaxVoices);
+        }
+        QCOMPARE(sound::playerState().voicesStarted, before.voicesStarted + 12);
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(conversions.messages.isEmpty());
+    }
+
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists_data()
     {
         QTest::addColumn<QString>("soundOn");
@@ -370,7 +406,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], childFlag) == 0)
         return playAsChild(argv[2]);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     SoundTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
