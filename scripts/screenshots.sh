@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes screenshots of the game on a virtual X server: the window as it starts,
-# the window after OK with "Server Mode" ticked, a message box, and the window
-# at twice the size (QT_SCALE_FACTOR=2).
+# a message box, the window with "Server Mode" ticked and a bomb chosen, and
+# the window at twice the size (QT_SCALE_FACTOR=2).
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
@@ -30,10 +30,13 @@ start_game() { # start_game [environment assignments...]
   (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@" "$root/build/tumblegrid" --port "$port") &
   game=$!
   for _ in $(seq 100); do
-    xdotool search --name Tumblegrid >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name Tumblegrid >/dev/null 2>&1 && break
     sleep 0.1
   done
   sleep 1
+  # No window manager here: stretch the window as maximising would.
+  xdotool windowmove "$(window)" 0 0 windowsize "$(window)" 1600 1000
+  sleep 0.5
 }
 stop_game() {
   kill "$game" 2>/dev/null || true
@@ -44,7 +47,7 @@ shot() { # shot NAME X Y WIDTH HEIGHT
   import -display "$display" -window root -crop "$4x$5+$2+$3" +repage "$out/$1.png"
   echo "$out/$1.png"
 }
-window() { xdotool search --name Tumblegrid | head -n 1; }
+window() { xdotool search --onlyvisible --name Tumblegrid | head -n 1; }
 click() { # click X Y, relative to the game's window
   xdotool mousemove --window "$(window)" "$1" "$2" click 1
   sleep 0.3
@@ -52,18 +55,22 @@ click() { # click X Y, relative to the game's window
 
 # As it starts, at its own size: both group frames, "Host:", the ticked "Sound".
 start_game
-shot window 0 0 660 470
-# After OK on the options panel, with "Server Mode" ticked.
+shot window 0 0 660 460
+# After OK on the options panel, a message box: Connect without a host.
 click $((104 + 40 + 30)) $((144 + 144 + 12))
-click $((464 + 16 + 6)) $((224 + 120 + 8))
-shot ticks 0 0 660 470
-# A message box: Connect without a host.
 xdotool key --window "$(window)" alt+c
 sleep 1
-shot box 0 0 900 700
+shot box 500 300 600 400
+xdotool key Return
+sleep 0.5
+# "Server Mode" ticked, and a bomb disc chosen, which shows the bombs' OK
+# and Cancel inside their frame.
+click $((464 + 16 + 6)) $((224 + 120 + 8))
+click $((464 + 8 + 30)) $((120 + 16 + 8))
+shot ticks 0 0 660 460
 stop_game
 
 # The whole window at twice the size.
 start_game QT_SCALE_FACTOR=2
-shot doubled 0 0 1300 900
+shot doubled 0 0 1300 890
 stop_game
