@@ -4,8 +4,6 @@
 
 #include <QKeyEvent>
 #include <QShortcutEvent>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>

@@ -48,6 +48,6 @@ void TForm1::Memo4KeyPress(QObject *, char16_t &Key)
         return;
     }
     Memo3->addLine(QStringLiteral("(Me)> ") + text);
-    Sockets1->SetText(wire::chatLine(Edit3->text(), text.left(ChatRoom())));
+    Sockets1->SetText(wire::chatLine(Edit3->text(), text));
     Memo4->clear();
 }
