@@ -331,6 +331,19 @@ private slots:
         QVERIFY(conversions.messages.isEmpty());
     }
 
+    void unTickingSoundCutsASoundStillPlaying()
+    {
+        const QString tone = dir.filePath("switched-off.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 60000));
+        MessageBoxRecorder boxes;
+        auto copy = makeCopy();
+        seams::playSound(tone);
+        QCOMPARE(sound::playerState().voices, 1);
+        copy->CheckBox2->click();
+        QCOMPARE(copy->State.SoundOn, QStringLiteral("N"));
+        QCOMPARE(sound::playerState().voices, 0);
+    }
+
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists_data()
     {
         QTest::addColumn<QString>("soundOn");
