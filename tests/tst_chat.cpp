@@ -301,7 +301,12 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     QCoreApplication::processEvents();
     const qint64 grown = residentBytes() - before;
     qInfo("memory grew by %.1f MB", double(grown) / (1 << 20));
+#ifndef __SANITIZE_ADDRESS__
     QVERIFY2(grown < 30 * (1 << 20), qPrintable(QString("grew by %1 MB").arg(grown >> 20)));
+#else
+    // AddressSanitizer keeps freed memory in quarantine: only the bounds below count here.
+    Q_UNUSED(grown)
+#endif
 
     // The newest lines stay, the oldest went first.
     QVERIFY(shown->blockCount() <= TMemo::kMaxLines);
