@@ -3,8 +3,12 @@
 #include "app/glyphs.h"
 
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 TBitBtn::TBitBtn(QWidget *parent, Glyph glyph) : QPushButton(parent), m_glyph(glyph)
 {
@@ -12,6 +16,16 @@ TBitBtn::TBitBtn(QWidget *parent, Glyph glyph) : QPushButton(parent), m_glyph(gl
         setIcon(glyphIcon(glyph));
         setIconSize(QSize(16, 16));
     }
+}
+
+bool TBitBtn::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        if (isVisible() && isEnabled())
+            click();
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 TMemo::TMemo(QWidget *parent, Kind kind) : QPlainTextEdit(parent), m_kind(kind)
@@ -24,10 +38,48 @@ TMemo::TMemo(QWidget *parent, Kind kind) : QPlainTextEdit(parent), m_kind(kind)
         setTabChangesFocus(true);
     } else {
         setReadOnly(true);
+        // A log is bounded whatever the peer sends, and keeps no undo history.
+        setUndoRedoEnabled(false);
+        setMaximumBlockCount(kMaxLines);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         document()->setDocumentMargin(2);
     }
+}
+
+QString TMemo::asOneLine(const QString &text)
+{
+    QString line = text;
+    while (line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    for (QChar &c : line) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    return line;
+}
+
+void TMemo::addLine(const QString &line)
+{
+    appendPlainText(asOneLine(line));
+    if (m_kind != Kind::Log)
+        return;
+    // Long lines could still fill memory within the line bound: drop the
+    // oldest lines until the text fits, keeping the newest line whole.
+    QTextDocument *doc = document();
+    if (doc->characterCount() <= kMaxCharacters)
+        return;
+    // One cut from the top, by positions: a cursor moved by blocks would lay out lines.
+    int cut = 0;
+    for (QTextBlock block = doc->begin(); block.isValid() && block.next().isValid()
+         && doc->characterCount() - cut > kMaxCharacters;
+         block = block.next())
+        cut = block.next().position();
+    QTextCursor cursor(doc);
+    cursor.setPosition(cut, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void TMemo::keyPressEvent(QKeyEvent *event)
@@ -72,4 +124,55 @@ void TPanel::paintEvent(QPaintEvent *event)
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+}
+
+TGroupBox::TGroupBox(const QString &title, QWidget *parent) : QGroupBox(title, parent) {}
+
+QRect TGroupBox::frameRect() const
+{
+    const int top = fontMetrics().height() / 2;
+    return QRect(0, top, width(), height() - top);
+}
+
+void TGroupBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect frame = frameRect();
+    // Shadow and highlight, one pixel apart: grey and white both stand out
+    // from the navy window, as they do from a grey one.
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(frame.adjusted(0, 0, -2, -2));
+    painter.setPen(Qt::white);
+    painter.drawRect(frame.adjusted(1, 1, -1, -1));
+
+    if (title().isEmpty())
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    const QRect titleRect(8, 0, metrics.horizontalAdvance(title()) + 4, metrics.height());
+    painter.fillRect(titleRect, palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(titleRect, Qt::AlignCenter | Qt::TextSingleLine, title());
+}
+
+namespace {
+class ColumnKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->modifiers() & Qt::AltModifier) && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_8)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void guardColumnKeys(QWidget *edit)
+{
+    edit->installEventFilter(new ColumnKeyGuard(edit));
 }

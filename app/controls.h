@@ -1,6 +1,7 @@
 #pragma once
 // The few control kinds the window needs beyond plain Qt widgets.
 #include <QFrame>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
@@ -12,6 +13,11 @@ public:
     enum class Glyph { None, All, Yes, Ok, Cancel, Stats };
     TBitBtn(QWidget *parent, Glyph glyph);
     Glyph glyph() const { return m_glyph; }
+
+protected:
+    // An accelerator presses the button at once, as a click does: a second
+    // key a moment later finds the button already hidden by the first.
+    bool event(QEvent *event) override;
 
 private:
     Glyph m_glyph;
@@ -28,11 +34,17 @@ public:
     // Raised for every character key before the memo handles it; Enter is 13.
     std::function<void(QObject *sender, char16_t &key)> onKeyPress;
 
+    // What a log keeps: the newest lines, within both bounds, oldest dropped first.
+    static constexpr int kMaxLines = 3000;
+    static constexpr int kMaxCharacters = 1'000'000;
+
     QString text() const { return toPlainText(); }
     void setText(const QString &text) { setPlainText(text); }
-    // One line: only a line feed starts a new line; a carriage return (the
-    // win line keeps its own) shows as nothing.
-    void addLine(const QString &line) { appendPlainText(QString(line).remove(QLatin1Char('\r'))); }
+    // Appends exactly one line. The text may come from the peer: no character
+    // in it starts another line. Carriage returns at the end (the win line
+    // keeps its own) show as nothing, every other control character as a space.
+    void addLine(const QString &line);
+    static QString asOneLine(const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -55,3 +67,20 @@ protected:
 private:
     QString m_caption;
 };
+
+// A group box as the old toolkit drew it: an etched frame whose top line runs
+// through the middle of the title, light enough to show on a dark window.
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    TGroupBox(const QString &title, QWidget *parent);
+    // The outer edge of the frame lines; controls inside lie within it.
+    QRect frameRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// Alt+1 ... Alt+8 belong to the column buttons; in an edit they never type a
+// digit, so with the buttons hidden they do nothing.
+void guardColumnKeys(QWidget *edit);

@@ -139,6 +139,10 @@ public:
     void RefillBombs();    // the same after a won game, with BombChoice 3
     // Chat (game/chat.cpp)
     void Memo4KeyPress(QObject *Sender, char16_t &Key);
+    // The room the chat input leaves: its line with the "Chat" prefix and the
+    // nickname fits one receive. Text beyond it is taken back as it is typed.
+    int ChatRoom() const;
+    void KeepChatWithinOneReceive();
     // Points, statistics, cheats (game/scores.cpp)
     void Memo5KeyPress(QObject *Sender, char16_t &Key);
     void BitBtn4Click(QObject *Sender);

@@ -55,6 +55,14 @@ void setTextColor(QWidget *w, TColor color)
     w->setPalette(palette);
 }
 
+// A check box's caption takes the colour; its tick keeps the toolkit's own.
+void setCaptionColor(QWidget *w, TColor color)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::WindowText, toQColor(color));
+    w->setPalette(palette);
+}
+
 // The colour of a window or panel; edits and memos keep their own white.
 void setBackground(QWidget *w, TColor color)
 {
@@ -88,14 +96,40 @@ void lowerDrawnOnly(QWidget *parent)
             static_cast<QWidget *>(*it)->lower();
 }
 
+// Where a control stands in the way of a caption: a figure only where it is painted.
+QRect footprint(const QWidget *w)
+{
+    if (const auto *shape = qobject_cast<const TShape *>(w))
+        return shape->figureRect().translated(w->pos());
+    return w->geometry();
+}
+
 // The table widths fit the named face; a wider face must not cut a caption of a
-// label or check box short, so those grow to their text, within their parent.
+// label or check box short, so those grow to their text, but only up to the
+// next control on their row and the inside of their parent's frame. Where
+// that room is still too small, the caption's letters close up a little.
 void fitCaptions(QWidget *parent)
 {
-    for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    const int frame = qobject_cast<QGroupBox *>(parent) ? 2 : 0;
+    const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *w : siblings) {
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w))
             continue;
-        const int wanted = qMin(w->sizeHint().width(), parent->width() - w->x());
+        int room = parent->width() - frame - w->x();
+        for (const QWidget *next : siblings) {
+            const QRect r = footprint(next);
+            const bool sameRow = r.top() < w->y() + w->height() && w->y() < r.bottom() + 1;
+            if (next != w && sameRow && r.left() > w->x())
+                room = qMin(room, r.left() - w->x());
+        }
+        if (w->sizeHint().width() > room) {
+            QFont tighter = w->font();
+            for (int tenths = 1; tenths <= 8 && w->sizeHint().width() > room; ++tenths) {
+                tighter.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
+                w->setFont(tighter);
+            }
+        }
+        const int wanted = qMin(w->sizeHint().width(), room);
         if (wanted > w->width())
             w->resize(wanted, w->height());
     }
@@ -198,8 +232,8 @@ void TForm1::buildControls()
     Sockets1->MaximumReceiveLength = 8192;
 
     // Bombs group
-    PLACE(GroupBox2, new QGroupBox(QStringLiteral("Bombs:"), this), 464, 120, 169, 81);
-    setTextColor(GroupBox2, clRed);
+    PLACE(GroupBox2, new TGroupBox(QStringLiteral("Bombs:"), this), 464, 120, 169, 81);
+    setCaptionColor(GroupBox2, clRed);
     GroupBox2->setFont(sans11);
     TShape **bombDiscs[3] = {&Shape67, &Shape68, &Shape69};
     for (int i = 0; i < 3; ++i) {
@@ -239,8 +273,8 @@ void TForm1::buildControls()
     }
 
     // Status group
-    PLACE(GroupBox1, new QGroupBox(QStringLiteral("Status:"), this), 464, 224, 169, 201);
-    setTextColor(GroupBox1, clRed);
+    PLACE(GroupBox1, new TGroupBox(QStringLiteral("Status:"), this), 464, 224, 169, 201);
+    setCaptionColor(GroupBox1, clRed);
     GroupBox1->setFont(sans11);
     PLACE(Label1, makeLabel(GroupBox1, QStringLiteral("Host:")), 8, 144, 25, 13);
     setTextColor(Label1, clRed);
@@ -248,7 +282,7 @@ void TForm1::buildControls()
     PLACE(Memo2, new TMemo(GroupBox1, TMemo::Kind::Log), 8, 16, 153, 81);
     setTextColor(Memo2, clTeal);
     PLACE(CheckBox1, new QCheckBox(QStringLiteral("Server Mode"), GroupBox1), 16, 120, 81, 17);
-    setTextColor(CheckBox1, clRed);
+    setCaptionColor(CheckBox1, clRed);
     PLACE(Edit1, new QLineEdit(GroupBox1), 32, 144, 129, 21);
     setTextColor(Edit1, clBlack);
     PLACE(BitBtn4, new TBitBtn(GroupBox1, Glyph::Stats), 8, 168, 153, 25);
@@ -312,6 +346,12 @@ void TForm1::buildControls()
                                  Memo4,    BitBtn3,   BitBtn5,  BitBtn6,  BitBtn7,   BitBtn8,  BitBtn9,
                                  BitBtn10, BitBtn11,  BitBtn12, BitBtn13, BitBtn14,  Memo5,    Edit3,
                                  BitBtn15, CheckBox3};
+    for (QWidget *edit : {static_cast<QWidget *>(Memo5), static_cast<QWidget *>(Memo4),
+                          static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit3)})
+        guardColumnKeys(edit);
+    connect(Memo4, &QPlainTextEdit::textChanged, this, &TForm1::KeepChatWithinOneReceive);
+    connect(Edit3, &QLineEdit::textChanged, this, &TForm1::KeepChatWithinOneReceive);
+
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]), const_cast<QWidget *>(tabOrder[i]));
 }

@@ -31,6 +31,7 @@ void TForm1::CheckBox2Click(QObject *)
         StatusLog(QStringLiteral("Sound enabled."));
     } else {
         State.SoundOn = QStringLiteral("N");
+        sound::silence(); // a sound still playing stops with the switch
         StatusLog(QStringLiteral("Sound disabled."));
     }
 }

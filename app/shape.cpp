@@ -33,6 +33,14 @@ void TShape::setPenStyle(PenStyle style)
     update();
 }
 
+QRect TShape::figureRect() const
+{
+    if (m_kind != Kind::Circle)
+        return rect();
+    const int side = qMin(width(), height());
+    return QRect((width() - side) / 2, (height() - side) / 2, side, side);
+}
+
 void TShape::drawFigure(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing, m_kind != Kind::Rectangle);

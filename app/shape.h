@@ -27,6 +27,10 @@ public:
     PenStyle penStyle() const { return m_penStyle; }
     void setPenStyle(PenStyle style);
 
+    // Where the figure is painted within the control: a circle takes the
+    // middle square of its rectangle.
+    QRect figureRect() const;
+
     // Raised on a press of any mouse button anywhere on the figure's rectangle.
     std::function<void()> onMouseDown;
 

@@ -2,24 +2,40 @@
 
 #include "seams/seam.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
 
-namespace seams {
 namespace {
 
-Seam<void(const QString &)> &soundSeam()
-{
-    static Seam<void(const QString &)> seam;
-    return seam;
-}
+// Every clip is converted once to the device's format, so the mixer only adds.
+constexpr int kRate = 48000;
+constexpr int kChannels = 2;
+constexpr Uint16 kBufferFrames = 1024; // about 21 ms
+// The device stays open this long after the last sound ends, so a burst of
+// sounds opens it once, and an idle game runs no audio thread.
+constexpr int kLingerMs = 1500;
 
-// The audio subsystem starts on the first sound and then stays up; a failure is
-// remembered so a machine without audio pays for the attempt only once.
+struct Clip {
+    std::vector<float> samples; // interleaved, kChannels per frame
+};
+
+struct Voice {
+    const Clip *clip = nullptr;
+    std::size_t position = 0;
+    long long order = 0; // when it started: the oldest gives way first
+};
+
 bool audioAvailable()
 {
     static const bool available = [] {
@@ -30,78 +46,213 @@ bool audioAvailable()
     return available;
 }
 
-Uint32 millisecondsOf(Uint32 bytes, const SDL_AudioSpec &format)
+std::unique_ptr<Clip> decode(const QString &fileName)
 {
-    const Uint32 frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
-    if (frameBytes == 0 || format.freq <= 0)
-        return 0;
-    const Uint64 frames = bytes / frameBytes;
-    return static_cast<Uint32>((frames * 1000 + static_cast<Uint64>(format.freq) - 1) / static_cast<Uint64>(format.freq));
-}
-
-// About 20 ms of frames, a power of two as SDL prefers: short enough that the
-// tail after the queue drains is barely longer than the sound itself.
-Uint16 bufferFramesFor(int freq)
-{
-    Uint16 frames = 256;
-    while (frames < 4096 && frames * 2 <= freq / 40)
-        frames = static_cast<Uint16>(frames * 2);
-    return frames;
-}
-
-struct Wav {
     SDL_AudioSpec format{};
     Uint8 *data = nullptr;
     Uint32 length = 0;
-    ~Wav() { SDL_FreeWAV(data); }
+    const QByteArray path = QFile::encodeName(fileName);
+    if (!SDL_LoadWAV(path.constData(), &format, &data, &length))
+        return nullptr;
+    std::unique_ptr<Uint8, void (*)(Uint8 *)> owned(data, SDL_FreeWAV);
+    if (length == 0)
+        return nullptr;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, kChannels, kRate) < 0)
+        return nullptr;
+    std::vector<Uint8> buffer(std::size_t(length) * std::size_t(std::max(1, cvt.len_mult)));
+    std::copy(data, data + length, buffer.begin());
+    cvt.buf = buffer.data();
+    cvt.len = int(length);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
+        return nullptr;
+    const std::size_t bytes = cvt.needed ? std::size_t(cvt.len_cvt) : std::size_t(length);
+    auto clip = std::make_unique<Clip>();
+    clip->samples.resize(bytes / sizeof(float));
+    std::copy_n(buffer.data(), clip->samples.size() * sizeof(float), reinterpret_cast<Uint8 *>(clip->samples.data()));
+    if (clip->samples.empty())
+        return nullptr;
+    return clip;
+}
+
+class Player {
+public:
+    ~Player()
+    {
+        // The audio thread reads the clips: stop it before they go.
+        if (m_device)
+            SDL_CloseAudioDevice(m_device);
+    }
+
+    void play(const QString &fileName)
+    {
+        const Clip *clip = clipFor(fileName);
+        if (!clip || !openDevice())
+            return;
+        SDL_LockAudioDevice(m_device);
+        Voice *slot = &m_voices[0];
+        for (Voice &voice : m_voices) {
+            if (!voice.clip) {
+                slot = &voice;
+                break;
+            }
+            if (voice.order < slot->order)
+                slot = &voice;
+        }
+        *slot = Voice{clip, 0, ++m_started};
+        SDL_UnlockAudioDevice(m_device);
+        scheduleClose(clip->samples.size() / kChannels * 1000 / kRate);
+    }
+
+    void silence()
+    {
+        if (!m_device)
+            return;
+        SDL_LockAudioDevice(m_device);
+        m_voices.fill(Voice{});
+        SDL_UnlockAudioDevice(m_device);
+        if (m_closer)
+            m_closer->start(kLingerMs);
+    }
+
+    sound::PlayerState state()
+    {
+        sound::PlayerState s;
+        s.deviceOpen = m_device != 0;
+        s.clipsDecoded = m_decoded;
+        if (m_device)
+            SDL_LockAudioDevice(m_device);
+        s.voices = int(std::count_if(m_voices.begin(), m_voices.end(), [](const Voice &v) { return v.clip; }));
+        s.voicesStarted = m_started;
+        if (m_device)
+            SDL_UnlockAudioDevice(m_device);
+        return s;
+    }
+
+private:
+    // Each file is read and converted once; a file that cannot be played is
+    // tried again next time, as it may have been fixed meanwhile.
+    const Clip *clipFor(const QString &fileName)
+    {
+        const QString key = QFileInfo(fileName).absoluteFilePath();
+        if (const auto it = m_clips.find(key); it != m_clips.end())
+            return it->second.get();
+        std::unique_ptr<Clip> clip = decode(fileName);
+        if (!clip)
+            return nullptr;
+        ++m_decoded;
+        return m_clips.emplace(key, std::move(clip)).first->second.get();
+    }
+
+    bool openDevice()
+    {
+        if (m_device)
+            return true;
+        if (!audioAvailable())
+            return false;
+        SDL_AudioSpec wanted{};
+        wanted.freq = kRate;
+        wanted.format = AUDIO_F32SYS;
+        wanted.channels = kChannels;
+        wanted.samples = kBufferFrames;
+        wanted.callback = &Player::mix;
+        wanted.userdata = this;
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        if (!m_device)
+            return false;
+        SDL_PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    // After the longest sound still to play, plus the linger, the device closes
+    // if nothing plays by then; otherwise the check comes again.
+    void scheduleClose(std::size_t clipMs)
+    {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        if (!m_closer) {
+            m_closer = new QTimer(app);
+            m_closer->setSingleShot(true);
+            QObject::connect(m_closer, &QTimer::timeout, app, [this] { closeIfIdle(); });
+        }
+        const int wanted = int(std::min<std::size_t>(clipMs, 600000)) + kLingerMs;
+        if (!m_closer->isActive() || m_closer->remainingTime() < wanted)
+            m_closer->start(wanted);
+    }
+
+    void closeIfIdle()
+    {
+        if (!m_device)
+            return;
+        SDL_LockAudioDevice(m_device);
+        std::size_t leftMs = 0;
+        for (const Voice &voice : m_voices)
+            if (voice.clip)
+                leftMs = std::max(leftMs, (voice.clip->samples.size() - voice.position) / kChannels * 1000 / kRate);
+        const bool idle = std::none_of(m_voices.begin(), m_voices.end(), [](const Voice &v) { return v.clip; });
+        SDL_UnlockAudioDevice(m_device);
+        if (!idle) {
+            scheduleClose(leftMs);
+            return;
+        }
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+    }
+
+    // SDL's audio thread, with the device locked.
+    static void SDLCALL mix(void *userdata, Uint8 *stream, int length)
+    {
+        auto *self = static_cast<Player *>(userdata);
+        auto *out = reinterpret_cast<float *>(stream);
+        const std::size_t count = std::size_t(length) / sizeof(float);
+        std::fill_n(out, count, 0.0f);
+        for (Voice &voice : self->m_voices) {
+            if (!voice.clip)
+                continue;
+            const std::vector<float> &in = voice.clip->samples;
+            const std::size_t n = std::min(count, in.size() - voice.position);
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] += in[voice.position + i];
+            voice.position += n;
+            if (voice.position >= in.size())
+                voice = Voice{};
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+
+    SDL_AudioDeviceID m_device = 0;
+    std::array<Voice, sound::kMaxVoices> m_voices{};
+    std::map<QString, std::unique_ptr<Clip>> m_clips;
+    int m_decoded = 0;
+    long long m_started = 0;
+    QPointer<QTimer> m_closer;
 };
 
-// A device is opened per sound and closed after it: each file keeps its own
-// format, and while the game waits for a move no audio thread is left running.
-void playWithSdl(const QString &fileName)
+Player &player()
 {
-    Wav wav;
-    const QByteArray path = QFile::encodeName(fileName);
-    if (!SDL_LoadWAV(path.constData(), &wav.format, &wav.data, &wav.length) || wav.length == 0)
-        return;
-    if (!audioAvailable())
-        return;
+    static Player instance;
+    return instance;
+}
 
-    SDL_AudioSpec wanted = wav.format;
-    wanted.samples = bufferFramesFor(wanted.freq);
-    wanted.callback = nullptr; // queued audio
-    wanted.userdata = nullptr;
-    SDL_AudioSpec obtained{};
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0)
-        return;
-
-    if (SDL_QueueAudio(device, wav.data, wav.length) == 0) {
-        SDL_PauseAudioDevice(device, 0);
-        // Sleep for what is still queued rather than spinning; the deadline and the
-        // status check keep a stalled or vanished device from hanging the game.
-        const Uint64 deadline = SDL_GetTicks64() + millisecondsOf(wav.length, wanted) + 2000;
-        while (const Uint32 queued = SDL_GetQueuedAudioSize(device)) {
-            if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_PLAYING || SDL_GetTicks64() >= deadline)
-                break;
-            SDL_Delay(std::max<Uint32>(1, millisecondsOf(queued, wanted)));
-        }
-        // An empty queue still leaves SDL's mixing buffer and the backend's one to play.
-        const Uint32 period = obtained.freq > 0 ? (obtained.samples * 1000u + static_cast<Uint32>(obtained.freq) - 1) / static_cast<Uint32>(obtained.freq) : 0;
-        SDL_Delay(2 * period);
-    }
-    SDL_CloseAudioDevice(device);
+seams::Seam<void(const QString &)> &soundSeam()
+{
+    static seams::Seam<void(const QString &)> seam;
+    return seam;
 }
 
 } // namespace
 
-void playSoundSync(const QString &fileName)
+namespace seams {
+
+void playSound(const QString &fileName)
 {
     if (const SoundHandler &handler = soundSeam().current()) {
         handler(fileName);
         return;
     }
-    playWithSdl(fileName);
+    player().play(fileName);
 }
 
 SoundHandler setSoundHandler(SoundHandler handler)
@@ -111,6 +262,14 @@ SoundHandler setSoundHandler(SoundHandler handler)
 
 } // namespace seams
 
+namespace sound {
+
+PlayerState playerState() { return player().state(); }
+
+void silence() { player().silence(); }
+
+} // namespace sound
+
 SoundOutcome playSoundRule(const QString &soundOn, const QString &fileName)
 {
     if (soundOn == QLatin1String("N"))
@@ -118,6 +277,6 @@ SoundOutcome playSoundRule(const QString &soundOn, const QString &fileName)
     // A relative name resolves against the current directory, as the game expects.
     if (!QFileInfo(fileName).isFile())
         return SoundOutcome::Missing;
-    seams::playSoundSync(fileName);
+    seams::playSound(fileName);
     return SoundOutcome::Played;
 }

@@ -3,10 +3,19 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
 namespace {
+// Some styles put a stock icon on the standard buttons; the game's boxes
+// show plain captions.
+void plainButtons(QMessageBox &box)
+{
+    for (QAbstractButton *button : box.buttons())
+        button->setIcon(QIcon());
+}
+
 void showModalBox(const seams::MessageBoxRequest &request)
 {
     const QMessageBox::StandardButtons standard = request.buttons == seams::Buttons::OkCancel
@@ -14,6 +23,7 @@ void showModalBox(const seams::MessageBoxRequest &request)
                                                       : QMessageBox::Ok;
     QMessageBox box(QMessageBox::NoIcon, request.title, request.text, standard, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // texts may carry a peer's bytes
+    plainButtons(box);
     box.exec();
 }
 
@@ -24,6 +34,7 @@ void showConversionBox(const QString &message)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    plainButtons(box);
     box.exec();
 }
 } // namespace

@@ -3,6 +3,41 @@
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
+#include <QTextCursor>
+
+namespace {
+// One receive takes this many bytes; each character leaves as one byte.
+constexpr int kReceiveBytes = 8192;
+} // namespace
+
+int TForm1::ChatRoom() const
+{
+    return qMax(0, kReceiveBytes - int(wire::chatLine(Edit3->text(), QString()).size()));
+}
+
+void TForm1::KeepChatWithinOneReceive()
+{
+    const int room = ChatRoom();
+    const int length = int(Memo4->text().size());
+    if (length <= room)
+        return;
+    // Takes back what goes past the room at the cursor, where the typing or
+    // the paste just went; the rest of the line stays as it was.
+    QTextCursor cursor = Memo4->textCursor();
+    const int excess = length - room;
+    const int end = cursor.position();
+    const int start = qMax(0, end - excess);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (Memo4->text().size() > room) { // the cursor was not after the new text
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(room, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    Memo4->setTextCursor(cursor);
+}
+
 void TForm1::Memo4KeyPress(QObject *, char16_t &Key)
 {
     if (Key != 13)

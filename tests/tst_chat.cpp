@@ -6,8 +6,11 @@
 #include "support/seat.h"
 #include "support/views.h"
 
+#include <QFile>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +18,16 @@ void typeChat(TForm1 &form, const QString &text)
 {
     QTest::keyClicks(form.Memo4, text);
     QTest::keyClick(form.Memo4, Qt::Key_Return);
+}
+
+// The resident set of this process, from the kernel's own count of pages.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
 QString lastLine(const TMemo *memo)
@@ -38,6 +51,13 @@ private slots:
     void aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere();
     void markupInAChatLineIsShownLiterally_data();
     void markupInAChatLineIsShownLiterally();
+    void peerTextStaysOnOneLine_data();
+    void peerTextStaysOnOneLine();
+    void floodsOfPeerTextKeepMemoryBounded_data();
+    void floodsOfPeerTextKeepMemoryBounded();
+    void theChatInputTakesNoMoreThanFitsOneReceive_data();
+    void theChatInputTakesNoMoreThanFitsOneReceive();
+    void aChatLineAtTheLimitArrivesWholeAtTheOtherCopy();
 };
 
 void ChatTest::enterSendsTheNicknameAndTextWithNoTerminator_data()
@@ -226,3 +246,142 @@ void ChatTest::markupInAChatLineIsShownLiterally()
 
 QTEST_MAIN(ChatTest)
 #include "tst_chat.moc"
+
+void ChatTest::peerTextStaysOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("line");
+    const QByteArray forged = "The opponent has left the game.";
+    QTest::newRow("line feed in a chat line") << "Chat<Eve> bye\n" + forged << "Memo3"
+                                              << "<Eve> bye " + QString(forged);
+    QTest::newRow("CR LF in a chat line") << "Chat<Eve> bye\r\n" + forged << "Memo3"
+                                          << "<Eve> bye  " + QString(forged);
+    QTest::newRow("line feed in a nickname") << "Chat<Eve\n" + forged + "> x" << "Memo3"
+                                             << "<Eve " + QString(forged) + "> x";
+    QTest::newRow("vertical tab, form feed, escape and delete")
+        << QByteArray("Chat<Eve> a\vb\fc\x1b" "d\x7f" "e") << "Memo3" << "<Eve> a b c d e";
+    QTest::newRow("line feed in a win line") << "Win:Player 2 has won!\n" + forged + "\r" << "Memo2"
+                                             << "Player 2 has won! " + QString(forged);
+}
+
+void ChatTest::peerTextStaysOnOneLine()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, memo);
+    QFETCH(QString, line);
+    SeamRecorders rec;
+    Seat chat;
+    QVERIFY(chat.asConnector());
+    auto *shown = chat.copy->findChild<TMemo *>(memo);
+    const int linesBefore = shown->text().isEmpty() ? 0 : int(lines(shown).size());
+    QVERIFY(chat.deliver(chunk));
+    QCOMPARE(lines(shown).size(), linesBefore + 1);
+    QCOMPARE(lastLine(shown), line);
+}
+
+void ChatTest::floodsOfPeerTextKeepMemoryBounded_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("6,000 chat lines of 4 KB") << "Chat<Eve> " + QString("lorem ipsum dolor sit amet ").repeated(152).left(4086) << 6000 << "Memo3";
+    QTest::newRow("60,000 bombless requests") << "BOMBLESS\r" << 60000 << "Memo2";
+}
+
+void ChatTest::floodsOfPeerTextKeepMemoryBounded()
+{
+    QFETCH(QString, chunk);
+    QFETCH(int, count);
+    QFETCH(QString, memo);
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    copy->BitBtn15Click(copy->BitBtn15);
+    copy->Memo3->show();
+    copy->show();
+    QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
+    auto *shown = copy->findChild<TMemo *>(memo);
+
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    for (int i = 0; i < count; ++i) {
+        // Each a chunk of its own, as the peer's notifications hand them over;
+        // the number marks the newest.
+        copy->DispatchChunk(i + 1 == count && memo == "Memo3" ? chunk + "last" : chunk);
+        if (i % 500 == 0)
+            QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const qint64 grown = residentBytes() - before;
+    qInfo("memory grew by %.1f MB", double(grown) / (1 << 20));
+#ifndef __SANITIZE_ADDRESS__
+    QVERIFY2(grown < 30 * (1 << 20), qPrintable(QString("grew by %1 MB").arg(grown >> 20)));
+#else
+    // AddressSanitizer keeps freed memory in quarantine: only the bounds below count here.
+    Q_UNUSED(grown)
+#endif
+
+    // The newest lines stay, the oldest went first.
+    QVERIFY(shown->blockCount() <= TMemo::kMaxLines);
+    QVERIFY(shown->document()->characterCount() <= TMemo::kMaxCharacters + chunk.size());
+    QVERIFY(shown->blockCount() < count);
+    if (memo == "Memo3")
+        QVERIFY(lastLine(shown).endsWith("last"));
+    else
+        QCOMPARE(lastLine(shown), QStringLiteral("Bombless game asked for, acknowledged."));
+}
+
+void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive_data()
+{
+    QTest::addColumn<QString>("nickname");
+    QTest::newRow("the nickname at start") << "NickName";
+    QTest::newRow("an empty nickname") << "";
+    QTest::newRow("a long nickname") << QString(3000, 'n');
+}
+
+void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
+{
+    QFETCH(QString, nickname);
+    SeamRecorders rec;
+    Seat chat;
+    QVERIFY(chat.asConnector());
+    TForm1 &copy = *chat.copy;
+    copy.Edit3->setText(nickname);
+    const int room = 8192 - int(QByteArray("Chat<> ").size()) - int(nickname.size());
+
+    // A paste that is too long keeps only what fits; typing at the limit adds nothing.
+    copy.Memo4->setFocus();
+    copy.Memo4->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
+    QCOMPARE(copy.Memo4->text().size(), room);
+    QVERIFY(copy.Memo4->text().endsWith("abcd"));
+    QTest::keyClick(copy.Memo4, Qt::Key_Z);
+    QCOMPARE(copy.Memo4->text().size(), room);
+    QVERIFY(!copy.Memo4->text().contains('z'));
+
+    QTest::keyClick(copy.Memo4, Qt::Key_Return);
+    QVERIFY(chat.peer.waitForCount(8192));
+    QCOMPARE(chat.peer.received.size(), 8192);
+    QVERIFY(chat.peer.received.startsWith("Chat<" + nickname.toLatin1() + "> aaa"));
+
+    // A longer nickname leaves less room, and the text already typed gives way.
+    copy.Memo4->insertPlainText(QString(room, 'q'));
+    copy.Edit3->setText(nickname + QStringLiteral("XYZ"));
+    QCOMPARE(copy.Memo4->text().size(), room - 3);
+}
+
+void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+    one.Edit3->setText(QStringLiteral("Ann"));
+    one.Memo4->insertPlainText(QString(9000, 'w'));
+    const QString text = one.Memo4->text();
+    QTest::keyClick(one.Memo4, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3), QStringLiteral("<Ann> ") + text, 5000);
+    QCOMPARE(lines(two.Memo3).size(), 1);
+    QVERIFY(rec.boxes.boxes.empty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}

@@ -1,14 +1,15 @@
+#include "app/form1.h"
 #include "app/sound.h"
+#include "support/recorders.h"
+#include "support/seat.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ char *toString(SoundOutcome outcome)
 
 namespace {
 
-constexpr char childFlag[] = "--play-and-report-ms";
+constexpr char childFlag[] = "--play-and-report";
 
 // A 16-bit PCM WAV of a soft tone, written independently of the game's generator.
 bool writeToneWav(const QString &path, int rate, int channels, int milliseconds)
@@ -64,14 +65,13 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The child side of playingWithAnUnknownAudioDriverIsSilentAndQuick: SDL's audio
-// state is process-wide, so a failing driver is only testable in a fresh process.
+// The child side of anUnknownAudioDriverMeansSilence: SDL's audio state is
+// process-wide, so a failing driver is only testable in a fresh process.
 int playAsChild(const char *path)
 {
-    const auto start = std::chrono::steady_clock::now();
-    seams::playSoundSync(QString::fromLocal8Bit(path));
-    const auto spent = std::chrono::steady_clock::now() - start;
-    std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()));
+    seams::playSound(QString::fromLocal8Bit(path));
+    const sound::PlayerState state = sound::playerState();
+    std::printf("%d %d\n", int(state.deviceOpen), state.voices);
     return 0;
 }
 
@@ -163,40 +163,100 @@ private slots:
 
     void cleanup()
     {
+        sound::silence();
         seams::setSoundHandler({});
         QDir::setCurrent(previousCurrent);
     }
 
-    void playingReturnsOnlyWhenTheSoundHasEnded_data()
+    void playingStartsTheSoundAndReturnsWhileItPlays_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("milliseconds");
+        // Long enough that a player which waited for the end could not pass.
         const QString tone = dir.filePath("tone.wav");
-        QVERIFY(writeToneWav(tone, 22050, 1, 300));
-        QTest::newRow("300 ms mono tone at 22050 Hz") << tone << 300;
+        QVERIFY(writeToneWav(tone, 22050, 1, 60000));
+        QTest::newRow("mono tone at 22050 Hz") << tone;
         const QString stereo = dir.filePath("stereo.wav");
-        QVERIFY(writeToneWav(stereo, 44100, 2, 200));
-        QTest::newRow("200 ms stereo tone at 44100 Hz") << stereo << 200;
-        for (const char *name : {"drop.wav", "missile.wav"}) {
-            const PcmInfo info = readMonoPcm16(generatedSound(name));
-            QVERIFY2(info.problem.isEmpty(), qPrintable(info.problem));
-            QTest::newRow(name) << generatedSound(name) << info.milliseconds;
-        }
+        QVERIFY(writeToneWav(stereo, 44100, 2, 60000));
+        QTest::newRow("stereo tone at 44100 Hz") << stereo;
     }
 
-    void playingReturnsOnlyWhenTheSoundHasEnded()
+    void playingStartsTheSoundAndReturnsWhileItPlays()
     {
         QFETCH(QString, path);
-        QFETCH(int, milliseconds);
-        QElapsedTimer timer;
-        timer.start();
-        seams::playSoundSync(path);
-        const qint64 spent = timer.elapsed();
-        QVERIFY2(spent >= milliseconds * 8 / 10, qPrintable(QString("returned after %1 ms").arg(spent)));
-        QVERIFY2(spent < milliseconds * 3, qPrintable(QString("took %1 ms").arg(spent)));
+        seams::playSound(path);
+        const sound::PlayerState state = sound::playerState();
+        QVERIFY(state.deviceOpen);
+        QCOMPARE(state.voices, 1);
     }
 
-    void anUnplayableFileIsSilentAndQuick_data()
+    void theGamesOwnSoundsDecodeAndStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("drop") << "drop.wav";
+        QTest::newRow("missile") << "missile.wav";
+    }
+
+    void theGamesOwnSoundsDecodeAndStart()
+    {
+        QFETCH(QString, name);
+        const sound::PlayerState before = sound::playerState();
+        seams::playSound(generatedSound(qPrintable(name)));
+        const sound::PlayerState after = sound::playerState();
+        QCOMPARE(after.voicesStarted, before.voicesStarted + 1);
+        QCOMPARE(after.clipsDecoded, before.clipsDecoded + 1);
+    }
+
+    void soundsStartedTogetherKeepABoundedNumberOfVoices()
+    {
+        const QString tone = dir.filePath("long.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 60000));
+        const sound::PlayerState before = sound::playerState();
+        for (int i = 0; i < 40; ++i)
+            seams::playSound(tone);
+        const sound::PlayerState after = sound::playerState();
+        QCOMPARE(after.voicesStarted, before.voicesStarted + 40);
+        QCOMPARE(after.voices, sound::kMaxVoices);
+    }
+
+    void aFileIsDecodedOnceAndKept()
+    {
+        const QString tone = dir.filePath("once.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 60000));
+        const sound::PlayerState before = sound::playerState();
+        seams::playSound(tone);
+        sound::silence();
+        // The decoded sound is kept: a later change of the file is not read again.
+        QVERIFY(writeBytes(tone, QByteArray("no longer a sound")));
+        seams::playSound(tone);
+        const sound::PlayerState after = sound::playerState();
+        QCOMPARE(after.clipsDecoded, before.clipsDecoded + 1);
+        QCOMPARE(after.voicesStarted, before.voicesStarted + 2);
+        QCOMPARE(after.voices, 1);
+    }
+
+    void theDeviceClosesOnceEverySoundHasEnded()
+    {
+        const QString tone = dir.filePath("short.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 50));
+        seams::playSound(tone);
+        QVERIFY(sound::playerState().deviceOpen);
+        // An idle game keeps no audio thread awake.
+        QTRY_VERIFY_WITH_TIMEOUT(!sound::playerState().deviceOpen, 20000);
+        QCOMPARE(sound::playerState().voices, 0);
+    }
+
+    void silenceCutsEverySound()
+    {
+        const QString tone = dir.filePath("cut-short.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 60000));
+        seams::playSound(tone);
+        seams::playSound(tone);
+        QCOMPARE(sound::playerState().voices, 2);
+        sound::silence();
+        QCOMPARE(sound::playerState().voices, 0);
+    }
+
+    void anUnplayableFileStartsNothing_data()
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("no such file") << dir.filePath("absent.wav");
@@ -213,31 +273,75 @@ private slots:
         QTest::newRow("a directory") << dir.path();
     }
 
-    void anUnplayableFileIsSilentAndQuick()
+    void anUnplayableFileStartsNothing()
     {
         QFETCH(QString, path);
-        QElapsedTimer timer;
-        timer.start();
-        seams::playSoundSync(path);
-        QVERIFY2(timer.elapsed() < 150, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+        const sound::PlayerState before = sound::playerState();
+        seams::playSound(path);
+        const sound::PlayerState after = sound::playerState();
+        QCOMPARE(after.voicesStarted, before.voicesStarted);
+        QCOMPARE(after.clipsDecoded, before.clipsDecoded);
     }
 
-    void playingWithAnUnknownAudioDriverIsSilentAndQuick()
+    void anUnknownAudioDriverMeansSilence()
     {
-        const QString tone = dir.filePath("long.wav");
+        const QString tone = dir.filePath("driverless.wav");
         QVERIFY(writeToneWav(tone, 22050, 1, 1000));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("SDL_AUDIODRIVER", "no-such-driver");
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {childFlag, tone});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        bool isNumber = false;
-        const int spent = child.readAllStandardOutput().trimmed().toInt(&isNumber);
-        QVERIFY(isNumber);
-        QVERIFY2(spent < 200, qPrintable(QString("took %1 ms").arg(spent)));
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("0 0"));
+    }
+
+    void aPeersBombLinesLeaveTheWindowAnsweringWhileTheSoundPlays()
+    {
+        // A bomb sound far longer than the test: a copy that waited for a sound
+        // to end would not take the click, nor the next line, before it did.
+        QTemporaryDir here;
+        QVERIFY(writeToneWav(QDir(here.path()).filePath("missile.wav"), 22050, 1, 120000));
+        QVERIFY(writeToneWav(QDir(here.path()).filePath("drop.wav"), 22050, 1, 120000));
+        QVERIFY(QDir::setCurrent(here.path()));
+        MessageBoxRecorder boxes;
+        ConversionErrorRecorder conversions;
+        Seat seat;
+        QVERIFY(seat.asListener());
+        TForm1 &copy = *seat.copy;
+        copy.BitBtn15Click(copy.BitBtn15);
+        copy.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&copy));
+        const sound::PlayerState before = sound::playerState();
+
+        for (int round = 1; round <= 6; ++round) {
+            // A column off the board: only the points and the sound.
+            QVERIFY(seat.deliver("Bomb:9\r"));
+            QVERIFY(copy.BitBtn5->isVisible());
+            QTest::mouseClick(copy.BitBtn5, Qt::LeftButton);
+            QVERIFY(seat.peer.waitForCount(8));
+            seat.peer.received.clear();
+            QVERIFY(sound::playerState().voices >= 1);
+            QVERIFY(sound::playerState().voices <= sound::kMaxVoices);
+        }
+        QCOMPARE(sound::playerState().voicesStarted, before.voicesStarted + 12);
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(conversions.messages.isEmpty());
+    }
+
+    void unTickingSoundCutsASoundStillPlaying()
+    {
+        const QString tone = dir.filePath("switched-off.wav");
+        QVERIFY(writeToneWav(tone, 22050, 1, 60000));
+        MessageBoxRecorder boxes;
+        auto copy = makeCopy();
+        seams::playSound(tone);
+        QCOMPARE(sound::playerState().voices, 1);
+        copy->CheckBox2->click();
+        QCOMPARE(copy->State.SoundOn, QStringLiteral("N"));
+        QCOMPARE(sound::playerState().voices, 0);
     }
 
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists_data()
@@ -315,7 +419,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && std::strcmp(argv[1], childFlag) == 0)
         return playAsChild(argv[2]);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     SoundTest test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -168,7 +168,11 @@ void WindowTest::formCreateSetsOnlyTheFourStartValues()
             QCOMPARE(s.cell(c, r), ' ');
     QVERIFY(s.PeerQuit.isEmpty() && s.NukeArmed.isEmpty() && s.UnlimitedBombs.isEmpty() && s.MoveRejected.isEmpty());
     QCOMPARE(s.PeerVerified, '\0');
-    QCOMPARE(s.MoveCount + s.LastGameMoves + s.BombChoice + s.Player1Points + s.Player2Points + s.PeerCount, 0);
+    const std::pair<const char *, int> counters[] = {
+        {"MoveCount", s.MoveCount},         {"LastGameMoves", s.LastGameMoves}, {"BombChoice", s.BombChoice},
+        {"Player1Points", s.Player1Points}, {"Player2Points", s.Player2Points}, {"PeerCount", s.PeerCount}};
+    for (const auto &[name, value] : counters)
+        QVERIFY2(value == 0, name);
 }
 
 void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs_data()
@@ -176,16 +180,17 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("disc");
-    QTest::newRow("top left") << 1 << 1 << "Shape63";
-    QTest::newRow("top right") << 8 << 1 << "Shape64";
-    QTest::newRow("bottom left") << 1 << 8 << "Shape1";
-    QTest::newRow("bottom right") << 8 << 8 << "Shape8";
-    QTest::newRow("row 3 column 2") << 2 << 3 << "Shape47";
-    QTest::newRow("row 3 column 8") << 8 << 3 << "Shape43";
-    QTest::newRow("row 4 column 1") << 1 << 4 << "Shape40";
-    QTest::newRow("row 6 column 3") << 3 << 6 << "Shape22";
-    QTest::newRow("row 7 column 6") << 6 << 7 << "Shape15";
-    QTest::newRow("row 2 column 7") << 7 << 2 << "Shape54";
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("top left") << 1 << 1 << "Shape63" << QPoint(0, 48);
+    QTest::newRow("top right") << 8 << 1 << "Shape64" << QPoint(392, 48);
+    QTest::newRow("bottom left") << 1 << 8 << "Shape1" << QPoint(0, 384);
+    QTest::newRow("bottom right") << 8 << 8 << "Shape8" << QPoint(392, 384);
+    QTest::newRow("row 3 column 2") << 2 << 3 << "Shape47" << QPoint(56, 144);
+    QTest::newRow("row 3 column 8") << 8 << 3 << "Shape43" << QPoint(392, 144);
+    QTest::newRow("row 4 column 1") << 1 << 4 << "Shape40" << QPoint(0, 192);
+    QTest::newRow("row 6 column 3") << 3 << 6 << "Shape22" << QPoint(112, 288);
+    QTest::newRow("row 7 column 6") << 6 << 7 << "Shape15" << QPoint(280, 336);
+    QTest::newRow("row 2 column 7") << 7 << 2 << "Shape54" << QPoint(336, 96);
 }
 
 void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
@@ -193,9 +198,10 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
     QFETCH(int, column);
     QFETCH(int, row);
     QFETCH(QString, disc);
+    QFETCH(QPoint, place);
     auto form = makeCopy();
     QCOMPARE(form->Disc(column, row)->objectName(), disc);
-    QCOMPARE(form->Disc(column, row)->geometry(), QRect(56 * (column - 1), 48 * row, 65, 41));
+    QCOMPARE(form->Disc(column, row)->geometry(), QRect(place, QSize(65, 41)));
 
     // The whole grid is a permutation of the 64 discs.
     QSet<int> seen;

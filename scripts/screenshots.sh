@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Takes screenshots of the game on a virtual X server: the window as it starts,
+# a message box, the window with "Server Mode" ticked and a bomb chosen, and
+# the window at twice the size (QT_SCALE_FACTOR=2).
+# Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
+install_missing xvfb xauth x11-utils imagemagick xdotool
+configure build
+compile build tumblegrid tumblegrid_sounds >/dev/null
+
+out=${1:-$root/build/screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+display=:$((RANDOM % 400 + 200))
+port=$((RANDOM % 20000 + 30000))
+
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+game=
+cleanup() {
+  [ -z "$game" ] || kill "$game" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+start_game() { # start_game [environment assignments...]
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@" "$root/build/tumblegrid" --port "$port") &
+  game=$!
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name Tumblegrid >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  sleep 1
+  # No window manager here: stretch the window as maximising would.
+  xdotool windowmove "$(window)" 0 0 windowsize "$(window)" 1600 1000
+  sleep 0.5
+}
+stop_game() {
+  kill "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
+  game=
+}
+shot() { # shot NAME X Y WIDTH HEIGHT
+  import -display "$display" -window root -crop "$4x$5+$2+$3" +repage "$out/$1.png"
+  echo "$out/$1.png"
+}
+window() { xdotool search --onlyvisible --name Tumblegrid | head -n 1; }
+click() { # click X Y, relative to the game's window
+  xdotool mousemove --window "$(window)" "$1" "$2" click 1
+  sleep 0.3
+}
+
+# As it starts, at its own size: both group frames, "Host:", the ticked "Sound".
+start_game
+shot window 0 0 660 460
+# After OK on the options panel, a message box: Connect without a host.
+click $((104 + 40 + 30)) $((144 + 144 + 12))
+xdotool key --window "$(window)" alt+c
+sleep 1
+shot box 500 300 600 400
+xdotool key Return
+sleep 0.5
+# "Server Mode" ticked, and a bomb disc chosen, which shows the bombs' OK
+# and Cancel inside their frame.
+click $((464 + 16 + 6)) $((224 + 120 + 8))
+click $((464 + 8 + 30)) $((120 + 16 + 8))
+shot ticks 0 0 660 460
+stop_game
+
+# The whole window at twice the size.
+start_game QT_SCALE_FACTOR=2
+shot doubled 0 0 1300 890
+stop_game
