@@ -2,10 +2,13 @@
 // TSockets: one TCP connection at a time, connecting out or listening and
 // accepting, with 8-bit text sent and received in single calls. Socket
 // readiness comes back as the six events below, raised on the GUI thread.
+#include "sockets/address.h"
+
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <utility>
 
 class QEvent;
 class QTimer;
@@ -39,28 +42,36 @@ public:
     int ConnectedSocket() const;  int ListeningSocket() const;   // read-only views for tests/diagnostics
     static QString ErrorText(int code);
 
+    // True while the connected socket is a connect that SConnect started and
+    // that has neither succeeded nor failed yet.
+    bool Connecting() const;
+    // True when the latest SetText had characters outside Windows-1252,
+    // which left as "?".
+    bool LastTextReplaced() const;
+
 protected:
     bool event(QEvent *e) override;
 
 private:
-    // IPv4 socket address: local for Listen, peer for SConnect and Accept.
-    struct TSockAddrIn {
-        quint16 sin_family = 0;
-        quint16 sin_port = 0;   // network byte order
-        quint32 sin_addr = 0;   // network byte order
-    };
-
     void ReportError(int Socket, const QString &Function, int Error);
     void ReleaseFinishedConnection();
+    void ReleasePendingConnect();
+    int CloseAbortively(int Socket);
+    int OpenListeningSocket(int Protocol);
+    // Runs one wrapped call: in blocking mode bounded by the time-out timer.
+    // Answers the call's result and the service's error right after it.
+    template <typename Call>
+    std::pair<int, int> Wrapped(Call call);
     void WMUser(int Socket, quint32 LParam);
     void WMTimer();
     void StartTimeout();
     void StopTimeout();
     quint16 LookupPort() const; // network byte order; throws EConvertError
 
-    TSockAddrIn SocketAddress;
+    sockets::SocketAddress SocketAddress; // local for Listen, peer for SConnect and Accept
     int ConnectedSocket_ = -1;
     int ListeningSocket_ = -1;
     int NonBlocking_ = 1;
     QTimer *Timer10 = nullptr;
+    bool LastTextReplaced_ = false;
 };

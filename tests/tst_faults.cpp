@@ -165,13 +165,16 @@ int unreadByPeer(int copySocket)
     // The peer's socket: local port = our remote port, remote port = our local one.
     const QString mine = QStringLiteral(":%1").arg(ntohs(remote.sin_port), 4, 16, QLatin1Char('0')).toUpper();
     const QString theirs = QStringLiteral(":%1").arg(ntohs(local.sin_port), 4, 16, QLatin1Char('0')).toUpper();
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &row : table.readAll().split('\n')) {
-        const QStringList f = QString::fromLatin1(row).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (f.size() > 4 && f[1].endsWith(mine) && f[2].endsWith(theirs))
-            return f[4].section(QLatin1Char(':'), 1).toInt(nullptr, 16);
+    // A dual-stack listener's connections are listed with the IPv6 ones.
+    for (const char *name : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile table(QString::fromLatin1(name));
+        if (!table.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &row : table.readAll().split('\n')) {
+            const QStringList f = QString::fromLatin1(row).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (f.size() > 4 && f[1].endsWith(mine) && f[2].endsWith(theirs))
+                return f[4].section(QLatin1Char(':'), 1).toInt(nullptr, 16);
+        }
     }
     return -1;
 }
@@ -236,7 +239,7 @@ private slots:
     void aTakenPortIsIgnoredAndTheCopyStillSaysPlayerOne();
     void twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind();
     void aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove();
-    void aPeerThatNeverReadsCostsTheLostSendsAndNothingElse();
+    void aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds();
 };
 
 void FaultsTest::aKilledPeerProcessLeavesTheCopyAsItsHandlersSay_data()
@@ -496,7 +499,7 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 
 // A send the socket can't take at once is reported as 10035 and the text is
 // lost; the handler ignores it and the copy goes on handling what arrives.
-void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
+void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
@@ -515,39 +518,28 @@ void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
         errors << error;
         handler(sender, s, error, msg);
     };
-    const QString line = QString(1000, QLatin1Char('x'));
+    QByteArray wire;
     int sent = 0;
-    while (!errors.contains(10035) && sent < 20000) {
+    while (errors.isEmpty() && sent < 20000) {
+        const QString line = QString::number(sent).rightJustified(1000, QLatin1Char('x'));
         copy->Memo4->setText(line);
         QTest::keyClick(copy->Memo4, Qt::Key_Return);
+        wire += wire::chatLine(copy->Edit3->text(), line).toLatin1();
         ++sent;
     }
-    QVERIFY2(errors.contains(10035), "the sends never blocked");
+    copy->Sockets1->OnErrorOccurred = handler; // errors goes before the copy does
+    // Nothing is dropped quietly: the queue fills up and the connection ends.
+    QCOMPARE(errors, QList<int>({10055}));
+    QCOMPARE(copy->Sockets1->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
     QCOMPARE(lines(copy->Memo3).size(), sent); // the copy's own lines are all shown
 
-    // Still responsive while the peer reads nothing.
-    peer.send("3:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(3, 8), '1', 5000);
-
-    // The peer catches up; once the copy's queue is empty the next move goes out whole.
+    // The peer catches up: the lines in order, none missing or merged, then a reset.
     peer.socket()->setReadBufferSize(0);
-    const int far = int(peer.socket()->socketDescriptor());
-    const auto inFlight = [&] {
-        int unsent = -1, unread = -1;
-        ::ioctl(socket, SIOCOUTQ, &unsent);
-        ::ioctl(far, FIONREAD, &unread);
-        return unsent + unread + int(peer.socket()->bytesAvailable());
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(inFlight(), 0, 10000);
-    const qsizetype before = peer.received.size();
-    copy->BitBtn5->click();
-    QVERIFY(peer.waitForCount(int(before) + 18));
-    QCOMPARE(peer.received.mid(before), QByteArray("1:8,2[redraw|Show\r"));
-    // What would not fit was dropped, not queued.
-    const qsizetype chat = wire::chatLine(copy->Edit3->text(), line).size();
-    QVERIFY(before < qsizetype(sent) * chat);
-    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(peer.waitDisconnected(10000));
+    QVERIFY(peer.wasReset());
+    QVERIFY(!peer.received.isEmpty());
+    QVERIFY(wire.startsWith(peer.received));
 }
 
 int main(int argc, char **argv)
