@@ -1,7 +1,9 @@
 #pragma once
 // TSockets: one TCP connection at a time, connecting out or listening and
-// accepting, with 8-bit text sent and received in single calls. Socket
-// readiness comes back as the six events below, raised on the GUI thread.
+// accepting, with text sent and received as Windows-1252 bytes. Each SetText
+// leaves whole and in order (what the kernel can't take at once waits in a
+// bounded queue); each GetText is one receive. Socket readiness comes back
+// as the six events below, raised on the GUI thread.
 #include "sockets/address.h"
 
 #include <QObject>
@@ -36,6 +38,13 @@ public:
     TDataAvailable OnDataAvailable;  TDataNeeded OnDataNeeded;  TSessionClosed OnSessionClosed;
     TSessionAvailable OnSessionAvailable;  TSessionConnected OnSessionConnected;  TErrorOccurred OnErrorOccurred;
 
+    // Listen binds one dual-stack socket (IPv4 alone where there is no IPv6).
+    // SConnect takes IPAddr as dotted IPv4, an IPv6 literal (bare or in
+    // brackets) or a name, and first gives up a connect still pending.
+    // SetText past the send queue's bound (1 MB waiting for a peer that
+    // doesn't read) closes the connection abortively, so ConnectedSocket()
+    // is -1 already, then reports 10055 "No buffer space available" for
+    // "SetText (Send)".
     void Listen();  void CancelListen();  int Accept();  void SConnect();
     void SetText(const QString &Text);  QString GetText();  void Disconnect();
 

@@ -7,7 +7,8 @@
 
 namespace sockets {
 namespace {
-// The first address getaddrinfo gives for host in family (AF_UNSPEC: any).
+// The address of host in family (AF_UNSPEC: either): its first IPv4 one,
+// else its first IPv6 one.
 bool firstOf(const char *host, int family, int flags, SocketAddress *address)
 {
     addrinfo hints;
