@@ -114,6 +114,7 @@ private slots:
     void textTheKernelCannotTakeLeavesLaterInOrderThenDataNeeded();
     void longChatLinesToASlowPeerArriveWholeInOrderOrTheConnectionEnds_data();
     void longChatLinesToASlowPeerArriveWholeInOrderOrTheConnectionEnds();
+    void aPeerThatResetsWhileTextWaitsIsReportedOnceAsAReset();
 };
 
 void TestSocketsSending::textTheKernelCannotTakeLeavesLaterInOrderThenDataNeeded()
@@ -211,6 +212,32 @@ void TestSocketsSending::longChatLinesToASlowPeerArriveWholeInOrderOrTheConnecti
     QVERIFY(!sender.peer.received.isEmpty());
     QVERIFY2(all.startsWith(sender.peer.received),
              qPrintable(QStringLiteral("%1 bytes arrived, not a run of whole lines").arg(sender.peer.received.size())));
+}
+
+void TestSocketsSending::aPeerThatResetsWhileTextWaitsIsReportedOnceAsAReset()
+{
+    Sender sender;
+    QVERIFY(sender.start());
+    const int socket = sender.sockets.ConnectedSocket();
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray line = lineNumber(i);
+        sender.sockets.SetText(sockets::fromWindows1252(line.constData(), line.size()));
+    }
+    QVERIFY(sender.queued() > 0);
+    const linger abortive{1, 0};
+    ::setsockopt(sender.peer.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    ::close(sender.peer.fd);
+    sender.peer.fd = -1;
+    QTRY_COMPARE_WITH_TIMEOUT(sender.log.count("Error"), 1, 5000);
+    settle();
+    QCOMPARE(sender.log.kinds(), QStringList({"SessionAvailable", "DataNeeded", "Error"}));
+    QCOMPARE(sender.log.ofKind("Error")[0].socket, socket);
+    QCOMPARE(sender.log.ofKind("Error")[0].error, 10054);
+    QCOMPARE(sender.queued(), qsizetype(0)); // nothing left to go anywhere
+    // A later send is refused as on any reset connection, and nothing else follows.
+    sender.sockets.SetText(QStringLiteral("anyone there?"));
+    settle();
+    QCOMPARE(sender.log.errors(), QList<int>({10054, 10054}));
 }
 
 QTEST_GUILESS_MAIN(TestSocketsSending)
