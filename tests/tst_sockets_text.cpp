@@ -2,9 +2,12 @@
 #include "sockets/Sockets.h"
 #include "sockets/windows1252.h"
 #include "sockets/wire_trace.h"
+#include "support/copies.h"
+#include "support/recorders.h"
 #include "support/socket_fixture.h"
+#include "support/views.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +42,7 @@ private slots:
     void textLeavesAsWindows1252_data();
     void textLeavesAsWindows1252();
     void everyByteComesInAndGoesBackOutUnchanged();
+    void chatWithTheCodePagesSignsArrivesAsTyped();
     void theSignsOfTheUpperHalfDecodeAsWindowsDoes_data();
     void theSignsOfTheUpperHalfDecodeAsWindowsDoes();
     void escapingKeepsEveryByteVisibleOnOneLine_data();
@@ -102,6 +106,21 @@ void TestSocketsText::everyByteComesInAndGoesBackOutUnchanged()
     for (int b = 0; b < 256; ++b)
         every[b] = char(b);
     QCOMPARE(sockets::toWindows1252(sockets::fromWindows1252(every.constData(), every.size())), every);
+}
+
+void TestSocketsText::chatWithTheCodePagesSignsArrivesAsTyped()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    const QString typed = QStringLiteral("\u20AC5 \u2013 \u201Cna\u00EFve\u201D \u2122");
+    game.connector->Memo4->setPlainText(typed); // key clicks know ASCII only
+    QTest::keyClick(game.connector->Memo4, Qt::Key_Return);
+    QVERIFY(!game.connector->Sockets1->LastTextReplaced());
+    QTRY_VERIFY_WITH_TIMEOUT(!lines(game.listener->Memo3).isEmpty(), 5000);
+    QVERIFY2(lines(game.listener->Memo3).last().endsWith(QStringLiteral("> ") + typed),
+             qPrintable(lines(game.listener->Memo3).last()));
+    QVERIFY(rec.boxes.shown().isEmpty());
 }
 
 void TestSocketsText::theSignsOfTheUpperHalfDecodeAsWindowsDoes_data()
@@ -214,7 +233,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet("TST_TRACE_CHILD"))
         return runTraceChild(argc, argv);
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestSocketsText test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
