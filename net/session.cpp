@@ -6,7 +6,6 @@
 #include "net/wire.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
-#include "sockets/socket_service.h"
 
 namespace {
 
@@ -19,17 +18,6 @@ void setChatVisible(TForm1 &f, bool visible)
     f.Memo3->setVisible(visible);
     f.Label2->setVisible(visible);
     f.Memo4->setVisible(visible);
-}
-
-// A joiner this copy will not take is accepted and closed at once, so that
-// it sees an ordinary close and the listening socket announces the next one.
-void turnAway(const TSockets &sockets)
-{
-    sockets::SocketService &service = sockets::SocketService::instance();
-    sockets::InetAddress peer;
-    const int socket = service.accept(sockets.ListeningSocket(), &peer);
-    if (socket >= 0)
-        service.closesocket(socket);
 }
 
 // The connection of a peer that said "QUIT" stays open until it closes;
@@ -108,7 +96,7 @@ void TForm1::Sockets1SessionAvailable(QObject *, int)
     AfterPeerData();
     if (State.Link != SessionLink::None || State.PeerCount != 0) {
         StatusLog(QStringLiteral("Incoming connection Discarded, too many players."));
-        turnAway(*Sockets1);
+        Sockets1->TurnAway();
         return;
     }
     // A departed peer's connection that is still open goes before the next

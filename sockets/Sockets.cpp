@@ -3,7 +3,10 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/error_text.h"
+#include "sockets/lookup.h"
 #include "sockets/socket_service.h"
+#include "sockets/windows1252.h"
+#include "sockets/wire_trace.h"
 
 #include <QTimer>
 
@@ -65,6 +68,16 @@ TSockets::~TSockets()
         ReportError(-1, QStringLiteral("Destructor (WSACleanup)"), service().lastError());
 }
 
+bool TSockets::Connecting() const
+{
+    return ConnectedSocket_ >= 0 && service().isConnecting(ConnectedSocket_);
+}
+
+bool TSockets::LastTextReplaced() const
+{
+    return LastTextReplaced_;
+}
+
 bool TSockets::NonBlocking() const
 {
     return NonBlocking_ == 1;
@@ -105,6 +118,19 @@ void TSockets::StopTimeout()
         Timer10->stop();
 }
 
+template <typename Call>
+std::pair<int, int> TSockets::Wrapped(Call call)
+{
+    const bool blocking = !NonBlocking();
+    if (blocking)
+        StartTimeout();
+    const int result = call();
+    const int error = service().lastError();
+    if (blocking)
+        StopTimeout();
+    return {result, error};
+}
+
 quint16 TSockets::LookupPort() const
 {
     quint16 port = 0;
@@ -119,18 +145,13 @@ void TSockets::Listen()
         showBox(QStringLiteral("No Port Specified"));
         return;
     }
-    SocketAddress = TSockAddrIn{};
-    SocketAddress.sin_family = AF_INET;
-    SocketAddress.sin_addr = htonl(INADDR_ANY);
-    SocketAddress.sin_port = LookupPort();
+    SocketAddress = sockets::SocketAddress::ipv6Any(LookupPort());
     const int protocol = sockets::tcpProtocolNumber();
 
-    ListeningSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
+    ListeningSocket_ = OpenListeningSocket(protocol);
     if (ListeningSocket_ < 0)
         ReportError(-1, QStringLiteral("socket"), service().lastError());
-    const sockets::InetAddress local{SocketAddress.sin_family, SocketAddress.sin_port,
-                                     SocketAddress.sin_addr};
-    if (service().bind(ListeningSocket_, local) != 0)
+    if (service().bind(ListeningSocket_, SocketAddress) != 0)
         ReportError(ListeningSocket_, QStringLiteral("Bind"), service().lastError());
     if (service().listen(ListeningSocket_, 5) != 0)
         ReportError(ListeningSocket_, QStringLiteral("Listen"), service().lastError());
@@ -140,6 +161,21 @@ void TSockets::Listen()
     } else {
         service().ioctlFionbio(ListeningSocket_, static_cast<unsigned long>(NonBlocking_));
     }
+}
+
+// One dual-stack socket takes joiners over IPv4 and IPv6 alike; a machine
+// without IPv6 listens on IPv4 alone.
+int TSockets::OpenListeningSocket(int Protocol)
+{
+    const int socket = service().socket(AF_INET6, SOCK_STREAM, Protocol, this);
+    if (socket >= 0)
+        return socket;
+    const int error = service().lastError();
+    if (error != sockets::WSAEAFNOSUPPORT && error != sockets::WSAEPFNOSUPPORT
+        && error != sockets::WSAEPROTONOSUPPORT)
+        return socket;
+    SocketAddress = sockets::SocketAddress::ipv4(htonl(INADDR_ANY), SocketAddress.port());
+    return service().socket(AF_INET, SOCK_STREAM, Protocol, this);
 }
 
 void TSockets::CancelListen()
@@ -155,25 +191,25 @@ void TSockets::CancelListen()
 
 int TSockets::Accept()
 {
-    const bool blocking = !NonBlocking();
-    sockets::InetAddress peer;
+    sockets::SocketAddress peer;
     ReleaseFinishedConnection();
-    if (blocking)
-        StartTimeout();
-    ConnectedSocket_ = service().accept(ListeningSocket_, &peer);
-    const int error = service().lastError();
-    if (blocking)
-        StopTimeout();
-    if (blocking)
+    const auto [socket, error] = Wrapped([&] { return service().accept(ListeningSocket_, &peer); });
+    ConnectedSocket_ = socket;
+    if (!NonBlocking())
         service().ioctlFionbio(ConnectedSocket_, static_cast<unsigned long>(NonBlocking_));
-    if (ConnectedSocket_ < 0) {
+    if (ConnectedSocket_ < 0)
         ReportError(ConnectedSocket_, QStringLiteral("Accept"), error);
-    } else {
-        SocketAddress.sin_family = peer.family;
-        SocketAddress.sin_port = peer.port;
-        SocketAddress.sin_addr = peer.address;
-    }
+    else
+        SocketAddress = peer;
     return ConnectedSocket_;
+}
+
+void TSockets::TurnAway()
+{
+    sockets::SocketAddress peer;
+    const int socket = service().accept(ListeningSocket_, &peer);
+    if (socket >= 0)
+        service().closesocket(socket);
 }
 
 void TSockets::SConnect()
@@ -186,40 +222,44 @@ void TSockets::SConnect()
         showBox(QStringLiteral("No IP Address Specified"));
         return;
     }
-    SocketAddress.sin_family = AF_INET;
-    SocketAddress.sin_port = LookupPort();
-
-    const QByteArray host = IPAddr.toLatin1();
-    quint32 address = sockets::inetAddr(host);
-    if (address == INADDR_NONE && !sockets::hostAddress(host, &address)) {
+    const quint16 port = LookupPort();
+    sockets::SocketAddress peer;
+    if (!sockets::hostAddress(IPAddr.toLatin1(), &peer)) {
         showBox(QStringLiteral("Cannot convert host address"));
         return;
     }
-    SocketAddress.sin_addr = address;
+    peer.setPort(port);
+    SocketAddress = peer;
 
     const int protocol = sockets::tcpProtocolNumber();
     ReleaseFinishedConnection();
-    ConnectedSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
+    ReleasePendingConnect();
+    ConnectedSocket_ = service().socket(SocketAddress.family(), SOCK_STREAM, protocol, this);
     const int socket = ConnectedSocket_;
     if (socket < 0)
         ReportError(-1, QStringLiteral("SConnect (socket)"), service().lastError());
-    const bool blocking = !NonBlocking();
-    if (!blocking) {
+    if (NonBlocking()) {
         if (service().asyncSelect(socket, this, kReadWriteConnectClose) != 0)
             ReportError(socket, QStringLiteral("WSAAsyncSelect"), service().lastError());
     } else {
         service().ioctlFionbio(socket, static_cast<unsigned long>(NonBlocking_));
     }
-    const sockets::InetAddress peer{SocketAddress.sin_family, SocketAddress.sin_port,
-                                    SocketAddress.sin_addr};
-    if (blocking)
-        StartTimeout();
-    const int result = service().connect(socket, peer);
-    const int error = service().lastError();
-    if (blocking)
-        StopTimeout();
+    const auto [result, error] = Wrapped([&] { return service().connect(socket, SocketAddress); });
     if (result != 0 && error != sockets::WSAEWOULDBLOCK)
         ReportError(socket, QStringLiteral("SConnect"), error);
+}
+
+// A connect that is still pending when the next one starts is given up:
+// only the newest attempt is read, so an older one would hold a descriptor
+// for nothing and could still connect to a peer nobody serves.
+void TSockets::ReleasePendingConnect()
+{
+    const int socket = ConnectedSocket_;
+    if (socket < 0 || !service().isConnecting(socket))
+        return;
+    service().asyncSelect(socket, this, 0);
+    service().closesocket(socket);
+    ConnectedSocket_ = -1;
 }
 
 // A new connection replaces the handle of the old one without closing it, so
@@ -238,17 +278,26 @@ void TSockets::ReleaseFinishedConnection()
 
 void TSockets::SetText(const QString &Text)
 {
-    const QByteArray copy = Text.toLatin1(); // one byte per character, zero-terminated
+    // One byte per character, zero-terminated.
+    const QByteArray copy = sockets::toWindows1252(Text, &LastTextReplaced_);
     const int socket = ConnectedSocket_;
-    const bool blocking = !NonBlocking();
-    if (blocking)
-        StartTimeout();
-    const int sent = service().send(socket, copy.constData(), int(qMin<qsizetype>(copy.size(), INT_MAX)), 0);
-    const int error = service().lastError();
-    if (blocking)
-        StopTimeout();
-    if (sent < 0)
-        ReportError(socket, QStringLiteral("SetText (Send)"), error);
+    const auto [sent, error] = Wrapped([&] {
+        return service().send(socket, copy.constData(), int(qMin<qsizetype>(copy.size(), INT_MAX)), 0);
+    });
+    if (sent >= 0) {
+        sockets::traceSent(socket, copy);
+        return;
+    }
+    if (error == sockets::WSAENOBUFS && socket == ConnectedSocket_) {
+        // The peer takes nothing and the queue is full: this text can't
+        // leave whole, so the connection ends here rather than carry a cut
+        // message into the next one.
+        if (NonBlocking())
+            service().asyncSelect(socket, this, 0);
+        CloseAbortively(socket);
+        ConnectedSocket_ = -1;
+    }
+    ReportError(socket, QStringLiteral("SetText (Send)"), error);
 }
 
 QString TSockets::GetText()
@@ -259,21 +308,17 @@ QString TSockets::GetText()
     const int length = MaximumReceiveLength;
     // A length of 0 or less gets no buffer; the service refuses such a receive.
     QByteArray buffer(qMax(length, 0), Qt::Uninitialized);
-    const bool blocking = !NonBlocking();
-    if (blocking)
-        StartTimeout();
-    const int received = service().recv(socket, buffer.data(), length, 0);
-    const int error = service().lastError();
-    if (blocking)
-        StopTimeout();
+    const auto [received, error] = Wrapped([&] { return service().recv(socket, buffer.data(), length, 0); });
     if (received < 0) {
         ReportError(socket, QStringLiteral("GetText (Recv)"), error);
         return QString();
     }
+    buffer.truncate(received);
+    sockets::traceReceived(socket, buffer);
     // Up to the first zero byte, never past what was received.
     const void *zero = std::memchr(buffer.constData(), 0, size_t(received));
     const qsizetype count = zero ? static_cast<const char *>(zero) - buffer.constData() : received;
-    return QString::fromLatin1(buffer.constData(), count);
+    return sockets::fromWindows1252(buffer.constData(), count);
 }
 
 void TSockets::Disconnect()
@@ -283,11 +328,17 @@ void TSockets::Disconnect()
         service().asyncSelect(socket, this, 0);
     if (service().isBlocking())
         service().cancelBlockingCall();
-    service().shutdown(socket, 2);
-    service().setLinger(socket, 1, 0); // close at once, unsent data dropped, the peer sees a reset
-    if (service().closesocket(socket) != 0)
+    if (CloseAbortively(socket) != 0)
         ReportError(socket, QStringLiteral("Disconnect (closesocket)"), service().lastError());
     ConnectedSocket_ = -1;
+}
+
+// Closes at once: unsent data is dropped and the peer sees a reset.
+int TSockets::CloseAbortively(int Socket)
+{
+    service().shutdown(Socket, 2);
+    service().setLinger(Socket, 1, 0);
+    return service().closesocket(Socket);
 }
 
 void TSockets::ReportError(int Socket, const QString &Function, int Error)

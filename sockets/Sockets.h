@@ -1,11 +1,16 @@
 #pragma once
 // TSockets: one TCP connection at a time, connecting out or listening and
-// accepting, with 8-bit text sent and received in single calls. Socket
-// readiness comes back as the six events below, raised on the GUI thread.
+// accepting, with text sent and received as Windows-1252 bytes. Each SetText
+// leaves whole and in order (what the kernel can't take at once waits in a
+// bounded queue); each GetText is one receive. Socket readiness comes back
+// as the six events below, raised on the GUI thread.
+#include "sockets/address.h"
+
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <utility>
 
 class QEvent;
 class QTimer;
@@ -33,36 +38,53 @@ public:
     TDataAvailable OnDataAvailable;  TDataNeeded OnDataNeeded;  TSessionClosed OnSessionClosed;
     TSessionAvailable OnSessionAvailable;  TSessionConnected OnSessionConnected;  TErrorOccurred OnErrorOccurred;
 
+    // Listen binds one dual-stack socket (IPv4 alone where there is no IPv6).
+    // SConnect takes IPAddr as dotted IPv4, an IPv6 literal (bare or in
+    // brackets) or a name, and first gives up a connect still pending.
+    // SetText past the send queue's bound (1 MB waiting for a peer that
+    // doesn't read) closes the connection abortively, so ConnectedSocket()
+    // is -1 already, then reports 10055 "No buffer space available" for
+    // "SetText (Send)".
     void Listen();  void CancelListen();  int Accept();  void SConnect();
     void SetText(const QString &Text);  QString GetText();  void Disconnect();
 
+    // Takes the waiting joiner off the listening socket and closes it at once,
+    // leaving the current connection alone; the joiner sees an ordinary close.
+    void TurnAway();
+
     int ConnectedSocket() const;  int ListeningSocket() const;   // read-only views for tests/diagnostics
-    // Whether the last SetText had to replace characters the 8-bit text can't hold.
-    bool LastTextReplaced() const { return false; }
     static QString ErrorText(int code);
+
+    // True while the connected socket is a connect that SConnect started and
+    // that has neither succeeded nor failed yet.
+    bool Connecting() const;
+    // True when the latest SetText had characters outside Windows-1252,
+    // which left as "?".
+    bool LastTextReplaced() const;
 
 protected:
     bool event(QEvent *e) override;
 
 private:
-    // IPv4 socket address: local for Listen, peer for SConnect and Accept.
-    struct TSockAddrIn {
-        quint16 sin_family = 0;
-        quint16 sin_port = 0;   // network byte order
-        quint32 sin_addr = 0;   // network byte order
-    };
-
     void ReportError(int Socket, const QString &Function, int Error);
     void ReleaseFinishedConnection();
+    void ReleasePendingConnect();
+    int CloseAbortively(int Socket);
+    int OpenListeningSocket(int Protocol);
+    // Runs one wrapped call: in blocking mode bounded by the time-out timer.
+    // Answers the call's result and the service's error right after it.
+    template <typename Call>
+    std::pair<int, int> Wrapped(Call call);
     void WMUser(int Socket, quint32 LParam);
     void WMTimer();
     void StartTimeout();
     void StopTimeout();
     quint16 LookupPort() const; // network byte order; throws EConvertError
 
-    TSockAddrIn SocketAddress;
+    sockets::SocketAddress SocketAddress; // local for Listen, peer for SConnect and Accept
     int ConnectedSocket_ = -1;
     int ListeningSocket_ = -1;
     int NonBlocking_ = 1;
     QTimer *Timer10 = nullptr;
+    bool LastTextReplaced_ = false;
 };

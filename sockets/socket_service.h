@@ -1,12 +1,12 @@
 #pragma once
-// A small asynchronous socket service on POSIX sockets, shaped after the old
-// select-by-window-message service that TSockets was written against:
+// A small asynchronous socket service on POSIX sockets, in the shape of a
+// select-by-window-message service:
 //
 // * calls answer 0 / a handle, or -1 with the reason in lastError() as the
-//   old service's error numbers (10004 ... 11004);
+//   service's error numbers (10004 ... 11004);
 // * a socket registered with asyncSelect() gets its readiness as
 //   Notification events posted to a QObject, each kind once and re-armed
-//   only by the matching call (recv, accept, a send that would block);
+//   only by the matching call (recv, accept, a send that had to wait);
 // * a socket in blocking mode waits in a nested event loop, so the window's
 //   messages and other sockets' notifications go on while it waits, and
 //   cancelBlockingCall() can abandon the wait.
@@ -15,6 +15,14 @@
 // service's own per-socket mode. Only handles made by this service are
 // accepted: anything else answers 10038, so a stale number (0 after
 // CancelListen, -1 after Disconnect) never reaches a descriptor we don't own.
+//
+// The member functions live by concern: registry.cpp (handles, start-up and
+// clean-up), socket_service.cpp (the socket calls), readiness.cpp
+// (notifications, re-arming and the send queue), blocking_wait.cpp.
+#include "sockets/address.h"
+#include "sockets/system_calls.h"
+
+#include <QByteArray>
 #include <QEvent>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -24,7 +32,6 @@
 #include <memory>
 
 class QObject;
-class QEventLoop;
 
 namespace sockets {
 
@@ -36,15 +43,19 @@ constexpr int FD_ACCEPT = 0x08;
 constexpr int FD_CONNECT = 0x10;
 constexpr int FD_CLOSE = 0x20;
 
-// The old service's error numbers that this layer produces itself.
+// The service's error numbers that this layer produces itself.
 constexpr int WSAEINTR = 10004;
 constexpr int WSAEINVAL = 10022;
 constexpr int WSAEWOULDBLOCK = 10035;
 constexpr int WSAEINPROGRESS = 10036;
 constexpr int WSAEALREADY = 10037;
 constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEPROTONOSUPPORT = 10043;
+constexpr int WSAEPFNOSUPPORT = 10046;
+constexpr int WSAEAFNOSUPPORT = 10047;
 constexpr int WSAENETDOWN = 10050;
 constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
 constexpr int WSAEISCONN = 10056;
 constexpr int WSAESHUTDOWN = 10058;
 constexpr int WSAETIMEDOUT = 10060;
@@ -55,12 +66,14 @@ constexpr int WSANOTINITIALISED = 10093;
 constexpr int SOCKET_ERROR = -1;
 constexpr int INVALID_SOCKET = -1;
 
-// errno -> the old service's number. Never answers 10000 or less, so a
-// failure can't pass for success in a notification.
-int errnoToCode(int err);
+// Most bytes a registered socket holds back for the kernel. A send that
+// would queue more fails with WSAENOBUFS and queues none of its text; the
+// connection can't carry that text whole any more, so its owner ends it.
+constexpr qsizetype kSendQueueLimit = qsizetype(1) << 20;
 
-// The posted notification: socket handle, event and error code, like the old
-// message's wParam and lParam (event in the low word, error in the high word).
+// The posted notification: socket handle, event and error code, like a
+// window message's wParam and lParam (event in the low word, error in the
+// high word).
 class Notification : public QEvent {
 public:
     Notification(int socket, int event, int error, quint64 generation);
@@ -79,30 +92,27 @@ private:
     quint64 generation_;
 };
 
-// Network-order IPv4 address and port, as the component keeps them.
-struct InetAddress {
-    quint16 family = 0;
-    quint16 port = 0;   // network byte order
-    quint32 address = 0; // network byte order
-};
-
 class SocketService {
 public:
     static SocketService &instance();
 
-    // Reference-counted like the old start-up/clean-up pair. cleanup(owner)
-    // releases the sockets that owner made (and those accepted on them), so
-    // two components in one process end like two programs; the last
-    // cleanup() releases every socket the service still holds.
+    // Reference-counted start-up/clean-up pair. cleanup(owner) releases the
+    // sockets that owner made (and those accepted on them), so two
+    // components in one process end like two programs; the last cleanup()
+    // releases every socket the service still holds.
     int startup(quint16 version);
     int cleanup(const void *owner = nullptr);
     int lastError() const { return lastError_; }
 
     int socket(int family, int type, int protocol, const void *owner = nullptr);
-    int bind(int s, const InetAddress &address);
+    // An IPv6 socket is bound dual-stack: it takes IPv4 peers as well.
+    int bind(int s, const SocketAddress &address);
     int listen(int s, int backlog);
-    int accept(int s, InetAddress *peer);
-    int connect(int s, const InetAddress &address);
+    int accept(int s, SocketAddress *peer);
+    int connect(int s, const SocketAddress &address);
+    // On a registered socket every byte is taken, in order: what the kernel
+    // can't take now waits in the socket's queue and leaves as the socket
+    // becomes writable, and FD_WRITE follows once the queue is empty.
     int send(int s, const char *data, int length, int flags);
     int recv(int s, char *buffer, int length, int flags);
     int shutdown(int s, int how);
@@ -121,10 +131,14 @@ public:
     // (mask 0, closed socket, handle reused): such a one must be dropped.
     bool isCurrent(const Notification &n) const;
 
-    // The target is going away: end every registration that posts to it.
     // True for a socket whose connection is over: its close was announced or
     // its connect failed. Nothing more can arrive on it.
     bool isFinished(int s) const;
+    // True while a connect started on s has no outcome yet.
+    bool isConnecting(int s) const;
+    // Bytes sent on s that still wait for the kernel.
+    qsizetype queuedBytes(int s) const;
+    // The target is going away: end every registration that posts to it.
     void forgetTarget(QObject *target);
 
     ~SocketService();
@@ -144,7 +158,7 @@ private:
 
     struct State {
         const void *owner = nullptr;
-        bool blocking = true; // the old service's default for a new socket
+        bool blocking = true; // the default for a new socket
         bool bound = false;
         bool listening = false;
         bool connecting = false;
@@ -160,21 +174,32 @@ private:
         bool writeArmed = false;
         bool closeAnnounced = false;
         bool connectFailed = false;
+        // Sent bytes the kernel hasn't taken yet, from unsentFrom on.
+        QByteArray unsent;
+        qsizetype unsentFrom = 0;
         std::unique_ptr<Registration> registration;
     };
 
     struct Wait;
 
+    // Handle registry (registry.cpp).
     State *find(int s);
+    const State *peek(int s) const;
     int fail(int code);
+    void release(int s, State &st);
+
+    // Readiness and re-arming (readiness.cpp).
     void post(int s, State &st, int event, int error);
     void update(int s, State &st);
     void readReady(int s, quint64 generation);
     void writeReady(int s, quint64 generation);
     void announceClose(int s, State &st, int error);
     void rearmRead(int s);
+    void drain(int s, State &st);
+
+    // The nested wait of a blocking call (blocking_wait.cpp).
     int waitFor(int s, QSocketNotifier::Type type);
-    void release(int s, State &st);
+    bool waitingOn(int s) const;
 
     std::map<int, State> sockets_;
     int users_ = 0;
@@ -182,11 +207,5 @@ private:
     quint64 nextGeneration_ = 1;
     Wait *wait_ = nullptr;
 };
-
-// Look-ups the component makes before it opens a socket.
-bool servicePort(const QByteArray &name, quint16 *networkPort); // "tcp" services
-int tcpProtocolNumber();                                         // 6 when unknown
-quint32 inetAddr(const QByteArray &text);                        // INADDR_NONE when not dotted
-bool hostAddress(const QByteArray &name, quint32 *networkAddress); // first IPv4 address
 
 } // namespace sockets

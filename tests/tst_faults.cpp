@@ -101,7 +101,7 @@ private slots:
     void aTakenPortIsLoggedAndServerModeUnticked();
     void twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind();
     void aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove();
-    void aPeerThatNeverReadsCostsTheLostSendsAndNothingElse();
+    void aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds();
 };
 
 void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
@@ -266,7 +266,7 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 
 // A send the socket can't take at once is reported as 10035 and the text is
 // lost; the handler ignores it and the copy goes on handling what arrives.
-void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
+void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
@@ -285,39 +285,29 @@ void FaultsTest::aPeerThatNeverReadsCostsTheLostSendsAndNothingElse()
         errors << error;
         handler(sender, s, error, msg);
     };
-    const QString line = QString(1000, QLatin1Char('x'));
+    QByteArray wire;
+    QString line;
     int sent = 0;
-    while (!errors.contains(10035) && sent < 20000) {
+    while (errors.isEmpty() && sent < 20000) {
+        line = QString::number(sent).rightJustified(1000, QLatin1Char('x'));
         copy->Memo4->setText(line);
         QTest::keyClick(copy->Memo4, Qt::Key_Return);
+        wire += wire::chatLine(copy->Edit3->text(), line).toLatin1();
         ++sent;
     }
-    QVERIFY2(errors.contains(10035), "the sends never blocked");
+    copy->Sockets1->OnErrorOccurred = handler; // errors goes before the copy does
+    // Nothing is dropped quietly: the queue fills up and the connection ends.
+    QCOMPARE(errors, QList<int>({10055}));
+    QCOMPARE(copy->Sockets1->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
-    QCOMPARE(lines(copy->Memo3).size(), sent); // the copy's own lines are all shown
+    QVERIFY(lines(copy->Memo3).last().endsWith(line)); // the copy's own lines are shown to the last
 
-    // Still responsive while the peer reads nothing.
-    peer.send("3:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(3, 8), '1', 5000);
-
-    // The peer catches up; once the copy's queue is empty the next move goes out whole.
+    // The peer catches up: the lines in order, none missing or merged, then a reset.
     peer.socket()->setReadBufferSize(0);
-    const int far = int(peer.socket()->socketDescriptor());
-    const auto inFlight = [&] {
-        int unsent = -1, unread = -1;
-        ::ioctl(socket, SIOCOUTQ, &unsent);
-        ::ioctl(far, FIONREAD, &unread);
-        return unsent + unread + int(peer.socket()->bytesAvailable());
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(inFlight(), 0, 10000);
-    const qsizetype before = peer.received.size();
-    copy->BitBtn5->click();
-    QVERIFY(peer.waitForCount(int(before) + 18));
-    QCOMPARE(peer.received.mid(before), QByteArray("1:8,2[redraw|Show\r"));
-    // What would not fit was dropped, not queued.
-    const qsizetype chat = wire::chatLine(copy->Edit3->text(), line).size();
-    QVERIFY(before < qsizetype(sent) * chat);
-    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(peer.waitDisconnected(10000));
+    QVERIFY(peer.wasReset());
+    QVERIFY(!peer.received.isEmpty());
+    QVERIFY(wire.startsWith(peer.received));
 }
 
 int main(int argc, char **argv)

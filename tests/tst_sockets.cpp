@@ -1,6 +1,7 @@
 // TSockets in its default, non-blocking mode over real loopback TCP.
 #include "seams/convert.h"
 #include "sockets/Sockets.h"
+#include "sockets/windows1252.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
 
@@ -77,7 +78,6 @@ private slots:
     void callsWithoutASocketAreReportedAsNotASocket();
     void aFailedStepIsReportedAndTheOperationGoesOn();
     void aRefusedConnectIsAnErrorAndNeverSessionConnected();
-    void aSendThatWouldBlockIsReportedAndDataNeededFollowsOnceThereIsRoom();
     void aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported_data();
     void aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported();
     void aCleanCloseIsAnnouncedOnceNothingIsLeftToRead_data();
@@ -257,12 +257,12 @@ void TestSockets::aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength()
     };
     // Every byte value but zero, so the text also has to survive 8 bits.
     const QByteArray sent = cycleOf1To255(20000);
-    pair.client.SetText(QString::fromLatin1(sent));
+    pair.client.SetText(sockets::fromWindows1252(sent.constData(), sent.size()));
     QTRY_COMPARE_WITH_TIMEOUT(total, qsizetype(20000), 5000);
     QVERIFY2(chunks.size() >= 3, qPrintable(QString::number(chunks.size())));
     for (const QString &chunk : chunks)
         QVERIFY(!chunk.isEmpty() && chunk.size() <= 8192);
-    QCOMPARE(chunks.join(QString()).toLatin1(), sent);
+    QCOMPARE(sockets::toWindows1252(chunks.join(QString())), sent);
     QCOMPARE(pair.serverLog.count("DataAvailable"), chunks.size());
 }
 
@@ -436,31 +436,6 @@ void TestSockets::aRefusedConnectIsAnErrorAndNeverSessionConnected()
     QCOMPARE(log.events[0].msg, QStringLiteral("Connection refused"));
     // The failed socket stays until Disconnect or the next SConnect.
     QCOMPARE(client.ConnectedSocket(), socket);
-}
-
-void TestSockets::aSendThatWouldBlockIsReportedAndDataNeededFollowsOnceThereIsRoom()
-{
-    Pair pair;
-    QVERIFY(pair.connect());
-    const QString block = QString::fromLatin1(cycleOf1To255(1 << 20));
-    for (int i = 0; i < 256 && pair.clientLog.count("Error") == 0; ++i)
-        pair.client.SetText(block);
-    QCOMPARE(pair.clientLog.errors(), QList<int>({10035}));
-    QCOMPARE(pair.clientLog.ofKind("Error")[0].socket, pair.client.ConnectedSocket());
-    QCOMPARE(pair.clientLog.ofKind("Error")[0].msg, QStringLiteral("Operation would block"));
-    settle();
-    QCOMPARE(pair.clientLog.count("DataNeeded"), 1); // the one after connect
-
-    qsizetype drained = 0;
-    pair.serverLog.react = [&](const SocketEvent &e) {
-        if (e.kind == QLatin1String("DataAvailable"))
-            drained += pair.server.GetText().size();
-    };
-    pair.server.MaximumReceiveLength = 1 << 20;
-    pair.server.GetText(); // answers the announcement already made
-    QTRY_COMPARE_WITH_TIMEOUT(pair.clientLog.count("DataNeeded"), 2, 10000);
-    QCOMPARE(pair.clientLog.ofKind("DataNeeded")[1].socket, pair.client.ConnectedSocket());
-    QVERIFY(drained > 0);
 }
 
 void TestSockets::aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported_data()

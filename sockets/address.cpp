@@ -1,0 +1,48 @@
+#include "sockets/address.h"
+
+#include <cstring>
+#include <netinet/in.h>
+
+namespace sockets {
+
+SocketAddress SocketAddress::ipv4(quint32 networkAddress, quint16 networkPort)
+{
+    SocketAddress a;
+    auto *in = reinterpret_cast<sockaddr_in *>(&a.storage);
+    in->sin_family = AF_INET;
+    in->sin_port = networkPort;
+    in->sin_addr.s_addr = networkAddress;
+    a.length = sizeof(sockaddr_in);
+    return a;
+}
+
+SocketAddress SocketAddress::ipv6Any(quint16 networkPort)
+{
+    SocketAddress a;
+    auto *in6 = reinterpret_cast<sockaddr_in6 *>(&a.storage);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = networkPort;
+    in6->sin6_addr = in6addr_any;
+    a.length = sizeof(sockaddr_in6);
+    return a;
+}
+
+quint16 SocketAddress::port() const
+{
+    switch (family()) {
+    case AF_INET: return reinterpret_cast<const sockaddr_in *>(&storage)->sin_port;
+    case AF_INET6: return reinterpret_cast<const sockaddr_in6 *>(&storage)->sin6_port;
+    default: return 0;
+    }
+}
+
+void SocketAddress::setPort(quint16 networkPort)
+{
+    switch (family()) {
+    case AF_INET: reinterpret_cast<sockaddr_in *>(&storage)->sin_port = networkPort; break;
+    case AF_INET6: reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port = networkPort; break;
+    default: break;
+    }
+}
+
+} // namespace sockets

@@ -1,0 +1,33 @@
+#pragma once
+// The POSIX calls the service makes, each answering like the system does
+// (-1 with errno) but with one rule for a signal that interrupts a call: the
+// call is made again, so EINTR never reaches the service. Two calls can't be
+// repeated and settle it by their own meaning: close has released the
+// descriptor already, and an interrupted connect goes on in the background.
+// errnoToCode() turns what remains into the service's error numbers.
+#include <sys/socket.h>
+#include <sys/types.h>
+
+namespace sockets::sys {
+
+int socket(int family, int type, int protocol);       // kept off descriptors 0..2
+int accept(int s, sockaddr *peer, socklen_t *length); // likewise
+int bind(int s, const sockaddr *address, socklen_t length);
+int listen(int s, int backlog);
+int connect(int s, const sockaddr *address, socklen_t length); // EINTR reads as EINPROGRESS
+ssize_t send(int s, const void *data, size_t length, int flags);
+ssize_t recv(int s, void *buffer, size_t length, int flags);
+int shutdown(int s, int how);
+int setsockopt(int s, int level, int name, const void *value, socklen_t length);
+int getsockopt(int s, int level, int name, void *value, socklen_t *length);
+int close(int s); // EINTR reads as success
+
+} // namespace sockets::sys
+
+namespace sockets {
+// errno -> the service's error number. Never answers 10000 or less, so a
+// failure can't pass for success in a notification.
+int errnoToCode(int err);
+// Codes that mean the connection is gone (aborted, reset, timed out).
+bool breaksConnection(int code);
+} // namespace sockets
