@@ -82,15 +82,33 @@ void speed(const Options &o)
     double fastTime = 0, slowTime = 0;
     std::uint64_t fastNodes = 0, slowNodes = 0;
     std::printf("%-10s %6s %12s %10s %12s %10s %8s\n", "position", "depth", "bit nodes", "bit ms", "plain nodes", "plain ms", "ratio");
+    // One table for every search, cleared outside the clock, and sized for
+    // searches of this depth (64 K entries, 1 MB); each search is repeated
+    // until it has run 30 ms, so a figure is not a cold cache's.
+    Searcher searcher(16);
+    PlainSearch plain;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        Searcher searcher(20);
-        auto t0 = Clock::now();
-        const SearchResult r = searcher.searchDepth(positions[i], depth);
-        const double ft = secondsSince(t0);
-        PlainSearch plain;
-        t0 = Clock::now();
-        const PlainSearch::Result pr = plain.search(ArrayBoard::from(positions[i]), depth);
-        const double st = secondsSince(t0);
+        SearchResult r;
+        double ft = 0;
+        int runs = 0;
+        do {
+            searcher.clear();
+            const auto t0 = Clock::now();
+            r = searcher.searchDepth(positions[i], depth);
+            ft += secondsSince(t0);
+            ++runs;
+        } while (ft < 0.03);
+        ft /= runs;
+        PlainSearch::Result pr;
+        double st = 0;
+        runs = 0;
+        do {
+            const auto t0 = Clock::now();
+            pr = plain.search(ArrayBoard::from(positions[i]), depth);
+            st += secondsSince(t0);
+            ++runs;
+        } while (st < 0.03);
+        st /= runs;
         fastTime += ft;
         slowTime += st;
         fastNodes += r.nodes;
