@@ -46,6 +46,11 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
 
 Conversation::~Conversation() = default;
 
+bool Conversation::thinking() const
+{
+    return m_thinker->busy();
+}
+
 void Conversation::begin()
 {
     if (!m_listening)

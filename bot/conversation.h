@@ -39,6 +39,7 @@ public:
     const Match &match() const { return m_match; }
     int gamesFinished() const { return m_games; }
     bool ready() const { return m_ready; }
+    bool thinking() const;
 
 private:
     void handle(const QString &message);

@@ -477,7 +477,7 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
 LevelSettings levelSettings(int level)
 {
     static const LevelSettings table[kTopLevel] = {
-        {1, 40, 8}, {2, 20, 8}, {4, 8, 4}, {6, 2, 2}, {9, 0, 1}, {100, 0, 1},
+        {1, 40, 8}, {2, 20, 8}, {4, 8, 4}, {6, 2, 2}, {8, 1, 2}, {100, 0, 1},
     };
     return table[std::clamp(level, 1, kTopLevel) - 1];
 }
