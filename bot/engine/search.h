@@ -67,7 +67,10 @@ private:
         std::uint8_t pad[3];
     };
 
-    int negamax(const Position &p, int depth, int alpha, int beta, int ply);
+    // `moverCells`: the side to move's winning cells when the caller knows
+    // them, kUnknownCells otherwise.
+    static constexpr Bits kUnknownCells = ~Bits(0);
+    int negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells = kUnknownCells);
     int rootSearch(const Position &p, int depth, int alpha, int beta, int &bestMove);
     void orderMoves(const Position &p, int *moves, int count, int ttMove, int ply) const;
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
