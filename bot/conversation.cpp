@@ -25,7 +25,7 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
 {
     const std::uint64_t seed = settings.seed ? settings.seed
                                              : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    m_thinker = new Thinker(settings.level, settings.thinkMs, seed, this);
+    m_thinker = new Thinker(settings.level, settings.thinkMs, seed, settings.tableBits, this);
     connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     m_verification.setSingleShot(true);
     m_verification.setInterval(kVerificationMs);

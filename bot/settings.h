@@ -16,6 +16,7 @@ struct Settings {
     bool rematch = false;      // send "AGAIN" after each game
     bool quiet = false;
     std::uint64_t seed = 0;    // 0: from the clock
+    unsigned tableBits = 20;   // the search's table: 2^bits entries of 16 bytes
 };
 
 } // namespace bot

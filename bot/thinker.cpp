@@ -4,8 +4,8 @@
 
 namespace bot {
 
-Thinker::Thinker(int level, int thinkMs, std::uint64_t seed, QObject *parent)
-    : QObject(parent), m_player(std::make_unique<tg::LevelPlayer>(level, thinkMs, seed))
+Thinker::Thinker(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, QObject *parent)
+    : QObject(parent), m_player(std::make_unique<tg::LevelPlayer>(level, thinkMs, seed, tableBits))
 {
 }
 

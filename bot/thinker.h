@@ -14,7 +14,7 @@ namespace bot {
 class Thinker : public QObject {
     Q_OBJECT
 public:
-    Thinker(int level, int thinkMs, std::uint64_t seed, QObject *parent = nullptr);
+    Thinker(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, QObject *parent = nullptr);
     ~Thinker() override;
 
     // Starts a search of the position; decided() follows on this object's

@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     s.thinkMs = 1;
     s.seed = 1;
     s.quiet = true;
+    s.tableBits = 10; // a fresh table per input: keep it small
     bool hungUp = false;
     bot::Conversation::Hooks hooks{
         [&](const QString &m) {

@@ -3,8 +3,10 @@
 #include "bot/conversation.h"
 #include "bot/engine/search.h"
 #include "bot/match.h"
+#include "bot/options.h"
 #include "bot/session.h"
 #include "game/rules.h"
+#include "app/command_line.h"
 #include "net/wire.h"
 #include "support/copies.h"
 #include "support/peer.h"
@@ -12,6 +14,7 @@
 #include "support/views.h"
 #include "support/wait.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -181,6 +184,10 @@ private slots:
     void anIllegalMoveIsRefusedAndTheConnectionClosed();
     void messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn();
     void itsOwnChatLinesCarryNoWordACopyActsOn();
+    void aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed();
+    void twoComputerProgramsPlayEachOtherToResults();
+    void theCommandLineTakesOnlySettingsItCanPlayWith_data();
+    void theCommandLineTakesOnlySettingsItCanPlayWith();
 };
 
 void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer_data()
@@ -464,6 +471,94 @@ void BotWireTest::itsOwnChatLinesCarryNoWordACopyActsOn()
             QVERIFY2(!line.contains(word), line.constData());
     }
     QVERIFY(peer.received.count("Chat<Computer> ") >= 1);
+}
+
+void BotWireTest::aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed()
+{
+    SeamRecorders seams;
+    bot::Session computer(botSettings(12));
+    QVERIFY(computer.start());
+    auto copy = makeCopy();
+    copy->show();
+    StartOptions options;
+    options.connectHost = QStringLiteral("127.0.0.1");
+    options.port = QString::number(computer.listeningPort());
+    applyStartOptions(*copy, options);
+    QTest::qWait(200);
+    QCOMPARE(computer.peersServed(), 0); // nothing before OK
+    QVERIFY(press(copy->BitBtn15));
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
+    QVERIFY(press(copy->ColumnButton(4)));
+    QVERIFY(waitUntil([&] { return copyMayMove(*copy); })); // the computer has answered
+    QCOMPARE(computer.conversation()->match().drops(), 2);
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+}
+
+void BotWireTest::twoComputerProgramsPlayEachOtherToResults()
+{
+    QProcess listener, joiner;
+    listener.start(QStringLiteral(TUMBLEGRID_BOT_PROGRAM),
+                   {"--listen", "--port", "0", "--think", "20", "--seed", "1"});
+    QVERIFY(listener.waitForStarted());
+    QVERIFY(waitUntil([&] { return listener.canReadLine(); }));
+    const QString first = QString::fromLatin1(listener.readLine()).trimmed();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^listening on port (\\d+) ")).match(first);
+    QVERIFY2(m.hasMatch(), qPrintable(first));
+    joiner.start(QStringLiteral(TUMBLEGRID_BOT_PROGRAM),
+                 {"--connect", "127.0.0.1", "--port", m.captured(1), "--think", "20", "--rematch", "--seed", "2"});
+    QVERIFY(joiner.waitForStarted());
+    QByteArray listened;
+    QVERIFY(waitUntil([&] { listened += listener.readAll(); return listened.contains("game 2: "); }, 60000));
+    joiner.terminate(); // says "QUIT" as it goes
+    QVERIFY(joiner.waitForFinished());
+    QCOMPARE(joiner.exitCode(), 0);
+    QVERIFY(waitUntil([&] { listened += listener.readAll(); return listened.contains("left: quit"); }));
+    listener.terminate();
+    QVERIFY(listener.waitForFinished());
+    QVERIFY(listened.contains("joined: 127.0.0.1:"));
+    QVERIFY(QRegularExpression(QStringLiteral("game 1: (computer won|opponent won|draw) in \\d+ moves"))
+                .match(QString::fromLatin1(listened)).hasMatch());
+    QVERIFY(!joiner.readAllStandardError().contains("rror"));
+}
+
+void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode"); // -1: it runs
+    QTest::newRow("listening, all defaults") << QStringList{"--listen"} << -1;
+    QTest::newRow("joining with every setting")
+        << QStringList{"--connect", "host", "--port", "7600", "--level", "1", "--think", "50", "--bombless",
+                       "--nick", "Robby", "--rematch", "--quiet"} << -1;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+    QTest::newRow("version") << QStringList{"--version"} << 0;
+    QTest::newRow("neither role") << QStringList{} << 2;
+    QTest::newRow("both roles") << QStringList{"--listen", "--connect", "host"} << 2;
+    QTest::newRow("level 0") << QStringList{"--listen", "--level", "0"} << 2;
+    QTest::newRow("level above the top") << QStringList{"--listen", "--level", "7"} << 2;
+    QTest::newRow("port beyond 65535") << QStringList{"--listen", "--port", "70000"} << 2;
+    QTest::newRow("no think time") << QStringList{"--listen", "--think", "0"} << 2;
+    QTest::newRow("a nickname a copy would take for the version query") << QStringList{"--listen", "--nick", "VERA"} << 2;
+    QTest::newRow("a nickname with a bomb in it") << QStringList{"--listen", "--nick", "Bomb:4"} << 2;
+    QTest::newRow("a nickname with a carriage return") << QStringList{"--listen", "--nick", "a\rb"} << 2;
+    QTest::newRow("a stray argument") << QStringList{"--listen", "extra"} << 2;
+}
+
+void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const bot::CommandLine line = bot::parseCommandLine(QStringList{"tumblegrid-bot"} + arguments);
+    QCOMPARE(line.run ? -1 : line.exitCode, exitCode);
+    if (exitCode == 2)
+        QVERIFY(line.standardError.startsWith(QLatin1String("tumblegrid-bot: ")));
+    if (arguments == QStringList{"--listen"}) {
+        QCOMPARE(line.settings.port, QStringLiteral("7531")); // the default port
+        QCOMPARE(line.settings.level, tg::kTopLevel);
+        QCOMPARE(line.settings.thinkMs, 1000);
+        QCOMPARE(line.settings.nick, QStringLiteral("Computer"));
+    }
+    if (arguments.contains(QLatin1String("--version")))
+        QCOMPARE(line.standardOut, QStringLiteral("tumblegrid-bot " TUMBLEGRID_VERSION "\n"));
 }
 
 QTEST_MAIN(BotWireTest)
