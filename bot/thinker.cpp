@@ -20,6 +20,9 @@ void Thinker::start(const tg::Position &position, int generation)
 {
     if (m_thread.joinable())
         return;
+    // Cleared before the thread starts, so that a cancel right after this
+    // call is not lost.
+    m_player->clearStop();
     m_thread = std::thread([this, position, generation] {
         const tg::SearchResult r = m_player->choose(position);
         // Queued to this object: dropped unseen if it is destroyed meanwhile.

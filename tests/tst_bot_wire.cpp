@@ -5,6 +5,7 @@
 #include "bot/match.h"
 #include "bot/options.h"
 #include "bot/session.h"
+#include "bot/thinker.h"
 #include "game/rules.h"
 #include "app/command_line.h"
 #include "net/wire.h"
@@ -186,6 +187,7 @@ private slots:
     void itsOwnChatLinesCarryNoWordACopyActsOn();
     void aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed();
     void twoComputerProgramsPlayEachOtherToResults();
+    void aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled();
     void theCommandLineTakesOnlySettingsItCanPlayWith_data();
     void theCommandLineTakesOnlySettingsItCanPlayWith();
 };
@@ -519,6 +521,24 @@ void BotWireTest::twoComputerProgramsPlayEachOtherToResults()
     QVERIFY(QRegularExpression(QStringLiteral("game 1: (computer won|opponent won|draw) in \\d+ moves"))
                 .match(QString::fromLatin1(listened)).hasMatch());
     QVERIFY(!joiner.readAllStandardError().contains("rror"));
+}
+
+void BotWireTest::aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled()
+{
+    // A rematch or a departure cancels the search; with five seconds to
+    // think, only a cancel that takes hold ends it within one.
+    bot::Thinker thinker(tg::kTopLevel, 5000, 1, 16);
+    QSignalSpy decided(&thinker, &bot::Thinker::decided);
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        thinker.start(tg::Position::start(), round);
+        thinker.cancel();
+        QVERIFY(decided.wait(1000) || decided.count() == round + 1);
+        QCOMPARE(decided.count(), round + 1);
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!thinker.busy());
+    }
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()

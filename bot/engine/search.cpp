@@ -131,7 +131,6 @@ void Searcher::begin(const SearchLimits &limits)
     nodes_ = 0;
     aborted_ = false;
     horizon_ = false;
-    stop_.store(false, std::memory_order_relaxed);
     nodeLimit_ = limits.maxNodes;
     hasDeadline_ = limits.thinkMs > 0;
     if (hasDeadline_)

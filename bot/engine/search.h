@@ -49,7 +49,10 @@ public:
     // Fixed-depth search without time limit (benchmarks).
     SearchResult searchDepth(const Position &root, int depth);
 
+    // From another thread: the running search (and any later one, until
+    // clearStop) ends soon with the best move found so far.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    void clearStop() { stop_.store(false, std::memory_order_relaxed); }
     void clear();
     std::uint64_t nodes() const { return nodes_; }
 
@@ -113,6 +116,7 @@ public:
     SearchResult choose(const Position &p);
     Searcher &searcher() { return searcher_; }
     void requestStop() { searcher_.requestStop(); }
+    void clearStop() { searcher_.clearStop(); }
     void newGame() { searcher_.clear(); }
 
 private:
