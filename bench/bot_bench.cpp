@@ -62,6 +62,18 @@ Position quietPosition(std::mt19937_64 &rng, int discs, bool bombless)
     }
 }
 
+// A quiet position whose result a short search cannot prove yet, so that the
+// depth it reaches says something about the search.
+Position openPosition(std::mt19937_64 &rng, int discs, bool bombless)
+{
+    for (;;) {
+        const Position p = quietPosition(rng, discs, bombless);
+        Searcher probe(16);
+        if (!probe.searchDepth(p, 8).exact)
+            return p;
+    }
+}
+
 struct Options {
     bool quick = false;
     int games = 200;
@@ -133,10 +145,10 @@ void depthTable(const Options &o)
     positions.emplace_back("opening", Position::start());
     positions.emplace_back("opening, bombless", Position::start(true));
     for (int i = 0; i < (o.quick ? 2 : 5); ++i)
-        positions.emplace_back("middle, " + std::to_string(12 + 5 * i) + " discs", quietPosition(rng, 12 + 5 * i, false));
+        positions.emplace_back("middle, " + std::to_string(12 + 5 * i) + " discs", openPosition(rng, 12 + 5 * i, false));
     for (int i = 0; i < (o.quick ? 1 : 3); ++i)
         positions.emplace_back("middle, " + std::to_string(16 + 6 * i) + " discs, bombless",
-                               quietPosition(rng, 16 + 6 * i, true));
+                               openPosition(rng, 16 + 6 * i, true));
     std::printf("%-32s %6s %12s %10s %8s\n", "position", "depth", "nodes", "M nodes/s", "score");
     for (const auto &[name, p] : positions) {
         Searcher searcher(22);
