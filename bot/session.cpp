@@ -52,8 +52,10 @@ bool Session::start()
     else {
         m_sockets->IPAddr = m_settings.host;
         m_sockets->SConnect();
-        if (m_sockets->ConnectedSocket() < 0)
-            m_startFailed = true; // the host name did not resolve
+        if (m_sockets->ConnectedSocket() < 0 && !m_startFailed) {
+            m_startFailed = true;
+            complain(QStringLiteral("cannot connect: no address for ") + m_settings.host);
+        }
     }
     m_starting = false;
     if (m_startFailed)
@@ -150,14 +152,15 @@ void Session::peerGone(const QString &reason)
 void Session::error(int socket, int code, const QString &message)
 {
     if (m_starting) {
+        if (!m_startFailed) // the first failure says it; what follows from it does not
+            complain(QStringLiteral("cannot %1: %2").arg(m_settings.listen ? QStringLiteral("listen") : QStringLiteral("connect"), message));
         m_startFailed = true;
-        report(QStringLiteral("cannot %1: %2").arg(m_settings.listen ? QStringLiteral("listen") : QStringLiteral("connect"), message));
         return;
     }
     if (!m_settings.listen && !m_conversation && !m_ended && socket == m_sockets->ConnectedSocket()) {
         // The connection attempt failed.
         m_ended = true;
-        report(QStringLiteral("cannot connect: ") + message);
+        complain(QStringLiteral("cannot connect: ") + message);
         QTimer::singleShot(0, this, [this] { emit finished(1); });
         return;
     }
@@ -172,6 +175,12 @@ void Session::report(const QString &line) const
         return;
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stdout);
+}
+
+void Session::complain(const QString &line) const
+{
+    std::fprintf(stderr, "tumblegrid-bot: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 QString Session::peerAddress() const

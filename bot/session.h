@@ -41,7 +41,8 @@ private:
     void dataAvailable();
     void peerGone(const QString &reason);
     void error(int socket, int code, const QString &message);
-    void report(const QString &line) const;
+    void report(const QString &line) const;   // stdout, unless quiet
+    void complain(const QString &line) const; // stderr, always
     QString peerAddress() const;
 
     Settings m_settings;
