@@ -178,6 +178,7 @@ private slots:
     void aCopyPlaysWholeGamesAgainstTheComputer_data();
     void aCopyPlaysWholeGamesAgainstTheComputer();
     void theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover();
+    void aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth();
     void theComputerStartsTheNextGameItselfWhenAskedTo();
     void aCopyThatQuitsMakesRoomForTheNextJoiner();
     void anUnverifiedPeerIsDroppedAfterThreeSeconds();
@@ -309,6 +310,33 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     QCOMPARE(seams.conversions.messages, QStringList());
     QCOMPARE(copy->State.GamesPlayed, copy->State.Player2Wins); // every decided game the computer's
     QVERIFY(copy->State.Player2Wins >= games - 1);
+}
+
+void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
+{
+    // The copy reads one receive as one message: the two lines must arrive
+    // apart, or it would see only "BOMBLESS" and drop the computer as unverified.
+    SeamRecorders seams;
+    auto copy = makeCopy();
+    copy->show();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    bot::Settings s = botSettings(13);
+    s.listen = false;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = QString::number(port);
+    s.bombless = true;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y' && !shown(*copy, copy->GroupBox2); }));
+    QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
+    // Its first move arrives as a move of its own, after the greeting.
+    QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
+    QCOMPARE(lines(copy->Memo3), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
+    QTest::qWait(3200); // past the copy's deadline: still connected
+    QVERIFY(computer.conversation() != nullptr);
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+    QCOMPARE(seams.conversions.messages, QStringList());
 }
 
 void BotWireTest::theComputerStartsTheNextGameItselfWhenAskedTo()
