@@ -62,6 +62,18 @@ Position quietPosition(std::mt19937_64 &rng, int discs, bool bombless)
     }
 }
 
+// A quiet position whose result a short search cannot prove yet, so that the
+// depth it reaches says something about the search.
+Position openPosition(std::mt19937_64 &rng, int discs, bool bombless)
+{
+    for (;;) {
+        const Position p = quietPosition(rng, discs, bombless);
+        Searcher probe(16);
+        if (!probe.searchDepth(p, 8).exact)
+            return p;
+    }
+}
+
 struct Options {
     bool quick = false;
     int games = 200;
@@ -82,15 +94,33 @@ void speed(const Options &o)
     double fastTime = 0, slowTime = 0;
     std::uint64_t fastNodes = 0, slowNodes = 0;
     std::printf("%-10s %6s %12s %10s %12s %10s %8s\n", "position", "depth", "bit nodes", "bit ms", "plain nodes", "plain ms", "ratio");
+    // One table for every search, cleared outside the clock, and sized for
+    // searches of this depth (64 K entries, 1 MB); each search is repeated
+    // until it has run 30 ms, so a figure is not a cold cache's.
+    Searcher searcher(16);
+    PlainSearch plain;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        Searcher searcher(20);
-        auto t0 = Clock::now();
-        const SearchResult r = searcher.searchDepth(positions[i], depth);
-        const double ft = secondsSince(t0);
-        PlainSearch plain;
-        t0 = Clock::now();
-        const PlainSearch::Result pr = plain.search(ArrayBoard::from(positions[i]), depth);
-        const double st = secondsSince(t0);
+        SearchResult r;
+        double ft = 0;
+        int runs = 0;
+        do {
+            searcher.clear();
+            const auto t0 = Clock::now();
+            r = searcher.searchDepth(positions[i], depth);
+            ft += secondsSince(t0);
+            ++runs;
+        } while (ft < 0.03);
+        ft /= runs;
+        PlainSearch::Result pr;
+        double st = 0;
+        runs = 0;
+        do {
+            const auto t0 = Clock::now();
+            pr = plain.search(ArrayBoard::from(positions[i]), depth);
+            st += secondsSince(t0);
+            ++runs;
+        } while (st < 0.03);
+        st /= runs;
         fastTime += ft;
         slowTime += st;
         fastNodes += r.nodes;
@@ -115,10 +145,10 @@ void depthTable(const Options &o)
     positions.emplace_back("opening", Position::start());
     positions.emplace_back("opening, bombless", Position::start(true));
     for (int i = 0; i < (o.quick ? 2 : 5); ++i)
-        positions.emplace_back("middle, " + std::to_string(12 + 5 * i) + " discs", quietPosition(rng, 12 + 5 * i, false));
+        positions.emplace_back("middle, " + std::to_string(12 + 5 * i) + " discs", openPosition(rng, 12 + 5 * i, false));
     for (int i = 0; i < (o.quick ? 1 : 3); ++i)
         positions.emplace_back("middle, " + std::to_string(16 + 6 * i) + " discs, bombless",
-                               quietPosition(rng, 16 + 6 * i, true));
+                               openPosition(rng, 16 + 6 * i, true));
     std::printf("%-32s %6s %12s %10s %8s\n", "position", "depth", "nodes", "M nodes/s", "score");
     for (const auto &[name, p] : positions) {
         Searcher searcher(22);

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (the shipped RelWithDebInfo options) into build-bench/ and prints the figures, each
 # against a baseline from the same run: round trip, start-up and memory, idle and flood offscreen, then the
-# round trip again with the game on a real X server (Xvfb), where players run it.
+# round trip again with the game on a real X server (Xvfb), where players run it, and then the computer
+# opponent's figures (search speed, depth in one second, the exact solver, the strength ladder).
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
+#        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--only SECTION]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
-compile build-bench tumblegrid_bench
+compile build-bench tumblegrid_bench bot_bench
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 bench=$root/build-bench/bench/tumblegrid_bench
+if [ "${1:-}" = --bot ]; then
+  shift
+  QT_QPA_PLATFORM=offscreen exec "$root/build-bench/bench/bot_bench" "$@"
+fi
 
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" "$@"
 
@@ -16,3 +22,7 @@ QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" "$@"
 echo
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
   env QT_QPA_PLATFORM=xcb "$bench" --only round-trip
+
+# Half the cores for the ladder's games: each game's clock is its own.
+echo
+exec "$root/build-bench/bench/bot_bench" --threads "$(( (jobs + 1) / 2 ))"

@@ -1,5 +1,6 @@
 #include "sockets/address.h"
 
+#include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
 
@@ -43,6 +44,25 @@ void SocketAddress::setPort(quint16 networkPort)
     case AF_INET6: reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port = networkPort; break;
     default: break;
     }
+}
+
+QString SocketAddress::text() const
+{
+    char host[INET6_ADDRSTRLEN] = {};
+    if (family() == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(&storage)->sin_addr, host, sizeof host);
+        return QString::fromLatin1(host) + QLatin1Char(':') + QString::number(ntohs(port()));
+    }
+    if (family() == AF_INET6) {
+        const in6_addr &a = reinterpret_cast<const sockaddr_in6 *>(&storage)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&a)) {
+            ::inet_ntop(AF_INET, &a.s6_addr[12], host, sizeof host);
+            return QString::fromLatin1(host) + QLatin1Char(':') + QString::number(ntohs(port()));
+        }
+        ::inet_ntop(AF_INET6, &a, host, sizeof host);
+        return QLatin1Char('[') + QString::fromLatin1(host) + QStringLiteral("]:") + QString::number(ntohs(port()));
+    }
+    return QStringLiteral("unknown address");
 }
 
 } // namespace sockets

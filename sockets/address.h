@@ -2,6 +2,7 @@
 // One socket address for both families: the local address of a listener, the
 // peer of a connect, the peer an accept reports. It keeps the system's own
 // sockaddr bytes, so nothing is copied field by field between layers.
+#include <QString>
 #include <QtGlobal>
 
 #include <sys/socket.h>
@@ -19,6 +20,9 @@ struct SocketAddress {
     int family() const { return storage.ss_family; }
     quint16 port() const; // network byte order, 0 for an empty address
     void setPort(quint16 networkPort);
+    // "127.0.0.1:7531" or "[::1]:7531"; an IPv4 peer of a dual-stack listener
+    // shows as the IPv4 address it is.
+    QString text() const;
 
     const sockaddr *data() const { return reinterpret_cast<const sockaddr *>(&storage); }
     sockaddr *data() { return reinterpret_cast<sockaddr *>(&storage); }

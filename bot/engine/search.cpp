@@ -131,7 +131,6 @@ void Searcher::begin(const SearchLimits &limits)
     nodes_ = 0;
     aborted_ = false;
     horizon_ = false;
-    stop_.store(false, std::memory_order_relaxed);
     nodeLimit_ = limits.maxNodes;
     hasDeadline_ = limits.thinkMs > 0;
     if (hasDeadline_)
@@ -202,7 +201,7 @@ void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, 
     }
 }
 
-int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply)
+int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
 {
     ++nodes_;
     if ((nodes_ & 1023) == 0 && timeUp())
@@ -213,7 +212,7 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
     // Nodes right above the horizon are the most numerous and the cheapest to
     // redo: they skip the table. The others fetch their entry while the
     // threats are worked out.
-    const bool useTable = depth >= 2;
+    const bool useTable = depth >= 3;
     const std::uint64_t key = useTable ? keyOf(p) : 0;
     if (useTable)
         __builtin_prefetch(&table_[key & tableMask_]);
@@ -223,7 +222,7 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         return 0; // the last drop filled the top row
     const int s = p.side;
     const Bits play = p.playable();
-    const Bits mine = winningCells(p.disc[s], occ);
+    const Bits mine = moverCells != kUnknownCells ? moverCells : winningCells(p.disc[s], occ);
     if (mine & play)
         return kMate - (ply + 1);
     const Bits theirs = winningCells(p.disc[s ^ 1], occ);
@@ -271,7 +270,7 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
 
     int moves[17];
     const int count = generate(p, moves, drops, bombs);
-    if (depth >= 2)
+    if (depth >= 3)
         orderMoves(p, moves, count, ttMove, ply);
 
     const int alpha0 = alpha;
@@ -282,13 +281,16 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         // No drop wins here (checked above); a drop that fills the top row is
         // seen as a draw by the child itself.
         child.playQuiet(m);
+        // Winning cells depend on the owner's discs and the free cells only:
+        // after a drop the opponent's are ours less the cell just filled.
+        const Bits childCells = isBomb(m) ? kUnknownCells : theirs & ~(play & columnMask(moveColumn0(m)));
         int score;
         if (i == 0)
-            score = -negamax(child, depth - 1, -beta, -alpha, ply + 1);
+            score = -negamax(child, depth - 1, -beta, -alpha, ply + 1, childCells);
         else {
-            score = -negamax(child, depth - 1, -alpha - 1, -alpha, ply + 1);
+            score = -negamax(child, depth - 1, -alpha - 1, -alpha, ply + 1, childCells);
             if (score > alpha && score < beta && !aborted_)
-                score = -negamax(child, depth - 1, -beta, -alpha, ply + 1);
+                score = -negamax(child, depth - 1, -beta, -alpha, ply + 1, childCells);
         }
         if (aborted_)
             return 0;
@@ -477,7 +479,7 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
 LevelSettings levelSettings(int level)
 {
     static const LevelSettings table[kTopLevel] = {
-        {1, 40, 8}, {2, 20, 8}, {4, 8, 4}, {6, 2, 2}, {9, 0, 1}, {100, 0, 1},
+        {1, 40, 8}, {2, 20, 8}, {4, 8, 4}, {6, 2, 2}, {8, 1, 2}, {100, 0, 1},
     };
     return table[std::clamp(level, 1, kTopLevel) - 1];
 }

@@ -49,7 +49,10 @@ public:
     // Fixed-depth search without time limit (benchmarks).
     SearchResult searchDepth(const Position &root, int depth);
 
+    // From another thread: the running search (and any later one, until
+    // clearStop) ends soon with the best move found so far.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    void clearStop() { stop_.store(false, std::memory_order_relaxed); }
     void clear();
     std::uint64_t nodes() const { return nodes_; }
 
@@ -67,7 +70,10 @@ private:
         std::uint8_t pad[3];
     };
 
-    int negamax(const Position &p, int depth, int alpha, int beta, int ply);
+    // `moverCells`: the side to move's winning cells when the caller knows
+    // them, kUnknownCells otherwise.
+    static constexpr Bits kUnknownCells = ~Bits(0);
+    int negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells = kUnknownCells);
     int rootSearch(const Position &p, int depth, int alpha, int beta, int &bestMove);
     void orderMoves(const Position &p, int *moves, int count, int ttMove, int ply) const;
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
@@ -110,6 +116,7 @@ public:
     SearchResult choose(const Position &p);
     Searcher &searcher() { return searcher_; }
     void requestStop() { searcher_.requestStop(); }
+    void clearStop() { searcher_.clearStop(); }
     void newGame() { searcher_.clear(); }
 
 private:

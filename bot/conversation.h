@@ -1,0 +1,87 @@
+#pragma once
+// The computer's side of one connection: it cuts each received chunk into
+// messages, answers them as a copy of the game does, plays its games and
+// paces its own sends so that no two messages reach the peer as one chunk.
+#include "bot/match.h"
+#include "bot/settings.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace bot {
+
+class Thinker;
+
+class Conversation : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString &)> send;   // one message, one send
+        std::function<void(const QString &)> hangUp; // close the connection, with the reason
+        std::function<void(const QString &)> report; // one line for the operator
+    };
+    Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent = nullptr);
+    ~Conversation() override;
+
+    // The connection is made: the listening side asks for the version and
+    // gives the peer three seconds to answer.
+    void begin();
+    // One received chunk, as one receive returned it.
+    void receive(const QString &chunk);
+    // The connecting side says goodbye, as a copy's closing window does.
+    void leave();
+
+    const Match &match() const { return m_match; }
+    int gamesFinished() const { return m_games; }
+    bool ready() const { return m_ready; }
+    bool thinking() const;
+
+private:
+    void handle(const QString &message);
+    void answerVersionQuery();
+    void peerVerified();
+    void peerMove(const QString &message);
+    void greet();
+    void newGame();
+    void gameEnded();
+    void think();
+    void decided(int move, int generation);
+    void refuse();
+    void verificationDeadline();
+
+    enum class Kind { Game, Chat, Other };
+    void queue(const QString &text, Kind kind);
+    void pump();
+
+    Settings m_settings;
+    bool m_listening;
+    Hooks m_hooks;
+    Match m_match;
+    Thinker *m_thinker;
+    QTimer m_verification;
+    QTimer m_pace;
+    QTimer m_rematch;
+    QElapsedTimer m_sinceSend;
+    bool m_lastWasChat = false;
+    struct Outgoing {
+        QString text;
+        Kind kind;
+        int generation;
+    };
+    std::deque<Outgoing> m_outbox;
+    bool m_ready = false;    // verified (listening) or version answered (connecting)
+    bool m_greeted = false;
+    bool m_bombless = false; // for every game with this peer
+    bool m_endReported = false;
+    bool m_hungUp = false;
+    int m_generation = 0;    // goes up whenever the position changes but by our own move
+    int m_thinkingFor = -1;
+    int m_games = 0;
+};
+
+} // namespace bot

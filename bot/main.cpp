@@ -1,0 +1,28 @@
+// tumblegrid-bot: the computer opponent, a program without a window.
+#include "bot/options.h"
+#include "bot/session.h"
+#include "bot/stop_on_signal.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bot::CommandLine line = bot::parseCommandLine(QCoreApplication::arguments());
+    if (!line.run) {
+        std::fputs(line.standardOut.toLocal8Bit().constData(), stdout);
+        std::fputs(line.standardError.toLocal8Bit().constData(), stderr);
+        return line.exitCode;
+    }
+    bot::Session session(line.settings);
+    QObject::connect(&session, &bot::Session::finished, &app, [](int code) { QCoreApplication::exit(code); });
+    bot::stopOnTerminationSignals([&session] {
+        session.leave(); // the connecting side says goodbye
+        QCoreApplication::exit(0);
+    });
+    if (!session.start())
+        return 1;
+    return app.exec();
+}

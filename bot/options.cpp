@@ -1,0 +1,133 @@
+#include "bot/options.h"
+
+#include "bot/engine/search.h"
+#include "net/wire.h"
+
+#include <QCommandLineParser>
+
+namespace bot {
+
+namespace {
+CommandLine usageError(const QString &program, const QString &text)
+{
+    CommandLine result;
+    result.run = false;
+    result.exitCode = 2;
+    result.standardError = program + QStringLiteral(": ") + text + QStringLiteral("\nTry '") + program
+                           + QStringLiteral(" --help'.\n");
+    return result;
+}
+
+bool number(const QString &text, int low, int high, int *value)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok || n < low || n > high)
+        return false;
+    *value = n;
+    return true;
+}
+} // namespace
+
+bool nicknameIsSafe(const QString &nick)
+{
+    for (const char *word : {"VER", "points", "BOMBLESS", "Bomb:"})
+        if (nick.contains(QLatin1String(word)))
+            return false;
+    if (nick.contains(wire::kHandshakeAnswer))
+        return false;
+    for (const QChar c : nick)
+        if (c.unicode() < 32 || c.unicode() == 127 || c.unicode() > 255)
+            return false; // one byte a character on the wire, and no control bytes
+    return nick.size() <= 40;
+}
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    const QString program = QStringLiteral("tumblegrid-bot");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A computer opponent for Tumblegrid: it plays four in a row with bombs over the game's TCP connection, "
+        "against any copy of the game."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Be the listening copy (player 1, moves second) and serve players one after another."));
+    const QCommandLineOption connect(QStringLiteral("connect"),
+                                     QStringLiteral("Join the copy listening on HOST (player 2, moves first)."), QStringLiteral("HOST"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The TCP port (default 7531)."), QStringLiteral("N"));
+    const QCommandLineOption level(QStringLiteral("level"),
+                                   QStringLiteral("Playing strength, 1 (beginner) to %1 (strongest, the default).").arg(tg::kTopLevel),
+                                   QStringLiteral("L"));
+    const QCommandLineOption think(QStringLiteral("think"),
+                                   QStringLiteral("Milliseconds per move at the top level (default 1000)."), QStringLiteral("MS"));
+    const QCommandLineOption bombless(QStringLiteral("bombless"), QStringLiteral("Ask for games without bombs."));
+    const QCommandLineOption nick(QStringLiteral("nick"), QStringLiteral("Name in the chat (default Computer)."), QStringLiteral("NAME"));
+    const QCommandLineOption rematch(QStringLiteral("rematch"),
+                                     QStringLiteral("Start the next game after each one (give it to one of two computers playing each other)."));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing but errors."));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: from the clock)."),
+                                  QStringLiteral("N"));
+    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed});
+
+    CommandLine result;
+    if (!parser.parse(arguments))
+        return usageError(program, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(program, QStringLiteral("unexpected argument '") + parser.positionalArguments().first() + QLatin1Char('\''));
+    if (parser.isSet(help)) {
+        result.run = false;
+        result.standardOut = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.run = false;
+        result.standardOut = program + QStringLiteral(" ") + QStringLiteral(TUMBLEGRID_VERSION) + QLatin1Char('\n');
+        return result;
+    }
+    Settings &s = result.settings;
+    s.listen = parser.isSet(listen);
+    if (s.listen == parser.isSet(connect))
+        return usageError(program, QStringLiteral("give either --listen or --connect HOST"));
+    if (parser.isSet(connect)) {
+        s.host = parser.value(connect).trimmed();
+        if (s.host.isEmpty())
+            return usageError(program, QStringLiteral("--connect needs a host name or address"));
+    }
+    int n = 0;
+    if (parser.isSet(port)) {
+        if (!number(parser.value(port), 0, 65535, &n))
+            return usageError(program, QStringLiteral("invalid port '") + parser.value(port) + QLatin1Char('\''));
+        s.port = QString::number(n);
+    }
+    if (parser.isSet(level)) {
+        if (!number(parser.value(level), 1, tg::kTopLevel, &n))
+            return usageError(program, QStringLiteral("the level is 1 to %1").arg(tg::kTopLevel));
+        s.level = n;
+    } else {
+        s.level = tg::kTopLevel;
+    }
+    if (parser.isSet(think)) {
+        if (!number(parser.value(think), 1, 600000, &n))
+            return usageError(program, QStringLiteral("--think takes 1 to 600000 milliseconds"));
+        s.thinkMs = n;
+    }
+    if (parser.isSet(nick)) {
+        s.nick = parser.value(nick);
+        if (!nicknameIsSafe(s.nick))
+            return usageError(program, QStringLiteral("the nickname must be printable, at most 40 characters of one "
+                                                      "byte each, without \"VER\", \"points\", \"BOMBLESS\" or \"Bomb:\""));
+    }
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        s.seed = parser.value(seed).toULongLong(&ok);
+        if (!ok)
+            return usageError(program, QStringLiteral("invalid seed '") + parser.value(seed) + QLatin1Char('\''));
+    }
+    s.bombless = parser.isSet(bombless);
+    s.rematch = parser.isSet(rematch);
+    s.quiet = parser.isSet(quiet);
+    return result;
+}
+
+} // namespace bot

@@ -1,0 +1,613 @@
+// The computer opponent over loopback: real copies of the game play whole
+// games against it, and a scripted peer checks what it says byte for byte.
+#include "bot/conversation.h"
+#include "bot/engine/search.h"
+#include "bot/match.h"
+#include "bot/options.h"
+#include "bot/session.h"
+#include "bot/thinker.h"
+#include "game/rules.h"
+#include "app/command_line.h"
+#include "net/wire.h"
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+#include "support/views.h"
+#include "support/wait.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+// The computer plays a fixed depth with no clock in these games, and the
+// copy's player does too, so a game played here and the same game played
+// over the wire go alike move for move.
+constexpr int kBotLevel = 4;
+constexpr int kCopyLevel = 3;
+constexpr int kNoClockMs = 1000000;
+
+bot::Settings botSettings(std::uint64_t seed)
+{
+    bot::Settings s;
+    s.listen = true;
+    s.port = QStringLiteral("0");
+    s.level = kBotLevel;
+    s.thinkMs = kNoClockMs;
+    s.seed = seed;
+    s.quiet = true;
+    return s;
+}
+
+// The player at the copy's mouse: two random drops, then a searching player.
+struct CopyPlayer {
+    explicit CopyPlayer(std::uint64_t seed) : rng(seed), player(kCopyLevel, kNoClockMs, seed * 7 + 3, 16) {}
+    int choose(const tg::Position &p)
+    {
+        if (movesMade++ < 2)
+            return tg::randomDrop(p, rng);
+        return player.choose(p).move;
+    }
+    std::mt19937_64 rng;
+    tg::LevelPlayer player;
+    int movesMade = 0;
+};
+
+struct Outcome {
+    bot::Result result = bot::Result::None; // from the computer's side
+    int botBombs = 0;
+    int copyBombs = 0;
+};
+
+// One game between the computer (listening) and the copy's player, played
+// out of sight on two boards kept as each side keeps its own.
+Outcome simulate(std::uint64_t seed, bool bombless)
+{
+    bot::Match botSide, copySide;
+    botSide.reset(true, bombless);
+    copySide.reset(false, bombless);
+    tg::LevelPlayer botPlayer(kBotLevel, kNoClockMs, seed);
+    CopyPlayer copyPlayer(seed);
+    Outcome o;
+    auto deliver = [](bot::Match &to, const QStringList &messages) {
+        for (const QString &m : messages) {
+            if (m.startsWith(QLatin1String("Bomb:")))
+                to.peerBomb(m);
+            else if (m.startsWith(QLatin1String("CATS")))
+                to.peerAnnouncedDraw();
+            else
+                to.peerMove(m);
+        }
+    };
+    for (int ply = 0; ply < 300 && !botSide.over() && !copySide.over(); ++ply) {
+        if (copySide.myTurn()) {
+            const int m = copyPlayer.choose(copySide.position());
+            o.copyBombs += tg::isBomb(m) ? 1 : 0;
+            deliver(botSide, copySide.ownMove(m));
+        } else {
+            const int m = botPlayer.choose(botSide.position()).move;
+            o.botBombs += tg::isBomb(m) ? 1 : 0;
+            deliver(copySide, botSide.ownMove(m));
+        }
+    }
+    o.result = botSide.result();
+    return o;
+}
+
+// The first seed whose game ends as wanted.
+std::uint64_t seedFor(bool bombless, const std::function<bool(const Outcome &)> &wanted)
+{
+    for (std::uint64_t seed = 1; seed <= 400; ++seed)
+        if (wanted(simulate(seed, bombless)))
+            return seed;
+    return 0;
+}
+
+tg::Position positionOf(const TForm1 &copy, int botBombsFired)
+{
+    tg::Position p;
+    p.disc[0] = p.disc[1] = 0;
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            const char x = copy.State.cell(c, r);
+            if (x == '1' || x == '2')
+                p.disc[x - '1'] |= tg::cellBit(c - 1, 8 - r);
+        }
+    p.side = copy.State.ServerMode == QLatin1String("Y") ? 0 : 1;
+    const bool bombless = !shown(copy, copy.GroupBox2);
+    int own = 0;
+    for (const TShape *s : {copy.Shape67, copy.Shape68, copy.Shape69})
+        own += shown(copy, s) ? 1 : 0;
+    p.bombs[p.side] = std::uint8_t(bombless ? 0 : own);
+    p.bombs[p.side ^ 1] = std::uint8_t(bombless ? 0 : tg::kBombsPerGame - botBombsFired);
+    return p;
+}
+
+bool topRowFull(const TForm1 &copy)
+{
+    for (int c = 1; c <= 8; ++c)
+        if (copy.TopDisc(c)->brushColor() == clWhite)
+            return false;
+    return true;
+}
+
+// The copy's turn, and a game still going on.
+bool copyMayMove(const TForm1 &copy)
+{
+    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, copy.BitBtn3) && !topRowFull(copy);
+}
+
+// Plays one move through the copy's window as a player would.
+void playOnCopy(TForm1 &copy, int move)
+{
+    const int column = tg::moveColumn0(move) + 1;
+    if (tg::isBomb(move)) {
+        TShape *disc = shown(copy, copy.Shape67) ? copy.Shape67 : shown(copy, copy.Shape68) ? copy.Shape68 : copy.Shape69;
+        QTest::mousePress(disc, Qt::LeftButton);
+        QVERIFY(press(copy.BitBtn13));
+    }
+    QVERIFY(press(copy.ColumnButton(column)));
+}
+
+int nukedLines(const TForm1 &copy)
+{
+    int n = 0;
+    for (const QString &line : lines(copy.Memo2))
+        n += line.endsWith(QLatin1String(" was just nuked!")) ? 1 : 0;
+    return n;
+}
+
+// Boxes other than the copy's own bomb-arming prompt.
+QStringList unexpectedBoxes(const MessageBoxRecorder &boxes)
+{
+    QStringList out;
+    for (const QString &box : boxes.shown())
+        if (box != QLatin1String("NUKE: Click on the button of the row to nuke"))
+            out << box;
+    return out;
+}
+
+} // namespace
+
+class BotWireTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aCopyPlaysWholeGamesAgainstTheComputer_data();
+    void aCopyPlaysWholeGamesAgainstTheComputer();
+    void theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover();
+    void aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth();
+    void theComputerStartsTheNextGameItselfWhenAskedTo();
+    void aCopyThatQuitsMakesRoomForTheNextJoiner();
+    void anUnverifiedPeerIsDroppedAfterThreeSeconds();
+    void anIllegalMoveIsRefusedAndTheConnectionClosed_data();
+    void anIllegalMoveIsRefusedAndTheConnectionClosed();
+    void messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn();
+    void itsOwnChatLinesCarryNoWordACopyActsOn();
+    void aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed();
+    void twoComputerProgramsPlayEachOtherToResults();
+    void aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled();
+    void theCommandLineTakesOnlySettingsItCanPlayWith_data();
+    void theCommandLineTakesOnlySettingsItCanPlayWith();
+};
+
+void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer_data()
+{
+    QTest::addColumn<bool>("bombless");
+    QTest::addColumn<int>("wanted"); // bot::Result
+    QTest::addColumn<bool>("bombsEachSide");
+    QTest::newRow("the computer wins") << false << int(bot::Result::ComputerWon) << false;
+    QTest::newRow("the copy's player wins") << false << int(bot::Result::PeerWon) << false;
+    QTest::newRow("a drawn bombless game") << true << int(bot::Result::Draw) << false;
+    QTest::newRow("bombs fired by each side") << false << int(bot::Result::None) << true;
+}
+
+void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
+{
+    QFETCH(bool, bombless);
+    QFETCH(int, wanted);
+    QFETCH(bool, bombsEachSide);
+    const std::uint64_t seed = seedFor(bombless, [&](const Outcome &o) {
+        if (bombsEachSide)
+            return o.botBombs > 0 && o.copyBombs > 0 && o.result != bot::Result::None;
+        return int(o.result) == wanted;
+    });
+    QVERIFY2(seed != 0, "no game of the kind among the seeds tried");
+    const Outcome expected = simulate(seed, bombless);
+
+    SeamRecorders seams;
+    bot::Session computer(botSettings(seed));
+    QVERIFY(computer.start());
+    auto copy = makeCopy();
+    copy->show();
+    copy->CheckBox3->setChecked(bombless);
+    connectTo(*copy, computer.listeningPort());
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
+
+    CopyPlayer player(seed);
+    int copyBombs = 0;
+    for (int ply = 0; ply < 300 && !shown(*copy, copy->BitBtn3); ++ply) {
+        QVERIFY2(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->BitBtn3); }, 10000),
+                 "neither the copy's turn nor the end of the game");
+        if (shown(*copy, copy->BitBtn3))
+            break;
+        const int move = player.choose(positionOf(*copy, nukedLines(*copy)));
+        copyBombs += tg::isBomb(move) ? 1 : 0;
+        playOnCopy(*copy, move);
+    }
+    // Both sides know how it ended.
+    QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, copy->BitBtn3); }));
+    const bot::Match &m = computer.conversation()->match();
+    QCOMPARE(int(m.result()), int(expected.result));
+    QCOMPARE(m.bombsFired(), expected.botBombs);
+    QCOMPARE(copyBombs, expected.copyBombs);
+    QCOMPARE(nukedLines(*copy), expected.botBombs);
+    const QStringList log = lines(copy->Memo2);
+    switch (expected.result) {
+    case bot::Result::ComputerWon: // the copy finds the computer's four and books it
+        QTRY_COMPARE(copy->State.Player1Wins, 1);
+        QCOMPARE(copy->State.Player2Wins, 0);
+        break;
+    case bot::Result::PeerWon: // the computer tells the copy it has won
+        QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Player 2 has won!")));
+        QCOMPARE(copy->State.Player2Wins, 1);
+        break;
+    default:
+        QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Cats Game!"))
+                    || lines(copy->Memo2).contains(QStringLiteral("Cats game!")));
+        QCOMPARE(copy->State.GamesPlayed, 0);
+        break;
+    }
+    // Both boards show the same final position.
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            QCOMPARE(m.cell(c, r) == ' ' ? ' ' : m.cell(c, r), rules::isFree(copy->State.cell(c, r)) ? ' ' : copy->State.cell(c, r));
+    QVERIFY(!log.join('\n').contains(QLatin1String("hacker")));
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+    QCOMPARE(seams.conversions.messages, QStringList());
+    // The greeting and the line after the game reached the chat box.
+    QTRY_COMPARE(lines(copy->Memo3).size(), 2);
+    QVERIFY(lines(copy->Memo3).first().startsWith(QLatin1String("<Computer> ")));
+}
+
+void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
+{
+    SeamRecorders seams;
+    auto copy = makeCopy();
+    copy->show();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    bot::Settings s = botSettings(11);
+    s.listen = false;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = QString::number(port);
+    s.level = tg::kTopLevel;
+    s.thinkMs = 3;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
+
+    std::mt19937_64 rng(5);
+    const int games = 12;
+    for (int game = 1; game <= games; ++game) {
+        for (int ply = 0; ply < 200; ++ply) {
+            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->BitBtn3); }, 10000));
+            if (shown(*copy, copy->BitBtn3))
+                break;
+            int column;
+            do
+                column = int(rng() % 8) + 1;
+            while (copy->TopDisc(column)->brushColor() != clWhite);
+            QVERIFY(press(copy->ColumnButton(column)));
+        }
+        QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == game; }));
+        QVERIFY(press(copy->BitBtn3)); // "AGAIN" from the copy
+    }
+    QVERIFY(!lines(copy->Memo2).join('\n').contains(QLatin1String("hacker")));
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+    QCOMPARE(seams.conversions.messages, QStringList());
+    QCOMPARE(copy->State.GamesPlayed, copy->State.Player2Wins); // every decided game the computer's
+    QVERIFY(copy->State.Player2Wins >= games - 1);
+}
+
+void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
+{
+    // The copy reads one receive as one message: the two lines must arrive
+    // apart, or it would see only "BOMBLESS" and drop the computer as unverified.
+    SeamRecorders seams;
+    auto copy = makeCopy();
+    copy->show();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    bot::Settings s = botSettings(13);
+    s.listen = false;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = QString::number(port);
+    s.bombless = true;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y' && !shown(*copy, copy->GroupBox2); }));
+    QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
+    // Its first move arrives as a move of its own, after the greeting.
+    QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
+    QCOMPARE(lines(copy->Memo3), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
+    QTest::qWait(3200); // past the copy's deadline: still connected
+    QVERIFY(computer.conversation() != nullptr);
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+    QCOMPARE(seams.conversions.messages, QStringList());
+}
+
+void BotWireTest::theComputerStartsTheNextGameItselfWhenAskedTo()
+{
+    SeamRecorders seams;
+    bot::Settings s = botSettings(3);
+    s.rematch = true;
+    s.level = 1;
+    s.thinkMs = 2;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    auto copy = makeCopy();
+    copy->show();
+    connectTo(*copy, computer.listeningPort());
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
+    std::mt19937_64 rng(8);
+    while (computer.conversation()->gamesFinished() < 2) {
+        QVERIFY(waitUntil([&] { return copyMayMove(*copy) || computer.conversation()->gamesFinished() >= 2; }, 10000));
+        if (computer.conversation()->gamesFinished() >= 2)
+            break;
+        int column;
+        do
+            column = int(rng() % 8) + 1;
+        while (copy->TopDisc(column)->brushColor() != clWhite);
+        QVERIFY(press(copy->ColumnButton(column)));
+    }
+    // The copy never pressed "&Play Again": the second game began with the computer's "AGAIN".
+    QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Playing Again, get ready!")));
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+}
+
+void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
+{
+    SeamRecorders seams;
+    bot::Session computer(botSettings(4));
+    QVERIFY(computer.start());
+    auto first = makeCopy();
+    connectTo(*first, computer.listeningPort());
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
+    // A second player knocks while the first plays: it waits its turn.
+    auto second = makeCopy();
+    connectTo(*second, computer.listeningPort());
+    QTest::qWait(200);
+    QCOMPARE(second->State.PeerVerified, '\0');
+    QVERIFY(!lines(second->Memo2).isEmpty());
+    first.reset(); // closing the window sends "QUIT"
+    QVERIFY(waitUntil([&] { return computer.peersServed() == 2 && computer.conversation()
+                                   && computer.conversation()->ready(); }));
+    QCOMPARE(computer.conversation()->match().drops(), 0);
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+}
+
+void BotWireTest::anUnverifiedPeerIsDroppedAfterThreeSeconds()
+{
+    bot::Session computer(botSettings(5));
+    QVERIFY(computer.start());
+    ScriptedPeer peer;
+    QVERIFY(peer.connectTo(computer.listeningPort()));
+    QVERIFY(peer.waitFor("VER\r"));
+    QElapsedTimer clock;
+    clock.start();
+    // A move before any answer counts for nothing: no reply comes.
+    peer.send("4:8,2[redraw|Show\r");
+    QVERIFY(peer.waitDisconnected(5000));
+    QVERIFY(clock.elapsed() >= 2800);
+    QCOMPARE(peer.received.left(4), QByteArray("VER\r"));
+    QVERIFY(!peer.received.contains("[redraw|Show"));
+}
+
+void BotWireTest::anIllegalMoveIsRefusedAndTheConnectionClosed_data()
+{
+    QTest::addColumn<QByteArray>("moves");
+    QTest::newRow("the same cell twice") << QByteArray("4:8,2[redraw|Show\r");
+    QTest::newRow("a disc above an empty cell") << QByteArray("4:6,2[redraw|Show\r");
+}
+
+void BotWireTest::anIllegalMoveIsRefusedAndTheConnectionClosed()
+{
+    QFETCH(QByteArray, moves);
+    bot::Settings s = botSettings(6);
+    s.thinkMs = 5;
+    s.level = tg::kTopLevel;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    ScriptedPeer peer;
+    QVERIFY(peer.connectTo(computer.listeningPort()));
+    QVERIFY(peer.waitFor("VER\r"));
+    peer.send(wire::handshakeAnswer().toLatin1());
+    QVERIFY(peer.waitFor("Chat<Computer> "));
+    QTest::qWait(100);
+    peer.send("4:8,2[redraw|Show\r");
+    QVERIFY(peer.waitFor("[redraw|Show\r"));
+    peer.received.clear();
+    peer.send(moves);
+    QVERIFY(peer.waitDisconnected());
+    QVERIFY(peer.wasReset());
+    QCOMPARE(peer.received, QByteArray("Hackers not welcome.\r"));
+    QTRY_COMPARE(computer.conversation(), nullptr);
+}
+
+void BotWireTest::messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn()
+{
+    bot::Settings s = botSettings(7);
+    s.level = tg::kTopLevel;
+    s.thinkMs = 5;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    ScriptedPeer peer;
+    QVERIFY(peer.connectTo(computer.listeningPort()));
+    QVERIFY(peer.waitFor("VER\r"));
+    // The answer and "BOMBLESS" in one chunk: verified, and no bombs.
+    peer.send(wire::handshakeAnswer().toLatin1() + "BOMBLESS\r");
+    QVERIFY(peer.waitFor("Chat<Computer> "));
+    QVERIFY(computer.conversation()->ready());
+    QCOMPARE(computer.conversation()->match().ownBombs(), 0);
+    QTest::qWait(500);
+    peer.received.clear();
+    // A chat line full of keywords is only chat: nothing answers it.
+    peer.send("Chat<x> VER points BOMBLESS Bomb:3 TUMBLEGRID18");
+    QTest::qWait(300);
+    QCOMPARE(peer.received, QByteArray());
+    // A move and a rematch in one chunk: the move is applied, then the reset.
+    peer.send("4:8,2[redraw|Show\rAGAIN\r");
+    QTRY_COMPARE(computer.conversation()->match().drops(), 0);
+    QVERIFY(!computer.conversation()->match().myTurn());
+    // Two moves in one chunk are two moves, and the computer answers the second.
+    peer.received.clear();
+    peer.send("4:8,2[redraw|Show\r4:7,2[redraw|Show\r");
+    QVERIFY(peer.waitFor("[redraw|Show\r"));
+    QCOMPARE(computer.conversation()->match().cell(4, 7), '2');
+    QCOMPARE(computer.conversation()->match().drops(), 3);
+}
+
+void BotWireTest::itsOwnChatLinesCarryNoWordACopyActsOn()
+{
+    bot::Settings s = botSettings(9);
+    s.level = 1;
+    s.thinkMs = 2;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    ScriptedPeer peer;
+    QVERIFY(peer.connectTo(computer.listeningPort()));
+    QVERIFY(peer.waitFor("VER\r"));
+    peer.send(wire::handshakeAnswer().toLatin1());
+    QVERIFY(peer.waitFor("Chat<Computer> "));
+    // Lose quickly down column 1 so that the line after the game is sent too.
+    for (int row = 8; row >= 5 && computer.conversation(); --row) {
+        QTest::qWait(500);
+        peer.send(QByteArray::number(1) + ":" + QByteArray::number(row) + ",2[redraw|Show\r");
+        if (row > 5) {
+            const int before = peer.received.count("[redraw|Show");
+            QVERIFY(waitUntil([&] { return peer.received.count("[redraw|Show") > before || peer.received.contains("Win:"); }));
+        }
+    }
+    QTest::qWait(600);
+    for (const QByteArray &piece : peer.received.split('\r')) {
+        const int chat = piece.indexOf("Chat<");
+        if (chat < 0)
+            continue;
+        const QByteArray line = piece.mid(chat);
+        for (const char *word : {"VER", "points", "BOMBLESS", "Bomb:", "TUMBLEGRID18"})
+            QVERIFY2(!line.contains(word), line.constData());
+    }
+    QVERIFY(peer.received.count("Chat<Computer> ") >= 1);
+}
+
+void BotWireTest::aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed()
+{
+    SeamRecorders seams;
+    bot::Session computer(botSettings(12));
+    QVERIFY(computer.start());
+    auto copy = makeCopy();
+    copy->show();
+    StartOptions options;
+    options.connectHost = QStringLiteral("127.0.0.1");
+    options.port = QString::number(computer.listeningPort());
+    applyStartOptions(*copy, options);
+    QTest::qWait(200);
+    QCOMPARE(computer.peersServed(), 0); // nothing before OK
+    QVERIFY(press(copy->BitBtn15));
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
+    QVERIFY(press(copy->ColumnButton(4)));
+    QVERIFY(waitUntil([&] { return copyMayMove(*copy); })); // the computer has answered
+    QCOMPARE(computer.conversation()->match().drops(), 2);
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+}
+
+void BotWireTest::twoComputerProgramsPlayEachOtherToResults()
+{
+    QProcess listener, joiner;
+    listener.start(QStringLiteral(TUMBLEGRID_BOT_PROGRAM),
+                   {"--listen", "--port", "0", "--think", "20", "--seed", "1"});
+    QVERIFY(listener.waitForStarted());
+    QVERIFY(waitUntil([&] { return listener.canReadLine(); }));
+    const QString first = QString::fromLatin1(listener.readLine()).trimmed();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^listening on port (\\d+) ")).match(first);
+    QVERIFY2(m.hasMatch(), qPrintable(first));
+    joiner.start(QStringLiteral(TUMBLEGRID_BOT_PROGRAM),
+                 {"--connect", "127.0.0.1", "--port", m.captured(1), "--think", "20", "--rematch", "--seed", "2"});
+    QVERIFY(joiner.waitForStarted());
+    QByteArray listened;
+    QVERIFY(waitUntil([&] { listened += listener.readAll(); return listened.contains("game 2: "); }, 60000));
+    joiner.terminate(); // says "QUIT" as it goes
+    QVERIFY(joiner.waitForFinished());
+    QCOMPARE(joiner.exitCode(), 0);
+    QVERIFY(waitUntil([&] { listened += listener.readAll(); return listened.contains("left: quit"); }));
+    listener.terminate();
+    QVERIFY(listener.waitForFinished());
+    QVERIFY(listened.contains("joined: 127.0.0.1:"));
+    QVERIFY(QRegularExpression(QStringLiteral("game 1: (computer won|opponent won|draw) in \\d+ moves"))
+                .match(QString::fromLatin1(listened)).hasMatch());
+    QVERIFY(!joiner.readAllStandardError().contains("rror"));
+}
+
+void BotWireTest::aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled()
+{
+    // A rematch or a departure cancels the search; with five seconds to
+    // think, only a cancel that takes hold ends it within one.
+    bot::Thinker thinker(tg::kTopLevel, 5000, 1, 16);
+    QSignalSpy decided(&thinker, &bot::Thinker::decided);
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        thinker.start(tg::Position::start(), round);
+        thinker.cancel();
+        QVERIFY(decided.wait(1000) || decided.count() == round + 1);
+        QCOMPARE(decided.count(), round + 1);
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!thinker.busy());
+    }
+}
+
+void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode"); // -1: it runs
+    QTest::newRow("listening, all defaults") << QStringList{"--listen"} << -1;
+    QTest::newRow("joining with every setting")
+        << QStringList{"--connect", "host", "--port", "7600", "--level", "1", "--think", "50", "--bombless",
+                       "--nick", "Robby", "--rematch", "--quiet"} << -1;
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+    QTest::newRow("version") << QStringList{"--version"} << 0;
+    QTest::newRow("neither role") << QStringList{} << 2;
+    QTest::newRow("both roles") << QStringList{"--listen", "--connect", "host"} << 2;
+    QTest::newRow("level 0") << QStringList{"--listen", "--level", "0"} << 2;
+    QTest::newRow("level above the top") << QStringList{"--listen", "--level", "7"} << 2;
+    QTest::newRow("port beyond 65535") << QStringList{"--listen", "--port", "70000"} << 2;
+    QTest::newRow("no think time") << QStringList{"--listen", "--think", "0"} << 2;
+    QTest::newRow("a nickname a copy would take for the version query") << QStringList{"--listen", "--nick", "VERA"} << 2;
+    QTest::newRow("a nickname with a bomb in it") << QStringList{"--listen", "--nick", "Bomb:4"} << 2;
+    QTest::newRow("a nickname with a carriage return") << QStringList{"--listen", "--nick", "a\rb"} << 2;
+    QTest::newRow("a stray argument") << QStringList{"--listen", "extra"} << 2;
+}
+
+void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    const bot::CommandLine line = bot::parseCommandLine(QStringList{"tumblegrid-bot"} + arguments);
+    QCOMPARE(line.run ? -1 : line.exitCode, exitCode);
+    if (exitCode == 2)
+        QVERIFY(line.standardError.startsWith(QLatin1String("tumblegrid-bot: ")));
+    if (arguments == QStringList{"--listen"}) {
+        QCOMPARE(line.settings.port, QStringLiteral("7531")); // the default port
+        QCOMPARE(line.settings.level, tg::kTopLevel);
+        QCOMPARE(line.settings.thinkMs, 1000);
+        QCOMPARE(line.settings.nick, QStringLiteral("Computer"));
+    }
+    if (arguments.contains(QLatin1String("--version")))
+        QCOMPARE(line.standardOut, QStringLiteral("tumblegrid-bot " TUMBLEGRID_VERSION "\n"));
+}
+
+QTEST_MAIN(BotWireTest)
+#include "tst_bot_wire.moc"
