@@ -96,23 +96,17 @@ public:
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
+    // The handlers, each defined in the file of its subsystem.
     // Start-up and end (app/form1_lifecycle.cpp)
     void FormCreate(QObject *Sender);
     void FormDestroy(QObject *Sender);
-    // Options panel, status log, sound switch (app/options_panel.cpp)
+    // Options panel and sound switch (app/options_panel.cpp)
     void Timer2Timer(QObject *Sender);
     void BitBtn15Click(QObject *Sender);
     void CheckBox2Click(QObject *Sender);
     void CheckBox3Click(QObject *Sender);
-    void StatusLog(const QString &line);
-    void ClearStatusLog();
     // Board (game/board.cpp)
     void Button1Click(QObject *Sender);
-    TShape *Disc(int column, int row) const;
-    TShape *TopDisc(int column) const;
-    TBitBtn *ColumnButton(int column) const;
-    void SetColumnButtonsVisible(bool visible);
-    void PaintAllDiscsWhite();
     // Local move (game/local_move.cpp)
     void BitBtn5Click(QObject *Sender);
     void BitBtn6Click(QObject *Sender);
@@ -123,38 +117,21 @@ public:
     void BitBtn11Click(QObject *Sender);
     void BitBtn12Click(QObject *Sender);
     void BitBtn1Click(QObject *Sender);
-    // Win test and its handling (game/win.cpp)
-    void WinTest();
-    void CreditWinToOwnPlayer();
     // Rematch (game/rematch.cpp)
     void BitBtn3Click(QObject *Sender);
-    void RematchOnReceipt();
     // Bombs (game/bombs.cpp)
     void Shape67MouseDown(QObject *Sender);
     void Shape68MouseDown(QObject *Sender);
     void Shape69MouseDown(QObject *Sender);
     void BitBtn13Click(QObject *Sender);
     void BitBtn14Click(QObject *Sender);
-    void ShowFreshBombs(); // three discs and "Bombs left: 3"
-    void RefillBombs();    // the same after a won game, with BombChoice 3
     // Chat (game/chat.cpp)
     void Memo4KeyPress(QObject *Sender, char16_t &Key);
-    // The room the chat input leaves: its line with the "Chat" prefix and the
-    // nickname fits one receive. Text beyond it is taken back as it is typed.
-    int ChatRoom() const;
-    void KeepChatWithinOneReceive();
     // Points, statistics, cheats (game/scores.cpp)
     void Memo5KeyPress(QObject *Sender, char16_t &Key);
     void BitBtn4Click(QObject *Sender);
     // Receive dispatcher (net/dispatcher.cpp)
     void Sockets1DataAvailable(QObject *Sender, int Socket);
-    // Everything after the one receive: cut the chunk into messages and handle each.
-    void DispatchChunk(const QString &chunk);
-    void DispatchMessage(const QString &message);
-    // The boxes the peer's data causes: one at a time, one per flood.
-    seams::PeerBoxGate PeerBoxes;
-    void PeerMove(const QString &chunk);
-    void PeerBomb(const QString &chunk);
     // Session and handshake (net/session.cpp)
     void CheckBox1Click(QObject *Sender);
     void BitBtn2Click(QObject *Sender);
@@ -163,29 +140,71 @@ public:
     void Sockets1SessionClosed(QObject *Sender, int Socket);
     void Sockets1ErrorOccurred(QObject *Sender, int Socket, int Error, const QString &Msg);
     void Timer1Timer(QObject *Sender);
+
+    // Everything after the one receive of a data notification: the chunk is
+    // cut into messages and each is handled (net/dispatcher.cpp).
+    void DispatchChunk(const QString &chunk);
+
+    // The controls by board position (game/board.cpp).
+    TShape *ShapeByNumber(int number) const { return m_shapes.at(std::size_t(number - 1)); } // Shape1 ... Shape74
+    TShape *Disc(int column, int row) const;
+    TShape *TopDisc(int column) const;
+    TBitBtn *ColumnButton(int column) const;
+    void SetColumnButtonsVisible(bool visible);
+
+    // The boxes the peer's data causes: one at a time, one per flood.
+    const seams::PeerBoxGate &PeerBoxes() const { return m_peerBoxes; }
+
+private:
+    void BuildControls();   // app/form1_build.cpp
+    void ConnectHandlers(); // app/form1_lifecycle.cpp
+    // Status log (app/options_panel.cpp)
+    void StatusLog(const QString &line);
+    void ClearStatusLog();
+    // Board, moves, wins (game/)
+    void PaintAllDiscsWhite();
+    void ColumnButtonClick(int column);
+    void DropBranch(int column);
+    void WinTest();
+    void CreditWinToOwnPlayer();
+    void PlaySoundFile(const QString &fileName, bool logMissing);
+    // Rematch and the silent reset between sessions (game/rematch.cpp)
+    void RematchOnReceipt();
+    void ResetForNextSession();
+    // Bombs (game/bombs.cpp)
+    void FireBomb(int column);
+    void ChooseBomb(int choice);
+    void ShowFreshBombs(); // three discs and "Bombs left: 3"
+    void RefillBombs();    // the same after a won game, with BombChoice 3
+    // The room the chat input leaves: its line with the "Chat" prefix and the
+    // nickname fits one receive. Text beyond it is taken back as it is typed
+    // (game/chat.cpp).
+    int ChatRoom() const;
+    void KeepChatWithinOneReceive();
+    // One message and its handling (net/dispatcher.cpp)
+    void DispatchMessage(const QString &message);
+    void AnswerVersionQuery();
+    void PeerUsedPointsCheat();
+    void PeerAskedBombless();
+    void PeerAnsweredHandshake();
+    void PeerDrew();
+    void PeerLeft();
+    void PeerAnnouncedWin(const QString &message);
+    void PeerChatted(const QString &message);
+    void PeerMove(const QString &chunk);
+    void PeerBomb(const QString &chunk);
+    void PeerFault(std::function<void()> showBox);
+    void ReportPeerFault(const std::function<void()> &showBox);
     // The session's start and end, whichever way it ends (net/session.cpp)
     void BeginSession(SessionLink link, int socket);
     void EndSession(const QString &line, bool closeConnection = true);
     void AfterPeerData();        // the dispatcher may have let the peer go
     void NoteUnsentCharacters(); // after the player's chat line went out
-    void ResetForNextSession();  // the silent reset (game/rematch.cpp)
-
-    // Shape1 ... Shape74 by number.
-    TShape *ShapeByNumber(int number) const { return m_shapes.at(std::size_t(number - 1)); }
-
-private:
-    std::array<TShape *, 74> m_shapes{};
-    void buildControls();
-    void connectHandlers();
-    void ColumnButtonClick(int column);
-    void DropBranch(int column);
-    void FireBomb(int column);
-    void ChooseBomb(int choice);
-    void PlaySoundFile(const QString &fileName, bool logMissing);
-    void PeerFault(std::function<void()> showBox);
-    void ReportPeerFault(const std::function<void()> &showBox);
-    std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     void ShowConnectionBox(const QString &text);
+
+    std::array<TShape *, 74> m_shapes{};
+    seams::PeerBoxGate m_peerBoxes;
+    std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_closing = false;           // the window is going: the parting "QUIT" fails silently
     bool m_connectionBoxOpen = false; // one "Error in connection:" box at a time
     bool m_startingListen = false;    // Listen's own failures are collected, not shown

@@ -156,12 +156,12 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setFont(pixelFont("MS Sans Serif", 11));
     setTextColor(this, clWindowText);
     setBackground(this, 0xA00000);
-    buildControls();
-    connectHandlers();
+    BuildControls();
+    ConnectHandlers();
     FormCreate(this);
 }
 
-void TForm1::buildControls()
+void TForm1::BuildControls()
 {
     using Glyph = TBitBtn::Glyph;
     const QFont sans11 = pixelFont("MS Sans Serif", 11);

@@ -5,7 +5,7 @@
 
 using seams::guardHandler;
 
-void TForm1::connectHandlers()
+void TForm1::ConnectHandlers()
 {
     // Each handler runs inside guardHandler: a failed conversion ends it with
     // the standard box and the program goes on.

@@ -43,7 +43,10 @@ void startFresh(std::uint8_t setup)
         f.State.UnlimitedBombs = QStringLiteral("Y");
     f.Button1Click(f.Button1);
     f.GroupBox2->show();
-    f.RefillBombs();
+    for (TShape *bomb : {f.Shape67, f.Shape68, f.Shape69})
+        bomb->show();
+    f.Label4->setText(QStringLiteral("Bombs left: 3"));
+    f.State.BombChoice = 3;
 }
 
 void dispatch(const std::uint8_t *bytes, std::size_t size)

@@ -11,68 +11,64 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-void answerVersionQuery(TForm1 &f)
+void TForm1::AnswerVersionQuery()
 {
-    f.Sockets1->SetText(wire::handshakeAnswer());
-    if (f.CheckBox3->isChecked())
-        f.Sockets1->SetText(wire::bomblessRequest());
+    Sockets1->SetText(wire::handshakeAnswer());
+    if (CheckBox3->isChecked())
+        Sockets1->SetText(wire::bomblessRequest());
 }
 
-void peerUsedPointsCheat(TForm1 &f)
+void TForm1::PeerUsedPointsCheat()
 {
-    addWrapping(f.State.peerPoints(), 10000);
-    f.Memo5->setText(pointsLineShort(f.State.Player1Points, f.State.Player2Points));
+    addWrapping(State.peerPoints(), 10000);
+    Memo5->setText(pointsLineShort(State.Player1Points, State.Player2Points));
 }
 
-void peerAskedBombless(TForm1 &f)
+void TForm1::PeerAskedBombless()
 {
-    f.GroupBox2->hide();
-    f.StatusLog(QStringLiteral("Bombless game asked for, acknowledged."));
+    GroupBox2->hide();
+    StatusLog(QStringLiteral("Bombless game asked for, acknowledged."));
 }
 
-void peerAnsweredHandshake(TForm1 &f)
+void TForm1::PeerAnsweredHandshake()
 {
-    f.State.PeerVerified = 'Y';
-    if (f.CheckBox3->isChecked())
-        f.Sockets1->SetText(wire::bomblessRequest());
+    State.PeerVerified = 'Y';
+    if (CheckBox3->isChecked())
+        Sockets1->SetText(wire::bomblessRequest());
 }
 
-void peerDrew(TForm1 &f)
+void TForm1::PeerDrew()
 {
-    f.StatusLog(QStringLiteral("Cats Game!"));
-    f.BitBtn3->show();
+    StatusLog(QStringLiteral("Cats Game!"));
+    BitBtn3->show();
 }
 
-void peerQuit(TForm1 &f)
+void TForm1::PeerLeft()
 {
-    f.State.PeerQuit = QStringLiteral("Y");
-    f.StatusLog(QStringLiteral("The opponent has left the game."));
-    f.BitBtn3Click(f.BitBtn3);
-    addWrapping(f.State.PeerCount, -1);
+    State.PeerQuit = QStringLiteral("Y");
+    StatusLog(QStringLiteral("The opponent has left the game."));
+    BitBtn3Click(BitBtn3);
+    addWrapping(State.PeerCount, -1);
 }
 
-void peerAnnouncedWin(TForm1 &f, const QString &chunk)
+void TForm1::PeerAnnouncedWin(const QString &chunk)
 {
-    GameState &s = f.State;
+    GameState &s = State;
     s.Received = chunk.mid(4);
-    f.StatusLog(s.Received);
+    StatusLog(s.Received);
     if (s.Received.contains(QLatin1Char('2')))
         addWrapping(s.Player2Wins, 1);
     else if (s.Received.contains(QLatin1Char('1')))
         addWrapping(s.Player1Wins, 1);
     addWrapping(s.GamesPlayed, 1);
-    f.CreditWinToOwnPlayer(); // the column buttons stay as the winner's last move left them
+    CreditWinToOwnPlayer(); // the column buttons stay as the winner's last move left them
 }
 
-void peerChatted(TForm1 &f, const QString &chunk)
+void TForm1::PeerChatted(const QString &chunk)
 {
-    f.State.Received = chunk.mid(4);
-    f.Memo3->addLine(f.State.Received);
+    State.Received = chunk.mid(4);
+    Memo3->addLine(State.Received);
 }
-
-} // namespace
 
 void TForm1::Sockets1DataAvailable(QObject *, int)
 {
@@ -104,25 +100,25 @@ void TForm1::DispatchMessage(const QString &message)
     State.Received = message;
     switch (wire::classify(message)) {
     case wire::Message::VersionQuery:
-        return answerVersionQuery(*this);
+        return AnswerVersionQuery();
     case wire::Message::Points:
-        return peerUsedPointsCheat(*this);
+        return PeerUsedPointsCheat();
     case wire::Message::Bombless:
-        return peerAskedBombless(*this);
+        return PeerAskedBombless();
     case wire::Message::HandshakeAnswer:
-        return peerAnsweredHandshake(*this);
+        return PeerAnsweredHandshake();
     case wire::Message::Bomb:
         return PeerBomb(message);
     case wire::Message::Draw:
-        return peerDrew(*this);
+        return PeerDrew();
     case wire::Message::Quit:
-        return peerQuit(*this);
+        return PeerLeft();
     case wire::Message::Win:
-        return peerAnnouncedWin(*this, message);
+        return PeerAnnouncedWin(message);
     case wire::Message::Rematch:
         return RematchOnReceipt();
     case wire::Message::Chat:
-        return peerChatted(*this, message);
+        return PeerChatted(message);
     case wire::Message::Move:
         return PeerMove(message);
     }
@@ -138,7 +134,7 @@ void TForm1::PeerFault(std::function<void()> showBox)
 
 void TForm1::ReportPeerFault(const std::function<void()> &showBox)
 {
-    PeerBoxes.report(showBox, [this](qint64 ignored) {
+    m_peerBoxes.report(showBox, [this](qint64 ignored) {
         StatusLog(QStringLiteral("Unreadable messages from the opponent ignored: ") + QString::number(ignored));
     });
 }

@@ -320,7 +320,7 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
-    QCOMPARE(f.PeerBoxes.ignoredSoFar(), 0); // nothing to count, so no line to come
+    QCOMPARE(f.PeerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
     QCOMPARE(lines(f.Memo2).count(oneIgnored), 1);
 }
 

@@ -220,7 +220,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
         QVERIFY(s.asPlayer(role == QLatin1String("listener") ? 1 : 2));
     }
     TForm1 &f = *s.copy;
-    f.ClearStatusLog();
+    f.Memo2->clear();
     const int pointsBefore = f.State.peerPoints();
 
     QVERIFY(s.deliver(chunk));
