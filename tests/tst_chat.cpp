@@ -20,6 +20,13 @@ void typeChat(TForm1 &form, const QString &text)
     QTest::keyClick(form.Memo4, Qt::Key_Return);
 }
 
+// Text the test keyboard cannot type, as an input method would commit it.
+void pasteChat(TForm1 &form, const QString &text)
+{
+    form.Memo4->insertPlainText(text);
+    QTest::keyClick(form.Memo4, Qt::Key_Return);
+}
+
 // The resident set of this process, from the kernel's own count of pages.
 qint64 residentBytes()
 {
@@ -44,6 +51,7 @@ private slots:
     void enterSendsTheNicknameAndTextWithNoTerminator_data();
     void enterSendsTheNicknameAndTextWithNoTerminator();
     void chatGoesBothWaysBetweenTwoCopies();
+    void charactersThatCannotBeSentAreLoggedOncePerSession();
     void theNicknameIsReadAnewAtEachSend();
     void enterOnAnEmptyInputOnlyLogsAndSendsNothing();
     void keysOtherThanEnterOnlyType();
@@ -112,6 +120,27 @@ void ChatTest::chatGoesBothWaysBetweenTwoCopies()
     typeChat(two, QStringLiteral("back"));
     QCOMPARE(two.Memo3->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
     QTRY_COMPARE_WITH_TIMEOUT(one.Memo3->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
+    QVERIFY(rec.boxes.boxes.empty());
+}
+
+void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
+{
+    const QString notice = QStringLiteral("Some typed characters could not be sent.");
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    TForm1 &one = *game.listener;
+    TForm1 &two = *game.connector;
+
+    pasteChat(one, QStringLiteral("price 5\u20ac")); // the euro sign has its byte
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
+    QVERIFY(!lines(one.Memo2).contains(notice));
+
+    pasteChat(one, QStringLiteral("go \u68cb"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3).endsWith(QStringLiteral("go ?")), true, 5000);
+    pasteChat(one, QStringLiteral("\u68cb again"));
+    QCOMPARE(lines(one.Memo2).count(notice), 1);
+    QVERIFY(!lines(two.Memo2).contains(notice));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
