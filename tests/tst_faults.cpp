@@ -4,6 +4,7 @@
 // still plays.
 #include "support/copies.h"
 #include "support/peer.h"
+#include "support/raw_peer.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
@@ -14,18 +15,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <linux/sockios.h>
-#include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
+
+using sockettest::RawPeer;
 
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
 
@@ -42,54 +36,6 @@ bool aNewPeerPlays(TForm1 &copy, int column)
     peer.send(moveLine(column, 8, 2));
     return waitUntil([&] { return copy.State.cell(column, 8) == '2'; });
 }
-
-// ---- a raw peer for the connect/drop cycles ---------------------------------
-
-class RawPeer {
-public:
-    explicit RawPeer(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        ::fcntl(m_fd, F_SETFL, O_NONBLOCK);
-    }
-    ~RawPeer() { ::close(m_fd); }
-    bool connected() const { return m_connected; }
-    void send(const QByteArray &bytes) { (void)::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
-    // Reads what is there; true once the copy has closed or reset.
-    bool poll()
-    {
-        char buffer[512];
-        for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                received.append(buffer, int(n));
-                continue;
-            }
-            if (n == 0 || errno != EAGAIN)
-                m_closed = true;
-            return m_closed;
-        }
-    }
-    bool waitFor(const QByteArray &bytes)
-    {
-        return waitUntil([&] { poll(); return received.contains(bytes); });
-    }
-    bool waitClosed()
-    {
-        return waitUntil([&] { return poll(); });
-    }
-    QByteArray received;
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-    bool m_closed = false;
-};
 
 } // namespace
 
@@ -264,8 +210,8 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
-// A send the socket can't take at once is reported as 10035 and the text is
-// lost; the handler ignores it and the copy goes on handling what arrives.
+// What the kernel cannot take at once waits in the component's queue and
+// leaves whole and in order; past the queue's bound the session ends.
 void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds()
 {
     SeamRecorders rec;
