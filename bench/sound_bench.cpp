@@ -5,6 +5,7 @@
 // Usage: sound_bench [SOUND_DIR]   (the directory with missile.wav; default:
 // $TUMBLEGRID_SOUNDS, else ../share beside the program)
 #include "app/form1.h"
+#include "bench/loopback.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
 #include "seams/convert.h"
@@ -29,20 +30,6 @@
 #include <vector>
 
 namespace {
-
-int listenOnLoopback(quint16 *port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::listen(fd, 1);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 struct Lateness {
     double longest = 0;
@@ -101,7 +88,7 @@ int main(int argc, char **argv)
     copy.BitBtn15Click(copy.BitBtn15);
     copy.show();
     quint16 port = 0;
-    const int listening = listenOnLoopback(&port);
+    const int listening = listenOnLoopback(&port, 1);
     copy.Sockets1->IPAddr = QStringLiteral("127.0.0.1");
     copy.Sockets1->Port = QString::number(port);
     copy.Sockets1->SConnect();

@@ -10,6 +10,7 @@
 // [--only round-trip|start-up] plus any Google Benchmark flags; scripts/bench.sh
 // runs the round trip again on an X server under Xvfb.
 #include "app/form1.h"
+#include "bench/loopback.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
 #include "net/wire.h"
@@ -98,20 +99,6 @@ double cpuMs()
 }
 
 // ---- loopback plumbing -----------------------------------------------------
-
-int listenOnLoopback(quint16 *port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::listen(fd, 4);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 int connectLoopback(quint16 port)
 {

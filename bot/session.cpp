@@ -95,28 +95,24 @@ void Session::acceptPeer()
 {
     if (m_conversation || m_sockets->Accept() < 0)
         return;
-    ++m_peers;
-    Conversation::Hooks hooks{
-        [this](const QString &text) { m_sockets->SetText(text); },
-        [this](const QString &reason) { peerGone(reason); },
-        [this](const QString &line) { report(line); },
-    };
-    m_conversation = new Conversation(m_settings, true, std::move(hooks), this);
-    report(QStringLiteral("joined: ") + peerAddress());
-    m_conversation->begin();
+    startConversation(true);
 }
 
 void Session::connected()
 {
-    if (m_conversation)
-        return;
+    if (!m_conversation)
+        startConversation(false);
+}
+
+void Session::startConversation(bool listening)
+{
     ++m_peers;
     Conversation::Hooks hooks{
         [this](const QString &text) { m_sockets->SetText(text); },
         [this](const QString &reason) { peerGone(reason); },
         [this](const QString &line) { report(line); },
     };
-    m_conversation = new Conversation(m_settings, false, std::move(hooks), this);
+    m_conversation = new Conversation(m_settings, listening, std::move(hooks), this);
     report(QStringLiteral("joined: ") + peerAddress());
     m_conversation->begin();
 }

@@ -38,6 +38,7 @@ private:
     void sessionAvailable();
     void acceptPeer();
     void connected();
+    void startConversation(bool listening);
     void dataAvailable();
     void peerGone(const QString &reason);
     void error(int socket, int code, const QString &message);
