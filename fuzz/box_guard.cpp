@@ -38,6 +38,8 @@ void showBox(const QString &title, const QString &text)
         std::abort();
     }
     ++shown;
+    if (std::getenv("TUMBLEGRID_FUZZ_TRACE"))
+        std::fprintf(stderr, "-- box \"%s\": \"%s\"\n", qPrintable(oneLine(title)), qPrintable(oneLine(text)));
     const OpenBox box{title, text};
     openBox = &box;
     // The player reads the box while the copy's events go on beneath it.

@@ -14,7 +14,7 @@
 //     0 n bytes...   peer sends n+1 raw bytes
 //     1 i p          peer sends message i of the game's own, with parameter p
 //     2              run the event loop until idle
-//     3 t            run the event loop for 1..4 ms (16 ms per run at most)
+//     3 t            run the event loop for 1 or 2 ms (6 ms per run at most)
 //     4 / 5          peer closes / resets its current connection
 //     6              a new connection: the peer joins a listening copy, or the
 //                    player presses "&Connect" and the peer takes the call
@@ -51,7 +51,10 @@
 
 namespace {
 
-constexpr int kWaitBudgetMs = 16;
+constexpr int kWaitBudgetMs = 6;
+
+// TUMBLEGRID_FUZZ_TRACE=1 prints what each run left in the copy's logs.
+const bool trace = std::getenv("TUMBLEGRID_FUZZ_TRACE") != nullptr;
 
 class Script {
 public:
@@ -117,6 +120,18 @@ QByteArray gameMessage(const TForm1 &copy, std::uint8_t which, std::uint8_t para
     return message.toLatin1();
 }
 
+// The last lines of a memo, each cut short, for the trace.
+QString tail(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > 12)
+        lines = lines.mid(lines.size() - 12);
+    for (QString &line : lines)
+        if (line.size() > 100)
+            line = line.left(100) + QStringLiteral("...");
+    return lines.join(QLatin1Char('\n'));
+}
+
 void click(TForm1 &copy, QAbstractButton *button)
 {
     if (showing(copy, button))
@@ -148,6 +163,11 @@ public:
     ~Run()
     {
         pumpUntilIdle();
+        if (trace) {
+            std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
+                         qPrintable(tail(m_copy->Memo2->toPlainText())), qPrintable(tail(m_copy->Memo3->toPlainText())),
+                         m_copy->State.PeerCount, int(m_copy->State.PeerVerified), boxguard::shownThisRun());
+        }
         m_copy.reset(); // says goodbye and releases its sockets
         m_peer.resetAll();
         pumpUntilIdle();
@@ -170,7 +190,7 @@ public:
             pumpUntilIdle();
             break;
         case 3: {
-            const int ms = 1 + script.next() % 4;
+            const int ms = 1 + script.next() % 2;
             if (m_waited + ms <= kWaitBudgetMs) {
                 m_waited += ms;
                 runFor(ms);

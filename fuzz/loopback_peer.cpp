@@ -71,7 +71,7 @@ void LoopbackPeer::connectTo(quint16 port)
         }
         // Loopback completes the handshake almost at once; a full backlog does not.
         pollfd writable{socket, POLLOUT, 0};
-        ::poll(&writable, 1, 5);
+        ::poll(&writable, 1, 1);
     }
     m_connections.push_back(socket);
 }
