@@ -15,10 +15,14 @@ namespace {
 struct OpenBox {
     QString title;
     QString text;
+    const OpenBox *outer;
 };
 
-const OpenBox *openBox = nullptr;
+const OpenBox *innermost = nullptr;  // the stack of open boxes
+const OpenBox *eventBox = nullptr;   // the open box the copy's events opened, if any
+bool playerActing = false;
 int shown = 0;
+const bool trace = std::getenv("TUMBLEGRID_FUZZ_TRACE") != nullptr;
 
 QString oneLine(QString text)
 {
@@ -27,24 +31,30 @@ QString oneLine(QString text)
 
 void showBox(const QString &title, const QString &text)
 {
-    if (openBox) {
+    const bool players = playerActing && !innermost;
+    if (!players && eventBox) {
         std::fprintf(stderr,
-                     "==fuzz== NESTED MESSAGE BOX: a box opened while another was still open\n"
+                     "==fuzz== NESTED MESSAGE BOX: a box opened from the copy's events while another was still open\n"
                      "==fuzz==   open: \"%s\": \"%s\"\n"
                      "==fuzz==   new:  \"%s\": \"%s\"\n",
-                     qPrintable(oneLine(openBox->title)), qPrintable(oneLine(openBox->text)),
+                     qPrintable(oneLine(eventBox->title)), qPrintable(oneLine(eventBox->text)),
                      qPrintable(oneLine(title)), qPrintable(oneLine(text)));
         std::fflush(stderr);
         std::abort();
     }
     ++shown;
-    if (std::getenv("TUMBLEGRID_FUZZ_TRACE"))
-        std::fprintf(stderr, "-- box \"%s\": \"%s\"\n", qPrintable(oneLine(title)), qPrintable(oneLine(text)));
-    const OpenBox box{title, text};
-    openBox = &box;
+    if (trace)
+        std::fprintf(stderr, "-- box \"%s\": \"%s\"%s\n", qPrintable(oneLine(title)), qPrintable(oneLine(text)),
+                     innermost ? " (inside another)" : "");
+    const OpenBox box{title, text, innermost};
+    innermost = &box;
+    if (!players)
+        eventBox = &box;
     // The player reads the box while the copy's events go on beneath it.
     pumpUntilIdle();
-    openBox = nullptr;
+    if (eventBox == &box)
+        eventBox = nullptr;
+    innermost = box.outer;
 }
 
 } // namespace
@@ -63,6 +73,17 @@ int shownThisRun()
 void startRun()
 {
     shown = 0;
+}
+
+PlayerAction::PlayerAction() : m_outer(!playerActing)
+{
+    playerActing = true;
+}
+
+PlayerAction::~PlayerAction()
+{
+    if (m_outer)
+        playerActing = false;
 }
 
 } // namespace boxguard

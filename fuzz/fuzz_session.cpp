@@ -134,6 +134,7 @@ QString tail(const QString &text)
 
 void click(TForm1 &copy, QAbstractButton *button)
 {
+    const boxguard::PlayerAction player;
     if (showing(copy, button))
         button->click();
 }
@@ -151,7 +152,7 @@ public:
         if (setup & 16)
             f.CheckBox2->setChecked(false);
         f.CheckBox3->setChecked(setup & 2);
-        f.BitBtn15->click(); // OK on the options panel
+        click(f, f.BitBtn15); // OK on the options panel
         f.Edit1->setText(QStringLiteral("127.0.0.1"));
         if (setup & 1)
             tickServerMode();
@@ -218,6 +219,7 @@ public:
         case 9: {
             TShape *const discs[3] = {f.Shape67, f.Shape68, f.Shape69};
             TShape *const disc = discs[script.next() % 3];
+            const boxguard::PlayerAction player;
             if (showing(f, disc) && disc->onMouseDown)
                 disc->onMouseDown();
             break;
@@ -232,7 +234,7 @@ public:
             chat(script.take(script.next() % 64));
             break;
         case 13:
-            if (showing(f, f.CheckBox1)) {
+            if (const boxguard::PlayerAction player; showing(f, f.CheckBox1)) {
                 if (f.CheckBox1->isChecked())
                     f.CheckBox1->setChecked(false);
                 else
@@ -259,6 +261,7 @@ private:
     {
         TForm1 &f = *m_copy;
         f.GamePort = QStringLiteral("0"); // any free port
+        const boxguard::PlayerAction player;
         f.CheckBox1->setChecked(true);
         m_listeningPort = boundPort(f.Sockets1->ListeningSocket());
     }
@@ -287,6 +290,7 @@ private:
         for (char &c : typed)
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
+        const boxguard::PlayerAction player;
         f.Memo4->setPlainText(QString::fromLatin1(typed));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(f.Memo4, &enter);
