@@ -9,7 +9,8 @@
 //   set-up bit 0: the copy ticks "Server Mode" (player 1), else it connects
 //                 to the peer (player 2); bit 1: "Bombless game" ticked;
 //   bit 2: the three-second check fires after 1 ms; bit 3: unlimited bombs;
-//   bit 4: sound off.
+//   bit 4: sound off; bit 5: the game's port is taken (a listening copy
+//   cannot bind it, a connecting one finds it closed); bit 6: "Host:" is empty.
 //   Each operation is one byte (low four bits pick it) and its arguments:
 //     0 n bytes...   peer sends n+1 raw bytes
 //     1 i p          peer sends message i of the game's own, with parameter p
@@ -145,6 +146,9 @@ public:
     {
         TForm1 &f = *m_copy;
         m_peer.listen();
+        m_portTaken = setup & 32;
+        if (m_portTaken)
+            m_closedPort = m_peer.holdClosedPort();
         if (setup & 4)
             f.Timer1->setInterval(1);
         if (setup & 8)
@@ -153,7 +157,7 @@ public:
             f.CheckBox2->setChecked(false);
         f.CheckBox3->setChecked(setup & 2);
         click(f, f.BitBtn15); // OK on the options panel
-        f.Edit1->setText(QStringLiteral("127.0.0.1"));
+        f.Edit1->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
         if (setup & 1)
             tickServerMode();
         else
@@ -260,7 +264,8 @@ private:
     void tickServerMode()
     {
         TForm1 &f = *m_copy;
-        f.GamePort = QStringLiteral("0"); // any free port
+        // Any free port, or one the peer already listens on.
+        f.GamePort = m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0");
         const boxguard::PlayerAction player;
         f.CheckBox1->setChecked(true);
         m_listeningPort = boundPort(f.Sockets1->ListeningSocket());
@@ -275,7 +280,7 @@ private:
                 m_peer.connectTo(m_listeningPort);
             return;
         }
-        f.GamePort = QString::number(m_peer.port());
+        f.GamePort = QString::number(m_portTaken ? m_closedPort : m_peer.port());
         click(f, f.BitBtn2);
         pumpUntilIdle();
         m_peer.acceptPending();
@@ -299,6 +304,8 @@ private:
     LoopbackPeer m_peer;
     std::unique_ptr<TForm1> m_copy;
     quint16 m_listeningPort = 0;
+    bool m_portTaken = false;
+    quint16 m_closedPort = 0;
     int m_waited = 0;
 };
 

@@ -43,6 +43,19 @@ LoopbackPeer::~LoopbackPeer()
     resetAll();
     if (m_listener >= 0)
         ::close(m_listener);
+    if (m_closed >= 0)
+        ::close(m_closed);
+}
+
+quint16 LoopbackPeer::holdClosedPort()
+{
+    if (m_closed < 0) {
+        m_closed = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(0);
+        if (m_closed >= 0)
+            ::bind(m_closed, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    }
+    return boundPort(m_closed);
 }
 
 bool LoopbackPeer::listen()

@@ -17,6 +17,9 @@ public:
     // An ephemeral listening socket for a connecting copy to reach.
     bool listen();
     quint16 port() const { return m_port; }
+    // A port bound but not listening, held until the peer goes: a connect
+    // to it is refused.
+    quint16 holdClosedPort();
 
     // Opens a connection to a listening copy; it becomes the current one.
     // Waits at most a few milliseconds for the handshake to finish.
@@ -41,6 +44,7 @@ private:
     quint16 m_port = 0;
     std::vector<int> m_connections; // the back one is current
     std::vector<int> m_halfClosed;  // closed for sending, kept until resetAll()
+    int m_closed = -1;
 };
 
 // The port a socket is bound to, 0 when it has none.

@@ -85,9 +85,13 @@ echo "Fuzzing a whole copy over loopback for ${seconds}s, going on past findings
 # Fork mode restarts after a finding, so today's faults do not end the run.
 fuzz fuzz_session "$root/fuzz/corpus_session" "$corpus" "$seconds" -max_len=4096 \
   -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 || true
-grep -E '^==fuzz==' "$out/fuzz_session.log" | sort | uniq -c | sort -rn || true
-findings=$(ls "$out/crashes" | grep -c '^fuzz_session-' || true)
+findings=$(find "$out/crashes" -name 'fuzz_session-*' | wc -l)
 echo "fuzz_session: $(ls "$corpus" | wc -l) inputs in the corpus, $findings findings in $out/crashes/"
+# What the first hundred findings are, by the first line each one reports.
+find "$out/crashes" -name 'fuzz_session-*' | head -n 100 | while read -r input; do
+  "$out/fuzz/fuzz_session" "$input" 2>&1 | grep -m 1 -E '^==fuzz==|ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' \
+    | sed 's/^==[0-9]*==//' || echo "(no longer reproduces)"
+done | sort | uniq -c | sort -rn
 
 cov=build-fuzz-coverage
 configure "$cov" -DCMAKE_CXX_COMPILER=clang++ -DTUMBLEGRID_FUZZ=ON -DTUMBLEGRID_FUZZ_COVERAGE=ON \
