@@ -1,6 +1,7 @@
 #include "fuzz/box_guard.h"
 
 #include "fuzz/event_pump.h"
+#include "fuzz/finding.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 
@@ -39,8 +40,7 @@ void showBox(const QString &title, const QString &text)
                      "==fuzz==   new:  \"%s\": \"%s\"\n",
                      qPrintable(oneLine(eventBox->title)), qPrintable(oneLine(eventBox->text)),
                      qPrintable(oneLine(title)), qPrintable(oneLine(text)));
-        std::fflush(stderr);
-        std::abort();
+        reportFinding();
     }
     ++shown;
     if (trace)

@@ -34,6 +34,7 @@
 #include "app/sound.h"
 #include "fuzz/box_guard.h"
 #include "fuzz/event_pump.h"
+#include "fuzz/finding.h"
 #include "fuzz/loopback_peer.h"
 #include "net/wire.h"
 #include "seams/convert.h"
@@ -360,8 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (socketsAfter != socketsBefore) {
         std::fprintf(stderr, "==fuzz== DESCRIPTOR LEAK: %d sockets open after the run, %d before it\n", socketsAfter,
                      socketsBefore);
-        std::fflush(stderr);
-        std::abort();
+        reportFinding();
     }
     return 0;
 }

@@ -88,9 +88,11 @@ fuzz fuzz_session "$root/fuzz/corpus_session" "$corpus" "$seconds" -max_len=4096
 findings=$(find "$out/crashes" -name 'fuzz_session-*' | wc -l)
 echo "fuzz_session: $(ls "$corpus" | wc -l) inputs in the corpus, $findings findings in $out/crashes/"
 # What the first hundred findings are, by the first line each one reports.
-find "$out/crashes" -name 'fuzz_session-*' | head -n 100 | while read -r input; do
-  "$out/fuzz/fuzz_session" "$input" 2>&1 | grep -m 1 -E '^==fuzz==|ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' \
-    | sed 's/^==[0-9]*==//' || echo "(no longer reproduces)"
+mapfile -t inputs < <(find "$out/crashes" -name 'fuzz_session-*' | sort)
+for input in "${inputs[@]:0:100}"; do
+  what=$("$out/fuzz/fuzz_session" "$input" 2>&1 | grep -E -A 2 '^==fuzz==|ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' \
+    | sed 's/^==[0-9]*==//; s/^==fuzz== *//' | head -n 3 | paste -s -d ' ' || true)
+  echo "${what:-(no longer reproduces)}"
 done | sort | uniq -c | sort -rn
 
 cov=build-fuzz-coverage
