@@ -104,7 +104,7 @@ rm -rf "$profiles" "$root/$cov/merged"
 mkdir -p "$profiles" "$root/$cov/merged"
 # A merge replays every input in child processes and restarts them after a
 # crash; each child writes its own profile when it ends.
-LLVM_PROFILE_FILE="$profiles/%p.profraw" "$root/$cov/fuzz/fuzz_session" -merge=1 \
+LLVM_PROFILE_FILE="$profiles/%p.profraw" "$root/$cov/fuzz/fuzz_session" -merge=1 -artifact_prefix="$root/$cov/" \
   "$root/$cov/merged" "$corpus" "$root/fuzz/corpus_session" >"$root/$cov/replay.log" 2>&1 || true
 "$tools/llvm-profdata" merge -sparse "$profiles"/*.profraw -o "$root/$cov/fuzz_session.profdata"
 echo "Line coverage of the socket layer and the network code after ${seconds}s:"
