@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole suite headless: once as built, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded fuzz run.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded run of
+# both fuzz targets (a whole copy over loopback, and the receive dispatcher).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
