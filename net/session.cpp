@@ -200,9 +200,12 @@ void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QStri
 
 void TForm1::ShowConnectionBox(const QString &text)
 {
-    // Events go on while a box is open; a second one would only pile up.
-    if (m_connectionBoxOpen)
+    // Events go on while a box is open; a second one would only pile up, so
+    // inside another box (one of the peer's, or this one) the log tells it.
+    if (m_connectionBoxOpen || m_peerBoxes.isOpen()) {
+        StatusLog(text);
         return;
+    }
     m_connectionBoxOpen = true;
     seams::showMessage(text, QStringLiteral("Error in connection:"));
     m_connectionBoxOpen = false;

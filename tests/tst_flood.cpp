@@ -4,6 +4,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "seams/peer_boxes.h"
+#include "sockets/Sockets.h"
 #include "net/wire.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -218,6 +219,7 @@ private slots:
     void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data();
     void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine();
     void anUnreadableMessageAfterAQuietSpellHasItsOwnBox();
+    void aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed();
 
 private:
     std::optional<SoundDir> m_sounds;
@@ -322,6 +324,24 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
     QCOMPARE(f.PeerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
     QCOMPARE(lines(f.Memo2).count(oneIgnored), 1);
+}
+
+void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
+{
+    SoundRecorder sounds;
+    Seat s;
+    QVERIFY(s.asConnector());
+    TForm1 &f = *s.copy;
+    PlayerAtTheBoxes player(1500);
+    // The peer resets while the player still reads the box its move caused.
+    QTimer::singleShot(300, [&] { s.peer.abort(); });
+    s.peer.send("x\r");
+    QTRY_COMPARE_WITH_TIMEOUT(player.pressed, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(QStringLiteral("Connection reset by peer.")), 5000);
+    QCOMPARE(player.mostOpen, 1);
+    QCOMPARE(player.pressed, 1);
+    QCOMPARE(f.Sockets1->ConnectedSocket(), -1);
+    QVERIFY(shown(f, f.BitBtn2)); // the session is over; Connect is back
 }
 
 QTEST_MAIN(FloodTest)
