@@ -68,7 +68,7 @@ private:
     QString m_caption;
 };
 
-// A group box as the old toolkit drew it: an etched frame whose top line runs
+// A classic etched group box: a frame whose top line runs
 // through the middle of the title, light enough to show on a dark window.
 class TGroupBox : public QGroupBox {
     Q_OBJECT
