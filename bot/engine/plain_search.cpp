@@ -89,46 +89,56 @@ int PlainSearch::threatCount(const ArrayBoard &b)
     return score;
 }
 
+PlainSearch::Played PlainSearch::play(ArrayBoard &b, int i, int depth, int childAlpha, int childBeta, int ply,
+                                      int *score)
+{
+    const char me = b.side == 0 ? '1' : '2';
+    const int c = kOrder[i & 7];
+    if (i < 8) {
+        const int r = landingRow(b, c);
+        if (r < 0)
+            return Played::Skipped;
+        b.cells[c][r] = me;
+        if (winsAt(b, c, r, me))
+            *score = kMate - (ply + 1);
+        else if (topRowFull(b))
+            *score = 0;
+        else {
+            b.side ^= 1;
+            *score = -negamax(b, depth - 1, childAlpha, childBeta, ply + 1);
+            b.side ^= 1;
+        }
+        b.cells[c][r] = ' ';
+        return Played::Scored;
+    }
+    if (!useBombs_ || b.bombs[b.side] == 0)
+        return Played::NoMoreMoves;
+    char saved[8];
+    std::memcpy(saved, b.cells[c], 8);
+    std::memset(b.cells[c], ' ', 8);
+    --b.bombs[b.side];
+    b.side ^= 1;
+    *score = -negamax(b, depth - 1, childAlpha, childBeta, ply + 1);
+    b.side ^= 1;
+    ++b.bombs[b.side];
+    std::memcpy(b.cells[c], saved, 8);
+    return Played::Scored;
+}
+
 int PlainSearch::negamax(ArrayBoard &b, int depth, int alpha, int beta, int ply)
 {
     ++nodes_;
     if (depth == 0)
         return threatCount(b);
-    const char me = b.side == 0 ? '1' : '2';
     int best = -kInfinity;
     bool any = false;
     for (int i = 0; i < 16; ++i) {
-        const bool bomb = i >= 8;
-        const int c = kOrder[i & 7];
         int score;
-        if (!bomb) {
-            const int r = landingRow(b, c);
-            if (r < 0)
-                continue;
-            b.cells[c][r] = me;
-            if (winsAt(b, c, r, me))
-                score = kMate - (ply + 1);
-            else if (topRowFull(b))
-                score = 0;
-            else {
-                b.side ^= 1;
-                score = -negamax(b, depth - 1, -beta, -alpha, ply + 1);
-                b.side ^= 1;
-            }
-            b.cells[c][r] = ' ';
-        } else {
-            if (!useBombs_ || b.bombs[b.side] == 0)
-                break;
-            char saved[8];
-            std::memcpy(saved, b.cells[c], 8);
-            std::memset(b.cells[c], ' ', 8);
-            --b.bombs[b.side];
-            b.side ^= 1;
-            score = -negamax(b, depth - 1, -beta, -alpha, ply + 1);
-            b.side ^= 1;
-            ++b.bombs[b.side];
-            std::memcpy(b.cells[c], saved, 8);
-        }
+        const Played played = play(b, i, depth, -beta, -alpha, ply, &score);
+        if (played == Played::NoMoreMoves)
+            break;
+        if (played == Played::Skipped)
+            continue;
         any = true;
         if (score > best)
             best = score;
@@ -146,40 +156,16 @@ PlainSearch::Result PlainSearch::search(const ArrayBoard &board, int depth, bool
     useBombs_ = useBombs;
     ArrayBoard b = board;
     Result result;
-    const char me = b.side == 0 ? '1' : '2';
     int alpha = -kInfinity;
     for (int i = 0; i < 16; ++i) {
         const bool bomb = i >= 8;
         const int c = kOrder[i & 7];
         int score;
-        if (!bomb) {
-            const int r = landingRow(b, c);
-            if (r < 0)
-                continue;
-            b.cells[c][r] = me;
-            if (winsAt(b, c, r, me))
-                score = kMate - 1;
-            else if (topRowFull(b))
-                score = 0;
-            else {
-                b.side ^= 1;
-                score = -negamax(b, depth - 1, -kInfinity, -alpha, 1);
-                b.side ^= 1;
-            }
-            b.cells[c][r] = ' ';
-        } else {
-            if (!useBombs_ || b.bombs[b.side] == 0)
-                break;
-            char saved[8];
-            std::memcpy(saved, b.cells[c], 8);
-            std::memset(b.cells[c], ' ', 8);
-            --b.bombs[b.side];
-            b.side ^= 1;
-            score = -negamax(b, depth - 1, -kInfinity, -alpha, 1);
-            b.side ^= 1;
-            ++b.bombs[b.side];
-            std::memcpy(b.cells[c], saved, 8);
-        }
+        const Played played = play(b, i, depth, -kInfinity, -alpha, 0, &score);
+        if (played == Played::NoMoreMoves)
+            break;
+        if (played == Played::Skipped)
+            continue;
         ++nodes_;
         if (score > alpha || result.move == kNoMove) {
             if (score > alpha)

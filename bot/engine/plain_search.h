@@ -31,6 +31,10 @@ public:
 
 private:
     int negamax(ArrayBoard &b, int depth, int alpha, int beta, int ply);
+    // Plays move i (drops in kOrder, then bombs), scores it from the child's
+    // window and takes it back.
+    enum class Played { Scored, Skipped, NoMoreMoves };
+    Played play(ArrayBoard &b, int i, int depth, int childAlpha, int childBeta, int ply, int *score);
     std::uint64_t nodes_ = 0;
     bool useBombs_ = true;
 };
