@@ -47,8 +47,7 @@ void TForm1::PeerLeft()
 {
     State.PeerQuit = QStringLiteral("Y");
     StatusLog(QStringLiteral("The opponent has left the game."));
-    BitBtn3Click(BitBtn3);
-    addWrapping(State.PeerCount, -1);
+    BitBtn3Click(BitBtn3); // ends the session, and PeerCount with it
 }
 
 void TForm1::PeerAnnouncedWin(const QString &chunk)
@@ -187,7 +186,6 @@ void TForm1::PeerMove(const QString &chunk)
         Sockets1->Disconnect();
         Button1Click(Button1);
         s.MoveRejected = QStringLiteral("Y");
-        addWrapping(s.PeerCount, -1);
         StatusLog(QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
     } else {
         s.cell(c, r) = listening ? '2' : '1';

@@ -258,10 +258,10 @@ void TForm1::EndSession(const QString &line, bool closeConnection)
 void TForm1::AfterPeerData()
 {
     // An illegal move closes the connection inside the dispatcher, which
-    // logs it; the session ends with it. PeerCount follows the session alone.
+    // logs it; the session ends with it. PeerCount follows the session alone:
+    // BeginSession and EndSession are the only places that set it.
     if (State.sessionLive() && Sockets1->ConnectedSocket() != State.SessionSocket)
         EndSession(QString());
-    State.PeerCount = State.Link == SessionLink::Accepted ? 1 : 0;
 }
 
 void TForm1::NoteUnsentCharacters()
