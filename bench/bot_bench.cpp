@@ -50,10 +50,7 @@ Position quietPosition(std::mt19937_64 &rng, int discs, bool bombless)
                 over = true;
                 break;
             }
-            Bits pick = quiet;
-            for (int k = int(rng() % unsigned(popcount(quiet))); k > 0; --k)
-                pick &= pick - 1;
-            over = p.drop(lowestBit(pick) / 8) != Outcome::None;
+            over = p.drop(randomCell(quiet, rng) / 8) != Outcome::None;
         }
         const Bits occ = p.occupied();
         if (!over && !(winningCells(p.disc[p.side], occ) & p.playable())

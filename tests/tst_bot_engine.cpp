@@ -158,10 +158,7 @@ bool randomEndgame(std::mt19937_64 &rng, int empties, Position &out)
                 over = true;
                 break;
             }
-            Bits pick = quiet;
-            for (int k = int(rng() % unsigned(popcount(quiet))); k > 0; --k)
-                pick &= pick - 1;
-            over = p.drop(lowestBit(pick) / 8) != Outcome::None;
+            over = p.drop(randomCell(quiet, rng) / 8) != Outcome::None;
         }
         if (over)
             continue;

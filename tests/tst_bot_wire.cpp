@@ -314,8 +314,8 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
 
 void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
 {
-    // The copy reads one receive as one message: the two lines must arrive
-    // apart, or it would see only "BOMBLESS" and drop the computer as unverified.
+    // A copy that reads one receive as one message would see only "BOMBLESS"
+    // if the two lines arrived together, and drop the computer as unverified.
     SeamRecorders seams;
     auto copy = makeCopy();
     copy->show();

@@ -4,6 +4,7 @@
 // descriptor piles up, and the next honest peer plays.
 #include "support/copies.h"
 #include "support/peer.h"
+#include "support/raw_peer.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
@@ -12,64 +13,22 @@
 
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 // Connects, and resets the connection as soon as it is made.
 void connectAndReset(quint16 port, bool *made)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = loopback(port);
-    *made = ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    const int fd = sockettest::rawConnect(port);
+    *made = fd >= 0;
+    if (!*made)
+        return;
     const linger abortive{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     ::close(fd);
 }
-
-// A listener whose queue is full: a further connect stays pending.
-class StalledListener {
-public:
-    StalledListener()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = loopback(0);
-        socklen_t length = sizeof a;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listener, 0) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &length) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
-        // A queue of length 0 holds one connection; this one fills it.
-        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in to = loopback(m_port);
-        if (::connect(m_filler, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
-            m_port = 0;
-    }
-    ~StalledListener()
-    {
-        ::close(m_filler);
-        ::close(m_listener);
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_listener = -1;
-    int m_filler = -1;
-    quint16 m_port = 0;
-};
 
 } // namespace
 
@@ -155,7 +114,7 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
 void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
 {
     SeamRecorders rec;
-    StalledListener stalled;
+    sockettest::StalledListener stalled;
     QVERIFY(stalled.port() != 0);
     auto copy = makeCopy();
     const int descriptors = sockettest::openDescriptors();

@@ -18,38 +18,6 @@
 
 using namespace sockettest;
 
-namespace {
-// A listener whose accept queue is full: further connects stay pending.
-struct StalledListener {
-    int fd = -1;
-    quint16 port = 0;
-    QList<int> fillers;
-    bool start()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(fd, 0) != 0)
-            return false;
-        port = boundPort(fd);
-        sa.sin_port = htons(port);
-        for (int i = 0; i < 3; ++i) {
-            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(c, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-            fillers << c;
-        }
-        return true;
-    }
-    ~StalledListener()
-    {
-        for (const int c : fillers)
-            rawClose(c);
-        rawClose(fd);
-    }
-};
-} // namespace
-
 class TestSocketsDescriptors : public QObject {
     Q_OBJECT
 private slots:
@@ -130,12 +98,12 @@ void TestSocketsDescriptors::connectingHoldsFromSConnectUntilTheOutcome()
 void TestSocketsDescriptors::repeatedSConnectsAgainstAStalledListenerKeepOneSocket()
 {
     StalledListener stalled;
-    QVERIFY(stalled.start());
+    QVERIFY(stalled.port() != 0);
     TSockets client;
     EventLog log;
     log.attach(client);
     client.IPAddr = QStringLiteral("127.0.0.1");
-    client.Port = QString::number(stalled.port);
+    client.Port = QString::number(stalled.port());
     client.SConnect();
     settle();
     QVERIFY(client.Connecting());

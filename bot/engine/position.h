@@ -22,6 +22,13 @@ constexpr Bits cellBit(int column0, int height) { return Bits(1) << (8 * column0
 
 inline int popcount(Bits b) { return __builtin_popcountll(b); }
 inline int lowestBit(Bits b) { return __builtin_ctzll(b); }
+// One cell of a non-empty set, each as likely as the others.
+template <class Rng> int randomCell(Bits set, Rng &rng)
+{
+    for (int k = int(rng() % unsigned(popcount(set))); k > 0; --k)
+        set &= set - 1;
+    return lowestBit(set);
+}
 
 // Empty cells that complete four for the owner of `own`, on every line through
 // that cell. The vertical line only counts the three discs below, since a disc

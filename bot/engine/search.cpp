@@ -487,14 +487,9 @@ LevelSettings levelSettings(int level)
 int randomDrop(const Position &p, std::mt19937_64 &rng)
 {
     const Bits play = p.playable();
-    const int n = popcount(play);
-    if (n == 0)
+    if (!play)
         return kNoMove;
-    int k = int(rng() % unsigned(n));
-    Bits b = play;
-    while (k-- > 0)
-        b &= b - 1;
-    return dropMove(lowestBit(b) / 8);
+    return dropMove(randomCell(play, rng) / 8);
 }
 
 LevelPlayer::LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned tableBits)

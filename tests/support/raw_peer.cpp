@@ -12,6 +12,31 @@
 
 namespace sockettest {
 
+StalledListener::StalledListener()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sa;
+    if (::bind(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_fd, 0) != 0
+        || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&sa), &length) != 0)
+        return;
+    // A queue of length 0 still holds a connection or two: fill it.
+    for (int &filler : m_fillers) {
+        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(filler, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    }
+    m_port = ntohs(sa.sin_port);
+}
+
+StalledListener::~StalledListener()
+{
+    for (const int filler : m_fillers)
+        rawClose(filler);
+    rawClose(m_fd);
+}
+
 int rawConnect(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -15,6 +15,22 @@ QByteArray rawRead(int fd, int timeoutMs = 5000);
 bool rawSend(int fd, const QByteArray &bytes);
 void rawClose(int fd);
 
+// A loopback listener whose accept queue is full, so that a further
+// connect stays pending until the listener goes. port() is 0 if it failed.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    StalledListener(const StalledListener &) = delete;
+    StalledListener &operator=(const StalledListener &) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_fillers[3] = {-1, -1, -1};
+    quint16 m_port = 0;
+};
+
 class RawPeer {
 public:
     // Connects to 127.0.0.1:port, then reads without blocking.
