@@ -1,6 +1,7 @@
 // Builds the window from its control tables: names, kinds, parents, places,
 // sizes, texts, fonts, colours, visibility, stacking and tab order.
 #include "app/form1.h"
+#include "app/scaled_layout.h"
 #include "app/widget_seams.h"
 #include "game/disc_grid.h"
 #include "sockets/Sockets.h"
@@ -158,6 +159,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setBackground(this, 0xA00000);
     BuildControls();
     ConnectHandlers();
+    new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
     FormCreate(this);
 }
 

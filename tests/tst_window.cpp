@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <cmath>
+
 class WindowTest : public QObject {
     Q_OBJECT
 
@@ -27,7 +29,7 @@ private slots:
     void closingTheConnectingCopySaysGoodbye_data();
     void closingTheConnectingCopySaysGoodbye();
     void closingWithoutAPeerStillEndsCleanly();
-    void controlsDoNotMoveWhenTheWindowIsMaximised();
+    void controlsGrowInProportionWhenTheWindowIsMaximised();
     void drawnOnlyControlsLieBeneathWindowControls();
     void theTabKeyFollowsTheFixedOrder();
     void thePaintedWindowShowsWhiteDiscsOnDarkBlue();
@@ -326,15 +328,19 @@ void WindowTest::closingWithoutAPeerStillEndsCleanly()
     QVERIFY(rec.boxes.boxes.empty());
 }
 
-void WindowTest::controlsDoNotMoveWhenTheWindowIsMaximised()
+void WindowTest::controlsGrowInProportionWhenTheWindowIsMaximised()
 {
     auto form = makeCopy();
     form->showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->width() > 629 || form->isMaximized());
-    QCOMPARE(form->BitBtn2->geometry(), QRect(464, 16, 169, 89));
-    QCOMPARE(form->GroupBox1->geometry(), QRect(464, 224, 169, 201));
-    QCOMPARE(form->Shape8->geometry(), QRect(392, 384, 65, 41));
+    QTRY_VERIFY(form->width() > 633 && form->height() > 432);
+    // One factor for all, against the layout's extent of 633 x 432.
+    const double factor = qMin(form->width() / 633.0, form->height() / 432.0);
+    const QRect disc = form->Shape8->geometry(), connect = form->BitBtn2->geometry();
+    QVERIFY(std::abs(connect.width() - 169 * factor) <= 1 && std::abs(connect.height() - 89 * factor) <= 1);
+    QVERIFY(std::abs(disc.width() - 65 * factor) <= 1 && std::abs(disc.height() - 41 * factor) <= 1);
+    QVERIFY(std::abs((connect.left() - disc.left()) - (464 - 392) * factor) <= 1);
+    QVERIFY(std::abs(form->GroupBox1->height() - 201 * factor) <= 1);
 }
 
 void WindowTest::drawnOnlyControlsLieBeneathWindowControls()

@@ -1,0 +1,258 @@
+// The window's layout grows and shrinks with the window, in proportion, and
+// nothing of it is cut off: at the normal size, maximised on a large screen,
+// and back again.
+#include "app/scaled_layout.h"
+#include "game/disc_grid.h"
+#include "support/copies.h"
+#include "support/recorders.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr char kBigScreenChild[] = "TUMBLEGRID_SCALING_BIG_SCREEN";
+const QColor kNavy(0, 0, 0xA0);
+
+// Where a test saves what it painted, when asked to.
+void keepPicture(const QImage &image, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TUMBLEGRID_SCREENSHOTS");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        image.save(QDir(dir).filePath(name));
+}
+
+// The width of the white run through a disc's middle, as painted.
+int paintedDiscWidth(const QImage &image, const QRect &disc)
+{
+    const int y = disc.center().y();
+    int widest = 0, run = 0;
+    for (int x = disc.left(); x <= disc.right() && x < image.width(); ++x) {
+        run = image.pixelColor(x, y) == QColor(Qt::white) ? run + 1 : 0;
+        widest = qMax(widest, run);
+    }
+    return widest;
+}
+
+QRect inWindow(const QWidget *w, const QWidget *window)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+// Every shown control lies wholly inside its parent, and the groups' and
+// panels' inside the window.
+void verifyNothingClipped(TForm1 &form)
+{
+    for (QWidget *w : form.findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(&form))
+            continue;
+        QWidget *parent = w->parentWidget();
+        QVERIFY2(parent->rect().contains(w->geometry()),
+                 qPrintable(QString("%1 at %2,%3 %4x%5 is cut off by %6 (%7x%8)")
+                                .arg(w->objectName())
+                                .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
+                                .arg(parent->objectName()).arg(parent->width()).arg(parent->height())));
+    }
+}
+
+} // namespace
+
+class ScalingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theLayoutScalesInProportionWithNothingCutOff_data();
+    void theLayoutScalesInProportionWithNothingCutOff();
+    void atTheLayoutsOwnExtentControlsSitAtTheirTableGeometry();
+    void goingBackToTheNormalSizeRestoresTheNormalLayout();
+    void theRightPanelIsPaintedWholeAtTheNormalSize();
+    void theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize();
+};
+
+void ScalingTest::theLayoutScalesInProportionWithNothingCutOff_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("captionsWhole");
+    QTest::newRow("the normal size") << QSize(629, 432) << true;
+    QTest::newRow("maximised on 1280x1024") << QSize(1276, 1020) << true;
+    QTest::newRow("a wide screen") << QSize(1920, 1050) << true;
+    QTest::newRow("wider only: the height decides") << QSize(1000, 432) << true;
+    QTest::newRow("taller only: the width decides") << QSize(633, 900) << true;
+    // The check boxes' ticks keep the toolkit's size, so below the normal
+    // size a caption may lose a letter; the controls still fit.
+    QTest::newRow("smaller than normal") << QSize(480, 330) << false;
+}
+
+void ScalingTest::theLayoutScalesInProportionWithNothingCutOff()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, captionsWhole);
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(size);
+    QTRY_COMPARE(form->size(), size);
+    auto *layout = form->findChild<ScaledLayout *>();
+    QVERIFY(layout);
+    const double factor = qMin(size.width() / 633.0, size.height() / 432.0);
+    QCOMPARE(layout->baseSize(), QSize(633, 432)); // the right panel ends at 633
+    QVERIFY(std::abs(layout->scale() - factor) < 1e-9);
+
+    verifyNothingClipped(*form);
+    // The board: each disc and each step between discs in proportion.
+    const QRect first = form->Disc(1, 1)->geometry(), last = form->Disc(8, 8)->geometry();
+    QVERIFY(std::abs(first.width() - 65 * factor) <= 1);
+    QVERIFY(std::abs(first.height() - 41 * factor) <= 1);
+    QVERIFY(std::abs((last.left() - first.left()) - 392 * factor) <= 1);
+    QVERIFY(std::abs((last.top() - first.top()) - 336 * factor) <= 1);
+    // The right panel keeps its place beside the board.
+    QVERIFY(std::abs((form->BitBtn2->x() - first.left()) - 464 * factor) <= 1);
+    QVERIFY(std::abs(form->GroupBox1->height() - 201 * factor) <= 1);
+    // Centred: the spare room is shared on both sides.
+    const int spareLeft = form->Memo5->x(), spareRight = form->width() - (form->BitBtn2->geometry().right() + 1);
+    QVERIFY2(std::abs(spareLeft - spareRight) <= 1, qPrintable(QString("%1 left, %2 right").arg(spareLeft).arg(spareRight)));
+    // The layout ends 7 pixels below the board at the normal size.
+    const double spareTop = form->Memo5->y(), spareBottom = form->height() - (last.bottom() + 1) - 7 * factor;
+    QVERIFY(std::abs(spareTop - spareBottom) <= 1.5);
+    // Fonts keep their faces and grow with the rest.
+    const auto pixels = [&](int base) { return qMax(1, int(std::lround(base * factor))); };
+    QCOMPARE(form->Memo5->font().pixelSize(), pixels(11));
+    QCOMPARE(form->Label7->font().pixelSize(), pixels(12));
+    QCOMPARE(form->Label8->font().pixelSize(), pixels(32));
+    QCOMPARE(form->Label3->font().pixelSize(), pixels(11)); // from its group's font
+    QCOMPARE(form->Memo5->font().family(), makeCopy()->Memo5->font().family());
+    QVERIFY(form->Label8->font().bold());
+    QCOMPARE(form->BitBtn5->iconSize(), QSize(pixels(16), pixels(16)));
+    // Captions still show whole.
+    if (!captionsWhole)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(form->Label3), static_cast<QWidget *>(form->CheckBox1),
+                       static_cast<QWidget *>(form->CheckBox2), static_cast<QWidget *>(form->CheckBox3),
+                       static_cast<QWidget *>(form->Label7)})
+        QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
+}
+
+void ScalingTest::atTheLayoutsOwnExtentControlsSitAtTheirTableGeometry()
+{
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(633, 432);
+    QTRY_COMPARE(form->width(), 633);
+    QCOMPARE(form->BitBtn2->geometry(), QRect(464, 16, 169, 89));
+    QCOMPARE(form->GroupBox1->geometry(), QRect(464, 224, 169, 201));
+    QCOMPARE(form->Shape8->geometry(), QRect(392, 384, 65, 41));
+    QCOMPARE(form->Edit1->geometry(), QRect(32, 144, 129, 21));
+    QCOMPARE(form->Panel1->geometry(), QRect(104, 144, 265, 185));
+    QCOMPARE(form->Memo5->font().pixelSize(), 11);
+}
+
+void ScalingTest::goingBackToTheNormalSizeRestoresTheNormalLayout()
+{
+    auto fresh = makeCopy();
+    fresh->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // Up and down in odd steps: each size is laid out from the tables, not
+    // from the last size, so no rounding piles up.
+    for (const QSize size : {QSize(1276, 1020), QSize(701, 499), QSize(1003, 777), QSize(629, 432)}) {
+        form->resize(size);
+        QTRY_COMPARE(form->size(), size);
+    }
+    for (QWidget *w : fresh->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            continue;
+        auto *same = form->findChild<QWidget *>(w->objectName());
+        QVERIFY(same);
+        QCOMPARE(same->geometry(), w->geometry());
+        QCOMPARE(same->font().pixelSize(), w->font().pixelSize());
+    }
+}
+
+void ScalingTest::theRightPanelIsPaintedWholeAtTheNormalSize()
+{
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->size(), QSize(629, 432));
+    const QImage image = form->grab().toImage();
+    keepPicture(image, "normal-629x432.png");
+    const qreal ratio = image.devicePixelRatio();
+    // The Status frame's right-hand line, the Connect button's and the
+    // "Sound" caption all lie on the painted window.
+    const QRect status = form->GroupBox1->geometry();
+    const int frameX = int((status.right() - 1) * ratio);
+    QVERIFY(frameX < image.width());
+    int lit = 0;
+    for (int y = status.top() + 20; y < status.bottom() - 20; ++y)
+        lit += image.pixelColor(frameX, int(y * ratio)) != kNavy;
+    QVERIFY2(lit > status.height() / 2, "the Status frame's right edge is not painted");
+    QVERIFY(form->BitBtn2->geometry().right() < form->width());
+    QVERIFY(inWindow(form->CheckBox2, form.get()).right() < form->width());
+    verifyNothingClipped(*form);
+}
+
+void ScalingTest::theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize()
+{
+    if (!qEnvironmentVariableIsSet(kBigScreenChild)) {
+        // The screen comes with the platform, so a child runs this on a
+        // 1280x1024 offscreen screen.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile config(dir.filePath("screen.json"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(R"({"screens":[{"name":"big","x":0,"y":0,"width":1280,"height":1024,)"
+                     R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        config.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName());
+        env.insert(kBigScreenChild, "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize"});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        return;
+    }
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1280, 1024));
+    SeamRecorders rec;
+    auto normal = makeCopy();
+    normal->show();
+    QVERIFY(QTest::qWaitForWindowExposed(normal.get()));
+    const QImage small = normal->grab().toImage();
+    const int normalDisc = paintedDiscWidth(small, normal->Disc(4, 8)->geometry());
+    QVERIFY2(normalDisc >= 35, qPrintable(QString::number(normalDisc))); // 41 across, less its outline
+
+    auto form = makeCopy();
+    form->showMaximized(); // as the program opens
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(form->width() > 1200 && form->height() > 1000);
+    const QImage big = form->grab().toImage();
+    keepPicture(big, "maximised-1280x1024.png");
+    QCOMPARE(big.devicePixelRatio(), 1.0);
+    const int bigDisc = paintedDiscWidth(big, form->Disc(4, 8)->geometry());
+    QVERIFY2(bigDisc >= 2 * normalDisc, qPrintable(QString("%1 against %2").arg(bigDisc).arg(normalDisc)));
+    // The whole board, twice as wide and high as the normal one.
+    const QRect board = form->Disc(1, 1)->geometry().united(form->Disc(8, 8)->geometry());
+    QVERIFY(board.width() >= 2 * 457 && board.height() >= 2 * 377);
+    QCOMPARE(big.pixelColor(form->Disc(8, 1)->geometry().center()), QColor(Qt::white));
+    // The window's corners stay the window's blue, the board in the middle.
+    QCOMPARE(big.pixelColor(2, big.height() - 3), kNavy);
+    QVERIFY(board.top() > 40 && form->height() - board.bottom() > 40);
+    verifyNothingClipped(*form);
+}
+
+QTEST_MAIN(ScalingTest)
+#include "tst_scaling.moc"
