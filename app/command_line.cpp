@@ -1,4 +1,6 @@
 #include "app/command_line.h"
+#include "app/computer_opponent.h"
+#include "app/computer_play.h"
 #include "app/form1.h"
 
 #include <QCheckBox>
@@ -63,7 +65,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption listen(
         QStringLiteral("listen"),
         QStringLiteral("Tick \"Server Mode\" at start-up: listen on the port as player 1."));
-    parser.addOptions({help, version, port, connect, listen});
+    const QCommandLineOption computer(
+        QStringLiteral("computer"),
+        QStringLiteral("Play the computer on this machine (it listens on a free port) and join it once OK is "
+                       "pressed on the options panel."));
+    const QCommandLineOption level(QStringLiteral("level"),
+                                   QStringLiteral("With --computer: how strong it plays, 1 (weakest) to 6 (strongest); "
+                                                  "by default the level chosen last time."),
+                                   QStringLiteral("L"));
+    parser.addOptions({help, version, port, connect, listen, computer, level});
     for (const ToolkitOption &toolkit : kToolkitOptions) {
         QCommandLineOption option(QString::fromLatin1(toolkit.name));
         if (toolkit.takesValue)
@@ -111,6 +121,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (result.options.listen && parser.isSet(connect))
         return usageError(program, QStringLiteral("--listen and --connect exclude each other: a copy either "
                                                   "listens or connects"));
+    result.options.computer = parser.isSet(computer);
+    if (result.options.computer && (parser.isSet(listen) || parser.isSet(connect)))
+        return usageError(program, QStringLiteral("--computer plays the computer on this machine: leave out "
+                                                  "--listen and --connect"));
+    if (parser.isSet(level)) {
+        if (!result.options.computer)
+            return usageError(program, QStringLiteral("--level is the computer's: give it with --computer"));
+        const QString text = parser.value(level);
+        static const QRegularExpression digit(QStringLiteral("^[0-9]{1,2}$"));
+        const int number = digit.match(text).hasMatch() ? text.toInt() : 0;
+        if (number < ComputerOpponent::kWeakest || number > ComputerOpponent::kStrongest)
+            return usageError(program, QStringLiteral("invalid level '") + text +
+                                           QStringLiteral("': give a number from 1 to 6"));
+        result.options.level = number;
+    }
     return result;
 }
 
@@ -123,4 +148,8 @@ void applyStartOptions(TForm1 &form, const StartOptions &options)
     }
     if (options.listen)
         form.CheckBox1->setChecked(true); // runs CheckBox1Click, which listens on GamePort
+    if (options.computer) {
+        auto *computer = form.findChild<ComputerPlay *>();
+        computer->playOnStart(options.level != 0 ? options.level : computer->level());
+    }
 }

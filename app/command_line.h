@@ -9,6 +9,8 @@ struct StartOptions {
     QString port = QStringLiteral("7531"); // the default game port
     QString connectHost;                   // empty: no pending connect
     bool listen = false;                   // tick "Server Mode" at start-up
+    bool computer = false;                 // play the computer, joining it once OK is pressed
+    int level = 0;                         // the computer's level; 0: the one chosen last time
 };
 
 struct CommandLine {
@@ -23,6 +25,6 @@ struct CommandLine {
 CommandLine parseCommandLine(const QStringList &arguments);
 
 class TForm1;
-// Points the window at the settings: its port, the host in "Host:", and
-// "Server Mode" ticked for --listen.
+// Points the window at the settings: its port, the host in "Host:",
+// "Server Mode" ticked for --listen, and the computer started for --computer.
 void applyStartOptions(TForm1 &form, const StartOptions &options);

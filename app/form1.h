@@ -152,6 +152,10 @@ public:
     TBitBtn *ColumnButton(int column) const;
     void SetColumnButtonsVisible(bool visible);
 
+    // Ends a session or an attempt without a word, as choosing another game
+    // does (app/computer_play.cpp).
+    void LeaveSession();
+
     // The boxes the peer's data causes: one at a time, one per flood.
     const seams::PeerBoxGate &PeerBoxes() const { return m_peerBoxes; }
 

@@ -1,6 +1,8 @@
 // Builds the window from its control tables: names, kinds, parents, places,
 // sizes, texts, fonts, colours, visibility, stacking and tab order.
 #include "app/form1.h"
+#include "app/computer_play.h"
+#include "app/help_and_keys.h"
 #include "app/scaled_layout.h"
 #include "app/widget_seams.h"
 #include "game/disc_grid.h"
@@ -159,6 +161,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setBackground(this, 0xA00000);
     BuildControls();
     ConnectHandlers();
+    new ComputerPlay(*this);
+    installHelpAndKeys(*this);
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
     FormCreate(this);
 }

@@ -2,9 +2,11 @@
 #include "app/form1.h"
 #include "app/process_setup.h"
 #include "app/quit_on_signal.h"
+#include "app/remembered_settings.h"
 #include "app/window_icon.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <cstdio>
 
 #ifndef TUMBLEGRID_APP_ID
@@ -32,10 +34,15 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral(TUMBLEGRID_APP_ID));
     QApplication::setWindowIcon(windowIcon());
     Form1 = new TForm1;
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, rememberedSettingsScope(),
+                       rememberedSettingsScope());
+    RememberedSettings remembered;
+    remembered.restore(*Form1, settings);
     applyStartOptions(*Form1, commandLine.options);
     closeWindowOnTerminationSignals(Form1);
     Form1->showMaximized();
     const int result = QApplication::exec();
+    remembered.save(*Form1, settings);
     delete Form1; // runs FormDestroy while every control still exists
     return result;
 }

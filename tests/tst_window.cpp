@@ -390,7 +390,7 @@ void WindowTest::thePaintedWindowShowsWhiteDiscsOnDarkBlue()
     form->BitBtn15->click(); // the options panel covers part of the board
     form->Disc(2, 8)->setBrushColor(clRed);
     const QImage image = form->grab().toImage();
-    QCOMPARE(image.pixelColor(600, 5), QColor(0, 0, 0xA0));                      // background
+    QCOMPARE(image.pixelColor(600, 204), QColor(0, 0, 0xA0));                    // background, above the legend
     QCOMPARE(image.pixelColor(32, 48 + 20), QColor(Qt::white));                  // disc (1,1) centre
     QCOMPARE(image.pixelColor(56 + 32, 384 + 20), QColor(Qt::red));              // disc (2,8) centre
     QCOMPARE(image.pixelColor(392 + 32, 384 + 20), QColor(Qt::white));           // disc (8,8) centre

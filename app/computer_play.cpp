@@ -1,0 +1,163 @@
+#include "app/computer_play.h"
+
+#include "app/computer_dialog.h"
+#include "app/form1.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
+#include "sockets/Sockets.h"
+#include "sockets/address.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+const char kBoxTitle[] = "Play the computer";
+
+quint16 listeningPort(const TSockets &sockets)
+{
+    const int socket = sockets.ListeningSocket();
+    sockets::SocketAddress local;
+    local.length = sizeof local.storage;
+    if (socket < 0 || ::getsockname(socket, local.data(), &local.length) != 0)
+        return 0;
+    return qFromBigEndian(local.port());
+}
+
+QString levelName(int level)
+{
+    for (const ComputerDialog::Level &named : ComputerDialog::kLevels)
+        if (named.level == level)
+            return QString::fromLatin1(named.name);
+    return QStringLiteral("level %1").arg(level);
+}
+
+} // namespace
+
+void TForm1::LeaveSession()
+{
+    EndSession(QString());
+}
+
+ComputerPlay::ComputerPlay(TForm1 &form)
+    : QObject(&form), m_form(form), m_button(new QPushButton(QStringLiteral("Computer..."), &form))
+{
+    setObjectName(QStringLiteral("ComputerPlay"));
+    m_opponent.setParent(this); // found with the window's other parts; destroyed as a member, first
+    m_opponent.setObjectName(QStringLiteral("ComputerOpponent"));
+    // In the free corner right of the points line and the chat label.
+    m_button->setObjectName(QStringLiteral("ComputerButton"));
+    m_button->setGeometry(522, 0, 64, 16);
+    m_button->setToolTip(QStringLiteral("Play against the computer on this machine"));
+    connect(m_button, &QPushButton::clicked, this, &ComputerPlay::offer);
+    connect(&m_opponent, &ComputerOpponent::listening, this, &ComputerPlay::computerListens);
+    connect(&m_opponent, &ComputerOpponent::failed, this, [](const QString &why) {
+        seams::showMessage(why, QString::fromLatin1(kBoxTitle));
+    });
+    // After the panel's own handler: the panel is closed by then.
+    connect(form.BitBtn15, &QAbstractButton::clicked, this, [this] {
+        if (m_joinOnOk && m_computerPort != 0)
+            joinComputer();
+        m_joinOnOk = false;
+    });
+}
+
+void ComputerPlay::setLevel(int level)
+{
+    m_level = std::clamp(level, ComputerOpponent::kWeakest, ComputerOpponent::kStrongest);
+}
+
+void ComputerPlay::offer()
+{
+    auto *dialog = new ComputerDialog(&m_form, m_level, m_firstMove);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { play(dialog->level(), dialog->firstMove()); });
+    dialog->open();
+}
+
+void ComputerPlay::play(int level, ComputerOpponent::FirstMove firstMove)
+{
+    begin(level, firstMove, false);
+}
+
+void ComputerPlay::playOnStart(int level)
+{
+    begin(level, ComputerOpponent::FirstMove::Player, !m_form.Panel1->isHidden());
+}
+
+void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk)
+{
+    setLevel(level);
+    m_firstMove = firstMove;
+    emit levelChosen(m_level);
+    // The game in hand ends first, without a word, so the computer's going
+    // is no news to this copy.
+    m_form.LeaveSession();
+    m_opponent.stop();
+    m_computerPort = 0;
+    m_form.ConnectOnStart.clear(); // this game takes the place of a pending --connect
+    m_joinOnOk = waitForOk;
+    if (!waitForOk && !m_form.Panel1->isHidden())
+        m_form.BitBtn15->click(); // the choice is made: the options panel goes as OK does
+
+    const QString program = ComputerOpponent::findProgram(QCoreApplication::applicationDirPath());
+    if (program.isEmpty()) {
+        seams::showMessage(QStringLiteral("The computer opponent (") + QString::fromLatin1(ComputerOpponent::kProgramName) +
+                               QStringLiteral(") is not installed beside this program or on PATH."),
+                           QString::fromLatin1(kBoxTitle));
+        return;
+    }
+    const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
+    m_form.Memo2->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
+                          (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
+    if (!computerFirst) {
+        if (m_form.CheckBox1->isChecked())
+            m_form.CheckBox1->setChecked(false); // back to the connecting role, which moves first
+        m_opponent.listen(program, m_level);
+        return;
+    }
+    quint16 port = 0;
+    if (!listenForComputer(&port)) {
+        seams::showMessage(QStringLiteral("This copy could not listen for the computer opponent."),
+                           QString::fromLatin1(kBoxTitle));
+        return;
+    }
+    m_opponent.join(program, m_level, port);
+}
+
+bool ComputerPlay::listenForComputer(quint16 *port)
+{
+    // Already listening: the computer joins there. Otherwise on a free port,
+    // which leaves the game's own port to other players and programs.
+    if (!m_form.CheckBox1->isChecked()) {
+        const QString gamePort = m_form.GamePort;
+        m_form.GamePort = QStringLiteral("0");
+        m_form.CheckBox1->setChecked(true);
+        m_form.GamePort = gamePort;
+    }
+    *port = m_form.CheckBox1->isChecked() ? listeningPort(*m_form.Sockets1) : 0;
+    return *port != 0;
+}
+
+void ComputerPlay::computerListens(quint16 port)
+{
+    m_computerPort = port;
+    if (!m_joinOnOk)
+        joinComputer();
+}
+
+void ComputerPlay::joinComputer()
+{
+    if (m_form.State.ServerMode == QLatin1String("Y"))
+        return; // the player chose to listen meanwhile
+    // The computer's port for this connection only: the game's own stays
+    // what the command line made it.
+    const QString gamePort = m_form.GamePort;
+    m_form.GamePort = QString::number(m_computerPort);
+    m_form.Edit1->setText(QStringLiteral("127.0.0.1"));
+    seams::guardHandler([this] { m_form.BitBtn2Click(m_form.BitBtn2); });
+    m_form.GamePort = gamePort;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// A short help (F1 or the Help button), Ctrl+Q to quit, and Enter in the
+// nickname field pressing the options panel's OK.
+#include <QString>
+
+class TForm1;
+
+void installHelpAndKeys(TForm1 &form);
+
+// The text the help window shows.
+QString helpText();

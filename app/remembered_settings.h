@@ -1,0 +1,22 @@
+#pragma once
+// What the game remembers between starts: the chat nickname and the
+// computer's level. Nothing is written unless the player changed it.
+#include <QString>
+
+class QSettings;
+class TForm1;
+
+// The player's own settings file (~/.config/tumblegrid/tumblegrid.conf).
+QString rememberedSettingsScope();
+
+class RememberedSettings {
+public:
+    // Puts the remembered values into the window; what was never saved keeps its start value.
+    void restore(TForm1 &form, QSettings &settings);
+    // Saves what differs from the values restore() found.
+    void save(const TForm1 &form, QSettings &settings) const;
+
+private:
+    QString m_nickname = QStringLiteral("NickName"); // the panel's start text
+    int m_level = 0;
+};

@@ -1,0 +1,366 @@
+// Playing the computer: the computer's process on its own (found, started in
+// its role, watched until ready, stopped), and a whole game against it
+// chosen from the window, with the failures a player must be told about.
+#include "app/command_line.h"
+#include "app/computer_opponent.h"
+#include "support/copies.h"
+#include "support/recorders.h"
+#include "support/views.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+
+#ifndef TUMBLEGRID_BOT_PROGRAM
+#error "the build passes the computer's path as TUMBLEGRID_BOT_PROGRAM"
+#endif
+
+namespace {
+
+const QString kBot = QStringLiteral(TUMBLEGRID_BOT_PROGRAM);
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A stand-in for the computer: a shell script of that name in dir.
+QString writeScript(const QTemporaryDir &dir, const QString &body, const QString &name = "tumblegrid-bot")
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("#!/bin/sh\n" + body.toUtf8() + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// PATH for the length of one test.
+class ScopedPath {
+public:
+    explicit ScopedPath(const QString &path) : m_saved(qgetenv("PATH")) { qputenv("PATH", path.toLocal8Bit()); }
+    ~ScopedPath() { qputenv("PATH", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+QString botDirectory()
+{
+    return QFileInfo(kBot).absolutePath();
+}
+
+int cellsOf(const TForm1 &form, char player)
+{
+    int n = 0;
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            n += form.State.cell(c, r) == player;
+    return n;
+}
+
+// Opens the dialog with the window's own button and plays as chosen there.
+bool chooseGame(TForm1 &form, const QString &levelName, bool computerFirst)
+{
+    auto *button = form.findChild<QPushButton *>("ComputerButton");
+    if (!button || !press(button))
+        return false;
+    auto *dialog = form.findChild<QDialog *>("ComputerDialog");
+    if (!dialog || !waitUntil([&] { return dialog->isVisible(); }))
+        return false;
+    auto *level = dialog->findChild<QComboBox *>("ComputerLevel");
+    auto *first = dialog->findChild<QRadioButton *>(computerFirst ? "ComputerMovesFirst" : "PlayerMovesFirst");
+    auto *play = dialog->findChild<QPushButton *>("PlayComputer");
+    if (!level || !first || !play || level->findText(levelName) < 0)
+        return false;
+    level->setCurrentIndex(level->findText(levelName));
+    first->click();
+    play->click();
+    return true;
+}
+
+} // namespace
+
+class ComputerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theComputerIsFoundBesideThisProgramFirstThenOnPath_data();
+    void theComputerIsFoundBesideThisProgramFirstThenOnPath();
+    void aListeningComputerSaysItsFreePortAndIsGoneWhenStopped();
+    void aComputerThatEndsOnItsOwnIsReported_data();
+    void aComputerThatEndsOnItsOwnIsReported();
+    void theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone();
+    void thePlayerMovesFirstAgainstTheComputer();
+    void choosingAnotherGameEndsTheLastComputerQuietly();
+    void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
+    void theStartUpGameJoinsTheComputerOnceOkIsPressed();
+    void failuresToStartAreShownToThePlayer_data();
+    void failuresToStartAreShownToThePlayer();
+};
+
+void ComputerTest::theComputerIsFoundBesideThisProgramFirstThenOnPath_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<bool>("besideRunnable");
+    QTest::addColumn<bool>("onPath");
+    QTest::addColumn<QString>("found"); // "beside", "path" or ""
+    QTest::newRow("beside and on PATH: the one beside") << true << true << true << "beside";
+    QTest::newRow("only on PATH") << false << false << true << "path";
+    QTest::newRow("beside but not runnable: the one on PATH") << true << false << true << "path";
+    QTest::newRow("nowhere") << false << false << false << "";
+}
+
+void ComputerTest::theComputerIsFoundBesideThisProgramFirstThenOnPath()
+{
+    QFETCH(bool, beside);
+    QFETCH(bool, besideRunnable);
+    QFETCH(bool, onPath);
+    QFETCH(QString, found);
+    QTemporaryDir programDir, pathDir;
+    QString besidePath, pathPath;
+    if (beside) {
+        besidePath = writeScript(programDir, "exit 0");
+        if (!besideRunnable)
+            QFile::setPermissions(besidePath, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (onPath)
+        pathPath = writeScript(pathDir, "exit 0");
+    const ScopedPath path(pathDir.path() + ":/nonexistent");
+    const QString result = ComputerOpponent::findProgram(programDir.path());
+    QCOMPARE(result, found == "beside" ? besidePath : found == "path" ? pathPath : QString());
+}
+
+void ComputerTest::aListeningComputerSaysItsFreePortAndIsGoneWhenStopped()
+{
+    ComputerOpponent computer;
+    QSignalSpy listening(&computer, &ComputerOpponent::listening);
+    QSignalSpy failed(&computer, &ComputerOpponent::failed);
+    computer.listen(kBot, 2);
+    QVERIFY(listening.wait(15000));
+    const quint16 port = listening.first().first().value<quint16>();
+    QVERIFY(port != 0 && port != 7531);
+    // It really listens there, and speaks first as a listener does.
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(peer.waitForConnected(5000));
+    QVERIFY(peer.waitForReadyRead(5000));
+    QCOMPARE(peer.readAll(), QByteArray("VER\r"));
+    const qint64 pid = computer.processId();
+    QVERIFY(pid > 0);
+    computer.stop();
+    QVERIFY(processGone(pid));
+    QVERIFY(!computer.running());
+    QCOMPARE(failed.count(), 0); // asked to stop: no complaint
+}
+
+void ComputerTest::aComputerThatEndsOnItsOwnIsReported_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("saidListening");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("cannot listen, says why on stderr")
+        << "echo 'tumblegrid-bot: cannot listen: Address already in use' >&2; exit 1" << false
+        << "The computer opponent stopped before the game began: cannot listen: Address already in use.";
+    QTest::newRow("ends without a word before it listens")
+        << "echo 'something else'; exit 3" << false << "The computer opponent stopped before the game began (exit code 3).";
+    QTest::newRow("a listening line with no port is not taken")
+        << "echo 'listening on port 0 at level 2'; exit 0" << false
+        << "The computer opponent stopped before the game began (exit code 0).";
+    QTest::newRow("crashes after it listens")
+        << "echo 'listening on port 45678 at level 2'; sleep 0.2; kill -SEGV $$" << true
+        << "The computer opponent stopped (it crashed).";
+}
+
+void ComputerTest::aComputerThatEndsOnItsOwnIsReported()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, saidListening);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    ComputerOpponent computer;
+    QSignalSpy listening(&computer, &ComputerOpponent::listening);
+    QSignalSpy failed(&computer, &ComputerOpponent::failed);
+    computer.listen(writeScript(dir, script), 2);
+    QVERIFY(failed.wait(10000));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toString(), why);
+    QCOMPARE(listening.count(), saidListening ? 1 : 0);
+}
+
+void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(chooseGame(*form, "Beginner", true));
+
+    // This copy listens, on a free port, as player 1; the computer joins and moves.
+    QCOMPARE(form->State.ServerMode, QStringLiteral("Y"));
+    QCOMPARE(form->Label3->text(), QStringLiteral("You are player number: 1"));
+    QVERIFY(listeningPort(*form) != 0 && listeningPort(*form) != 7531);
+    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
+    QCOMPARE(columnButtons(*form), QStringLiteral("shown"));
+    auto *computer = form->findChild<ComputerOpponent *>();
+    QVERIFY(computer);
+    const QStringList arguments = computer->arguments();
+    QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "1"}));
+    QVERIFY(arguments.contains("--connect"));
+    QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*form)));
+
+    // A reply, and the computer's answer to it.
+    QVERIFY(press(form->BitBtn8));
+    QCOMPARE(cellsOf(*form, '1'), 1);
+    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 2; }, 20000));
+
+    const qint64 pid = computer->processId();
+    QVERIFY(pid > 0);
+    form->close();
+    form.reset();
+    QVERIFY(processGone(pid));
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(chooseGame(*form, "Medium", false));
+
+    QVERIFY(waitUntil([&] { return lines(form->Memo2).contains("Online with host."); }, 15000));
+    QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
+    QCOMPARE(form->GamePort, QStringLiteral("7531")); // the game's own port is left as it was
+    auto *computer = form->findChild<ComputerOpponent *>();
+    const QStringList arguments = computer->arguments();
+    QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
+    QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
+    QVERIFY(waitUntil([&] { return form->State.PeerVerified == 'Y' || columnButtons(*form) == "shown"; }, 15000));
+    QVERIFY(press(form->BitBtn8));
+    QCOMPARE(cellsOf(*form, '2'), 1);
+    QVERIFY(waitUntil([&] { return cellsOf(*form, '1') == 1; }, 20000));
+    const qint64 pid = computer->processId();
+    form.reset();
+    QVERIFY(processGone(pid));
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto *computer = form->findChild<ComputerOpponent *>();
+
+    QVERIFY(chooseGame(*form, "Easy", false));
+    QVERIFY(waitUntil([&] { return lines(form->Memo2).contains("Online with host."); }, 15000));
+    const qint64 first = computer->processId();
+
+    // Mid-game, the other way round: the first computer goes, without a box
+    // about the connection it held.
+    QVERIFY(chooseGame(*form, "Beginner", true));
+    QVERIFY(processGone(first));
+    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
+    const qint64 second = computer->processId();
+    QVERIFY(second > 0 && second != first);
+
+    // And back again: the listening copy returns to connecting.
+    QVERIFY(chooseGame(*form, "Beginner", false));
+    QVERIFY(processGone(second));
+    QVERIFY(waitUntil([&] { return lines(form->Memo2).count("Online with host.") == 2; }, 15000));
+    QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
+    QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::choosingTheComputerClosesTheOptionsPanelAsOkDoes()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Edit3->setText("Ada");
+    QVERIFY(shown(*form, form->Panel1));
+    QVERIFY(chooseGame(*form, "Beginner", false));
+    QVERIFY(!shown(*form, form->Panel1));
+    QVERIFY(!form->Timer2->isActive());
+    QCOMPARE(form->Edit3->text(), QStringLiteral("Ada"));
+}
+
+void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    StartOptions options;
+    options.computer = true;
+    options.level = 3;
+    applyStartOptions(*form, options);
+    form->show();
+    auto *computer = form->findChild<ComputerOpponent *>();
+    QSignalSpy listening(computer, &ComputerOpponent::listening);
+    QVERIFY(listening.wait(15000));
+    QCoreApplication::processEvents();
+    // Ready, but the player has not pressed OK yet.
+    QVERIFY(!lines(form->Memo2).join('\n').contains("Attempting to connect"));
+    QCOMPARE(form->State.Link, SessionLink::None);
+    QVERIFY(press(form->BitBtn15));
+    QVERIFY(waitUntil([&] { return lines(form->Memo2).contains("Online with host."); }, 15000));
+    const QStringList arguments = computer->arguments();
+    QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "3"}));
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::failuresToStartAreShownToThePlayer_data()
+{
+    QTest::addColumn<QString>("script"); // empty: no computer anywhere
+    QTest::addColumn<bool>("computerFirst");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no computer installed")
+        << QString() << false
+        << "Play the computer: The computer opponent (tumblegrid-bot) is not installed beside this program or on PATH.";
+    QTest::newRow("the listening computer ends at once")
+        << "echo 'tumblegrid-bot: cannot listen: Permission denied' >&2; exit 1" << false
+        << "Play the computer: The computer opponent stopped before the game began: cannot listen: Permission denied.";
+    QTest::newRow("the joining computer cannot connect")
+        << "echo 'tumblegrid-bot: cannot connect: Connection refused' >&2; exit 1" << true
+        << "Play the computer: The computer opponent stopped before the game began: cannot connect: Connection refused.";
+}
+
+void ComputerTest::failuresToStartAreShownToThePlayer()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, computerFirst);
+    QFETCH(QString, box);
+    QTemporaryDir dir;
+    if (!script.isEmpty())
+        writeScript(dir, script);
+    const ScopedPath path(dir.path());
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(chooseGame(*form, "Beginner", computerFirst));
+    QVERIFY(waitUntil([&] { return !rec.boxes.boxes.empty(); }, 10000));
+    QCOMPARE(rec.boxes.shown(), QStringList{box});
+}
+
+QTEST_MAIN(ComputerTest)
+#include "tst_computer.moc"
