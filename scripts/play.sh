@@ -1,30 +1,14 @@
 #!/usr/bin/env bash
 # Sets everything up and starts the game in the folder that holds its sounds.
 # Usage: scripts/play.sh [game options]
-#        scripts/play.sh --computer [computer options, e.g. --level 3 --port N]
-#   --computer starts the computer opponent listening on this machine and a
-#   copy of the game that joins it once you press OK on the options panel.
+#        scripts/play.sh --computer [--level 1..6]
+#   --computer plays the computer opponent on this machine, on a free port;
+#   the copy joins it once you press OK on the options panel. Without it the
+#   window's "Computer..." button does the same.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
-if [ "${1:-}" = --computer ]; then
-  shift
-  configure build
-  compile build tumblegrid tumblegrid_sounds tumblegrid-bot
-  port=7531 # the default game port
-  args=("$@")
-  for ((i = 0; i < ${#args[@]}; i++)); do
-    [ "${args[i]}" != --port ] || port=${args[i + 1]:-$port}
-  done
-  cd "$root/build/share"
-  "$root/build/bot/tumblegrid-bot" --listen "$@" &
-  bot=$!
-  trap 'kill "$bot" 2>/dev/null || true' EXIT
-  sleep 0.3
-  kill -0 "$bot" 2>/dev/null || { echo "The computer opponent could not start (is port $port taken?)" >&2; exit 1; }
-  "$root/build/tumblegrid" --connect 127.0.0.1 --port "$port"
-  exit
-fi
 configure build
-compile build tumblegrid tumblegrid_sounds
+compile build tumblegrid tumblegrid_sounds tumblegrid-bot
 cd "$root/build/share"
-exec "$root/build/tumblegrid" "$@"
+# The game looks for the computer beside itself, then on PATH.
+PATH="$root/build/bot:$PATH" exec "$root/build/tumblegrid" "$@"

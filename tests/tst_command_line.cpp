@@ -18,6 +18,8 @@ class TestCommandLine : public QObject {
 private slots:
     void theOptionsSetPortHostAndRole_data();
     void theOptionsSetPortHostAndRole();
+    void computerPlaysTheComputerAtTheLevelAsked_data();
+    void computerPlaysTheComputerAtTheLevelAsked();
     void aUsageErrorExitsWithCodeTwoAndSaysWhy_data();
     void aUsageErrorExitsWithCodeTwoAndSaysWhy();
     void helpAndVersionPrintOnStandardOutputAndExitZero_data();
@@ -64,6 +66,30 @@ void TestCommandLine::theOptionsSetPortHostAndRole()
     QTEST(line.options.listen, "listen");
 }
 
+void TestCommandLine::computerPlaysTheComputerAtTheLevelAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("computer");
+    QTest::addColumn<int>("level"); // 0: the one chosen last time
+    QTest::newRow("none: no computer") << QStringList{} << false << 0;
+    QTest::newRow("--computer: the level chosen last time") << QStringList{"--computer"} << true << 0;
+    QTest::newRow("--computer --level 1") << QStringList{"--computer", "--level", "1"} << true << 1;
+    QTest::newRow("--level=6 before --computer") << QStringList{"--level=6", "--computer"} << true << 6;
+    QTest::newRow("--computer with a port for later listening") << QStringList{"--computer", "--port", "9000"} << true
+                                                                << 0;
+}
+
+void TestCommandLine::computerPlaysTheComputerAtTheLevelAsked()
+{
+    QFETCH(QStringList, options);
+    const CommandLine line = parse(options);
+    QVERIFY2(line.run, qPrintable(line.standardError));
+    QTEST(line.options.computer, "computer");
+    QTEST(line.options.level, "level");
+    QVERIFY(!line.options.listen);
+    QCOMPARE(line.options.connectHost, QString());
+}
+
 void TestCommandLine::aUsageErrorExitsWithCodeTwoAndSaysWhy_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -86,6 +112,14 @@ void TestCommandLine::aUsageErrorExitsWithCodeTwoAndSaysWhy_data()
     QTest::newRow("--connect without its value") << QStringList{"--connect"} << "--connect";
     QTest::newRow("--listen with --connect") << QStringList{"--listen", "--connect", "127.0.0.1"}
                                              << "--listen and --connect exclude each other";
+    QTest::newRow("--computer with --listen") << QStringList{"--computer", "--listen"} << "leave out --listen and --connect";
+    QTest::newRow("--computer with --connect") << QStringList{"--connect", "::1", "--computer"}
+                                               << "leave out --listen and --connect";
+    QTest::newRow("--level without --computer") << QStringList{"--level", "3"} << "give it with --computer";
+    QTest::newRow("level 0") << QStringList{"--computer", "--level", "0"} << "invalid level '0'";
+    QTest::newRow("level 7") << QStringList{"--computer", "--level", "7"} << "invalid level '7'";
+    QTest::newRow("a level in words") << QStringList{"--computer", "--level", "hard"} << "invalid level 'hard'";
+    QTest::newRow("--level without its value") << QStringList{"--computer", "--level"} << "--level";
     QTest::newRow("an unknown option") << QStringList{"--colour", "red"} << "colour";
     QTest::newRow("a stray argument") << QStringList{"127.0.0.1"} << "unexpected argument '127.0.0.1'";
 }
@@ -110,7 +144,7 @@ void TestCommandLine::helpAndVersionPrintOnStandardOutputAndExitZero_data()
     QTest::addColumn<QStringList>("printed");
 
     const QStringList help{"Usage: tumblegrid [options]", "--port <N>", "default " + defaultPort, "--connect <HOST>",
-                           "--listen", "--help", "--version"};
+                           "--listen", "--computer", "--level <L>", "--help", "--version"};
     const QStringList version{"tumblegrid " TUMBLEGRID_VERSION "\n"};
     QTest::newRow("--help") << QStringList{"--help"} << help;
     QTest::newRow("-h") << QStringList{"-h"} << help;
