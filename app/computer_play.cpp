@@ -130,14 +130,14 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 
 bool ComputerPlay::listenForComputer(quint16 *port)
 {
-    // Already listening: the computer joins there. Otherwise on a free port,
-    // which leaves the game's own port to other players and programs.
-    if (!m_form.CheckBox1->isChecked()) {
-        const QString gamePort = m_form.GamePort;
-        m_form.GamePort = QStringLiteral("0");
-        m_form.CheckBox1->setChecked(true);
-        m_form.GamePort = gamePort;
-    }
+    // Always a free port of its own, never the game's, which other players
+    // may be joining or another program may hold.
+    if (m_form.CheckBox1->isChecked())
+        m_form.CheckBox1->setChecked(false);
+    const QString gamePort = m_form.GamePort;
+    m_form.GamePort = QStringLiteral("0");
+    m_form.CheckBox1->setChecked(true);
+    m_form.GamePort = gamePort;
     *port = m_form.CheckBox1->isChecked() ? listeningPort(*m_form.Sockets1) : 0;
     return *port != 0;
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -101,6 +102,8 @@ private slots:
     void aComputerThatEndsOnItsOwnIsReported_data();
     void aComputerThatEndsOnItsOwnIsReported();
     void theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone();
+    void theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort_data();
+    void theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort();
     void thePlayerMovesFirstAgainstTheComputer();
     void choosingAnotherGameEndsTheLastComputerQuietly();
     void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
@@ -231,6 +234,39 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     form.reset();
     QVERIFY(processGone(pid));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort_data()
+{
+    QTest::addColumn<bool>("listeningAlready");
+    QTest::newRow("another program holds the game's port") << false;
+    QTest::newRow("this copy listens on the game's port") << true;
+}
+
+void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
+{
+    QFETCH(bool, listeningAlready);
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // The game's port, as the command line would set it, stands for 7531.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::Any, 0));
+    const quint16 gamePort = holder.serverPort();
+    form->GamePort = QString::number(gamePort);
+    if (listeningAlready) {
+        holder.close();
+        form->CheckBox1->setChecked(true);
+        QCOMPARE(listeningPort(*form), gamePort);
+    }
+    QVERIFY(chooseGame(*form, "Beginner", true));
+    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
+    QVERIFY(listeningPort(*form) != gamePort);
+    QCOMPARE(form->GamePort, QString::number(gamePort));
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+    QVERIFY(!lines(form->Memo2).join('\n').contains("Could not listen"));
 }
 
 void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
