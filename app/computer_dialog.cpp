@@ -7,6 +7,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <iterator>
+
 const ComputerDialog::Level ComputerDialog::kLevels[4] = {
     {"Beginner", 1},
     {"Easy", 2},

@@ -129,6 +129,7 @@ void ComputerOpponent::ended(int exitCode, QProcess::ExitStatus status)
     if (m_stopping)
         return;
     m_errors += m_process.readAllStandardError();
+    readOutput(); // its last lines may say it had joined
     // A joining computer ends by itself when its game is over; that is no failure.
     if (!m_listens && m_ready && status == QProcess::NormalExit && exitCode == 0)
         return;

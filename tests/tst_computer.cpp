@@ -9,8 +9,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +23,9 @@
 #include <cerrno>
 #include <csignal>
 
+#ifndef TUMBLEGRID_PROGRAM
+#error "the build passes the game's path as TUMBLEGRID_PROGRAM"
+#endif
 #ifndef TUMBLEGRID_BOT_PROGRAM
 #error "the build passes the computer's path as TUMBLEGRID_BOT_PROGRAM"
 #endif
@@ -27,6 +33,31 @@
 namespace {
 
 const QString kBot = QStringLiteral(TUMBLEGRID_BOT_PROGRAM);
+
+// The command lines of a process's children, from /proc.
+QList<QStringList> childrenOf(qint64 pid)
+{
+    QList<QStringList> children;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile status("/proc/" + entry + "/status");
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = status.readAll();
+        const int at = text.indexOf("\nPPid:\t");
+        if (at < 0 || text.mid(at + 7, text.indexOf('\n', at + 1) - at - 7).trimmed().toLongLong() != pid)
+            continue;
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        QStringList arguments;
+        for (const QByteArray &argument : cmdline.readAll().split('\0'))
+            if (!argument.isEmpty())
+                arguments << QString::fromLocal8Bit(argument);
+        arguments.prepend(entry); // its pid first
+        children << arguments;
+    }
+    return children;
+}
 
 bool processGone(qint64 pid)
 {
@@ -108,6 +139,7 @@ private slots:
     void choosingAnotherGameEndsTheLastComputerQuietly();
     void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
     void theStartUpGameJoinsTheComputerOnceOkIsPressed();
+    void theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow();
     void failuresToStartAreShownToThePlayer_data();
     void failuresToStartAreShownToThePlayer();
 };
@@ -362,6 +394,40 @@ void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "3"}));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow()
+{
+    // The real program as the entry starts it: `tumblegrid --computer`.
+    QTemporaryDir config;
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("PATH", botDirectory() + ":" + env.value("PATH"));
+    game.setProcessEnvironment(env);
+    game.setProcessChannelMode(QProcess::MergedChannels);
+    game.start(QStringLiteral(TUMBLEGRID_PROGRAM), {"--computer", "--level", "2"});
+    QVERIFY(game.waitForStarted(10000));
+    QStringList bot;
+    QVERIFY(waitUntil([&] {
+        const QList<QStringList> children = childrenOf(game.processId());
+        for (const QStringList &child : children)
+            if (child.size() > 1 && child.at(1).endsWith("tumblegrid-bot"))
+                bot = child;
+        return !bot.isEmpty();
+    }, 15000));
+    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--level", "2"}));
+    const qint64 botPid = bot.first().toLongLong();
+
+    game.terminate(); // as a desktop session ends it: the window closes
+    QVERIFY(game.waitForFinished(15000));
+    QCOMPARE(game.exitCode(), 0);
+    QVERIFY(waitUntil([&] { return processGone(botPid) || !QFile::exists(QString("/proc/%1").arg(botPid)); }, 5000));
+    // The level given on the command line is the one offered next time.
+    QSettings settings(config.filePath("tumblegrid/tumblegrid.conf"), QSettings::NativeFormat);
+    QCOMPARE(settings.value("computer/level").toInt(), 2);
 }
 
 void ComputerTest::failuresToStartAreShownToThePlayer_data()
