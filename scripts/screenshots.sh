@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the game on a virtual X server: the window as it starts,
-# a message box, the window with "Server Mode" ticked and a bomb chosen, and
-# the window at twice the size (QT_SCALE_FACTOR=2).
+# a message box, the window with "Server Mode" ticked and a bomb chosen, the
+# window at twice the size (QT_SCALE_FACTOR=2), and the window filling the
+# screen, its layout grown with it.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
@@ -34,8 +35,12 @@ start_game() { # start_game [environment assignments...]
     sleep 0.1
   done
   sleep 1
-  # No window manager here: stretch the window as maximising would.
-  xdotool windowmove "$(window)" 0 0 windowsize "$(window)" 1600 1000
+  # No window manager here: the window keeps its own size, at the corner.
+  xdotool windowmove "$(window)" 0 0
+  sleep 0.5
+}
+maximise() { # as a window manager would, with no window manager
+  xdotool windowsize "$(window)" 1600 1000
   sleep 0.5
 }
 stop_game() {
@@ -73,4 +78,10 @@ stop_game
 # The whole window at twice the size.
 start_game QT_SCALE_FACTOR=2
 shot doubled 0 0 1300 890
+stop_game
+
+# Maximised: the layout scales with the window, centred.
+start_game
+maximise
+shot maximised 0 0 1600 1000
 stop_game
