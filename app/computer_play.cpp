@@ -92,7 +92,6 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 {
     setLevel(level);
     m_firstMove = firstMove;
-    emit levelChosen(m_level);
     // The game in hand ends first, without a word, so the computer's going
     // is no news to this copy.
     m_form.LeaveSession();

@@ -28,9 +28,6 @@ public:
     void setLevel(int level);
     ComputerOpponent &opponent() { return m_opponent; }
 
-signals:
-    void levelChosen(int level);
-
 private:
     void begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk);
     void computerListens(quint16 port);
