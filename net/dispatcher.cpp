@@ -57,7 +57,7 @@ void TForm1::PeerAnnouncedWin(const QString &chunk)
     // copy's player can be the winner it names. Any other "Win:" line is no
     // result: it is unreadable data, boxed as such.
     const char winner = wire::winnerOf(chunk);
-    if (winner == 0 || winner != State.ownPlayer()) {
+    if (winner != State.ownPlayer()) {
         PeerFault([] { seams::showMessage(QStringLiteral("error"), QStringLiteral("error")); });
         return;
     }
