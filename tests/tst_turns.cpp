@@ -105,6 +105,7 @@ void TurnsTest::aMoveOrBombOutOfTurnIsRefusedAsHacking_data()
     QTest::newRow("a bomb after the win") << 1 << (kPeerWinsOnTheListener + QStringList{"peer Bomb:1~"});
     QTest::newRow("a move after the peer's draw") << 1 << QStringList{"peer 4:8,2[redraw|Show~", "copy 5", "peer CATS~",
                                                                      "peer 6:8,2[redraw|Show~"};
+    QTest::newRow("CATS then a move in one chunk") << 1 << QStringList{"peer CATS~4:8,2[redraw|Show~"};
     QTest::newRow("a bomb after the peer's draw")
         << 1 << QStringList{"peer 4:8,2[redraw|Show~CATS~", "peer Bomb:4~"};
     QTest::newRow("a move after the win this copy was told of")
