@@ -150,7 +150,8 @@ public:
     TShape *Disc(int column, int row) const;
     TShape *TopDisc(int column) const;
     TBitBtn *ColumnButton(int column) const;
-    void SetColumnButtonsVisible(bool visible);
+    // Whose move it is, and the column buttons with it: shown only for this copy's move.
+    void SetTurn(TurnPhase phase);
 
     // Ends a session or an attempt without a word, as choosing another game
     // does (app/computer_play.cpp).
@@ -170,7 +171,8 @@ private:
     void ColumnButtonClick(int column);
     void DropBranch(int column);
     void WinTest();
-    void CreditWinToOwnPlayer();
+    void CreditWin(char winner); // '1' or '2'
+    void RefusePeer();           // "Hackers not welcome." and the abortive close
     void PlaySoundFile(const QString &fileName, bool logMissing);
     // Rematch and the silent reset between sessions (game/rematch.cpp)
     void RematchOnReceipt();
@@ -181,7 +183,8 @@ private:
     void ShowFreshBombs(); // three discs and "Bombs left: 3"
     void RefillBombs();    // the same after a won game, with BombChoice 3
     // The room the chat input leaves: its line with the "Chat" prefix and the
-    // nickname fits one receive. Text beyond it is taken back as it is typed
+    // nickname stays within wire::kChatLineMaxBytes. Text beyond it is taken
+    // back as it is typed, and the status log says so once per reach
     // (game/chat.cpp).
     int ChatRoom() const;
     void KeepChatWithinOneReceive();
@@ -209,6 +212,7 @@ private:
     std::array<TShape *, 74> m_shapes{};
     seams::PeerBoxGate m_peerBoxes;
     std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
+    bool m_chatFullTold = false;      // the chat input is at its room and the log said so
     bool m_closing = false;           // the window is going: the parting "QUIT" fails silently
     bool m_connectionBoxOpen = false; // one "Error in connection:" box at a time
     bool m_startingListen = false;    // Listen's own failures are collected, not shown

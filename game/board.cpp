@@ -18,8 +18,11 @@ TBitBtn *TForm1::ColumnButton(int column) const
     return buttons[column - 1];
 }
 
-void TForm1::SetColumnButtonsVisible(bool visible)
+void TForm1::SetTurn(TurnPhase phase)
 {
+    // The buttons only show the phase; every decision reads State.Phase.
+    State.Phase = phase;
+    const bool visible = phase == TurnPhase::OwnMove;
     for (int c = 1; c <= 8; ++c)
         ColumnButton(c)->setVisible(visible);
 }
@@ -33,7 +36,7 @@ void TForm1::PaintAllDiscsWhite()
 void TForm1::Button1Click(QObject *)
 {
     PaintAllDiscsWhite();
-    SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));
+    SetTurn(State.openingPhase());
     BitBtn3->hide();
     State.emptyBoard();
 }

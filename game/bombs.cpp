@@ -54,7 +54,7 @@ void TForm1::FireBomb(int column)
     if (column == 1)
         Sockets1->SetText(wire::bombLine(column));
     PlaySoundFile(QStringLiteral("missile.wav"), true);
-    SetColumnButtonsVisible(false);
+    SetTurn(TurnPhase::PeerMove);
     for (int row = 1; row <= 8; ++row)
         Disc(column, row)->setBrushColor(clWhite);
     if (column != 1)

@@ -5,20 +5,23 @@
 
 #include <QTextCursor>
 
-namespace {
-// One receive takes this many bytes; each character leaves as one byte.
-constexpr int kReceiveBytes = 8192;
-} // namespace
-
+// Each character leaves as one byte.
 int TForm1::ChatRoom() const
 {
-    return qMax(0, kReceiveBytes - int(wire::chatLine(Edit3->text(), QString()).size()));
+    return qMax(0, wire::kChatLineMaxBytes - int(wire::chatLine(Edit3->text(), QString()).size()));
 }
 
 void TForm1::KeepChatWithinOneReceive()
 {
     const int room = ChatRoom();
     const int length = int(Memo4->text().size());
+    // Told once each time the input reaches its room, not at every key.
+    if (length < room) {
+        m_chatFullTold = false;
+    } else if (!m_chatFullTold && room > 0) {
+        m_chatFullTold = true;
+        StatusLog(QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.").arg(room));
+    }
     if (length <= room)
         return;
     // Takes back what goes past the room at the cursor, where the typing or

@@ -7,6 +7,10 @@
 // a peer this listening copy accepted, or a host this copy connected to.
 enum class SessionLink { None, Connecting, Accepted, Connected };
 
+// Whose move it is: this copy's, the peer's, or nobody's from the end of a
+// game (a win or a draw) until the rematch. The column buttons show it.
+enum class TurnPhase { OwnMove, PeerMove, GameOver };
+
 struct GameState {
     // Board[column - 1][row - 1]: stored column by column, row 1 (top) first.
     // ' ' empty, '1' player 1, '2' player 2; any other byte counts as free.
@@ -38,6 +42,13 @@ struct GameState {
     QString MoveRejected;
     int DropRow = 0;
     QString DropRowText;
+    TurnPhase Phase = TurnPhase::OwnMove; // player 2 moves first
+
+    // The phase a fresh game starts in: player 2 (the connecting copy) moves first.
+    TurnPhase openingPhase() const
+    {
+        return ServerMode == QLatin1String("Y") ? TurnPhase::PeerMove : TurnPhase::OwnMove;
+    }
 
     // The session: its link and the component's handle for its socket, so
     // that events of a connection already let go are told apart.
@@ -50,6 +61,8 @@ struct GameState {
     char cell(int column, int row) const { return Board[column - 1][row - 1]; }
     void emptyBoard();
 
+    // This copy's player as stored in the Board, '1' or '2', chosen by PlayerNumber.
+    char ownPlayer() const { return PlayerNumber == QLatin1String("1") ? '1' : '2'; }
     // This player's points and the other player's, chosen by PlayerNumber.
     int &ownPoints() { return PlayerNumber == QLatin1String("1") ? Player1Points : Player2Points; }
     int &peerPoints() { return PlayerNumber == QLatin1String("1") ? Player2Points : Player1Points; }

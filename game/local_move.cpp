@@ -17,6 +17,10 @@ void TForm1::BitBtn12Click(QObject *) { ColumnButtonClick(8); }
 
 void TForm1::ColumnButtonClick(int column)
 {
+    // A disc or a bomb only on this copy's move: never on the peer's, and
+    // never after a win or a draw until the rematch.
+    if (State.Phase != TurnPhase::OwnMove)
+        return;
     // Only an armed bomb ("Y") turns the button into a trigger.
     if (State.NukeArmed == QLatin1String("Y"))
         FireBomb(column);
@@ -70,10 +74,12 @@ void TForm1::BitBtn1Click(QObject *)
         Edit2->clear();
     }
     // The draw test reads the discs: it can hold only once a disc landed in row 1.
-    if (!anyTopDiscWhite(*this)) {
+    const bool drawn = !anyTopDiscWhite(*this);
+    if (drawn) {
         Sockets1->SetText(wire::drawLine());
         StatusLog(QStringLiteral("Cats game!"));
         BitBtn3->show();
     }
-    SetColumnButtonsVisible(false);
+    // A draw ends the game here as a win does: no disc and no bomb until the rematch.
+    SetTurn(drawn ? TurnPhase::GameOver : TurnPhase::PeerMove);
 }

@@ -10,7 +10,7 @@ void TForm1::BitBtn3Click(QObject *)
     State.LastGameMoves = State.MoveCount;
     State.MoveCount = 0;
     ShowFreshBombs(); // whether or not bombs are unlimited or the game is bombless
-    SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));
+    SetTurn(State.openingPhase());
     BitBtn3->hide();
     State.emptyBoard();
     PaintAllDiscsWhite();
@@ -37,7 +37,7 @@ void TForm1::ResetForNextSession()
         ShowFreshBombs();
     // A departed peer's "BOMBLESS" does not bind the next one.
     GroupBox2->setVisible(!CheckBox3->isChecked());
-    SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));
+    SetTurn(State.openingPhase());
     BitBtn3->hide();
     State.emptyBoard();
     PaintAllDiscsWhite();
@@ -48,7 +48,7 @@ void TForm1::RematchOnReceipt()
     ShowFreshBombs(); // whether or not bombs are unlimited or the game is bombless
     BitBtn3->hide();
     ClearStatusLog();
-    SetColumnButtonsVisible(State.ServerMode != QLatin1String("Y"));
+    SetTurn(State.openingPhase());
     PaintAllDiscsWhite();
     State.emptyBoard();
     State.LastGameMoves = State.MoveCount;

@@ -12,17 +12,20 @@ void TForm1::WinTest()
     if (!win)
         return;
     Sockets1->SetText(wire::winLine(win.player));
-    CreditWinToOwnPlayer();
+    // This copy's player lost; it says so in the same words the winner's copy logs.
+    StatusLog(wire::winText(win.player));
+    CreditWin(win.player);
     addWrapping(win.player == '1' ? State.Player1Wins : State.Player2Wins, 1);
     addWrapping(State.GamesPlayed, 1);
-    SetColumnButtonsVisible(false);
+    SetTurn(TurnPhase::GameOver);
 }
 
 // Both copies end a won game this way: the one that found the win and the
-// winner's on receipt of the win line. Each credits its own player, whoever won.
-void TForm1::CreditWinToOwnPlayer()
+// winner's on receipt of the win line. Both credit the winner, so that the
+// two points lines agree.
+void TForm1::CreditWin(char winner)
 {
-    addWrapping(State.ownPoints(), 10000);
+    addWrapping(winner == '1' ? State.Player1Points : State.Player2Points, 10000);
     Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
     if (State.UnlimitedBombs != QLatin1String("Y"))
         RefillBombs();

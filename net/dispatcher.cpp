@@ -41,6 +41,7 @@ void TForm1::PeerDrew()
 {
     StatusLog(QStringLiteral("Cats Game!"));
     BitBtn3->show();
+    SetTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
 }
 
 void TForm1::PeerLeft()
@@ -52,15 +53,21 @@ void TForm1::PeerLeft()
 
 void TForm1::PeerAnnouncedWin(const QString &chunk)
 {
+    // The peer announces a win only on a move it received, so only this
+    // copy's player can be the winner it names. Any other "Win:" line is no
+    // result: it is unreadable data, boxed as such.
+    const char winner = wire::winnerOf(chunk);
+    if (winner != State.ownPlayer()) {
+        PeerFault([] { seams::showMessage(QStringLiteral("error"), QStringLiteral("error")); });
+        return;
+    }
     GameState &s = State;
     s.Received = chunk.mid(4);
     StatusLog(s.Received);
-    if (s.Received.contains(QLatin1Char('2')))
-        addWrapping(s.Player2Wins, 1);
-    else if (s.Received.contains(QLatin1Char('1')))
-        addWrapping(s.Player1Wins, 1);
+    addWrapping(winner == '2' ? s.Player2Wins : s.Player1Wins, 1);
     addWrapping(s.GamesPlayed, 1);
-    CreditWinToOwnPlayer(); // the column buttons stay as the winner's last move left them
+    CreditWin(winner);
+    SetTurn(TurnPhase::GameOver);
 }
 
 void TForm1::PeerChatted(const QString &chunk)
@@ -143,6 +150,10 @@ void TForm1::PeerBomb(const QString &chunk)
     // The digit is read from the sixth character of the message, wherever "Bomb:" stood.
     State.ColumnText = rules::bombColumn(chunk);
     State.NukedColumn = StrToInt(State.ColumnText);
+    // A bomb takes the peer's turn, as a disc does; out of turn it is refused
+    // like an illegal move. How many the peer fires is its own affair.
+    if (State.Phase != TurnPhase::PeerMove)
+        return RefusePeer();
     const bool onBoard = State.NukedColumn >= 1 && State.NukedColumn <= 8;
     if (onBoard)
         for (int row = 1; row <= 8; ++row)
@@ -150,17 +161,29 @@ void TForm1::PeerBomb(const QString &chunk)
     addWrapping(State.peerPoints(), -5000);
     Memo5->setText(pointsLineBomb(State.Player1Points, State.Player2Points));
     PlaySoundFile(QStringLiteral("missile.wav"), true);
-    SetColumnButtonsVisible(true);
+    SetTurn(TurnPhase::OwnMove);
     StatusLog(QStringLiteral("Column: ") + State.ColumnText + QStringLiteral(" was just nuked!"));
     if (onBoard)
         for (int row = 1; row <= 8; ++row)
             Disc(State.NukedColumn, row)->setBrushColor(clWhite);
 }
 
+void TForm1::RefusePeer()
+{
+    Sockets1->SetText(wire::refusalLine());
+    Sockets1->Disconnect();
+    Button1Click(Button1);
+    StatusLog(QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
+}
+
 void TForm1::PeerMove(const QString &chunk)
 {
     GameState &s = State;
-    SetColumnButtonsVisible(true);
+    // Only a move on the peer's turn hands this copy the next one; anything
+    // else read as a move leaves the turn (and a finished game) as it is.
+    const bool peersTurn = s.Phase == TurnPhase::PeerMove;
+    if (peersTurn)
+        SetTurn(TurnPhase::OwnMove);
     s.Received = chunk;
     s.Received.chop(1); // the CR
     const rules::MoveFields fields = rules::moveFields(chunk);
@@ -181,12 +204,10 @@ void TForm1::PeerMove(const QString &chunk)
     const int c = s.MoveColumn;
     const int r = s.MoveRow;
     const bool listening = s.ServerMode == QLatin1String("Y");
-    if (rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal) {
-        Sockets1->SetText(wire::refusalLine());
-        Sockets1->Disconnect();
-        Button1Click(Button1);
+    // A move out of turn gets the answer of a move into a taken cell.
+    if (!peersTurn || rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal) {
+        RefusePeer();
         s.MoveRejected = QStringLiteral("Y");
-        StatusLog(QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
     } else {
         s.cell(c, r) = listening ? '2' : '1';
     }

@@ -41,7 +41,7 @@ void TForm1::CheckBox1Click(QObject *)
         Sockets1->Listen();
         m_startingListen = false;
         BitBtn2->hide();
-        SetColumnButtonsVisible(false);
+        SetTurn(TurnPhase::PeerMove); // player 2 moves first
         Edit1->hide();
         State.PlayerNumber = QStringLiteral("1");
         Label3->setText(QStringLiteral("You are player number: 1"));
@@ -61,7 +61,7 @@ void TForm1::CheckBox1Click(QObject *)
         Label3->setText(QStringLiteral("You are player number: 2"));
         State.PlayerNumber = QStringLiteral("2");
         Edit1->show();
-        SetColumnButtonsVisible(true);
+        SetTurn(TurnPhase::OwnMove);
         Label1->show();
         BitBtn2->show();
     }

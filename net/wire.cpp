@@ -18,9 +18,22 @@ QString moveLine(const QString &column, const QString &row, const QString &playe
 
 QString drawLine() { return QStringLiteral("CATS") + CR; }
 
+QString winText(char player)
+{
+    return QStringLiteral("Player ") + QLatin1Char(player) + QStringLiteral(" has won!");
+}
+
 QString winLine(char player)
 {
-    return QStringLiteral("Win:Player ") + QLatin1Char(player) + QStringLiteral(" has won!") + CR;
+    return QStringLiteral("Win:") + winText(player) + CR;
+}
+
+char winnerOf(const QString &message)
+{
+    for (const char player : {'1', '2'})
+        if (message == winLine(player))
+            return player;
+    return 0;
 }
 
 QString refusalLine() { return QStringLiteral("Hackers not welcome.") + CR; }

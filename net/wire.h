@@ -17,10 +17,18 @@ QString partingLine();                                   // to a peer that faile
 QString moveLine(const QString &column, const QString &row, const QString &playerNumber);
 QString drawLine();                                      // "CATS" CR
 QString winLine(char player);                            // "Win:Player p has won!" CR
+QString winText(char player);                            // "Player p has won!", the result as logged
+// The winner a win message names, '1' or '2', when it is one of the two win
+// lines byte for byte; 0 for any other message.
+char winnerOf(const QString &message);
 QString refusalLine();                                   // "Hackers not welcome." CR
 QString rematchLine();                                   // "AGAIN" CR
 QString bombLine(int column);                            // "Bomb:c" CR
 QString chatLine(const QString &nickname, const QString &text); // no terminator
+// A chat line (with "Chat", the nickname and the space) stays within this
+// many bytes, so that one receive holds it on any ordinary network path
+// (a TCP segment there carries about 1,448 bytes).
+constexpr int kChatLineMaxBytes = 1200;
 QString pointsLine();                                    // "points" CR
 QString quitLine();                                      // "QUIT" CR
 

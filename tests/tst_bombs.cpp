@@ -49,8 +49,11 @@ void typeIntoPointsLine(TForm1 &form, const QString &text)
 }
 
 // The peer drops a black disc; returns once the copy shows it.
+// The peer's move, as if this copy had just made one of its own: these tests
+// fill columns, and a move out of turn would be refused.
 bool peerMoves(Seat &game, int column, int row)
 {
+    game.copy->SetTurn(TurnPhase::PeerMove);
     game.peer.send(moveLine(column, row, 1));
     return waitUntil([&] { return game.copy->Disc(column, row)->brushColor() == clBlack; });
 }
@@ -482,6 +485,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
             QVERIFY(peerMoves(game, 1, row));
+        copy.SetTurn(TurnPhase::PeerMove);
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {

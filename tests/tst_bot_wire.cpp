@@ -246,9 +246,10 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     QCOMPARE(nukedLines(*copy), expected.botBombs);
     const QStringList log = lines(copy->Memo2);
     switch (expected.result) {
-    case bot::Result::ComputerWon: // the copy finds the computer's four and books it
+    case bot::Result::ComputerWon: // the copy finds the computer's four, books and logs it
         QTRY_COMPARE(copy->State.Player1Wins, 1);
         QCOMPARE(copy->State.Player2Wins, 0);
+        QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Player 1 has won!")));
         break;
     case bot::Result::PeerWon: // the computer tells the copy it has won
         QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Player 2 has won!")));
@@ -260,6 +261,11 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
         QCOMPARE(copy->State.GamesPlayed, 0);
         break;
     }
+    // The winner's points, whoever found the four; every bomb costs its bomber.
+    const int computerWon = expected.result == bot::Result::ComputerWon ? 1 : 0;
+    const int copyWon = expected.result == bot::Result::PeerWon ? 1 : 0;
+    QCOMPARE(copy->State.Player1Points, 10000 * computerWon - 5000 * expected.botBombs);
+    QCOMPARE(copy->State.Player2Points, 10000 * copyWon - 5000 * copyBombs);
     // Both boards show the same final position.
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)

@@ -290,8 +290,7 @@ void ChatTest::peerTextStaysOnOneLine_data()
                                              << "<Eve " + QString(forged) + "> x";
     QTest::newRow("vertical tab, form feed, escape and delete")
         << QByteArray("Chat<Eve> a\vb\fc\x1b" "d\x7f" "e") << "Memo3" << "<Eve> a b c d e";
-    QTest::newRow("line feed in a win line") << "Win:Player 2 has won!\n" + forged + "\r" << "Memo2"
-                                             << "Player 2 has won! " + QString(forged);
+    // A win line with a line feed is no result and reaches no memo (tst_dispatcher).
 }
 
 void ChatTest::peerTextStaysOnOneLine()
@@ -365,7 +364,7 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive_data()
     QTest::addColumn<QString>("nickname");
     QTest::newRow("the nickname at start") << "NickName";
     QTest::newRow("an empty nickname") << "";
-    QTest::newRow("a long nickname") << QString(3000, 'n');
+    QTest::newRow("a long nickname") << QString(1000, 'n');
 }
 
 void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
@@ -376,24 +375,35 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     QVERIFY(chat.asConnector());
     TForm1 &copy = *chat.copy;
     copy.Edit3->setText(nickname);
-    const int room = 8192 - int(QByteArray("Chat<> ").size()) - int(nickname.size());
+    // An ordinary network path carries about 1,448 bytes in one segment.
+    const int room = 1200 - int(QByteArray("Chat<> ").size()) - int(nickname.size());
+    const QString full = QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.");
+    const auto toldFull = [&] { return int(lines(copy.Memo2).count(full.arg(room))); };
 
     // A paste that is too long keeps only what fits; typing at the limit adds nothing.
     copy.Memo4->setFocus();
     copy.Memo4->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
     QCOMPARE(copy.Memo4->text().size(), room);
     QVERIFY(copy.Memo4->text().endsWith("abcd"));
+    QCOMPARE(toldFull(), 1);
+    QTest::keyClick(copy.Memo4, Qt::Key_Z);
     QTest::keyClick(copy.Memo4, Qt::Key_Z);
     QCOMPARE(copy.Memo4->text().size(), room);
     QVERIFY(!copy.Memo4->text().contains('z'));
+    QCOMPARE(toldFull(), 1); // once per reach, not per key
 
     QTest::keyClick(copy.Memo4, Qt::Key_Return);
-    QVERIFY(chat.peer.waitForCount(8192));
-    QCOMPARE(chat.peer.received.size(), 8192);
+    QVERIFY(chat.peer.waitForCount(1200));
+    QCOMPARE(chat.peer.received.size(), 1200);
     QVERIFY(chat.peer.received.startsWith("Chat<" + nickname.toLatin1() + "> aaa"));
 
+    // Reaching the room again is told again.
+    copy.Memo4->insertPlainText(QString(room - 1, 'q'));
+    QCOMPARE(toldFull(), 1);
+    QTest::keyClick(copy.Memo4, Qt::Key_Q);
+    QCOMPARE(toldFull(), 2);
+
     // A longer nickname leaves less room, and the text already typed gives way.
-    copy.Memo4->insertPlainText(QString(room, 'q'));
     copy.Edit3->setText(nickname + QStringLiteral("XYZ"));
     QCOMPARE(copy.Memo4->text().size(), room - 3);
 }

@@ -42,6 +42,8 @@ private slots:
     void thePointsLineTakesTheFormOfTheMessage();
     void aWinAnnouncementBooksTheWinForThePlayerItNames_data();
     void aWinAnnouncementBooksTheWinForThePlayerItNames();
+    void anyOtherWinLineIsUnreadableAndNoResult_data();
+    void anyOtherWinLineIsUnreadableAndNoResult();
     void aQuitResetsSilentlyAndFreesThePlace();
     void peerTextIsShownLiterallyNeverAsMarkup();
 
@@ -302,11 +304,11 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
     QTest::newRow("row 0 in a good column: nothing more")
         << QByteArray("4:0,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
         << QByteArray();
-    QTest::newRow("a move and CATS in one chunk: the move, then the draw")
+    QTest::newRow("a move and CATS in one chunk: the move, then the draw ends the game")
         << QByteArray("4:7,2[redraw|Show\rCATS\r")
         << QStringList{"........", "........", "........", "........",
                        "........", "........", "...2....", "...21..."}
-        << "shown" << 3 << none << none << QStringList{"Cats Game!"} << noPoints << QByteArray();
+        << "hidden" << 3 << none << none << QStringList{"Cats Game!"} << noPoints << QByteArray();
     QTest::newRow("CATS from the peer: a draw")
         << QByteArray("CATS\r") << start << "hidden" << 2 << none << none << QStringList{"Cats Game!"} << noPoints
         << QByteArray();
@@ -386,59 +388,101 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
+    s.copy->SetTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
     QVERIFY(s.deliver(chunk));
     QCOMPARE(s.copy->Memo5->text(), pointsLine);
 }
 
 void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames_data()
 {
-    QTest::addColumn<QByteArray>("chunk");
+    // The peer announces the win of this copy's own player, the only one it can see.
+    QTest::addColumn<int>("player");
     QTest::addColumn<bool>("unlimitedBombs");
-    QTest::addColumn<int>("player1Wins");
-    QTest::addColumn<int>("player2Wins");
-    QTest::addColumn<QString>("logged");
 
-    QTest::newRow("player 2 has won") << QByteArray("Win:Player 2 has won!\r") << false << 0 << 1
-                                      << QStringLiteral("Player 2 has won!");
-    QTest::newRow("player 1 has won") << QByteArray("Win:Player 1 has won!\r") << false << 1 << 0
-                                      << QStringLiteral("Player 1 has won!");
-    QTest::newRow("Win: alone counts a game and no winner") << QByteArray("Win:\r") << false << 0 << 0 << QString();
-    QTest::newRow("a 2 anywhere names player 2") << QByteArray("Win:1 or 2\r") << false << 0 << 1
-                                                 << QStringLiteral("1 or 2");
-    QTest::newRow("unlimited bombs are not refilled") << QByteArray("Win:Player 2 has won!\r") << true << 0 << 1
-                                                      << QStringLiteral("Player 2 has won!");
+    QTest::newRow("player 2 has won, on the connector") << 2 << false;
+    QTest::newRow("player 1 has won, on the listener") << 1 << false;
+    QTest::newRow("unlimited bombs are not refilled") << 2 << true;
 }
 
 void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
 {
-    QFETCH(QByteArray, chunk);
+    QFETCH(int, player);
     QFETCH(bool, unlimitedBombs);
-    QFETCH(int, player1Wins);
-    QFETCH(int, player2Wins);
-    QFETCH(QString, logged);
 
     SeamRecorders rec;
     Seat s;
-    QVERIFY(s.asConnector());
+    QVERIFY(s.asPlayer(player));
     TForm1 &f = *s.copy;
     if (unlimitedBombs)
         f.State.UnlimitedBombs = QStringLiteral("Y");
     const QString labelBefore = f.Label4->text();
 
+    const QByteArray chunk = "Win:Player " + QByteArray::number(player) + " has won!\r";
     QVERIFY(s.deliver(chunk));
     QCOMPARE(f.State.GamesPlayed, 1);
-    QCOMPARE(f.State.Player1Wins, player1Wins);
-    QCOMPARE(f.State.Player2Wins, player2Wins);
-    QCOMPARE(f.State.Player2Points, 10000);
-    QCOMPARE(f.State.Player1Points, 0);
-    if (!logged.isEmpty())
-        QCOMPARE(lines(f.Memo2).constLast(), logged); // the line's CR starts no blank line
+    QCOMPARE(f.State.Player1Wins, player == 1 ? 1 : 0);
+    QCOMPARE(f.State.Player2Wins, player == 2 ? 1 : 0);
+    QCOMPARE(f.State.Player1Points, player == 1 ? 10000 : 0);
+    QCOMPARE(f.State.Player2Points, player == 2 ? 10000 : 0);
+    QCOMPARE(lines(f.Memo2).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
     QCOMPARE(f.State.Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
     QVERIFY(f.BitBtn3->isVisibleTo(&f));
-    QCOMPARE(columnButtons(f), QStringLiteral("shown")); // left as they were
+    QCOMPARE(columnButtons(f), QStringLiteral("hidden")); // the game is over
+    QCOMPARE(f.State.Phase, TurnPhase::GameOver);
     QCOMPARE(f.Label4->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
     QCOMPARE(f.State.BombChoice, unlimitedBombs ? 0 : 3);
     QVERIFY(rec.conversions.messages.isEmpty());
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult_data()
+{
+    QTest::addColumn<int>("player");
+    QTest::addColumn<QByteArray>("chunk");
+
+    QTest::newRow("a line of the peer's choosing")
+        << 1 << QByteArray("Win:The opponent has left the game.\r");
+    QTest::newRow("Win: alone") << 2 << QByteArray("Win:\r");
+    QTest::newRow("a 2 anywhere") << 2 << QByteArray("Win:1 or 2\r");
+    QTest::newRow("the result in other case") << 2 << QByteArray("Win:player 2 has won!\r");
+    QTest::newRow("the result with more after it") << 2 << QByteArray("Win:Player 2 has won!!\r");
+    QTest::newRow("the result without its CR") << 2 << QByteArray("Win:Player 2 has won!");
+    QTest::newRow("the result with a forged line after a line feed")
+        << 2 << QByteArray("Win:Player 2 has won!\nThe opponent has left the game.\r");
+    // Only the receiver of the winning move announces, and it lost.
+    QTest::newRow("the listener told its peer has won") << 1 << QByteArray("Win:Player 2 has won!\r");
+    QTest::newRow("the connector told its peer has won") << 2 << QByteArray("Win:Player 1 has won!\r");
+}
+
+void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
+{
+    QFETCH(int, player);
+    QFETCH(QByteArray, chunk);
+
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asPlayer(player));
+    TForm1 &f = *s.copy;
+    const QString pointsBefore = f.Memo5->text();
+    const QStringList logBefore = lines(f.Memo2);
+    const QString buttonsBefore = columnButtons(f);
+
+    QVERIFY(s.deliver(chunk));
+    QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
+    QCOMPARE(lines(f.Memo2), logBefore);
+    QCOMPARE(f.Memo5->text(), pointsBefore);
+    QCOMPARE(f.State.Player1Points, 0);
+    QCOMPARE(f.State.Player2Points, 0);
+    QCOMPARE(f.State.GamesPlayed, 0);
+    QCOMPARE(f.State.Player1Wins + f.State.Player2Wins, 0);
+    QVERIFY(!f.BitBtn3->isVisibleTo(&f));
+    QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
+    QCOMPARE(f.State.Phase, f.State.openingPhase());
+
+    // A second one soon after is counted, not boxed.
+    QVERIFY(s.deliver(chunk));
+    QCOMPARE(rec.boxes.shown().size(), 1);
+    QCOMPARE(f.PeerBoxes().ignoredSoFar(), 1);
 }
 
 void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
@@ -473,7 +517,8 @@ void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
     QVERIFY(s.deliver("Win:<b>Player</b> 2 &lt;3\r"));
 
     QCOMPARE(lines(f.Memo3), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
-    QVERIFY(lines(f.Memo2).contains(QStringLiteral("<b>Player</b> 2 &lt;3")));
+    // A win line of the peer's own words is no result and never reaches the log.
+    QVERIFY(!f.Memo2->toPlainText().contains(QLatin1String("Player</b>")));
     QCOMPARE(richContentIn(f.Memo3->document()), QString());
     QCOMPARE(richContentIn(f.Memo2->document()), QString());
 }

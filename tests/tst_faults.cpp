@@ -85,6 +85,8 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
     QVERIFY(next.waitFor(kAnswer));
     QCOMPARE(copy->State.LastGameMoves, 1); // the unfinished game
     QCOMPARE(copy->State.MoveCount, 0);
+    copy->BitBtn7->click(); // player 2 moves first in the new game
+    QVERIFY(next.waitFor("3:8,2[redraw|Show\r"));
     next.send("2:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
@@ -202,9 +204,11 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, copy->BitBtn5));
 
-    // Whole messages still work.
+    // Whole messages still work, a move after this copy's own.
     peer.send("VER\r");
     QVERIFY(peer.waitFor(kAnswer));
+    copy->BitBtn7->click();
+    QVERIFY(peer.waitFor("3:8,2[redraw|Show\r"));
     peer.send("4:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '1', 5000);
     QVERIFY(rec.boxes.shown().isEmpty());

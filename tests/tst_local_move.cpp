@@ -20,7 +20,7 @@ bool seat(Seat &t, int player)
     if (!t.asPlayer(player))
         return false;
     if (player == 1)
-        t.copy->SetColumnButtonsVisible(true);
+        t.copy->SetTurn(TurnPhase::OwnMove);
     t.copy->show();
     return QTest::qWaitForWindowExposed(t.copy.get());
 }
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
         QVERIFY(t.copy->BitBtn3->isHidden());
-        t.copy->SetColumnButtonsVisible(true);
+        t.copy->SetTurn(TurnPhase::OwnMove);
         QVERIFY(press(t.copy->BitBtn8));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }

@@ -295,7 +295,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     QFETCH(bool, buttonsShown);
     form->BitBtn15Click(form->BitBtn15); // the options panel out of the way
     form->Memo4->show();
-    form->SetColumnButtonsVisible(buttonsShown);
+    form->SetTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);
     QVERIFY(target);
     const auto textOf = [&] {

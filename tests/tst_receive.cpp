@@ -125,15 +125,10 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
         << false << true << false;
 
     // Moves with what follows them.
-    QTest::newRow("a move then CATS: the move, then the draw")
-        << "listener" << move(4, 8, 2) + "CATS\r" << peerAt48 << "shown" << 1 << QStringList{"Cats Game!"} << none
+    // (Two moves, or a move after CATS, in one chunk are moves out of turn: tst_turns.)
+    QTest::newRow("a move then CATS: the move, then the draw ends the game")
+        << "listener" << move(4, 8, 2) + "CATS\r" << peerAt48 << "hidden" << 1 << QStringList{"Cats Game!"} << none
         << QByteArray() << none << true << true << true;
-    QTest::newRow("CATS then a move: the draw, then the move")
-        << "listener" << "CATS\r" + move(4, 8, 2) << peerAt48 << "shown" << 1 << QStringList{"Cats Game!"} << none
-        << QByteArray() << none << true << true << true;
-    QTest::newRow("two moves: both land")
-        << "listener" << move(4, 8, 2) + move(4, 7, 2) << board({"...2....", "...2...."}) << "shown" << 2 << none
-        << none << QByteArray() << none << true << true << false;
     QTest::newRow("a move then AGAIN: the reset wipes the move")
         << "listener" << move(4, 8, 2) + "AGAIN\r" << board() << "hidden" << 0
         << QStringList{"Playing Again, get ready!"} << none << QByteArray() << none << true << true << false;
@@ -141,12 +136,8 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
         << "listener" << "AGAIN\r" + move(4, 8, 2) << peerAt48 << "shown" << 1
         << QStringList{"Playing Again, get ready!"} << none << QByteArray() << none << true << true << false;
     QTest::newRow("Win: after a move: the move, then the win")
-        << "connector" << move(4, 8, 1) + "Win:Player 2 has won!\r" << board({"...1...."}) << "shown" << 1
-        << QStringList{"Player 2 has won!"} << none << QByteArray() << none << false << true << true;
-    QTest::newRow("a move then a bomb on its column")
-        << "listener" << move(4, 8, 2) + "Bomb:4\r" << board() << "shown" << 1
-        << QStringList{"'missile.wav' does not exist!", "Column: 4 was just nuked!"} << none << QByteArray() << none
-        << true << true << false;
+        << "listener" << move(4, 8, 2) + "Win:Player 1 has won!\r" << peerAt48 << "hidden" << 1
+        << QStringList{"Player 1 has won!"} << none << QByteArray() << none << true << true << true;
 
     // Chat is chat, whatever it holds, and runs to the end of the chunk.
     QTest::newRow("chat containing VER")
@@ -174,7 +165,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
 
     // Pieces without CR, and CRs alone.
     QTest::newRow("CATS then a trailing digit: the draw, then a failed move")
-        << "listener" << QByteArray("CATS\r4") << board() << "shown" << 1 << QStringList{"Cats Game!"} << none
+        << "listener" << QByteArray("CATS\r4") << board() << "hidden" << 1 << QStringList{"Cats Game!"} << none
         << QByteArray() << noColumn << true << true << true;
     QTest::newRow("VER then half a move line: answered, then the half fails")
         << "listener" << QByteArray("VER\r4:8") << board() << "shown" << 1 << none << none << kAnswer << noColumn
@@ -185,8 +176,8 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
     QTest::newRow("three CRs: three failed moves, one box")
         << "listener" << QByteArray("\r\r\r") << board() << "shown" << 3 << none << none << QByteArray() << noColumn
         << true << true << false;
-    QTest::newRow("a CR between two moves: both land")
-        << "listener" << move(4, 8, 2) + "\r" + move(4, 7, 2) << board({"...2....", "...2...."}) << "shown" << 3
+    QTest::newRow("a CR between a move and points: all three handled")
+        << "listener" << move(4, 8, 2) + "\r" + "points\r" << peerAt48 << "shown" << 2
         << none << none << QByteArray() << noColumn << true << true << false;
     QTest::newRow("a column off the board and a failed move: one box")
         << "listener" << move(9, 8, 2) + "x\r" << board() << "shown" << 2 << none << none << QByteArray()

@@ -107,6 +107,10 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     TForm1 &copy = *s.copy;
+    if (!listening) { // player 2 moves first
+        copy.BitBtn5->click();
+        QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
+    }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
     QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
 
@@ -256,6 +260,10 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     TForm1 &copy = *s.copy;
+    if (!listening) { // player 2 moves first
+        copy.BitBtn5->click();
+        QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
+    }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
     const QStringList before = lines(copy.Memo2);
     const int socket = copy.Sockets1->ConnectedSocket();

@@ -44,6 +44,8 @@ private slots:
     void aWholeGameEndsWithTheWinBookedOnBothCopies_data();
     void aWholeGameEndsWithTheWinBookedOnBothCopies();
     void aFullBoardWithoutFourIsADrawOnBothCopies();
+    void afterADrawNeitherCopyPlaysUntilPlayAgain_data();
+    void afterADrawNeitherCopyPlaysUntilPlayAgain();
     void playAgainOnEitherCopyStartsTheNextGameOnBoth_data();
     void playAgainOnEitherCopyStartsTheNextGameOnBoth();
     void closingTheConnectingCopyTellsTheListenerItLeft();
@@ -109,22 +111,19 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies_data()
     QTest::addColumn<QString>("moves");
     QTest::addColumn<int>("winner");
     QTest::addColumn<QStringList>("board");
-    // Each copy credits its own player with the win's points, whoever won.
-    QTest::addColumn<QString>("listenerPoints");
-    QTest::addColumn<QString>("connectorPoints");
+    // Both copies credit the winner, so their points lines agree.
+    QTest::addColumn<QString>("points");
 
     QTest::newRow("player 2 wins down column 3")
         << QStringLiteral("3434343") << 2
         << QStringList{"........", "........", "........", "........",
                        "..2.....", "..21....", "..21....", "..21...."}
-        << QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0")
         << QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000");
     QTest::newRow("player 1 wins along row 8")
         << QStringLiteral("14151627") << 1
         << QStringList{"........", "........", "........", "........",
                        "........", "2.......", "2.......", "22.1111."}
-        << QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0")
-        << QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000");
+        << QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0");
 }
 
 void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
@@ -132,8 +131,7 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
     QFETCH(QString, moves);
     QFETCH(int, winner);
     QFETCH(QStringList, board);
-    QFETCH(QString, listenerPoints);
-    QFETCH(QString, connectorPoints);
+    QFETCH(QString, points);
 
     SeamRecorders rec;
     TwoCopies game;
@@ -158,28 +156,24 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
         QCOMPARE(f->Label4->text(), QStringLiteral("Bombs left: 3"));
         QCOMPARE(f->State.BombChoice, 3);
+        // The loser's copy, which found the win, logs the same line as the winner's.
+        QCOMPARE(lines(f->Memo2).count(winText), 1);
+        QCOMPARE(f->Memo5->text(), points);
+        QCOMPARE(f->State.Phase, TurnPhase::GameOver);
     }
-    QCOMPARE(game.listener->Memo5->text(), listenerPoints);
-    QCOMPARE(game.connector->Memo5->text(), connectorPoints);
-    // The copy that detected the win writes nothing about it.
-    TForm1 &losersCopy = winner == 1 ? *game.connector : *game.listener;
-    QVERIFY(!losersCopy.Memo2->toPlainText().contains(QLatin1String("has won")));
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
-void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
+// Fills the board to a draw: the listener's last move fills it. Its drop
+// sound plays between its move line and "CATS"; between two processes the
+// peer reads the move line meanwhile, and here the sound lasts until it has,
+// so the two lines arrive as two chunks as they would.
+static void playToADraw(TwoCopies &game)
 {
-    SeamRecorders rec;
-    TwoCopies game;
-    QVERIFY(game.start());
     playMoves(game, kDrawnGame.left(63));
     if (QTest::currentTestFailed())
         return;
-
-    // The mover's drop sound plays between its move line and "CATS". Between
-    // two processes the peer reads the move line meanwhile; here the sound
-    // lasts until it has, so the two lines arrive as two chunks as they would.
     TForm1 &mover = *game.listener;
     TForm1 &other = *game.connector;
     const seams::SoundHandler recorder = seams::setSoundHandler([&](const QString &) {
@@ -187,6 +181,19 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
     });
     QTest::mouseClick(mover.ColumnButton(kDrawnGame.back().digitValue()), Qt::LeftButton);
     seams::setSoundHandler(recorder);
+    QVERIFY(waitUntil([&] { return lines(other.Memo2).contains(QStringLiteral("Cats Game!")); }));
+}
+
+void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playToADraw(game);
+    if (QTest::currentTestFailed())
+        return;
+    TForm1 &mover = *game.listener;
+    TForm1 &other = *game.connector;
 
     QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(QStringLiteral("Cats Game!")), 5000);
     QVERIFY(lines(mover.Memo2).contains(QStringLiteral("Cats game!")));
@@ -199,6 +206,64 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
     }
     QCOMPARE(boardRows(mover), boardRows(other));
     QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain_data()
+{
+    // Whose bomb comes first; the other copy then tries a disc in the same column.
+    QTest::addColumn<bool>("listenerBombs");
+    QTest::newRow("the connector, whose turn it would be, fires a bomb") << false;
+    QTest::newRow("the listener, which filled the board, fires a bomb") << true;
+}
+
+void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
+{
+    QFETCH(bool, listenerBombs);
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playToADraw(game);
+    if (QTest::currentTestFailed())
+        return;
+    TForm1 &bomber = listenerBombs ? *game.listener : *game.connector;
+    TForm1 &other = listenerBombs ? *game.connector : *game.listener;
+    const QStringList full = boardRows(bomber);
+    QCOMPARE(boardRows(other), full);
+    for (TForm1 *f : {&bomber, &other}) {
+        QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
+        QCOMPARE(f->State.Phase, TurnPhase::GameOver);
+    }
+
+    // A bomb armed and its column button pressed (as Alt+3 would), then a disc
+    // on the other copy in that column: neither takes.
+    QTest::mousePress(bomber.Shape67, Qt::LeftButton);
+    bomber.BitBtn13->click();
+    QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y"));
+    bomber.BitBtn7Click(bomber.BitBtn7);
+    other.BitBtn7Click(other.BitBtn7);
+    // A closing round trip: a chat line from each copy arrives after anything sent before it.
+    for (TForm1 *f : {&bomber, &other}) {
+        f->Memo4->setPlainText(QStringLiteral("gg"));
+        QTest::keyClick(f->Memo4, Qt::Key_Return);
+    }
+    QVERIFY(waitUntil([&] { return lines(bomber.Memo3).size() == 2 && lines(other.Memo3).size() == 2; }));
+    for (TForm1 *f : {&bomber, &other}) {
+        QCOMPARE(boardRows(*f), full);
+        QVERIFY(discsShowTheBoard(*f));
+        QVERIFY(!f->Memo2->toPlainText().contains(QLatin1String("nuked")));
+        QVERIFY(!f->Memo2->toPlainText().contains(QLatin1String("has won")));
+        QCOMPARE(f->State.MoveCount, 64);
+        QCOMPARE(f->State.GamesPlayed, 0);
+    }
+    QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y")); // still armed, for the next game
+
+    // Play Again: player 2 moves first again, and the armed bomb goes off on its turn.
+    QVERIFY(shown(other, other.BitBtn3));
+    other.BitBtn3->click();
+    QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
+    QCOMPARE(game.connector->State.Phase, TurnPhase::OwnMove);
+    QCOMPARE(game.listener->State.Phase, TurnPhase::PeerMove);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 

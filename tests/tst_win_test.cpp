@@ -4,6 +4,7 @@
 #include "game/win_test.h"
 #include "support/recorders.h"
 #include "support/seat.h"
+#include "support/views.h"
 
 #include <QtTest>
 
@@ -535,8 +536,9 @@ private slots:
             QCOMPARE(windowName(win.window), window);
     }
 
-    // The copy that receives the winning move (the loser's) tells the winner
-    // and books the game; its own player gets the 10000 points.
+    // The copy that receives the winning move (the loser's) tells the winner,
+    // logs the result as the winner's copy does and books the game; the
+    // winner gets the 10000 points, so both copies' points lines agree.
     void theLosersCopySendsTheWinLineAndBooksTheWin_data()
     {
         QTest::addColumn<int>("player");          // this copy's player
@@ -550,16 +552,16 @@ private slots:
                                     "7:8,1[redraw|Show\r"};
         QTest::newRow("listener sees player 2 win down column 1")
             << 1 << "" << down << QByteArray("Win:Player 2 has won!\r")
-            << "Player 1's points: 12500 ---------------- Player 2's points: -5000";
+            << "Player 1's points: 2500 ---------------- Player 2's points: 5000";
         QTest::newRow("listener with unlimited bombs")
             << 1 << "Y" << down << QByteArray("Win:Player 2 has won!\r")
-            << "Player 1's points: 12500 ---------------- Player 2's points: -5000";
+            << "Player 1's points: 2500 ---------------- Player 2's points: 5000";
         QTest::newRow("connector sees player 1 win along the bottom row")
             << 2 << "" << across << QByteArray("Win:Player 1 has won!\r")
-            << "Player 1's points: 2500 ---------------- Player 2's points: 5000";
+            << "Player 1's points: 12500 ---------------- Player 2's points: -5000";
         QTest::newRow("connector with unlimited bombs")
             << 2 << "Y" << across << QByteArray("Win:Player 1 has won!\r")
-            << "Player 1's points: 2500 ---------------- Player 2's points: 5000";
+            << "Player 1's points: 12500 ---------------- Player 2's points: -5000";
     }
 
     void theLosersCopySendsTheWinLineAndBooksTheWin()
@@ -591,6 +593,7 @@ private slots:
                 rec.boxes.clear();
                 log = copy->Memo2->text();
             }
+            copy->SetTurn(TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
             QVERIFY(waitUntil([&] { return s.MoveCount == i + 1; }));
         }
@@ -614,8 +617,9 @@ private slots:
             QCOMPARE(copy->Label4->text(), QString("Bombs left: 3"));
             QCOMPARE(s.BombChoice, 3);
         }
-        // The win itself adds no line and shows no box.
-        QCOMPARE(copy->Memo2->text(), log);
+        // The win adds the result's line, in the winner's copy's words, and shows no box.
+        QCOMPARE(copy->Memo2->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
+        QCOMPARE(s.Phase, TurnPhase::GameOver);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -646,8 +650,9 @@ private slots:
         QCOMPARE(copy.TopDisc(4)->brushColor(), clRed);
         QCOMPARE(copy.State.Player2Wins, 1);
         QCOMPARE(copy.State.GamesPlayed, 1);
-        QCOMPARE(copy.Memo5->text(), QStringLiteral("Player 1's points: 10000 ---------------- Player 2's points: 0"));
+        QCOMPARE(copy.Memo5->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
         QCOMPARE(copy.Memo2->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
+        QVERIFY(lines(copy.Memo2).contains(QStringLiteral("Player 2 has won!")));
         QVERIFY(!copy.BitBtn3->isHidden());
         QCOMPARE(seat.peer.received, QByteArray("Win:Player 2 has won!\r"));
         QCOMPARE(rec.boxes.shown(), QStringList());

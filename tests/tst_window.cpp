@@ -229,7 +229,7 @@ void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
     form->State.cell(3, 8) = '1';
     form->State.cell(4, 8) = 'x'; // any byte is emptied
     form->Disc(3, 8)->setBrushColor(clBlack);
-    form->SetColumnButtonsVisible(!listening);
+    form->SetTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
     form->BitBtn3->show();
     form->State.MoveCount = 7;
     form->State.Player1Points = -5000;
