@@ -1,7 +1,8 @@
 #pragma once
 // The computer's side of one connection: it cuts each received chunk into
-// messages (joining one split over receives), answers them as a copy of the game does, plays its games and
-// paces its own sends so that no two messages reach the peer as one chunk.
+// messages (joining one split over receives), answers them as a copy of the
+// game does, plays its games and paces its own sends so that no two messages
+// reach the peer as one chunk.
 #include "bot/match.h"
 #include "bot/settings.h"
 #include "net/message_joiner.h"
