@@ -7,6 +7,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "net/message_joiner.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
@@ -57,6 +58,7 @@ private slots:
     void aMessageInSeveralReceivesIsReadAsOne();
     void aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond();
     void chatIsNeverHeld();
+    void aHeldPieceGoesWithItsSession_data();
     void aHeldPieceGoesWithItsSession();
 };
 
@@ -205,9 +207,17 @@ void ConnectionMessagesTest::chatIsNeverHeld()
 }
 
 // A piece the first peer left unfinished is not the start of the next
-// peer's first message.
+// peer's first message, its handshake answer.
+void ConnectionMessagesTest::aHeldPieceGoesWithItsSession_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::newRow("the version query without its CR") << QByteArray("VER");
+    QTest::newRow("the points cheat without its CR") << QByteArray("points");
+}
+
 void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
 {
+    QFETCH(QByteArray, piece);
     SeamRecorders rec;
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy);
@@ -217,16 +227,20 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
         ScriptedPeer first;
         QVERIFY(joinVerified(*copy, first, port));
         const int before = notifications.count;
-        first.send("poi");
+        first.send(piece);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
         first.close();
         QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
     }
     ScriptedPeer next;
     QVERIFY(joinVerified(*copy, next, port));
-    next.send("nts\r");
-    QTRY_COMPARE_WITH_TIMEOUT(rec.conversions.messages, QStringList{"'n' is not a valid integer value"}, 5000);
     QCOMPARE(copy->State.Player2Points, 0);
+    // A while longer than a piece is held: nothing more comes of it.
+    QTest::qWait(wire::MessageJoiner::kHoldMs + 100);
+    QCOMPARE(next.received, QByteArray("VER\r"));
+    QCOMPARE(copy->State.Player2Points, 0);
+    QCOMPARE(copy->State.PeerVerified, 'Y');
+    QVERIFY(rec.conversions.messages.isEmpty());
 }
 
 QTEST_MAIN(ConnectionMessagesTest)
