@@ -7,6 +7,7 @@
 #include "app/controls.h"
 #include "app/shape.h"
 #include "game/game_state.h"
+#include "net/message_joiner.h"
 #include "seams/peer_boxes.h"
 
 #include <QCheckBox>
@@ -141,8 +142,8 @@ public:
     void Sockets1ErrorOccurred(QObject *Sender, int Socket, int Error, const QString &Msg);
     void Timer1Timer(QObject *Sender);
 
-    // Everything after the one receive of a data notification: the chunk is
-    // cut into messages and each is handled (net/dispatcher.cpp).
+    // One chunk as received, cut into messages and each handled, with no
+    // piece held for later (net/dispatcher.cpp).
     void DispatchChunk(const QString &chunk);
 
     // The controls by board position (game/board.cpp).
@@ -157,7 +158,7 @@ public:
     // does (app/computer_play.cpp).
     void LeaveSession();
 
-    // The boxes the peer's data causes: one at a time, one per flood.
+    // The boxes from the peer's side: one at a time, one per flood, a few a minute.
     const seams::PeerBoxGate &PeerBoxes() const { return m_peerBoxes; }
 
 private:
@@ -188,7 +189,9 @@ private:
     // (game/chat.cpp).
     int ChatRoom() const;
     void KeepChatWithinOneReceive();
-    // One message and its handling (net/dispatcher.cpp)
+    // The messages of one connection's receive, and each one's handling (net/dispatcher.cpp)
+    void DispatchMessages(const QStringList &messages);
+    void PeerPieceTimedOut(const QString &piece);
     void DispatchMessage(const QString &message);
     void AnswerVersionQuery();
     void PeerUsedPointsCheat();
@@ -204,17 +207,19 @@ private:
     void ReportPeerFault(const std::function<void()> &showBox);
     // The session's start and end, whichever way it ends (net/session.cpp)
     void BeginSession(SessionLink link, int socket);
-    void EndSession(const QString &line, bool closeConnection = true);
+    void EndSession(const QString &line);
     void AfterPeerData();        // the dispatcher may have let the peer go
     void NoteUnsentCharacters(); // after the player's chat line went out
-    void ShowConnectionBox(const QString &text);
+    void ShowConnectionBox(const QString &text, bool fromPeer);
 
     std::array<TShape *, 74> m_shapes{};
     seams::PeerBoxGate m_peerBoxes;
     std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_chatFullTold = false;      // the chat input is at its room and the log said so
+    // A message split over receives is joined; its start belongs to the session it came in.
+    wire::MessageJoiner m_joiner{[this](const QString &piece) { PeerPieceTimedOut(piece); }};
+    quint64 m_sessionSerial = 0;      // goes up as each session begins and ends
     bool m_closing = false;           // the window is going: the parting "QUIT" fails silently
-    bool m_connectionBoxOpen = false; // one "Error in connection:" box at a time
     bool m_startingListen = false;    // Listen's own failures are collected, not shown
     QString m_listenError;
 };

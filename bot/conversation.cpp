@@ -20,7 +20,8 @@ const char *const kGreeting = "Hello, I am the computer. Good luck!";
 } // namespace
 
 Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent)
-    : QObject(parent), m_settings(settings), m_listening(listening), m_hooks(std::move(hooks)),
+    : QObject(parent), m_settings(settings), m_listening(listening),
+      m_joiner([this](const QString &piece) { receiveMessages({piece}); }), m_hooks(std::move(hooks)),
       m_bombless(settings.bombless)
 {
     const std::uint64_t seed = settings.seed ? settings.seed
@@ -70,7 +71,12 @@ void Conversation::leave()
 
 void Conversation::receive(const QString &chunk)
 {
-    for (const QString &message : wire::splitChunk(chunk)) {
+    receiveMessages(m_joiner.take(chunk));
+}
+
+void Conversation::receiveMessages(const QStringList &messages)
+{
+    for (const QString &message : messages) {
         if (m_hungUp)
             return;
         handle(message);

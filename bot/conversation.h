@@ -1,9 +1,11 @@
 #pragma once
 // The computer's side of one connection: it cuts each received chunk into
-// messages, answers them as a copy of the game does, plays its games and
-// paces its own sends so that no two messages reach the peer as one chunk.
+// messages (joining one split over receives), answers them as a copy of the
+// game does, plays its games and paces its own sends so that no two messages
+// reach the peer as one chunk.
 #include "bot/match.h"
 #include "bot/settings.h"
+#include "net/message_joiner.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -42,6 +44,7 @@ public:
     bool thinking() const;
 
 private:
+    void receiveMessages(const QStringList &messages);
     void handle(const QString &message);
     void answerVersionQuery();
     void peerVerified();
@@ -60,6 +63,7 @@ private:
 
     Settings m_settings;
     bool m_listening;
+    wire::MessageJoiner m_joiner; // a message split over receives, joined
     Hooks m_hooks;
     Match m_match;
     Thinker *m_thinker;

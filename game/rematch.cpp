@@ -22,9 +22,10 @@ void TForm1::BitBtn3Click(QObject *)
         Sockets1->SetText(wire::rematchLine());
     }
     State.PeerQuit = QStringLiteral("N");
-    // The leaving peer closes its end itself; the dispatcher has logged it.
+    // The dispatcher has logged the leaving; whatever the peer sends after
+    // "QUIT" is not read, so its connection closes here.
     if (peerLeft)
-        EndSession(QString(), false);
+        EndSession(QString());
 }
 
 void TForm1::ResetForNextSession()

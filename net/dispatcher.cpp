@@ -1,5 +1,6 @@
-// The receive dispatcher: one chunk per data notification, cut into messages,
-// and one handling for each message in the order they came.
+// The receive dispatcher: one chunk per data notification, cut into messages
+// (a message split over receives joined first), and one handling for each
+// message in the order they came, as long as the session they came in lasts.
 #include "app/form1.h"
 #include "game/points_line.h"
 #include "game/rules.h"
@@ -78,16 +79,34 @@ void TForm1::PeerChatted(const QString &chunk)
 
 void TForm1::Sockets1DataAvailable(QObject *, int)
 {
-    DispatchChunk(Sockets1->GetText());
+    DispatchMessages(m_joiner.take(Sockets1->GetText()));
+}
+
+void TForm1::PeerPieceTimedOut(const QString &piece)
+{
+    // The rest never came: the piece is a message of its own.
+    seams::guardHandler([&] { DispatchMessages({piece}); });
+    seams::guardHandler([&] { AfterPeerData(); });
 }
 
 void TForm1::DispatchChunk(const QString &chunk)
+{
+    DispatchMessages(wire::splitChunk(chunk));
+}
+
+void TForm1::DispatchMessages(const QStringList &messages)
 {
     // A box a message causes waits until the whole chunk is handled: the box
     // runs its own event loop, and later chunks must not overtake this one.
     std::vector<std::function<void()>> faults;
     std::vector<std::function<void()>> *const outer = std::exchange(m_faults, &faults);
-    for (const QString &message : wire::splitChunk(chunk)) {
+    // The messages are their connection's: once it is closed or its session
+    // over (a box may have let the next peer in meanwhile), the rest goes.
+    const quint64 session = m_sessionSerial;
+    const int connection = Sockets1->ConnectedSocket();
+    for (const QString &message : messages) {
+        if (m_sessionSerial != session || Sockets1->ConnectedSocket() != connection)
+            break;
         // A failed conversion ends the handling of its own message only.
         try {
             DispatchMessage(message);

@@ -20,8 +20,8 @@ void setChatVisible(TForm1 &f, bool visible)
     f.Memo4->setVisible(visible);
 }
 
-// The connection of a peer that said "QUIT" stays open until it closes;
-// when it does (or resets), its descriptor goes, quietly.
+// A connection whose session is over but that is still open: when it
+// closes (or resets), its descriptor goes, quietly.
 void releaseLeftover(TForm1 &f, int socket)
 {
     if (f.State.Link == SessionLink::None && socket >= 0 && socket == f.Sockets1->ConnectedSocket())
@@ -193,26 +193,23 @@ void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QStri
         EndSession(QStringLiteral("Connection lost: ") + Msg + QStringLiteral("."));
     }
     if (refused && link == SessionLink::Connecting)
-        ShowConnectionBox(QStringLiteral("Connection refused."));
+        ShowConnectionBox(QStringLiteral("Connection refused."), false); // the answer to the player's Connect
     if (Msg.contains(QLatin1String("Connection reset by peer")) && playing)
-        ShowConnectionBox(QStringLiteral("Connection reset by peer."));
+        ShowConnectionBox(QStringLiteral("Connection reset by peer."), true);
 }
 
-void TForm1::ShowConnectionBox(const QString &text)
+void TForm1::ShowConnectionBox(const QString &text, bool fromPeer)
 {
-    // Events go on while a box is open; a second one would only pile up, so
-    // inside another box (one of the peer's, or this one) the log tells it.
-    if (m_connectionBoxOpen || m_peerBoxes.isOpen()) {
-        StatusLog(text);
-        return;
-    }
-    m_connectionBoxOpen = true;
-    seams::showMessage(text, QStringLiteral("Error in connection:"));
-    m_connectionBoxOpen = false;
+    // Events go on while a box is open; a box on top of another, or more than
+    // the peer's few a minute, would only pile up, so then the log tells it.
+    m_peerBoxes.reportConnection([&] { seams::showMessage(text, QStringLiteral("Error in connection:")); },
+                                 [&] { StatusLog(text); }, fromPeer);
 }
 
 void TForm1::BeginSession(SessionLink link, int socket)
 {
+    ++m_sessionSerial;
+    m_joiner.drop();
     State.Link = link;
     State.SessionSocket = socket;
     State.PeerCount = link == SessionLink::Accepted ? 1 : 0;
@@ -225,19 +222,22 @@ void TForm1::BeginSession(SessionLink link, int socket)
     ResetForNextSession();
 }
 
-void TForm1::EndSession(const QString &line, bool closeConnection)
+void TForm1::EndSession(const QString &line)
 {
     const SessionLink link = State.Link;
     if (link == SessionLink::None)
         return;
     const int socket = State.SessionSocket;
-    // Over before anything else runs, so that what the close reports is ignored.
+    // Over before anything else runs, so that what the close reports is
+    // ignored and nothing the peer sent acts any more.
+    ++m_sessionSerial;
+    m_joiner.drop();
     State.Link = SessionLink::None;
     State.SessionSocket = -1;
     State.PeerCount = 0;
     Timer1->stop();
     const int open = Sockets1->ConnectedSocket();
-    if (open >= 0 && closeConnection && (open == socket || link == SessionLink::Connecting))
+    if (open >= 0 && (open == socket || link == SessionLink::Connecting))
         Sockets1->Disconnect();
     if (link == SessionLink::Connecting)
         return; // no game had started

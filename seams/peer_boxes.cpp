@@ -1,10 +1,15 @@
 #include "seams/peer_boxes.h"
 
+#include <chrono>
 #include <utility>
 
 namespace seams {
 
 PeerBoxGate::PeerBoxGate()
+    : m_clock([] {
+          using namespace std::chrono;
+          return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+      })
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMs);
@@ -15,18 +20,44 @@ void PeerBoxGate::report(const std::function<void()> &showBox, std::function<voi
 {
     m_floodOver = std::move(floodOver);
     if (m_open) {
-        // The quiet interval starts when the box is closed.
+        // The box open now is this flood's; the quiet interval starts when it is closed.
         ++m_ignored;
+        m_boxed = true;
         return;
     }
-    if (m_boxed) {
+    if (m_boxed || !minuteAllows()) {
         ++m_ignored;
         m_quiet.start();
         return;
     }
     m_boxed = true;
-    m_open = true;
     m_quiet.stop();
+    show(showBox, true);
+}
+
+void PeerBoxGate::reportConnection(const std::function<void()> &showBox, const std::function<void()> &notShown,
+                                   bool fromPeer)
+{
+    if (m_open || (fromPeer && !minuteAllows())) {
+        notShown();
+        return;
+    }
+    show(showBox, fromPeer);
+}
+
+bool PeerBoxGate::minuteAllows()
+{
+    const qint64 now = m_clock();
+    while (!m_shownAt.empty() && now - m_shownAt.front() >= kMinuteMs)
+        m_shownAt.pop_front();
+    return m_shownAt.size() < std::size_t(kMostPerMinute);
+}
+
+void PeerBoxGate::show(const std::function<void()> &showBox, bool fromPeer)
+{
+    if (fromPeer)
+        m_shownAt.push_back(m_clock());
+    m_open = true;
     struct Closed {
         PeerBoxGate &gate;
         ~Closed()

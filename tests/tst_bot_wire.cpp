@@ -185,6 +185,8 @@ private slots:
     void anIllegalMoveIsRefusedAndTheConnectionClosed_data();
     void anIllegalMoveIsRefusedAndTheConnectionClosed();
     void messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn();
+    void aMoveInTwoReceivesIsOneHonestMove_data();
+    void aMoveInTwoReceivesIsOneHonestMove();
     void itsOwnChatLinesCarryNoWordACopyActsOn();
     void aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed();
     void twoComputerProgramsPlayEachOtherToResults();
@@ -474,6 +476,34 @@ void BotWireTest::messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn()
     QVERIFY(peer.waitFor("[redraw|Show\r"));
     QCOMPARE(computer.conversation()->match().cell(4, 7), '2');
     QCOMPARE(computer.conversation()->match().drops(), 3);
+}
+
+void BotWireTest::aMoveInTwoReceivesIsOneHonestMove_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("column and colon, then the rest") << QStringList{"4:", "8,2[redraw|Show\r"};
+    QTest::newRow("three pieces") << QStringList{"4", ":8", ",2[redraw|Show\r"};
+}
+
+void BotWireTest::aMoveInTwoReceivesIsOneHonestMove()
+{
+    QFETCH(QStringList, pieces);
+    bot::Settings s = botSettings(5);
+    s.level = 1;
+    s.thinkMs = 2;
+    QStringList sent;
+    QStringList hungUp;
+    bot::Conversation computer(s, true,
+                               {[&](const QString &text) { sent << text; },
+                                [&](const QString &reason) { hungUp << reason; }, [](const QString &) {}});
+    computer.begin();
+    computer.receive(wire::handshakeAnswer());
+    QVERIFY(computer.ready());
+    for (const QString &piece : pieces)
+        computer.receive(piece); // each as one receive returned it
+    QTRY_COMPARE(computer.match().cell(4, 8), '2');
+    QVERIFY(hungUp.isEmpty());
+    QVERIFY(!sent.contains(wire::refusalLine()));
 }
 
 void BotWireTest::itsOwnChatLinesCarryNoWordACopyActsOn()

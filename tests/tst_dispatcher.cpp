@@ -500,10 +500,9 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
-    // Nothing goes back: the answer to a later "VER" is the first thing on the wire.
-    QVERIFY(s.deliver("VER\r"));
-    QVERIFY(s.peer.waitForCount(int(kAnswer.size())));
-    QCOMPARE(s.peer.received, kAnswer);
+    // Nothing goes back before the copy closes the leaving peer's connection.
+    QVERIFY(s.peer.waitDisconnected());
+    QCOMPARE(s.peer.received, QByteArray());
 }
 
 void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()

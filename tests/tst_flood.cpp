@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,8 +47,8 @@ class PlayerAtTheBoxes {
 public:
     explicit PlayerAtTheBoxes(int reactionMs) : m_reactionMs(reactionMs)
     {
-        m_previousBox = seams::setMessageBoxHandler([this](const seams::MessageBoxRequest &) { showModal(); });
-        m_previousConversion = seams::setConversionErrorHandler([this](const QString &) { showModal(); });
+        m_previousBox = seams::setMessageBoxHandler([this](const seams::MessageBoxRequest &box) { showModal(box.text); });
+        m_previousConversion = seams::setConversionErrorHandler([this](const QString &text) { showModal(text); });
     }
     ~PlayerAtTheBoxes()
     {
@@ -58,11 +59,15 @@ public:
     int open = 0;
     int mostOpen = 0;
     int pressed = 0;
+    // Runs as a box opens, with its text, before the player reads it.
+    std::function<void(const QString &text)> whileOpen;
 
 private:
-    void showModal()
+    void showModal(const QString &text)
     {
         mostOpen = std::max(mostOpen, ++open);
+        if (whileOpen)
+            whileOpen(text);
         QEventLoop loop;
         QTimer::singleShot(m_reactionMs, &loop, &QEventLoop::quit);
         loop.exec();
@@ -155,6 +160,24 @@ QByteArray garbage(int size, int crEvery)
     return bytes;
 }
 
+// A peer that joins a listening copy and gives the handshake answer.
+bool joinVerified(TForm1 &listener, ScriptedPeer &peer, quint16 port)
+{
+    if (!peer.connectTo(port) || !peer.waitFor("VER\r"))
+        return false;
+    peer.send(kAnswer);
+    return waitUntil(
+        [&] { return listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y'; });
+}
+
+// Sends one unreadable move and waits until the copy has read it.
+bool sendUnreadable(TForm1 &copy, ScriptedPeer &peer)
+{
+    copy.State.Received.clear();
+    peer.send("x\r");
+    return waitUntil([&] { return copy.State.Received == QLatin1String("x"); });
+}
+
 // Sends chunk after chunk for durationMs: every intervalMs, or (intervalMs 0)
 // as fast as the connection takes them, the next one as soon as the last has
 // left, so nothing piles up on the sending side.
@@ -220,6 +243,8 @@ private slots:
     void aFloodOfUnreadableDataCostsOneBoxAndOneLogLine();
     void anUnreadableMessageAfterAQuietSpellHasItsOwnBox();
     void aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed();
+    void theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxed();
+    void peersThatKeepResettingWithJunkCostAtMostThreeBoxes();
 
 private:
     std::optional<SoundDir> m_sounds;
@@ -342,6 +367,49 @@ void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
     QCOMPARE(player.pressed, 1);
     QCOMPARE(f.Sockets1->ConnectedSocket(), -1);
     QVERIFY(shown(f, f.BitBtn2)); // the session is over; Connect is back
+}
+
+void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxed()
+{
+    SoundRecorder sounds;
+    Seat s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    PlayerAtTheBoxes player(200);
+    ScriptedPeer next;
+    bool nextSent = false;
+    player.whileOpen = [&](const QString &text) {
+        if (text == QLatin1String("Connection reset by peer.") && !nextSent)
+            nextSent = joinVerified(f, next, s.port) && sendUnreadable(f, next);
+    };
+    s.peer.abort();
+    QTRY_VERIFY_WITH_TIMEOUT(nextSent && player.open == 0, 5000);
+    QCOMPARE(player.mostOpen, 1);
+    QCOMPARE(player.pressed, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
+                             seams::PeerBoxGate::kQuietMs + 3000);
+    QCOMPARE(player.pressed, 1);
+    QVERIFY(next.connected());
+}
+
+void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
+{
+    SoundRecorder sounds;
+    auto copy = makeCopy();
+    TForm1 &f = *copy;
+    const quint16 port = becomeListener(f);
+    QVERIFY(port != 0);
+    PlayerAtTheBoxes player(100);
+    for (int peer = 0; peer < 8; ++peer) {
+        ScriptedPeer p;
+        QVERIFY2(joinVerified(f, p, port), qPrintable(QStringLiteral("peer %1").arg(peer)));
+        QVERIFY(sendUnreadable(f, p));
+        p.abort();
+        QVERIFY(waitUntil([&] { return f.State.Link == SessionLink::None && player.open == 0; }));
+    }
+    QCOMPARE(player.mostOpen, 1);
+    QVERIFY2(player.pressed <= 3, qPrintable(QString::number(player.pressed)));
+    QVERIFY(lines(f.Memo2).contains(QStringLiteral("Connection reset by peer.")));
 }
 
 QTEST_MAIN(FloodTest)

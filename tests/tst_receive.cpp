@@ -215,6 +215,8 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     const int pointsBefore = f.State.peerPoints();
 
     QVERIFY(s.deliver(chunk));
+    // A last piece without a CR waits a moment for its rest, then is handled alone.
+    QTRY_COMPARE_WITH_TIMEOUT(f.State.MoveCount, moves, 5000);
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);

@@ -208,9 +208,10 @@ private slots:
 
         t.peer.send("QUIT\r");
         QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.PeerQuit, QString("N"), 5000);
-        sendMarker(*t.copy);
 
-        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
+        // Nothing goes back before the copy closes the leaving peer's connection.
+        QVERIFY(t.peer.waitDisconnected());
+        QCOMPARE(t.peer.received, QByteArray());
         QCOMPARE(t.copy->Memo2->toPlainText(), log + "\nThe opponent has left the game.");
         QCOMPARE(freshGameProblems(*t.copy), QString());
         QCOMPARE(t.copy->State.LastGameMoves, 3);

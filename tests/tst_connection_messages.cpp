@@ -1,0 +1,247 @@
+// What a connection sends acts on that connection's session only: what is
+// left of a chunk when its session ends, and whatever a peer sends after
+// "QUIT", never reaches the next player; and a message that arrives in more
+// than one receive is read as one.
+#include "support/copies.h"
+#include "support/peer.h"
+#include "support/recorders.h"
+#include "support/seat.h"
+#include "support/views.h"
+#include "net/message_joiner.h"
+#include "net/wire.h"
+#include "sockets/Sockets.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
+const QByteArray kHonestFirstMove = "4:8,2[redraw|Show\r";
+const QString kHackerLine = QStringLiteral("The player who we connected to was found to be a hacker, discarded.");
+
+// A peer that joins a listening copy and gives the handshake answer.
+bool joinVerified(TForm1 &listener, ScriptedPeer &peer, quint16 port)
+{
+    return peer.connectTo(port) && peer.waitFor("VER\r") && (peer.send(kAnswer), true)
+           && waitUntil([&] {
+                  return listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y';
+              });
+}
+
+// Counts the copy's data notifications, so that a test knows a piece was
+// received before it sends the next.
+struct NotificationCount {
+    explicit NotificationCount(TForm1 &f)
+    {
+        const TSockets::TDataAvailable handler = f.Sockets1->OnDataAvailable;
+        f.Sockets1->OnDataAvailable = [this, handler](QObject *sender, int socket) {
+            ++count;
+            handler(sender, socket);
+        };
+    }
+    int count = 0;
+};
+
+} // namespace
+
+class ConnectionMessagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer_data();
+    void whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer();
+    void afterQuitTheConnectionIsClosedAndNotRead_data();
+    void afterQuitTheConnectionIsClosedAndNotRead();
+    void aMessageInSeveralReceivesIsReadAsOne_data();
+    void aMessageInSeveralReceivesIsReadAsOne();
+    void aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond();
+    void chatIsNeverHeld();
+    void aHeldPieceGoesWithItsSession_data();
+    void aHeldPieceGoesWithItsSession();
+};
+
+// The listener's answer to "VER" meets the reset, so "Connection reset by
+// peer." opens while the chunk is handled; the next peer joins and is
+// verified while the box is open.
+void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("a move") << QByteArray("4:8,2[redraw|Show\r");
+    QTest::newRow("QUIT") << QByteArray("QUIT\r");
+    QTest::newRow("the points cheat three times and a win") << QByteArray("points\rpoints\rpoints\rWin:Player 1 has won!\r");
+}
+
+void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer()
+{
+    QFETCH(QByteArray, tail);
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    ScriptedPeer first;
+    QVERIFY(joinVerified(*copy, first, port));
+
+    ScriptedPeer next;
+    bool nextJoined = false;
+    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &box) {
+        if (box.text == QLatin1String("Connection reset by peer."))
+            nextJoined = joinVerified(*copy, next, port);
+    };
+    first.send("VER\r" + tail);
+    first.abort();
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.boxes.boxes.empty(), 5000);
+    QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
+    QVERIFY(nextJoined);
+    QCoreApplication::processEvents();
+
+    // The next peer's session is as it began.
+    QCOMPARE(copy->State.Link, SessionLink::Accepted);
+    QCOMPARE(copy->State.PeerCount, 1);
+    QVERIFY(next.connected());
+    QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
+    QCOMPARE(copy->State.Player2Points, 0);
+    QCOMPARE(copy->State.Player1Wins, 0);
+    QCOMPARE(copy->State.GamesPlayed, 0);
+
+    // Its honest first move is its own.
+    next.send(kHonestFirstMove);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
+    QVERIFY(!next.received.contains("Hackers not welcome."));
+    QVERIFY(!lines(copy->Memo2).contains(kHackerLine));
+    QVERIFY(next.connected());
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead_data()
+{
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::newRow("two moves") << QByteArrayList{"4:8,2[redraw|Show\r", "5:8,2[redraw|Show\r"};
+    QTest::newRow("the points cheat") << QByteArrayList{"points\r", "points\r"};
+    QTest::newRow("a win") << QByteArrayList{"Win:Player 1 has won!\r"};
+}
+
+void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
+{
+    QFETCH(QByteArrayList, after);
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    s.peer.send("QUIT\r");
+    for (const QByteArray &message : after)
+        s.peer.send(message);
+    QVERIFY(s.peer.waitDisconnected());
+    QVERIFY(lines(f.Memo2).contains(QStringLiteral("The opponent has left the game.")));
+    QCOMPARE(f.State.Link, SessionLink::None);
+    QCOMPARE(f.Sockets1->ConnectedSocket(), -1);
+    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
+    QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
+    QCOMPARE(f.State.Player2Points, 0);
+    QCOMPARE(f.State.Player1Wins, 0);
+    QCOMPARE(f.State.GamesPlayed, 0);
+    QVERIFY(rec.conversions.messages.isEmpty());
+
+    // The next joiner is taken.
+    ScriptedPeer next;
+    QVERIFY(joinVerified(f, next, s.port));
+}
+
+void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::newRow("column and colon, then the rest") << QByteArrayList{"4:", "8,2[redraw|Show\r"};
+    QTest::newRow("cut inside the text") << QByteArrayList{"4:8,2[re", "draw|Show\r"};
+    QTest::newRow("three pieces") << QByteArrayList{"4", ":8", ",2[redraw|Show\r"};
+    QTest::newRow("the rest shares its receive with the next message")
+        << QByteArrayList{"4:8,2", "[redraw|Show\rChat<b> hi"};
+}
+
+void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
+{
+    QFETCH(QByteArrayList, pieces);
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    NotificationCount notifications(f);
+    for (const QByteArray &piece : pieces) {
+        const int before = notifications.count;
+        s.peer.send(piece);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.State.cell(4, 8), '2', 5000);
+    QCOMPARE(f.State.MoveCount, 1);
+    QVERIFY(rec.conversions.messages.isEmpty());
+    QVERIFY(!s.peer.received.contains("Hackers not welcome."));
+    QVERIFY(s.peer.connected());
+    if (pieces.last().contains("Chat"))
+        QCOMPARE(lines(f.Memo3), QStringList{QStringLiteral("<b> hi")});
+}
+
+void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond()
+{
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    QElapsedTimer sent;
+    sent.start();
+    s.peer.send("xy"); // read as a move line, whose last character is taken for the CR
+    QTRY_COMPARE_WITH_TIMEOUT(rec.conversions.messages, QStringList{"'x' is not a valid integer value"}, 5000);
+    QVERIFY2(sent.elapsed() >= 400, qPrintable(QString::number(sent.elapsed())));
+    QCOMPARE(f.State.MoveCount, 1);
+}
+
+void ConnectionMessagesTest::chatIsNeverHeld()
+{
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asListener());
+    TForm1 &f = *s.copy;
+    NotificationCount notifications(f);
+    s.peer.send("Chat<b> well played");
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count, 1, 5000);
+    QCOMPARE(lines(f.Memo3), QStringList{QStringLiteral("<b> well played")});
+}
+
+// A piece the first peer left unfinished is not the start of the next
+// peer's first message, its handshake answer.
+void ConnectionMessagesTest::aHeldPieceGoesWithItsSession_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::newRow("the version query without its CR") << QByteArray("VER");
+    QTest::newRow("the points cheat without its CR") << QByteArray("points");
+}
+
+void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
+{
+    QFETCH(QByteArray, piece);
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    NotificationCount notifications(*copy);
+    {
+        ScriptedPeer first;
+        QVERIFY(joinVerified(*copy, first, port));
+        const int before = notifications.count;
+        first.send(piece);
+        QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
+        first.close();
+        QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
+    }
+    ScriptedPeer next;
+    QVERIFY(joinVerified(*copy, next, port));
+    QCOMPARE(copy->State.Player2Points, 0);
+    // A while longer than a piece is held: nothing more comes of it.
+    QTest::qWait(wire::MessageJoiner::kHoldMs + 100);
+    QCOMPARE(next.received, QByteArray("VER\r"));
+    QCOMPARE(copy->State.Player2Points, 0);
+    QCOMPARE(copy->State.PeerVerified, 'Y');
+    QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+QTEST_MAIN(ConnectionMessagesTest)
+#include "tst_connection_messages.moc"

@@ -1,0 +1,106 @@
+// Joining a message that arrived in more than one receive: what is handed
+// on at once, what waits for its rest, and how long it waits.
+#include "net/message_joiner.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+class MessageJoinerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachChunkHandsOnTheMessagesItCompletes_data();
+    void eachChunkHandsOnTheMessagesItCompletes();
+    void aPieceWithoutItsRestGoesAloneAfterItsDeadline();
+    void aPieceThatOnlyGrowsKeepsItsFirstDeadline();
+    void aDroppedPieceNeverComes();
+};
+
+void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
+{
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QStringList>("messages"); // handed on, in order, over all chunks
+    QTest::addColumn<QString>("held");         // still waiting at the end
+    const QString move = QStringLiteral("4:8,2[redraw|Show\r");
+    const QString x8000(8000, QLatin1Char('x'));
+    const QString x8192(8192, QLatin1Char('x'));
+    QTest::newRow("a whole move") << QStringList{move} << QStringList{move} << QString();
+    QTest::newRow("a move in two") << QStringList{"4:", "8,2[redraw|Show\r"} << QStringList{move} << QString();
+    QTest::newRow("a move in three") << QStringList{"4", ":8", ",2[redraw|Show\r"} << QStringList{move} << QString();
+    QTest::newRow("the rest, the next message and the start of another")
+        << QStringList{"4:8", ",2[redraw|Show\rAGAIN\rBo"} << QStringList{move, "AGAIN\r"} << "Bo";
+    QTest::newRow("chat has no CR and is never held") << QStringList{"Chat<a> hi"} << QStringList{"Chat<a> hi"}
+                                                      << QString();
+    QTest::newRow("a move then chat, in one") << QStringList{move + "Chat<a> hi"} << QStringList{move, "Chat<a> hi"}
+                                              << QString();
+    QTest::newRow("chat whose first letters came alone") << QStringList{"Ch", "at<a> hi"}
+                                                         << QStringList{"Chat<a> hi"} << QString();
+    QTest::newRow("an empty chunk is one empty message") << QStringList{""} << QStringList{""} << QString();
+    QTest::newRow("an empty chunk while a piece waits adds nothing") << QStringList{"4:", ""} << QStringList{}
+                                                                     << "4:";
+    QTest::newRow("CRs alone are empty messages each") << QStringList{"\r\r"} << QStringList{"\r", "\r"} << QString();
+    QTest::newRow("a piece that would outgrow one receive goes alone")
+        << QStringList{x8000, QString(500, QLatin1Char('y'))} << QStringList{x8000} << QString(500, QLatin1Char('y'));
+    QTest::newRow("a full receive without a CR waits, and goes alone before the next")
+        << QStringList{x8192, "\r"} << QStringList{x8192, "\r"} << QString();
+}
+
+void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, held);
+    QStringList timedOut;
+    wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
+    QStringList handed;
+    for (const QString &chunk : chunks)
+        handed += joiner.take(chunk);
+    QCOMPARE(handed, messages);
+    QCOMPARE(joiner.holding(), !held.isEmpty());
+    if (!held.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{held}, 5000);
+    QVERIFY(!joiner.holding());
+}
+
+void MessageJoinerTest::aPieceWithoutItsRestGoesAloneAfterItsDeadline()
+{
+    QStringList timedOut;
+    wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(joiner.take("4:"), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{"4:"}, 5000);
+    QVERIFY(clock.elapsed() >= wire::MessageJoiner::kHoldMs - 50);
+    // The next chunk starts afresh.
+    QCOMPARE(joiner.take("8,2[redraw|Show\r"), QStringList{"8,2[redraw|Show\r"});
+}
+
+// A peer that sends a byte now and then never holds a piece for longer.
+void MessageJoinerTest::aPieceThatOnlyGrowsKeepsItsFirstDeadline()
+{
+    QStringList timedOut;
+    wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
+    QElapsedTimer clock;
+    clock.start();
+    joiner.take("x");
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 400, 5000);
+    QVERIFY(timedOut.isEmpty());
+    joiner.take("y");
+    QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{"xy"}, 5000);
+    QVERIFY2(clock.elapsed() < 400 + wire::MessageJoiner::kHoldMs - 20, qPrintable(QString::number(clock.elapsed())));
+}
+
+void MessageJoinerTest::aDroppedPieceNeverComes()
+{
+    QStringList timedOut;
+    wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
+    joiner.take("poi");
+    joiner.drop();
+    QVERIFY(!joiner.holding());
+    QCOMPARE(joiner.take("nts\r"), QStringList{"nts\r"});
+    QTest::qWait(wire::MessageJoiner::kHoldMs + 200); // the deadline would have passed
+    QVERIFY(timedOut.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(MessageJoinerTest)
+#include "tst_message_joiner.moc"

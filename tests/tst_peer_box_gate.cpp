@@ -1,0 +1,107 @@
+// The gate every box from the peer's side passes: one open at a time,
+// whatever caused it, and a few a minute, on a clock the test moves.
+#include "seams/peer_boxes.h"
+
+#include <QtTest>
+
+namespace {
+
+// One box request: 'r' a reset (the peer's connection), 'c' a refused
+// Connect (the player's own attempt), 'f' unreadable data.
+struct Request {
+    qint64 atMs;
+    char kind;
+};
+
+// Asks the gate; returns whether the box opened.
+bool ask(seams::PeerBoxGate &gate, char kind, const std::function<void()> &whileOpen = {})
+{
+    bool opened = false;
+    const auto showBox = [&] {
+        opened = true;
+        if (whileOpen)
+            whileOpen();
+    };
+    if (kind == 'f')
+        gate.report(showBox, [](qint64) {});
+    else
+        gate.reportConnection(showBox, [] {}, kind == 'r');
+    return opened;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<qint64>)
+
+class PeerBoxGateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void atMostThreeBoxesOfThePeersAMinute_data();
+    void atMostThreeBoxesOfThePeersAMinute();
+    void noBoxOpensInsideAnother_data();
+    void noBoxOpensInsideAnother();
+};
+
+void PeerBoxGateTest::atMostThreeBoxesOfThePeersAMinute_data()
+{
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QString>("opened"); // 'B' a box, '-' none
+    QTest::newRow("three resets in a minute, the fourth is not boxed")
+        << "rrrr" << QList<qint64>{0, 1000, 2000, 3000} << "BBB-";
+    QTest::newRow("the minute slides with the oldest box")
+        << "rrrrrrr" << QList<qint64>{0, 30000, 40000, 59999, 60000, 89999, 90000} << "BBB-B-B";
+    QTest::newRow("unreadable data counts against the same minute")
+        << "frrr" << QList<qint64>{0, 1000, 2000, 3000} << "BBB-";
+    QTest::newRow("once the minute is used up, unreadable data is only counted")
+        << "rrrf" << QList<qint64>{0, 1, 2, 3} << "BBB-";
+    QTest::newRow("refusals answer the player's own Connect and take none of the peer's")
+        << "ccccrrr" << QList<qint64>{0, 1, 2, 3, 4, 5, 6} << "BBBBBBB";
+}
+
+void PeerBoxGateTest::atMostThreeBoxesOfThePeersAMinute()
+{
+    QFETCH(QString, kinds);
+    QFETCH(QList<qint64>, times);
+    QFETCH(QString, opened);
+    seams::PeerBoxGate gate;
+    qint64 now = 0;
+    gate.setClock([&] { return now; });
+    QString seen;
+    for (int i = 0; i < kinds.size(); ++i) {
+        now = times.at(i);
+        seen += ask(gate, kinds.at(i).toLatin1()) ? QLatin1Char('B') : QLatin1Char('-');
+    }
+    QCOMPARE(seen, opened);
+    QCOMPARE(gate.ignoredSoFar(), qint64(kinds.endsWith(QLatin1Char('f')) ? 1 : 0));
+}
+
+void PeerBoxGateTest::noBoxOpensInsideAnother_data()
+{
+    QTest::addColumn<char>("outer");
+    QTest::addColumn<char>("inner");
+    QTest::newRow("unreadable data while the reset box is open") << 'r' << 'f';
+    QTest::newRow("unreadable data while the refused box is open") << 'c' << 'f';
+    QTest::newRow("a reset while the unreadable data's box is open") << 'f' << 'r';
+    QTest::newRow("a reset while the reset box is open") << 'r' << 'r';
+    QTest::newRow("a refusal while the unreadable data's box is open") << 'f' << 'c';
+}
+
+void PeerBoxGateTest::noBoxOpensInsideAnother()
+{
+    QFETCH(char, outer);
+    QFETCH(char, inner);
+    seams::PeerBoxGate gate;
+    bool innerOpened = true;
+    QVERIFY(ask(gate, outer, [&] {
+        QVERIFY(gate.isOpen());
+        innerOpened = ask(gate, inner);
+    }));
+    QVERIFY(!innerOpened);
+    QVERIFY(!gate.isOpen());
+    QCOMPARE(gate.ignoredSoFar(), qint64(inner == 'f' ? 1 : 0));
+}
+
+QTEST_GUILESS_MAIN(PeerBoxGateTest)
+#include "tst_peer_box_gate.moc"
