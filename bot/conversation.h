@@ -2,6 +2,7 @@
 // The computer's side of one connection: it cuts each received chunk into
 // messages, answers them as a copy of the game does, plays its games and
 // paces its own sends so that no two messages reach the peer as one chunk.
+// What waits to be sent is bounded, and a peer silent for too long is let go.
 #include "bot/match.h"
 #include "bot/settings.h"
 
@@ -24,6 +25,7 @@ public:
         std::function<void(const QString &)> send;   // one message, one send
         std::function<void(const QString &)> hangUp; // close the connection, with the reason
         std::function<void(const QString &)> report; // one line for the operator
+        std::function<void()> began;                 // the game with this peer begins
     };
     Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent = nullptr);
     ~Conversation() override;
@@ -35,6 +37,8 @@ public:
     void receive(const QString &chunk);
     // The connecting side says goodbye, as a copy's closing window does.
     void leave();
+    // The connection is gone: nothing more is sent, reported or thought.
+    void end();
 
     const Match &match() const { return m_match; }
     int gamesFinished() const { return m_games; }
@@ -53,8 +57,10 @@ private:
     void decided(int move, int generation);
     void refuse();
     void verificationDeadline();
+    void idleLimitReached();
 
-    enum class Kind { Game, Chat, Other };
+    // Answer: the handshake answer and the bombless request that follows it.
+    enum class Kind { Game, Chat, Answer, Other };
     void queue(const QString &text, Kind kind);
     void pump();
 
@@ -64,6 +70,7 @@ private:
     Match m_match;
     Thinker *m_thinker;
     QTimer m_verification;
+    QTimer m_idle;
     QTimer m_pace;
     QTimer m_rematch;
     QElapsedTimer m_sinceSend;
@@ -83,5 +90,9 @@ private:
     int m_thinkingFor = -1;
     int m_games = 0;
 };
+
+// The operator's line for a finished game, e.g. "game 2: computer won in 21
+// moves, 1 bomb fired by the computer and 2 by the opponent".
+QString gameResultLine(int game, Result result, int moves, int ownBombs, int peerBombs);
 
 } // namespace bot

@@ -183,12 +183,13 @@ void BotServerTest::aSilentPlayerIsLetGoAfterTheIdleLimit()
     QVERIFY(verify(peer, port));
     QElapsedTimer clock;
     clock.start();
+    qint64 silentFrom = 0;
     while (clock.elapsed() < talkingMs) {
         peer.send("Chat<x> still here");
+        silentFrom = clock.elapsed();
         QTest::qWait(300);
         QVERIFY2(peer.connected(), "let go while it talked");
     }
-    const qint64 silentFrom = clock.elapsed();
     QVERIFY(peer.waitDisconnected(3000));
     QVERIFY(clock.elapsed() - silentFrom >= 900);
     QVERIFY(bot.waitForLine(QStringLiteral("left: ")).contains(QLatin1String("idle")));
