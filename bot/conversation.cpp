@@ -27,10 +27,6 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     : QObject(parent), m_settings(settings), m_listening(listening), m_hooks(std::move(hooks)),
       m_bombless(settings.bombless)
 {
-    const std::uint64_t seed = settings.seed ? settings.seed
-                                             : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    m_thinker = new Thinker(settings.level, settings.thinkMs, seed, settings.tableBits, this);
-    connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     m_verification.setSingleShot(true);
     m_verification.setInterval(kVerificationMs);
     m_verification.setTimerType(Qt::PreciseTimer);
@@ -55,7 +51,7 @@ Conversation::~Conversation() = default;
 
 bool Conversation::thinking() const
 {
-    return m_thinker->busy();
+    return m_thinker && m_thinker->busy();
 }
 
 void Conversation::begin()
@@ -85,7 +81,7 @@ void Conversation::end()
     m_idle.stop();
     m_pace.stop();
     m_rematch.stop();
-    m_thinker->cancel();
+    cancelThinking();
 }
 
 void Conversation::receive(const QString &chunk)
@@ -235,7 +231,7 @@ void Conversation::newGame()
     m_endReported = false;
     m_rematch.stop();
     ++m_generation;
-    m_thinker->cancel();
+    cancelThinking();
     // What was queued for the finished game must not reach the new one.
     std::deque<Outgoing> kept;
     for (const Outgoing &o : m_outbox)
@@ -250,7 +246,7 @@ void Conversation::gameEnded()
     if (m_endReported || !m_match.over())
         return;
     m_endReported = true;
-    m_thinker->cancel();
+    cancelThinking();
     ++m_games;
     QString chat;
     switch (m_match.result()) {
@@ -275,13 +271,32 @@ void Conversation::think()
 {
     if (!m_ready || m_hungUp || m_match.over() || !m_match.myTurn())
         return;
-    if (m_thinker->busy()) {
+    if (thinking()) {
         if (m_thinkingFor != m_generation)
             m_thinker->cancel(); // decided() comes back for a stale position and starts again
         return;
     }
     m_thinkingFor = m_generation;
-    m_thinker->start(m_match.position(), m_generation);
+    thinker().start(m_match.position(), m_generation);
+}
+
+// Made when first needed: its table is the biggest thing a player costs,
+// and a joiner is asked "VER" before any of it is spent.
+Thinker &Conversation::thinker()
+{
+    if (!m_thinker) {
+        const std::uint64_t seed = m_settings.seed ? m_settings.seed
+                                                   : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        m_thinker = new Thinker(m_settings.level, m_settings.thinkMs, seed, m_settings.tableBits, this);
+        connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
+    }
+    return *m_thinker;
+}
+
+void Conversation::cancelThinking()
+{
+    if (m_thinker)
+        m_thinker->cancel();
 }
 
 void Conversation::decided(int move, int generation)

@@ -54,6 +54,8 @@ private:
     void newGame();
     void gameEnded();
     void think();
+    Thinker &thinker();
+    void cancelThinking();
     void decided(int move, int generation);
     void refuse();
     void verificationDeadline();
@@ -68,7 +70,7 @@ private:
     bool m_listening;
     Hooks m_hooks;
     Match m_match;
-    Thinker *m_thinker;
+    Thinker *m_thinker = nullptr;
     QTimer m_verification;
     QTimer m_idle;
     QTimer m_pace;

@@ -160,11 +160,13 @@ void Session::sessionAvailable()
         report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
         return;
     }
-    if (m_listener->Accept() < 0)
-        return;
-    auto *sockets = new TSockets(this);
-    sockets->Adopt(*m_listener);
-    startConversation(addPlayer(sockets), true);
+    // One notification may stand for many joiners at once: each is asked
+    // "VER" now, not one event-loop turn after another.
+    while (playing() < m_settings.players && m_listener->Accept() >= 0) {
+        auto *sockets = new TSockets(this);
+        sockets->Adopt(*m_listener);
+        startConversation(addPlayer(sockets), true);
+    }
 }
 
 void Session::startConversation(Player &player, bool listening)
