@@ -654,6 +654,11 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
     QTest::newRow("a nickname with a bomb in it") << QStringList{"--listen", "--nick", "Bomb:4"} << 2;
     QTest::newRow("a nickname with a carriage return") << QStringList{"--listen", "--nick", "a\rb"} << 2;
     QTest::newRow("a stray argument") << QStringList{"--listen", "extra"} << 2;
+    QTest::newRow("serving many, each let go when silent")
+        << QStringList{"--listen", "--players", "32", "--idle", "30", "--seed", "9"} << -1;
+    QTest::newRow("no players") << QStringList{"--listen", "--players", "0"} << 2;
+    QTest::newRow("no idle time") << QStringList{"--listen", "--idle", "0"} << 2;
+    QTest::newRow("an idle time that is no number") << QStringList{"--listen", "--idle", "soon"} << 2;
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
@@ -669,6 +674,12 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.level, tg::kTopLevel);
         QCOMPARE(line.settings.thinkMs, 1000);
         QCOMPARE(line.settings.nick, QStringLiteral("Computer"));
+        QCOMPARE(line.settings.players, 16);
+        QCOMPARE(line.settings.idleSeconds, 600);
+    }
+    if (arguments.contains(QLatin1String("--players"))) {
+        QCOMPARE(line.settings.players, 32);
+        QCOMPARE(line.settings.idleSeconds, 30);
     }
     if (arguments.contains(QLatin1String("--version")))
         QCOMPARE(line.standardOut, QStringLiteral("tumblegrid-bot " TUMBLEGRID_VERSION "\n"));
