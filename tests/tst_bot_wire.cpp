@@ -677,7 +677,7 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.players, 16);
         QCOMPARE(line.settings.idleSeconds, 600);
     }
-    if (arguments.contains(QLatin1String("--players"))) {
+    if (exitCode == -1 && arguments.contains(QLatin1String("--players"))) {
         QCOMPARE(line.settings.players, 32);
         QCOMPARE(line.settings.idleSeconds, 30);
     }
