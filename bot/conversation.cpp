@@ -25,14 +25,13 @@ const char *const kGreeting = "Hello, I am the computer. Good luck!";
 
 Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent)
     : QObject(parent), m_settings(settings), m_listening(listening), m_hooks(std::move(hooks)),
-      m_bombless(settings.bombless)
+      m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))), m_bombless(settings.bombless)
 {
     m_verification.setSingleShot(true);
     m_verification.setInterval(kVerificationMs);
     m_verification.setTimerType(Qt::PreciseTimer);
     connect(&m_verification, &QTimer::timeout, this, &Conversation::verificationDeadline);
     m_idle.setSingleShot(true);
-    m_idle.setInterval(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX)));
     connect(&m_idle, &QTimer::timeout, this, &Conversation::idleLimitReached);
     m_pace.setSingleShot(true);
     connect(&m_pace, &QTimer::timeout, this, &Conversation::pump);
@@ -95,8 +94,7 @@ void Conversation::receive(const QString &chunk)
 
 void Conversation::handle(const QString &message)
 {
-    if (m_ready)
-        m_idle.start(); // any message at all counts as being there
+    m_lastHeard.start(); // any message at all counts as being there
     // A chat line is only ever shown, whatever words it holds.
     if (message.startsWith(QLatin1String("Chat")))
         return;
@@ -149,7 +147,7 @@ void Conversation::answerVersionQuery()
         queue(wire::bomblessRequest(), Kind::Answer);
     if (!m_listening && !m_ready && !m_hungUp) {
         m_ready = true;
-        m_idle.start();
+        m_idle.start(m_idleMs);
         if (m_hooks.began)
             m_hooks.began();
         greet();
@@ -161,7 +159,7 @@ void Conversation::peerVerified()
 {
     m_ready = true;
     m_verification.stop();
-    m_idle.start();
+    m_idle.start(m_idleMs);
     if (m_settings.bombless)
         queue(wire::bomblessRequest(), Kind::Other);
     greet();
@@ -182,6 +180,13 @@ void Conversation::idleLimitReached()
 {
     if (m_hungUp)
         return;
+    // Restarting the timer for every message of a flood would cost more than
+    // the flood: it runs out once a limit, and looks when it last heard.
+    const qint64 left = m_idleMs - m_lastHeard.elapsed();
+    if (m_lastHeard.isValid() && left > 0) {
+        m_idle.start(int(left));
+        return;
+    }
     end();
     m_hooks.hangUp(QStringLiteral("idle for %1 s").arg(m_settings.idleSeconds));
 }

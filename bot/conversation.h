@@ -73,6 +73,8 @@ private:
     Thinker *m_thinker = nullptr;
     QTimer m_verification;
     QTimer m_idle;
+    int m_idleMs;
+    QElapsedTimer m_lastHeard;
     QTimer m_pace;
     QTimer m_rematch;
     QElapsedTimer m_sinceSend;
