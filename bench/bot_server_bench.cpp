@@ -291,6 +291,35 @@ void floodSection()
                     kept ? "still connected" : "let go", floodedMs / 1000, mb(peak), mb(idle), double(peak) / double(idle),
                     nextPlayerServed(port) ? "yes" : "NO");
     }
+    // Every other kind of message, from a verified player, 3 s each.
+    const char *const kinds[][2] = {
+        {"points\r", "\"points\""},
+        {"BOMBLESS\r", "\"BOMBLESS\""},
+        {"Bomb:3\r", "bombs"},
+        {"AGAIN\r", "rematches"},
+        {"CATS\r", "draws"},
+        {"Win:Player 2 has won!\r", "win lines"},
+        {"Chat<x> hello ", "chat"},
+        {"1:8,2[redraw|Show\r1:7,2[redraw|Show\r1:6,2[redraw|Show\r1:5,2[redraw|Show\rAGAIN\r", "won games"},
+        {"x", "bytes without a CR"},
+    };
+    for (const auto &kind : kinds) {
+        const quint16 port = freePort();
+        Bot bot({"--listen", "--port", std::to_string(port), "--quiet"});
+        const int fd = connectWhenListening(port);
+        std::string got;
+        if (fd < 0 || !waitFor(fd, got, "VER\r", 2000)) {
+            std::printf("  the program did not start\n");
+            return;
+        }
+        ::send(fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
+        waitFor(fd, got, "Chat<", 2000);
+        const bool kept = flood(fd, kind[0], 3000);
+        const long peak = bot.statusKb("VmHWM");
+        ::close(fd);
+        std::printf("  %s, 3 s: peak %.1f MB, %s; next player served: %s\n", kind[1], mb(peak),
+                    kept ? "still connected" : "let go", nextPlayerServed(port) ? "yes" : "NO");
+    }
     {
         quint16 port = 0;
         const int listener = loopbackListener(&port);
