@@ -105,6 +105,7 @@ private slots:
     void aSilentPlayerIsLetGoAfterTheIdleLimit();
     void aConnectingComputerGivesUpWhenNoVersionQueryComes_data();
     void aConnectingComputerGivesUpWhenNoVersionQueryComes();
+    void aConnectingComputerLeavesAListenerThatFallsSilent();
     void playersAreServedAtOnceEachInAGameOfItsOwn();
     void aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce();
     void aPlayerWhoQuitsIsReportedInOneLine();
@@ -230,6 +231,23 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
     QVERIFY2(bot.errors().contains(QLatin1String("no version query")), qPrintable(bot.errors()));
     if (accepts)
         QVERIFY(silent.waitDisconnected());
+}
+
+void BotServerTest::aConnectingComputerLeavesAListenerThatFallsSilent()
+{
+    ScriptedPeer listener;
+    QVERIFY(listener.listen(0));
+    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(listener.port()), "--think", "20", "--idle", "1"});
+    QVERIFY(listener.waitConnected());
+    QElapsedTimer clock;
+    clock.start();
+    listener.send("VER\r"); // the last it hears
+    QVERIFY(listener.waitFor(kMoveTail)); // it answered and moved first
+    QVERIFY(bot.waitFinished(5000));
+    QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(bot.process().exitCode(), 0);
+    QVERIFY(bot.waitForLine(QStringLiteral("left: ")).contains(QLatin1String("idle")));
+    QVERIFY(listener.waitDisconnected());
 }
 
 void BotServerTest::playersAreServedAtOnceEachInAGameOfItsOwn()
