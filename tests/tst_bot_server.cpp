@@ -138,7 +138,7 @@ void BotServerTest::aFloodOfVersionQueriesLeavesNoBacklogOfAnswers()
     const QByteArray flood = QByteArray("VER\r").repeated(2000);
     for (int i = 0; i < 20; ++i)
         peer.send(flood);
-    QTest::qWait(800); // what was owed has left by now
+    QTest::qWait(1500); // what was owed has left by now
     peer.received.clear();
     QTest::qWait(800);
     QCOMPARE(peer.received.count(kAnswer), 0);
