@@ -4,7 +4,8 @@
 //   flood     peak memory (VmHWM) while a peer sends "VER" + CR as fast as it
 //             can: a verified player for 10 s, an unverified one until it is
 //             let go, and a listener flooding a connecting computer for 5 s;
-//             then whether the next player is still served
+//             every other kind of message for 3 s each; and each time
+//             whether the next player is still served
 //   players   32 players joining at once at --think 200: how soon each is
 //             asked "VER", each move's answer time (50th/99th percentile and
 //             worst, the first move of each game aside), peak memory, players
