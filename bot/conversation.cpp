@@ -4,6 +4,7 @@
 #include "net/wire.h"
 
 #include <chrono>
+#include <climits>
 
 namespace bot {
 
@@ -15,6 +16,9 @@ constexpr int kGapMs = 60;
 constexpr int kGapAfterChatMs = 400;
 constexpr int kVerificationMs = 3000;
 constexpr int kRematchDelayMs = 1500;
+// Far more than a game ever has waiting (a move, a draw or win line, a chat
+// line, a rematch): only a peer that makes it owe answers without end gets here.
+constexpr std::size_t kOutboxLimit = 64;
 
 const char *const kGreeting = "Hello, I am the computer. Good luck!";
 } // namespace
@@ -22,16 +26,14 @@ const char *const kGreeting = "Hello, I am the computer. Good luck!";
 Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent)
     : QObject(parent), m_settings(settings), m_listening(listening),
       m_joiner([this](const QString &piece) { receiveMessages({piece}); }), m_hooks(std::move(hooks)),
-      m_bombless(settings.bombless)
+      m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))), m_bombless(settings.bombless)
 {
-    const std::uint64_t seed = settings.seed ? settings.seed
-                                             : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    m_thinker = new Thinker(settings.level, settings.thinkMs, seed, settings.tableBits, this);
-    connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     m_verification.setSingleShot(true);
     m_verification.setInterval(kVerificationMs);
     m_verification.setTimerType(Qt::PreciseTimer);
     connect(&m_verification, &QTimer::timeout, this, &Conversation::verificationDeadline);
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, &Conversation::idleLimitReached);
     m_pace.setSingleShot(true);
     connect(&m_pace, &QTimer::timeout, this, &Conversation::pump);
     m_rematch.setSingleShot(true);
@@ -49,13 +51,15 @@ Conversation::~Conversation() = default;
 
 bool Conversation::thinking() const
 {
-    return m_thinker->busy();
+    return m_thinker && m_thinker->busy();
 }
 
 void Conversation::begin()
 {
     if (!m_listening)
         return; // the listener asks first
+    if (m_hooks.began)
+        m_hooks.began();
     m_hooks.send(wire::versionQuery());
     m_sinceSend.start();
     m_verification.start();
@@ -67,6 +71,18 @@ void Conversation::leave()
         return;
     m_outbox.clear();
     m_hooks.send(wire::quitLine());
+}
+
+void Conversation::end()
+{
+    m_hungUp = true;
+    m_joiner.drop();
+    m_outbox.clear();
+    m_verification.stop();
+    m_idle.stop();
+    m_pace.stop();
+    m_rematch.stop();
+    cancelThinking();
 }
 
 void Conversation::receive(const QString &chunk)
@@ -85,6 +101,7 @@ void Conversation::receiveMessages(const QStringList &messages)
 
 void Conversation::handle(const QString &message)
 {
+    m_lastHeard.start(); // any message at all counts as being there
     // A chat line is only ever shown, whatever words it holds.
     if (message.startsWith(QLatin1String("Chat")))
         return;
@@ -111,7 +128,6 @@ void Conversation::handle(const QString &message)
         return gameEnded();
     case wire::Message::Quit:
         // Only a connecting copy says this, as its window closes.
-        m_hooks.report(QStringLiteral("the opponent has left the game"));
         m_hungUp = true;
         m_hooks.hangUp(QStringLiteral("quit"));
         return;
@@ -129,11 +145,18 @@ void Conversation::handle(const QString &message)
 
 void Conversation::answerVersionQuery()
 {
-    queue(wire::handshakeAnswer(), Kind::Other);
+    // A query that comes before the last answer left would only repeat it.
+    for (const Outgoing &o : m_outbox)
+        if (o.kind == Kind::Answer)
+            return;
+    queue(wire::handshakeAnswer(), Kind::Answer);
     if (m_settings.bombless)
-        queue(wire::bomblessRequest(), Kind::Other);
-    if (!m_listening && !m_ready) {
+        queue(wire::bomblessRequest(), Kind::Answer);
+    if (!m_listening && !m_ready && !m_hungUp) {
         m_ready = true;
+        m_idle.start(m_idleMs);
+        if (m_hooks.began)
+            m_hooks.began();
         greet();
         think(); // player 2 moves first
     }
@@ -143,6 +166,7 @@ void Conversation::peerVerified()
 {
     m_ready = true;
     m_verification.stop();
+    m_idle.start(m_idleMs);
     if (m_settings.bombless)
         queue(wire::bomblessRequest(), Kind::Other);
     greet();
@@ -157,6 +181,21 @@ void Conversation::verificationDeadline()
     m_hooks.send(wire::partingLine());
     m_hungUp = true;
     m_hooks.hangUp(QStringLiteral("no answer to the version query"));
+}
+
+void Conversation::idleLimitReached()
+{
+    if (m_hungUp)
+        return;
+    // Restarting the timer for every message of a flood would cost more than
+    // the flood: it runs out once a limit, and looks when it last heard.
+    const qint64 left = m_idleMs - m_lastHeard.elapsed();
+    if (m_lastHeard.isValid() && left > 0) {
+        m_idle.start(int(left));
+        return;
+    }
+    end();
+    m_hooks.hangUp(QStringLiteral("idle for %1 s").arg(m_settings.idleSeconds));
 }
 
 void Conversation::greet()
@@ -204,7 +243,7 @@ void Conversation::newGame()
     m_endReported = false;
     m_rematch.stop();
     ++m_generation;
-    m_thinker->cancel();
+    cancelThinking();
     // What was queued for the finished game must not reach the new one.
     std::deque<Outgoing> kept;
     for (const Outgoing &o : m_outbox)
@@ -219,26 +258,22 @@ void Conversation::gameEnded()
     if (m_endReported || !m_match.over())
         return;
     m_endReported = true;
-    m_thinker->cancel();
+    cancelThinking();
     ++m_games;
-    QString result, chat;
+    QString chat;
     switch (m_match.result()) {
     case Result::ComputerWon:
-        result = QStringLiteral("computer won");
         chat = QStringLiteral("Good game! Another one?");
         break;
     case Result::PeerWon:
-        result = QStringLiteral("opponent won");
         chat = QStringLiteral("Well played, you won.");
         break;
     default:
-        result = QStringLiteral("draw");
         chat = QStringLiteral("A draw. Another one?");
         break;
     }
-    m_hooks.report(QStringLiteral("game %1: %2 in %3 moves").arg(m_games).arg(result).arg(m_match.drops())
-                   + (m_match.bombsFired() ? QStringLiteral(", %1 bombs fired by the computer").arg(m_match.bombsFired())
-                                           : QString()));
+    m_hooks.report(gameResultLine(m_games, m_match.result(), m_match.drops(), m_match.bombsFired(),
+                                  m_match.peerBombsFired()));
     queue(wire::chatLine(m_settings.nick, chat), Kind::Chat);
     if (m_settings.rematch)
         m_rematch.start();
@@ -248,13 +283,32 @@ void Conversation::think()
 {
     if (!m_ready || m_hungUp || m_match.over() || !m_match.myTurn())
         return;
-    if (m_thinker->busy()) {
+    if (thinking()) {
         if (m_thinkingFor != m_generation)
             m_thinker->cancel(); // decided() comes back for a stale position and starts again
         return;
     }
     m_thinkingFor = m_generation;
-    m_thinker->start(m_match.position(), m_generation);
+    thinker().start(m_match.position(), m_generation);
+}
+
+// Made when first needed: its table is the biggest thing a player costs,
+// and a joiner is asked "VER" before any of it is spent.
+Thinker &Conversation::thinker()
+{
+    if (!m_thinker) {
+        const std::uint64_t seed = m_settings.seed ? m_settings.seed
+                                                   : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+        m_thinker = new Thinker(m_settings.level, m_settings.thinkMs, seed, m_settings.tableBits, this);
+        connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
+    }
+    return *m_thinker;
+}
+
+void Conversation::cancelThinking()
+{
+    if (m_thinker)
+        m_thinker->cancel();
 }
 
 void Conversation::decided(int move, int generation)
@@ -275,6 +329,13 @@ void Conversation::decided(int move, int generation)
 
 void Conversation::queue(const QString &text, Kind kind)
 {
+    if (m_hungUp)
+        return;
+    if (m_outbox.size() >= kOutboxLimit) {
+        end();
+        m_hooks.hangUp(QStringLiteral("send queue full"));
+        return;
+    }
     m_outbox.push_back({text, kind, m_generation});
     pump();
 }
@@ -294,6 +355,29 @@ void Conversation::pump()
         m_sinceSend.start();
         m_lastWasChat = next.kind == Kind::Chat;
     }
+}
+
+namespace {
+QString counted(int n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+} // namespace
+
+QString gameResultLine(int game, Result result, int moves, int ownBombs, int peerBombs)
+{
+    const QString outcome = result == Result::ComputerWon ? QStringLiteral("computer won")
+                            : result == Result::PeerWon   ? QStringLiteral("opponent won")
+                                                          : QStringLiteral("draw");
+    QString line = QStringLiteral("game %1: %2 in ").arg(game).arg(outcome) + counted(moves, "move", "moves");
+    if (ownBombs && peerBombs)
+        line += QStringLiteral(", ") + counted(ownBombs, "bomb", "bombs")
+                + QStringLiteral(" fired by the computer and %1 by the opponent").arg(peerBombs);
+    else if (ownBombs)
+        line += QStringLiteral(", ") + counted(ownBombs, "bomb", "bombs") + QStringLiteral(" fired by the computer");
+    else if (peerBombs)
+        line += QStringLiteral(", ") + counted(peerBombs, "bomb", "bombs") + QStringLiteral(" fired by the opponent");
+    return line;
 }
 
 } // namespace bot

@@ -28,6 +28,7 @@ void Match::reset(bool listening, bool bombless)
     m_ownBombs = m_peerBombs = tg::kBombsPerGame;
     m_drops = 0;
     m_bombsFired = 0;
+    m_peerBombsFired = 0;
     m_result = Result::None;
 }
 
@@ -92,6 +93,7 @@ void Match::peerBomb(const QString &message)
             cell = ' ';
     if (m_peerBombs > 0)
         --m_peerBombs;
+    ++m_peerBombsFired;
     m_myTurn = true;
 }
 

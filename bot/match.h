@@ -49,7 +49,8 @@ public:
     bool over() const { return m_result != Result::None; }
     Result result() const { return m_result; }
     int drops() const { return m_drops; }
-    int bombsFired() const { return m_bombsFired; }
+    int bombsFired() const { return m_bombsFired; }         // by the computer
+    int peerBombsFired() const { return m_peerBombsFired; } // by the opponent
     int ownBombs() const { return m_bombless ? 0 : m_ownBombs; }
     char cell(int column, int row) const { return m_board[column - 1][row - 1]; }
     const char (&board() const)[8][8] { return m_board; }
@@ -66,6 +67,7 @@ private:
     int m_peerBombs = tg::kBombsPerGame;
     int m_drops = 0;
     int m_bombsFired = 0;
+    int m_peerBombsFired = 0;
     Result m_result = Result::None;
 };
 

@@ -18,6 +18,10 @@ CommandLine usageError(const QString &program, const QString &text)
     return result;
 }
 
+// Each player holds a connection, a conversation and a search table.
+constexpr int kMostPlayers = 1000;
+constexpr int kMostIdleSeconds = 86400;
+
 bool number(const QString &text, int low, int high, int *value)
 {
     bool ok = false;
@@ -52,7 +56,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Be the listening copy (player 1, moves second) and serve players one after another."));
+                                    QStringLiteral("Be the listening copy (player 1, moves second) and play everyone who joins, each in a game of their own."));
     const QCommandLineOption connect(QStringLiteral("connect"),
                                      QStringLiteral("Join the copy listening on HOST (player 2, moves first)."), QStringLiteral("HOST"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The TCP port (default 7531)."), QStringLiteral("N"));
@@ -68,7 +72,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing but errors."));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: from the clock)."),
                                   QStringLiteral("N"));
-    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed});
+    const QCommandLineOption players(QStringLiteral("players"),
+                                     QStringLiteral("Games a listening computer plays at once; a joiner beyond them is turned away (default 16)."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption idle(QStringLiteral("idle"),
+                                  QStringLiteral("Let a player go after this many seconds without a message (default 600)."),
+                                  QStringLiteral("SECONDS"));
+    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed, players, idle});
 
     CommandLine result;
     if (!parser.parse(arguments))
@@ -123,6 +133,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
         s.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
             return usageError(program, QStringLiteral("invalid seed '") + parser.value(seed) + QLatin1Char('\''));
+    }
+    if (parser.isSet(players)) {
+        if (!number(parser.value(players), 1, kMostPlayers, &n))
+            return usageError(program, QStringLiteral("--players takes 1 to %1").arg(kMostPlayers));
+        s.players = n;
+    }
+    if (parser.isSet(idle)) {
+        if (!number(parser.value(idle), 1, kMostIdleSeconds, &n))
+            return usageError(program, QStringLiteral("--idle takes 1 to %1 seconds").arg(kMostIdleSeconds));
+        s.idleSeconds = n;
     }
     s.bombless = parser.isSet(bombless);
     s.rematch = parser.isSet(rematch);

@@ -4,9 +4,9 @@
 #include "sockets/Sockets.h"
 #include "sockets/address.h"
 
-#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/socket.h>
 
@@ -15,6 +15,13 @@ namespace bot {
 namespace {
 constexpr int kConnectionAborted = 10053;
 constexpr int kConnectionReset = 10054;
+constexpr int kNoBufferSpace = 10055; // the socket's own send queue overflowed
+
+// All the games' search tables together (one table was 16 MB when the
+// computer played one game at a time).
+constexpr std::uint64_t kTableBudgetBytes = std::uint64_t(128) << 20;
+constexpr std::uint64_t kTableEntryBytes = 16;
+constexpr unsigned kSmallestTableBits = 10;
 
 quint16 localPort(int fd)
 {
@@ -26,33 +33,50 @@ quint16 localPort(int fd)
 }
 } // namespace
 
-Session::Session(const Settings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_sockets(new TSockets(this))
+unsigned tableBitsFor(int players, unsigned maxBits)
 {
-    m_sockets->OnSessionAvailable = [this](QObject *, int) { sessionAvailable(); };
-    m_sockets->OnSessionConnected = [this](QObject *, int) { connected(); };
-    m_sockets->OnDataAvailable = [this](QObject *, int) { dataAvailable(); };
-    m_sockets->OnSessionClosed = [this](QObject *, int) { peerGone(QStringLiteral("closed the connection")); };
-    m_sockets->OnErrorOccurred = [this](QObject *, int socket, int code, const QString &message) {
-        error(socket, code, message);
-    };
+    unsigned bits = maxBits;
+    const std::uint64_t games = std::uint64_t(std::max(players, 1));
+    while (bits > kSmallestTableBits && games * kTableEntryBytes * (std::uint64_t(1) << bits) > kTableBudgetBytes)
+        --bits;
+    return bits;
+}
+
+Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    if (m_settings.listen) {
+        m_settings.tableBits = tableBitsFor(m_settings.players, m_settings.tableBits);
+        m_listener = new TSockets(this);
+        // Room for every player joining at once, and for those to turn away.
+        m_listener->Backlog = std::max(5, m_settings.players + 16);
+        m_listener->OnSessionAvailable = [this](QObject *, int) { sessionAvailable(); };
+        m_listener->OnErrorOccurred = [this](QObject *, int socket, int code, const QString &message) {
+            error(0, socket, code, message);
+        };
+    }
+    m_versionWait.setSingleShot(true);
+    m_versionWait.setInterval(m_settings.versionWaitMs);
+    connect(&m_versionWait, &QTimer::timeout, this, &Session::noVersionQuery);
 }
 
 Session::~Session()
 {
-    delete m_conversation; // before the sockets it talks through
+    for (Player &p : m_players)
+        delete p.conversation; // before the sockets it talks through
 }
 
 bool Session::start()
 {
-    m_sockets->Port = m_settings.port;
     m_starting = true;
-    if (m_settings.listen)
-        m_sockets->Listen();
-    else {
-        m_sockets->IPAddr = m_settings.host;
-        m_sockets->SConnect();
-        if (m_sockets->ConnectedSocket() < 0 && !m_startFailed) {
+    if (m_settings.listen) {
+        m_listener->Port = m_settings.port;
+        m_listener->Listen();
+    } else {
+        Player &player = addPlayer(new TSockets(this));
+        player.sockets->Port = m_settings.port;
+        player.sockets->IPAddr = m_settings.host;
+        player.sockets->SConnect();
+        if (player.sockets->ConnectedSocket() < 0 && !m_startFailed) {
             m_startFailed = true;
             complain(QStringLiteral("cannot connect: no address for ") + m_settings.host);
         }
@@ -60,92 +84,166 @@ bool Session::start()
     m_starting = false;
     if (m_startFailed)
         return false;
-    if (m_settings.listen)
-        report(QStringLiteral("listening on port %1 at level %2").arg(listeningPort()).arg(m_settings.level));
-    else
-        report(QStringLiteral("connecting to %1 port %2 at level %3").arg(m_settings.host, m_settings.port).arg(m_settings.level));
+    if (m_settings.listen) {
+        report(nullptr, QStringLiteral("listening on port %1 at level %2").arg(listeningPort()).arg(m_settings.level));
+    } else {
+        report(nullptr, QStringLiteral("connecting to %1 port %2 at level %3")
+                            .arg(m_settings.host, m_settings.port)
+                            .arg(m_settings.level));
+        m_versionWait.start(); // whether or not the connection is ever made
+    }
     return true;
 }
 
 quint16 Session::listeningPort() const
 {
-    const int socket = m_sockets->ListeningSocket();
+    const int socket = m_listener ? m_listener->ListeningSocket() : -1;
     return socket > 0 ? localPort(socket) : 0;
 }
 
 void Session::leave()
 {
-    if (m_conversation)
-        m_conversation->leave();
+    for (Player &p : m_players)
+        if (p.conversation)
+            p.conversation->leave();
+}
+
+int Session::gamesFinished() const
+{
+    int games = m_games;
+    for (const Player &p : m_players)
+        games += p.conversation ? p.conversation->gamesFinished() : 0;
+    return games;
+}
+
+Conversation *Session::conversation() const
+{
+    for (auto p = m_players.rbegin(); p != m_players.rend(); ++p)
+        if (p->conversation)
+            return p->conversation;
+    return nullptr;
+}
+
+Session::Player *Session::find(int number)
+{
+    for (Player &p : m_players)
+        if (p.number == number)
+            return &p;
+    return nullptr;
+}
+
+Session::Player &Session::addPlayer(TSockets *sockets)
+{
+    Player player;
+    player.number = ++m_peers;
+    player.sockets = sockets;
+    const int number = player.number;
+    sockets->OnSessionConnected = [this, number](QObject *, int) {
+        Player *p = find(number);
+        if (p && !p->conversation)
+            startConversation(*p, false);
+    };
+    sockets->OnDataAvailable = [this, number](QObject *, int) { dataAvailable(number); };
+    sockets->OnSessionClosed = [this, number](QObject *, int) { peerGone(number, QStringLiteral("closed the connection")); };
+    sockets->OnErrorOccurred = [this, number](QObject *, int socket, int code, const QString &message) {
+        error(number, socket, code, message);
+    };
+    m_players.push_back(player);
+    return m_players.back();
 }
 
 void Session::sessionAvailable()
 {
-    if (m_conversation) {
-        // Left waiting in the queue; the next one is served when this one leaves.
-        if (!m_joinerWaiting)
-            report(QStringLiteral("another player waits"));
-        m_joinerWaiting = true;
+    if (playing() >= m_settings.players) {
+        // As a copy with a peer turns a second joiner away: accepted and closed at once.
+        m_listener->TurnAway();
+        report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
         return;
     }
-    acceptPeer();
+    // One notification may stand for many joiners at once: each is asked
+    // "VER" now, not one event-loop turn after another.
+    while (playing() < m_settings.players && m_listener->Accept() >= 0) {
+        auto *sockets = new TSockets(this);
+        sockets->Adopt(*m_listener);
+        startConversation(addPlayer(sockets), true);
+    }
 }
 
-void Session::acceptPeer()
+void Session::startConversation(Player &player, bool listening)
 {
-    if (m_conversation || m_sockets->Accept() < 0)
-        return;
-    startConversation(true);
-}
-
-void Session::connected()
-{
-    if (!m_conversation)
-        startConversation(false);
-}
-
-void Session::startConversation(bool listening)
-{
-    ++m_peers;
+    const int number = player.number;
+    TSockets *sockets = player.sockets;
     Conversation::Hooks hooks{
-        [this](const QString &text) { m_sockets->SetText(text); },
-        [this](const QString &reason) { peerGone(reason); },
-        [this](const QString &line) { report(line); },
+        [sockets](const QString &text) { sockets->SetText(text); },
+        [this, number](const QString &reason) { peerGone(number, reason); },
+        [this, number](const QString &line) { report(find(number), line); },
+        [this, number] {
+            m_versionWait.stop();
+            if (Player *p = find(number))
+                report(p, QStringLiteral("joined: ") + peerAddress(*p->sockets));
+        },
     };
-    m_conversation = new Conversation(m_settings, listening, std::move(hooks), this);
-    report(QStringLiteral("joined: ") + peerAddress());
-    m_conversation->begin();
+    player.conversation = new Conversation(m_settings, listening, std::move(hooks), this);
+    player.conversation->begin();
 }
 
-void Session::dataAvailable()
+void Session::dataAvailable(int number)
 {
-    const QString chunk = m_sockets->GetText(); // once per notification, which re-arms it
-    if (m_conversation)
-        m_conversation->receive(chunk);
-}
-
-void Session::peerGone(const QString &reason)
-{
-    if (!m_conversation)
+    Player *player = find(number);
+    if (!player)
         return;
-    Conversation *gone = m_conversation;
-    m_conversation = nullptr;
-    m_games += gone->gamesFinished();
-    gone->deleteLater(); // it may be the caller
-    m_sockets->Disconnect();
-    report(QStringLiteral("left: ") + reason);
-    if (m_settings.listen) {
-        if (m_joinerWaiting) {
-            m_joinerWaiting = false;
-            QTimer::singleShot(0, this, &Session::acceptPeer);
-        }
-    } else if (!m_ended) {
-        m_ended = true;
-        QTimer::singleShot(0, this, [this] { emit this->finished(0); });
-    }
+    const QString chunk = player->sockets->GetText(); // once per notification, which re-arms it
+    if (player->conversation)
+        player->conversation->receive(chunk);
 }
 
-void Session::error(int socket, int code, const QString &message)
+void Session::peerGone(int number, const QString &reason)
+{
+    const auto it = std::find_if(m_players.begin(), m_players.end(), [number](const Player &p) { return p.number == number; });
+    if (it == m_players.end())
+        return;
+    const Player gone = *it;
+    m_players.erase(it);
+    if (gone.conversation) {
+        m_games += gone.conversation->gamesFinished();
+        gone.conversation->end();
+        gone.conversation->deleteLater(); // it may be the caller
+    }
+    if (gone.sockets->ConnectedSocket() >= 0)
+        gone.sockets->Disconnect();
+    gone.sockets->deleteLater();
+    report(&gone, QStringLiteral("left: ") + reason);
+    if (!m_settings.listen)
+        finish(0);
+}
+
+void Session::noVersionQuery()
+{
+    if (m_settings.listen || m_ended || m_players.empty())
+        return;
+    const Player gone = m_players.front();
+    m_players.clear();
+    if (gone.conversation) {
+        gone.conversation->end();
+        gone.conversation->deleteLater();
+    }
+    if (gone.sockets->ConnectedSocket() >= 0)
+        gone.sockets->Disconnect();
+    gone.sockets->deleteLater();
+    complain(QStringLiteral("no version query from %1 within %2 s").arg(m_settings.host).arg(m_settings.versionWaitMs / 1000.0));
+    finish(1);
+}
+
+void Session::finish(int exitCode)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_versionWait.stop();
+    QTimer::singleShot(0, this, [this, exitCode] { emit finished(exitCode); });
+}
+
+void Session::error(int number, int socket, int code, const QString &message)
 {
     if (m_starting) {
         if (!m_startFailed) // the first failure says it; what follows from it does not
@@ -153,23 +251,31 @@ void Session::error(int socket, int code, const QString &message)
         m_startFailed = true;
         return;
     }
-    if (!m_settings.listen && !m_conversation && !m_ended && socket == m_sockets->ConnectedSocket()) {
+    Player *player = find(number);
+    if (!player)
+        return; // the listener: an accept that found nobody, and the like
+    if (!m_settings.listen && !player->conversation && !m_ended && socket == player->sockets->ConnectedSocket()) {
         // The connection attempt failed.
-        m_ended = true;
+        player->sockets->deleteLater();
+        m_players.clear();
         complain(QStringLiteral("cannot connect: ") + message);
-        QTimer::singleShot(0, this, [this] { emit finished(1); });
+        finish(1);
         return;
     }
-    if (m_conversation && (code == kConnectionReset || code == kConnectionAborted))
-        peerGone(message.toLower());
+    if (code == kConnectionReset || code == kConnectionAborted)
+        peerGone(number, message.toLower());
+    else if (code == kNoBufferSpace)
+        peerGone(number, QStringLiteral("send queue full")); // the socket is closed already
     // Anything else (a send that would block, a socket already gone) changes nothing.
 }
 
-void Session::report(const QString &line) const
+void Session::report(const Player *player, const QString &line) const
 {
     if (m_settings.quiet)
         return;
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    // Many play a listening computer at once: each line says whose it is.
+    const QString whose = player && m_settings.listen ? QStringLiteral("[%1] ").arg(player->number) : QString();
+    std::fprintf(stdout, "%s\n", (whose + line).toLocal8Bit().constData());
     std::fflush(stdout);
 }
 
@@ -179,11 +285,11 @@ void Session::complain(const QString &line) const
     std::fflush(stderr);
 }
 
-QString Session::peerAddress() const
+QString Session::peerAddress(const TSockets &sockets)
 {
     sockets::SocketAddress peer;
     peer.length = sizeof peer.storage;
-    const int fd = m_sockets->ConnectedSocket();
+    const int fd = sockets.ConnectedSocket();
     if (fd < 0 || ::getpeername(fd, peer.data(), &peer.length) != 0)
         return QStringLiteral("unknown address");
     return peer.text();

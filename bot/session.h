@@ -1,16 +1,25 @@
 #pragma once
-// The computer on the network: it listens and serves joiners one after
-// another, or connects to one listening copy, with a conversation for each
-// connection. Socket events come from the TSockets component.
+// The computer on the network: it listens and plays every joiner at once, up
+// to a number of players, each in a game and on a connection of its own; or
+// it connects to one listening copy. Socket events come from TSockets
+// components: one that listens, and one for each connection.
 #include "bot/settings.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
 
 class TSockets;
 
 namespace bot {
 
 class Conversation;
+
+// The search table's size for each of `players` games, so that all their
+// tables together stay within the computer's budget; at most maxBits.
+unsigned tableBitsFor(int players, unsigned maxBits);
 
 class Session : public QObject {
     Q_OBJECT
@@ -25,9 +34,11 @@ public:
     // Says goodbye as a connecting copy does, then closes.
     void leave();
 
-    int gamesFinished() const { return m_games; }
+    int gamesFinished() const;
     int peersServed() const { return m_peers; }
-    Conversation *conversation() const { return m_conversation; }
+    int playing() const { return int(m_players.size()); }
+    // The newest player's conversation (the only one while one plays).
+    Conversation *conversation() const;
 
 signals:
     // The session is over: the connecting side lost its connection, or the
@@ -35,25 +46,33 @@ signals:
     void finished(int exitCode);
 
 private:
+    struct Player {
+        int number = 0; // counts joiners from 1; names the player in the output
+        TSockets *sockets = nullptr;
+        Conversation *conversation = nullptr;
+    };
+
     void sessionAvailable();
-    void acceptPeer();
-    void connected();
-    void startConversation(bool listening);
-    void dataAvailable();
-    void peerGone(const QString &reason);
-    void error(int socket, int code, const QString &message);
-    void report(const QString &line) const;   // stdout, unless quiet
-    void complain(const QString &line) const; // stderr, always
-    QString peerAddress() const;
+    Player &addPlayer(TSockets *sockets);
+    void startConversation(Player &player, bool listening);
+    void dataAvailable(int number);
+    void peerGone(int number, const QString &reason);
+    void error(int number, int socket, int code, const QString &message);
+    void noVersionQuery();
+    void finish(int exitCode);
+    Player *find(int number);
+    void report(const Player *player, const QString &line) const; // stdout, unless quiet
+    void complain(const QString &line) const;                     // stderr, always
+    static QString peerAddress(const TSockets &sockets);
 
     Settings m_settings;
-    TSockets *m_sockets;
-    Conversation *m_conversation = nullptr;
+    TSockets *m_listener = nullptr;
+    std::vector<Player> m_players;
+    QTimer m_versionWait; // the connecting side's wait for "VER"
     bool m_starting = false;
     bool m_startFailed = false;
-    bool m_joinerWaiting = false;
     bool m_ended = false;
-    int m_games = 0;
+    int m_games = 0; // of players who have left
     int m_peers = 0;
 };
 

@@ -17,6 +17,9 @@ struct Settings {
     bool quiet = false;
     std::uint64_t seed = 0;    // 0: from the clock
     unsigned tableBits = 20;   // the search's table: 2^bits entries of 16 bytes
+    int players = 16;          // games a listening computer plays at once
+    int idleSeconds = 600;     // a player silent this long is let go
+    int versionWaitMs = 10000; // a connecting computer gives up without "VER" by then
 };
 
 } // namespace bot

@@ -5,12 +5,19 @@
 # opponent's figures (search speed, depth in one second, the exact solver, the strength ladder).
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
 #        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--only SECTION]
+#        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
-compile build-bench tumblegrid_bench bot_bench
+compile build-bench tumblegrid_bench bot_bench bot_server_bench
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 bench=$root/build-bench/bench/tumblegrid_bench
+if [ "${1:-}" = --server ]; then
+  shift
+  # Four cores, as the computer's goals are stated for; fewer if the machine has them.
+  cores=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+  exec taskset -c "0-$(( cores - 1 ))" "$root/build-bench/bench/bot_server_bench" "$@"
+fi
 if [ "${1:-}" = --bot ]; then
   shift
   QT_QPA_PLATFORM=offscreen exec "$root/build-bench/bench/bot_bench" "$@"

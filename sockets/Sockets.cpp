@@ -153,7 +153,7 @@ void TSockets::Listen()
         ReportError(-1, QStringLiteral("socket"), service().lastError());
     if (service().bind(ListeningSocket_, SocketAddress) != 0)
         ReportError(ListeningSocket_, QStringLiteral("Bind"), service().lastError());
-    if (service().listen(ListeningSocket_, 5) != 0)
+    if (service().listen(ListeningSocket_, Backlog) != 0)
         ReportError(ListeningSocket_, QStringLiteral("Listen"), service().lastError());
     if (NonBlocking()) {
         if (service().asyncSelect(ListeningSocket_, this, kReadWriteAcceptClose) != 0)
@@ -210,6 +210,17 @@ void TSockets::TurnAway()
     const int socket = service().accept(ListeningSocket_, &peer);
     if (socket >= 0)
         service().closesocket(socket);
+}
+
+void TSockets::Adopt(TSockets &From)
+{
+    const int socket = From.ConnectedSocket_;
+    From.ConnectedSocket_ = -1;
+    ReleaseFinishedConnection();
+    ConnectedSocket_ = socket;
+    SocketAddress = From.SocketAddress;
+    if (socket >= 0 && NonBlocking())
+        service().asyncSelect(socket, this, kReadWriteAcceptClose);
 }
 
 void TSockets::SConnect()

@@ -52,6 +52,14 @@ public:
     // leaving the current connection alone; the joiner sees an ordinary close.
     void TurnAway();
 
+    // Joiners the kernel holds for Accept (the listen backlog); read by Listen.
+    // A program that serves many at once needs more than the game's one peer.
+    int Backlog = 5;
+    // Takes over the connection From has just accepted, with its events, and
+    // leaves From without one: a listener can hand each joiner to a component
+    // of its own.
+    void Adopt(TSockets &From);
+
     int ConnectedSocket() const;  int ListeningSocket() const;   // read-only views for tests/diagnostics
     static QString ErrorText(int code);
 

@@ -181,6 +181,9 @@ private slots:
     void aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth();
     void theComputerStartsTheNextGameItselfWhenAskedTo();
     void aCopyThatQuitsMakesRoomForTheNextJoiner();
+    void twoCopiesPlayTheComputerAtOnce();
+    void theResultLineCountsEachSidesBombs_data();
+    void theResultLineCountsEachSidesBombs();
     void anUnverifiedPeerIsDroppedAfterThreeSeconds();
     void anIllegalMoveIsRefusedAndTheConnectionClosed_data();
     void anIllegalMoveIsRefusedAndTheConnectionClosed();
@@ -379,22 +382,84 @@ void BotWireTest::theComputerStartsTheNextGameItselfWhenAskedTo()
 void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
 {
     SeamRecorders seams;
-    bot::Session computer(botSettings(4));
+    bot::Settings s = botSettings(4);
+    s.players = 1;
+    bot::Session computer(s);
     QVERIFY(computer.start());
     auto first = makeCopy();
     connectTo(*first, computer.listeningPort());
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
-    // A second player knocks while the first plays: it waits its turn.
+    // A second player knocks while the only place is taken: turned away at once.
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
-    QTest::qWait(200);
-    QCOMPARE(second->State.PeerVerified, '\0');
-    QVERIFY(!lines(second->Memo2).isEmpty());
+    QVERIFY(waitUntil([&] { return lines(second->Memo2).contains(QStringLiteral("The server has disconnected you.")); }));
+    QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
+    QVERIFY(waitUntil([&] { return computer.playing() == 0; }));
+    auto third = makeCopy();
+    connectTo(*third, computer.listeningPort());
     QVERIFY(waitUntil([&] { return computer.peersServed() == 2 && computer.conversation()
                                    && computer.conversation()->ready(); }));
     QCOMPARE(computer.conversation()->match().drops(), 0);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+}
+
+void BotWireTest::twoCopiesPlayTheComputerAtOnce()
+{
+    SeamRecorders seams;
+    bot::Settings s = botSettings(14);
+    s.level = 1;
+    s.thinkMs = 20;
+    bot::Session computer(s);
+    QVERIFY(computer.start());
+    auto first = makeCopy();
+    auto second = makeCopy();
+    first->show();
+    second->show();
+    connectTo(*first, computer.listeningPort());
+    connectTo(*second, computer.listeningPort());
+    QVERIFY(waitUntil([&] { return computer.playing() == 2; }));
+    // The same column on both: each board is its own, and each gets its answer.
+    for (TForm1 *copy : {first.get(), second.get()}) {
+        QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
+        QVERIFY(press(copy->ColumnButton(4)));
+    }
+    for (TForm1 *copy : {first.get(), second.get()}) {
+        QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
+        QCOMPARE(copy->State.cell(4, 8), '2');
+        QVERIFY(!lines(copy->Memo2).join('\n').contains(QLatin1String("hacker")));
+    }
+    QCOMPARE(computer.peersServed(), 2);
+    QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
+}
+
+void BotWireTest::theResultLineCountsEachSidesBombs_data()
+{
+    QTest::addColumn<int>("result"); // bot::Result
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("peer");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("no bombs") << int(bot::Result::Draw) << 64 << 0 << 0 << QStringLiteral("game 3: draw in 64 moves");
+    QTest::newRow("one move") << int(bot::Result::PeerWon) << 1 << 0 << 0 << QStringLiteral("game 3: opponent won in 1 move");
+    QTest::newRow("one of its own") << int(bot::Result::ComputerWon) << 20 << 1 << 0
+                                    << QStringLiteral("game 3: computer won in 20 moves, 1 bomb fired by the computer");
+    QTest::newRow("three of its own") << int(bot::Result::ComputerWon) << 20 << 3 << 0
+                                      << QStringLiteral("game 3: computer won in 20 moves, 3 bombs fired by the computer");
+    QTest::newRow("the opponent's only") << int(bot::Result::PeerWon) << 20 << 0 << 1
+                                         << QStringLiteral("game 3: opponent won in 20 moves, 1 bomb fired by the opponent");
+    QTest::newRow("both sides'") << int(bot::Result::Draw) << 30 << 1 << 2
+                                 << QStringLiteral("game 3: draw in 30 moves, 1 bomb fired by the computer and 2 by the opponent");
+}
+
+void BotWireTest::theResultLineCountsEachSidesBombs()
+{
+    QFETCH(int, result);
+    QFETCH(int, moves);
+    QFETCH(int, own);
+    QFETCH(int, peer);
+    QFETCH(QString, line);
+    QCOMPARE(bot::gameResultLine(3, bot::Result(result), moves, own, peer), line);
 }
 
 void BotWireTest::anUnverifiedPeerIsDroppedAfterThreeSeconds()
@@ -625,6 +690,11 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
     QTest::newRow("a nickname with a bomb in it") << QStringList{"--listen", "--nick", "Bomb:4"} << 2;
     QTest::newRow("a nickname with a carriage return") << QStringList{"--listen", "--nick", "a\rb"} << 2;
     QTest::newRow("a stray argument") << QStringList{"--listen", "extra"} << 2;
+    QTest::newRow("serving many, each let go when silent")
+        << QStringList{"--listen", "--players", "32", "--idle", "30", "--seed", "9"} << -1;
+    QTest::newRow("no players") << QStringList{"--listen", "--players", "0"} << 2;
+    QTest::newRow("no idle time") << QStringList{"--listen", "--idle", "0"} << 2;
+    QTest::newRow("an idle time that is no number") << QStringList{"--listen", "--idle", "soon"} << 2;
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
@@ -640,6 +710,12 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.level, tg::kTopLevel);
         QCOMPARE(line.settings.thinkMs, 1000);
         QCOMPARE(line.settings.nick, QStringLiteral("Computer"));
+        QCOMPARE(line.settings.players, 16);
+        QCOMPARE(line.settings.idleSeconds, 600);
+    }
+    if (exitCode == -1 && arguments.contains(QLatin1String("--players"))) {
+        QCOMPARE(line.settings.players, 32);
+        QCOMPARE(line.settings.idleSeconds, 30);
     }
     if (arguments.contains(QLatin1String("--version")))
         QCOMPARE(line.standardOut, QStringLiteral("tumblegrid-bot " TUMBLEGRID_VERSION "\n"));

@@ -1,0 +1,361 @@
+// The computer as a server: the real program over loopback, with scripted
+// peers that flood it, sit silent, crowd it or leave, and check what it
+// sends and the lines it prints for its operator.
+#include "net/wire.h"
+#include "support/peer.h"
+#include "support/raw_peer.h"
+#include "support/wait.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
+const QByteArray kGreeting = "Chat<Computer> ";
+const QByteArray kMoveTail = "[redraw|Show\r";
+
+// tumblegrid-bot in a process of its own, its output collected line by line.
+class BotProgram {
+public:
+    explicit BotProgram(const QStringList &arguments)
+    {
+        m_process.start(QStringLiteral(TUMBLEGRID_BOT_PROGRAM), arguments);
+    }
+    ~BotProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    QStringList lines()
+    {
+        m_out += m_process.readAllStandardOutput();
+        return QString::fromLatin1(m_out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString errors()
+    {
+        m_err += m_process.readAllStandardError();
+        return QString::fromLatin1(m_err);
+    }
+    // The first line holding `part`; empty if none comes within ms.
+    QString waitForLine(const QString &part, int ms = 5000)
+    {
+        QString found;
+        waitUntil([&] {
+            for (const QString &line : lines())
+                if (line.contains(part)) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        }, ms);
+        return found;
+    }
+    // The port its "listening on port N at level L" line names, 0 if none comes.
+    quint16 waitListening()
+    {
+        const QString line = waitForLine(QStringLiteral("listening on port "));
+        const auto m = QRegularExpression(QStringLiteral("^listening on port (\\d+) at level \\d$")).match(line);
+        return m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
+    }
+    bool waitFinished(int ms)
+    {
+        return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, ms);
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+QStringList listenArguments(const QStringList &more = {})
+{
+    return QStringList{"--listen", "--port", "0", "--think", "20", "--seed", "1"} + more;
+}
+
+// A peer that has given the handshake answer and seen the greeting.
+bool verify(ScriptedPeer &peer, quint16 port)
+{
+    if (!peer.connectTo(port) || !peer.waitFor("VER\r"))
+        return false;
+    peer.send(kAnswer);
+    return peer.waitFor(kGreeting);
+}
+
+} // namespace
+
+class BotServerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aFloodOfVersionQueriesLeavesNoBacklogOfAnswers_data();
+    void aFloodOfVersionQueriesLeavesNoBacklogOfAnswers();
+    void aPeerThatOverfillsTheSendQueueIsLetGoAndTheNextIsServed();
+    void aSilentPlayerIsLetGoAfterTheIdleLimit_data();
+    void aSilentPlayerIsLetGoAfterTheIdleLimit();
+    void aConnectingComputerGivesUpWhenNoVersionQueryComes_data();
+    void aConnectingComputerGivesUpWhenNoVersionQueryComes();
+    void aConnectingComputerLeavesAListenerThatFallsSilent();
+    void playersAreServedAtOnceEachInAGameOfItsOwn();
+    void aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce();
+    void aPlayerWhoQuitsIsReportedInOneLine();
+    void aConnectingComputerSaysJoinedOnlyWhenItsGameBegins();
+    void theResultLineCountsTheOpponentsBombs_data();
+    void theResultLineCountsTheOpponentsBombs();
+};
+
+void BotServerTest::aFloodOfVersionQueriesLeavesNoBacklogOfAnswers_data()
+{
+    QTest::addColumn<bool>("verifiedFirst");
+    QTest::newRow("a verified player") << true;
+    QTest::newRow("a peer that never answers") << false;
+}
+
+void BotServerTest::aFloodOfVersionQueriesLeavesNoBacklogOfAnswers()
+{
+    QFETCH(bool, verifiedFirst);
+    BotProgram bot(listenArguments());
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    ScriptedPeer peer;
+    if (verifiedFirst) {
+        QVERIFY(verify(peer, port));
+    } else {
+        QVERIFY(peer.connectTo(port));
+        QVERIFY(peer.waitFor("VER\r"));
+    }
+    // Forty thousand queries as fast as the socket takes them.
+    const QByteArray flood = QByteArray("VER\r").repeated(2000);
+    for (int i = 0; i < 20; ++i)
+        peer.send(flood);
+    QTest::qWait(1500); // what was owed has left by now
+    peer.received.clear();
+    QTest::qWait(800);
+    QCOMPARE(peer.received.count(kAnswer), 0);
+    if (!verifiedFirst)
+        return;
+    // Its move is not stuck behind answers either.
+    peer.send("4:8,2[redraw|Show\r");
+    QVERIFY(peer.waitFor(kMoveTail, 2000));
+}
+
+void BotServerTest::aPeerThatOverfillsTheSendQueueIsLetGoAndTheNextIsServed()
+{
+    BotProgram bot(listenArguments({"--level", "1"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    ScriptedPeer peer;
+    QVERIFY(verify(peer, port));
+    // A hundred games won and restarted in one chunk: each owes it a win
+    // line and a chat line, far more than a game ever has waiting.
+    const QByteArray game = "1:8,2[redraw|Show\r1:7,2[redraw|Show\r1:6,2[redraw|Show\r1:5,2[redraw|Show\rAGAIN\r";
+    peer.send(game.repeated(100));
+    QVERIFY(peer.waitDisconnected(3000));
+    QVERIFY(!bot.waitForLine(QStringLiteral("left: ")).isEmpty());
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(port));
+    QVERIFY(next.waitFor("VER\r", 2000));
+}
+
+void BotServerTest::aSilentPlayerIsLetGoAfterTheIdleLimit_data()
+{
+    QTest::addColumn<int>("talkingMs"); // chats every 300 ms for this long, then falls silent
+    QTest::newRow("silent from the start") << 0;
+    QTest::newRow("chatting, then silent") << 1500;
+}
+
+void BotServerTest::aSilentPlayerIsLetGoAfterTheIdleLimit()
+{
+    QFETCH(int, talkingMs);
+    BotProgram bot(listenArguments({"--idle", "1"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    ScriptedPeer peer;
+    QVERIFY(verify(peer, port));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 silentFrom = 0;
+    while (clock.elapsed() < talkingMs) {
+        peer.send("Chat<x> still here");
+        silentFrom = clock.elapsed();
+        QTest::qWait(300);
+        QVERIFY2(peer.connected(), "let go while it talked");
+    }
+    QVERIFY(peer.waitDisconnected(3000));
+    QVERIFY(clock.elapsed() - silentFrom >= 900);
+    QVERIFY(bot.waitForLine(QStringLiteral("left: ")).contains(QLatin1String("idle")));
+    // The slot is free again.
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(port));
+    QVERIFY(next.waitFor("VER\r", 2000));
+}
+
+void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes_data()
+{
+    QTest::addColumn<bool>("accepts");
+    QTest::newRow("a listener that accepts and says nothing") << true;
+    QTest::newRow("a listener that never accepts") << false;
+}
+
+void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
+{
+    QFETCH(bool, accepts);
+    ScriptedPeer silent;
+    sockettest::StalledListener stalled;
+    quint16 port = 0;
+    if (accepts) {
+        QVERIFY(silent.listen(0));
+        port = silent.port();
+    } else {
+        port = stalled.port();
+    }
+    QVERIFY(port != 0);
+    QElapsedTimer clock;
+    clock.start();
+    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(port), "--think", "20"});
+    if (accepts)
+        QVERIFY(silent.waitConnected());
+    QVERIFY(bot.waitFinished(15000));
+    QVERIFY(clock.elapsed() >= 9500);
+    QCOMPARE(bot.process().exitCode(), 1);
+    QVERIFY2(bot.errors().contains(QLatin1String("no version query")), qPrintable(bot.errors()));
+    if (accepts)
+        QVERIFY(silent.waitDisconnected());
+}
+
+void BotServerTest::aConnectingComputerLeavesAListenerThatFallsSilent()
+{
+    ScriptedPeer listener;
+    QVERIFY(listener.listen(0));
+    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(listener.port()), "--think", "20", "--idle", "1"});
+    QVERIFY(listener.waitConnected());
+    QElapsedTimer clock;
+    clock.start();
+    listener.send("VER\r"); // the last it hears
+    QVERIFY(listener.waitFor(kMoveTail)); // it answered and moved first
+    QVERIFY(bot.waitFinished(5000));
+    QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(bot.process().exitCode(), 0);
+    QVERIFY(bot.waitForLine(QStringLiteral("left: ")).contains(QLatin1String("idle")));
+    QVERIFY(listener.waitDisconnected());
+}
+
+void BotServerTest::playersAreServedAtOnceEachInAGameOfItsOwn()
+{
+    BotProgram bot(listenArguments({"--players", "3"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    std::vector<std::unique_ptr<ScriptedPeer>> players;
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(std::make_unique<ScriptedPeer>());
+        QVERIFY(players.back()->connectTo(port));
+    }
+    for (auto &p : players) {
+        QVERIFY(p->waitFor("VER\r", 1000)); // nobody waits for another's game
+        p->send(kAnswer);
+    }
+    for (auto &p : players)
+        QVERIFY(p->waitFor(kGreeting));
+    // The same first move from each: on one shared board the second would be illegal.
+    for (auto &p : players)
+        p->send("4:8,2[redraw|Show\r");
+    for (auto &p : players) {
+        QVERIFY(p->waitFor(kMoveTail, 3000));
+        QVERIFY(!p->received.contains("Hackers"));
+        QVERIFY(p->connected());
+    }
+    QCOMPARE(bot.lines().filter(QStringLiteral("joined: 127.0.0.1:")).size(), 3);
+}
+
+void BotServerTest::aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce()
+{
+    BotProgram bot(listenArguments({"--players", "2"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    ScriptedPeer first, second;
+    QVERIFY(verify(first, port));
+    QVERIFY(verify(second, port));
+    ScriptedPeer third;
+    QVERIFY(third.connectTo(port));
+    QVERIFY(third.waitDisconnected(1000));
+    QCOMPARE(third.received, QByteArray());
+    QVERIFY(!bot.waitForLine(QStringLiteral("turned away")).isEmpty());
+    // One leaves: the next joiner gets its place.
+    first.send("QUIT\r");
+    QVERIFY(first.waitDisconnected());
+    ScriptedPeer fourth;
+    QVERIFY(fourth.connectTo(port));
+    QVERIFY(fourth.waitFor("VER\r", 1000));
+    QVERIFY(second.connected());
+}
+
+void BotServerTest::aPlayerWhoQuitsIsReportedInOneLine()
+{
+    BotProgram bot(listenArguments());
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    ScriptedPeer peer;
+    QVERIFY(verify(peer, port));
+    peer.send("QUIT\r");
+    QVERIFY(peer.waitDisconnected());
+    QVERIFY(bot.waitForLine(QStringLiteral("left: ")).endsWith(QLatin1String("left: quit")));
+    QTest::qWait(100);
+    QCOMPARE(bot.lines().filter(QStringLiteral("left the game")), QStringList());
+}
+
+void BotServerTest::aConnectingComputerSaysJoinedOnlyWhenItsGameBegins()
+{
+    // A listening copy that already has a player leaves a second joiner
+    // connected but unasked: that one has joined no game.
+    ScriptedPeer listener;
+    QVERIFY(listener.listen(0));
+    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(listener.port()), "--think", "20"});
+    QVERIFY(listener.waitConnected());
+    QVERIFY(!bot.waitForLine(QStringLiteral("connecting to")).isEmpty());
+    QTest::qWait(500);
+    QCOMPARE(bot.lines().filter(QStringLiteral("joined")), QStringList());
+    listener.send("VER\r");
+    QVERIFY(listener.waitFor(kAnswer));
+    QCOMPARE(bot.waitForLine(QStringLiteral("joined")),
+             QStringLiteral("joined: 127.0.0.1:%1").arg(listener.port()));
+}
+
+void BotServerTest::theResultLineCountsTheOpponentsBombs_data()
+{
+    QTest::addColumn<int>("bombs");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("one bomb") << 1 << QStringLiteral("game 1: opponent won in 1 move, 1 bomb fired by the opponent");
+    QTest::newRow("two bombs") << 2 << QStringLiteral("game 1: opponent won in 2 moves, 2 bombs fired by the opponent");
+}
+
+void BotServerTest::theResultLineCountsTheOpponentsBombs()
+{
+    QFETCH(int, bombs);
+    QFETCH(QString, ending);
+    // Bombless: the computer fires none itself, so the line is known.
+    BotProgram bot(listenArguments({"--bombless"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    ScriptedPeer peer;
+    QVERIFY(verify(peer, port));
+    for (int i = 0; i < bombs; ++i) {
+        const int before = peer.received.count(kMoveTail);
+        peer.send(QByteArray("Bomb:") + QByteArray::number(3 + i) + "\r");
+        QVERIFY(waitUntil([&] { return peer.received.count(kMoveTail) > before; }));
+    }
+    peer.send("Win:Player 2 has won!\r");
+    QVERIFY2(bot.waitForLine(QStringLiteral("game 1: ")).endsWith(ending), qPrintable(bot.lines().join('\n')));
+}
+
+QTEST_MAIN(BotServerTest)
+#include "tst_bot_server.moc"
