@@ -61,6 +61,7 @@ void TForm1::PeerAnnouncedWin(const QString &chunk)
         addWrapping(s.Player1Wins, 1);
     addWrapping(s.GamesPlayed, 1);
     CreditWinToOwnPlayer(); // the column buttons stay as the winner's last move left them
+    MarkWinningLine(s.PlayerNumber == QLatin1String("1") ? '1' : '2'); // the line comes to the winner's copy
 }
 
 void TForm1::PeerChatted(const QString &chunk)
@@ -195,6 +196,7 @@ void TForm1::PeerMove(const QString &chunk)
         return;
     }
     Disc(c, r)->setBrushColor(listening ? clRed : clBlack);
+    MarkLastReceived(c, r);
     WinTest();
     s.MoveRejected = QStringLiteral("N");
 }
