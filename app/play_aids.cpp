@@ -44,6 +44,7 @@ void TForm1::AddPlayAids()
     QPalette palette = TurnLabel->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     TurnLabel->setPalette(palette);
+    TurnLabel->setAccessibleName(QStringLiteral("Whose turn"));
     TurnLabel->lower();
     TurnLabel->hide();
     auto *watcher = new TurnWatcher(*this);

@@ -60,7 +60,7 @@ void TForm1::ShowWhoseTurn()
 {
     const QString text = turnText(whoseTurn(*this));
     TurnLabel->setText(text);
-    TurnLabel->setAccessibleName(text);
+    TurnLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Whose turn") : text);
     // The host field takes this place while there is no game.
     TurnLabel->setVisible(!text.isEmpty() && !Edit1->isVisibleTo(this));
 }
