@@ -2,6 +2,8 @@
 
 #include "app/form1.h"
 
+#include <QAccessibleWidget>
+
 namespace {
 
 struct Entry {
@@ -87,10 +89,50 @@ void describeDisc(TShape &disc, int column, int row)
     disc.setAccessibleDescription(contents.left(1).toUpper() + contents.mid(1));
 }
 
+// A figure is a picture to a reader, unless it takes presses (the bomb
+// discs): then it is a button that a reader can press.
+class AccessibleShape : public QAccessibleWidget {
+public:
+    explicit AccessibleShape(TShape *shape) : QAccessibleWidget(shape) {}
+    QAccessible::Role role() const override
+    {
+        return shape()->onMouseDown ? QAccessible::Button : QAccessible::Graphic;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (shape()->onMouseDown)
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && shape()->onMouseDown)
+            shape()->onMouseDown();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TShape *shape() const { return static_cast<TShape *>(widget()); }
+};
+
+QAccessibleInterface *shapeInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TShape") && object && object->isWidgetType())
+        return new AccessibleShape(static_cast<TShape *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 void applyAccessibleNames(TForm1 &form)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(shapeInterface);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     for (const Entry &entry : kNames) {
         const QString objectName = QString::fromLatin1(entry.control);
         QWidget *control = objectName == form.objectName() ? &form : form.findChild<QWidget *>(objectName);

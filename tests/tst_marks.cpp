@@ -154,6 +154,8 @@ private slots:
     void aListeningCopyLogsThePortItListensOn();
     void everyControlHasANameAndADescriptionForAReader();
     void aDiscTellsAReaderItsCellAndWhatIsInIt();
+    void aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb_data();
+    void aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb();
     void aBombCanBeChosenArmedAndFiredFromTheKeyboard();
 };
 
@@ -431,6 +433,37 @@ void MarksTest::aDiscTellsAReaderItsCellAndWhatIsInIt()
              QStringLiteral("Black disc, player 1, the opponent's last disc"));
     QVERIFY(seat.deliver("Bomb:3\r"));
     QCOMPARE(accessibleText(copy.Disc(3, 7), QAccessible::Name), QStringLiteral("Column 3, row 7: empty"));
+}
+
+void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb_data()
+{
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("pressable");
+    QTest::newRow("a board disc is a picture") << "Shape3" << int(QAccessible::Graphic) << false;
+    QTest::newRow("the legend's disc is a picture") << "Shape65" << int(QAccessible::Graphic) << false;
+    QTest::newRow("a bomb disc is a button") << "Shape68" << int(QAccessible::Button) << true;
+}
+
+void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
+{
+    QFETCH(QString, figure);
+    QFETCH(int, role);
+    QFETCH(bool, pressable);
+    SeamRecorders rec;
+    auto form = makeCopy();
+    auto *shape = form->findChild<TShape *>(figure);
+    QVERIFY(shape);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(shape);
+    QVERIFY(face);
+    QCOMPARE(int(face->role()), role);
+    QAccessibleActionInterface *actions = face->actionInterface();
+    QCOMPARE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
+    if (pressable) {
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(form->State.BombChoice, 2);
+        QVERIFY(shown(*form, form->BitBtn13));
+    }
 }
 
 void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
