@@ -157,6 +157,7 @@ private slots:
     void aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb_data();
     void aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb();
     void aBombCanBeChosenArmedAndFiredFromTheKeyboard();
+    void chatAndPlayAgainAreReachedAndUsedFromTheKeyboard();
 };
 
 void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain_data()
@@ -494,6 +495,34 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     QTest::keyClick(&copy, Qt::Key_5, Qt::AltModifier);
     QVERIFY(seat.peer.waitFor("Bomb:5\r"));
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
+}
+
+void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
+{
+    SeamRecorders rec;
+    Seat seat;
+    QVERIFY(seat.asConnector());
+    TForm1 &copy = *seat.copy;
+    copy.BitBtn15->click();
+    copy.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&copy));
+    copy.activateWindow();
+    copy.CheckBox2->setFocus(); // the last control before the chat in the Tab order
+    QTRY_COMPARE(QApplication::focusWidget(), copy.CheckBox2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat box
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat input
+    QCOMPARE(QApplication::focusWidget(), copy.Memo4);
+    QTest::keyClicks(copy.Memo4, QStringLiteral("hi"));
+    QTest::keyClick(copy.Memo4, Qt::Key_Return);
+    QVERIFY(seat.peer.waitFor("Chat"));
+
+    QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), copy.BitBtn3);
+    seat.peer.received.clear();
+    QTest::keyClick(copy.BitBtn3, Qt::Key_Space);
+    QVERIFY(seat.peer.waitFor("AGAIN\r"));
 }
 
 QTEST_MAIN(MarksTest)
