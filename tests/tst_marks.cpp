@@ -482,6 +482,16 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), copy.Shape67);
+    // The focused disc shows it: a light frame along its top edge, which the others lack.
+    const auto framed = [](TShape *bomb) {
+        const QImage image = bomb->grab().toImage();
+        int light = 0;
+        for (int x = 0; x < image.width(); ++x)
+            light += whitish(image.pixelColor(x, 0)) ? 1 : 0;
+        return light > image.width() / 4;
+    };
+    QVERIFY(framed(copy.Shape67));
+    QVERIFY(!framed(copy.Shape68));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), copy.Shape68);
     QTest::keyClick(copy.Shape68, Qt::Key_Space); // chooses the second bomb
