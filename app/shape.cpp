@@ -133,8 +133,9 @@ void TShape::paintEvent(QPaintEvent *)
             drawFocus(painter);
         return;
     }
-    // The 64 discs of the board come in three looks: an antialiased ellipse
-    // costs far more than a copy, so each look is drawn once and copied.
+    // The 64 discs of the board come in a few looks (three colours, with or
+    // without a mark): an antialiased ellipse costs far more than a copy, so
+    // each look is drawn once and copied.
     const qreal ratio = devicePixelRatioF();
     const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7:%8")
                             .arg(int(m_kind))

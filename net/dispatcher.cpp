@@ -61,7 +61,7 @@ void TForm1::PeerAnnouncedWin(const QString &chunk)
         addWrapping(s.Player1Wins, 1);
     addWrapping(s.GamesPlayed, 1);
     CreditWinToOwnPlayer(); // the column buttons stay as the winner's last move left them
-    MarkWinningLine(s.PlayerNumber == QLatin1String("1") ? '1' : '2'); // the line comes to the winner's copy
+    MarkWinningLine(s.PlayerNumber == QLatin1String("1") ? '1' : '2'); // this is the winner's copy
 }
 
 void TForm1::PeerChatted(const QString &chunk)
