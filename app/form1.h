@@ -96,6 +96,8 @@ public:
     // Timers
     QTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
+    // Whose turn it is, in words (app/whose_turn.cpp)
+    QLabel *TurnLabel = nullptr;
 
     // The handlers, each defined in the file of its subsystem.
     // Start-up and end (app/form1_lifecycle.cpp)
@@ -158,11 +160,19 @@ public:
     // does (app/computer_play.cpp).
     void LeaveSession();
 
+    // What a player sees of the game's course (app/marks.cpp, app/whose_turn.cpp):
+    // the discs of the winning line, the opponent's last disc, whose turn it is.
+    void MarkWinningLine(char player);
+    void MarkLastReceived(int column, int row);
+    void ShowWhoseTurn();
+    void WaitingForAPlayer(); // a listening copy with nobody says where it listens
+
     // The boxes from the peer's side: one at a time, one per flood, a few a minute.
     const seams::PeerBoxGate &PeerBoxes() const { return m_peerBoxes; }
 
 private:
     void BuildControls();   // app/form1_build.cpp
+    void AddPlayAids();     // app/play_aids.cpp: turn words, board clicks, names for readers
     void ConnectHandlers(); // app/form1_lifecycle.cpp
     // Status log (app/options_panel.cpp)
     void StatusLog(const QString &line);

@@ -163,6 +163,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     ConnectHandlers();
     new ComputerPlay(*this);
     installHelpAndKeys(*this);
+    AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
     FormCreate(this);
 }
@@ -222,7 +223,9 @@ void TForm1::BuildControls()
     Button1->hide();
 
     // Play Again
-    PLACE(BitBtn3, new TBitBtn(this, Glyph::None), 144, 168, 169, 137);
+    // Above the board, where the column buttons stand, so that the finished
+    // game and its marked line stay in sight.
+    PLACE(BitBtn3, new TBitBtn(this, Glyph::None), 120, 16, 217, 25);
     BitBtn3->setText(QStringLiteral("&Play Again"));
     BitBtn3->hide();
 

@@ -1,9 +1,14 @@
 #include "app/shape.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+
+namespace {
+const QColor kWinMarkColour(0xFF, 0xD7, 0x00); // gold
+}
 
 TShape::TShape(QWidget *parent, Kind kind) : QWidget(parent), m_kind(kind) {}
 
@@ -11,7 +16,28 @@ void TShape::setBrushColor(TColor color)
 {
     if (m_brushColor != color) {
         m_brushColor = color;
+        m_winMark = false;
+        m_lastMoveMark = false;
         update();
+        emit lookChanged();
+    }
+}
+
+void TShape::setWinMark(bool on)
+{
+    if (m_winMark != on) {
+        m_winMark = on;
+        update();
+        emit lookChanged();
+    }
+}
+
+void TShape::setLastMoveMark(bool on)
+{
+    if (m_lastMoveMark != on) {
+        m_lastMoveMark = on;
+        update();
+        emit lookChanged();
     }
 }
 
@@ -68,25 +94,58 @@ void TShape::drawFigure(QPainter &painter) const
     }
 }
 
+// The marks take the middle square of the figure, sized by it, so that they
+// scale with the disc.
+void TShape::drawMarks(QPainter &painter) const
+{
+    if (!m_winMark && !m_lastMoveMark)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF figure = QRectF(figureRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal side = qMin(figure.width(), figure.height());
+    const QPointF centre = figure.center();
+    if (m_winMark) {
+        // A bright band with a dark edge on each side shows on red and on black alike.
+        const qreal band = qMax(2.0, side / 8);
+        const qreal radius = side / 2 - band / 2 - 2;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0x20, 0x20, 0x20), band + 2));
+        painter.drawEllipse(centre, radius, radius);
+        painter.setPen(QPen(kWinMarkColour, band));
+        painter.drawEllipse(centre, radius, radius);
+    }
+    if (m_lastMoveMark) {
+        const qreal radius = qMax(2.0, side / 8);
+        painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 1));
+        painter.setBrush(QColor(Qt::white));
+        painter.drawEllipse(centre, radius, radius);
+    }
+}
+
 void TShape::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     // A hatch lines up with the window, so only solid figures are copied.
     if (m_brushStyle != BrushStyle::Solid || m_kind == Kind::Rectangle) {
         drawFigure(painter);
+        drawMarks(painter);
+        if (hasFocus())
+            drawFocus(painter);
         return;
     }
-    // The 64 discs of the board come in three looks: an antialiased ellipse
-    // costs far more than a copy, so each look is drawn once and copied.
+    // The 64 discs of the board come in a few looks (three colours, with or
+    // without a mark): an antialiased ellipse costs far more than a copy, so
+    // each look is drawn once and copied.
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7")
+    const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7:%8")
                             .arg(int(m_kind))
                             .arg(width())
                             .arg(height())
                             .arg(m_brushColor)
                             .arg(m_penColor)
                             .arg(int(m_penStyle))
-                            .arg(ratio);
+                            .arg(ratio)
+                            .arg(int(m_winMark) * 2 + int(m_lastMoveMark));
     QPixmap figure;
     if (!QPixmapCache::find(key, &figure)) {
         figure = QPixmap((QSizeF(size()) * ratio).toSize());
@@ -94,10 +153,23 @@ void TShape::paintEvent(QPaintEvent *)
         figure.fill(Qt::transparent);
         QPainter onFigure(&figure);
         drawFigure(onFigure);
+        drawMarks(onFigure);
         onFigure.end();
         QPixmapCache::insert(key, figure);
     }
     painter.drawPixmap(0, 0, figure);
+    if (hasFocus())
+        drawFocus(painter);
+}
+
+void TShape::drawFocus(QPainter &painter) const
+{
+    // A dotted frame round the figure, as a focused button shows one.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(QColor(Qt::white), 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TShape::mousePressEvent(QMouseEvent *event)
@@ -110,4 +182,27 @@ void TShape::mousePressEvent(QMouseEvent *event)
 void TShape::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept(); // the press did the work; the release belongs to the figure too
+}
+
+void TShape::keyPressEvent(QKeyEvent *event)
+{
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (press && onMouseDown && !event->isAutoRepeat()) {
+        event->accept();
+        onMouseDown();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TShape::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TShape::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }

@@ -4,9 +4,9 @@
 #include "app/colors.h"
 
 #include <QWidget>
+#include <functional>
 
 class QPainter;
-#include <functional>
 
 class TShape : public QWidget {
     Q_OBJECT
@@ -31,20 +31,41 @@ public:
     // middle square of its rectangle.
     QRect figureRect() const;
 
-    // Raised on a press of any mouse button anywhere on the figure's rectangle.
+    // Marks on a disc, each a shape of its own so that none relies on colour:
+    // a ring inside the edge for a disc of the winning line, a dot in the
+    // middle for the opponent's last disc. A mark belongs to what the disc
+    // shows, so a new brush colour takes both away.
+    bool winMark() const { return m_winMark; }
+    void setWinMark(bool on);
+    bool lastMoveMark() const { return m_lastMoveMark; }
+    void setLastMoveMark(bool on);
+
+    // Raised on a press of any mouse button anywhere on the figure's rectangle,
+    // and on Space or Enter while the figure has the keyboard focus.
     std::function<void()> onMouseDown;
+
+signals:
+    // The colour or a mark changed: what the figure tells a reader changes with it.
+    void lookChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void drawFigure(QPainter &painter) const;
+    void drawMarks(QPainter &painter) const;
+    void drawFocus(QPainter &painter) const;
 
     Kind m_kind;
     TColor m_brushColor = clWhite;
     BrushStyle m_brushStyle = BrushStyle::Solid;
     TColor m_penColor = clBlack;
     PenStyle m_penStyle = PenStyle::Solid;
+    bool m_winMark = false;
+    bool m_lastMoveMark = false;
 };

@@ -25,6 +25,7 @@ void TForm1::SetTurn(TurnPhase phase)
     const bool visible = phase == TurnPhase::OwnMove;
     for (int c = 1; c <= 8; ++c)
         ColumnButton(c)->setVisible(visible);
+    ShowWhoseTurn();
 }
 
 void TForm1::PaintAllDiscsWhite()

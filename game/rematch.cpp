@@ -42,6 +42,7 @@ void TForm1::ResetForNextSession()
     BitBtn3->hide();
     State.emptyBoard();
     PaintAllDiscsWhite();
+    ShowWhoseTurn(); // a session begins or ends here
 }
 
 void TForm1::RematchOnReceipt()

@@ -18,6 +18,7 @@ void TForm1::WinTest()
     addWrapping(win.player == '1' ? State.Player1Wins : State.Player2Wins, 1);
     addWrapping(State.GamesPlayed, 1);
     SetTurn(TurnPhase::GameOver);
+    MarkWinningLine(win.player);
 }
 
 // Both copies end a won game this way: the one that found the win and the

@@ -69,6 +69,7 @@ void TForm1::PeerAnnouncedWin(const QString &chunk)
     addWrapping(s.GamesPlayed, 1);
     CreditWin(winner);
     SetTurn(TurnPhase::GameOver);
+    MarkWinningLine(winner); // this is the winner's copy
 }
 
 void TForm1::PeerChatted(const QString &chunk)
@@ -235,6 +236,7 @@ void TForm1::PeerMove(const QString &chunk)
         return;
     }
     Disc(c, r)->setBrushColor(listening ? clRed : clBlack);
+    MarkLastReceived(c, r);
     WinTest();
     s.MoveRejected = QStringLiteral("N");
 }

@@ -52,6 +52,7 @@ void TForm1::CheckBox1Click(QObject *)
             StatusLog(QStringLiteral("Could not listen on port ") + GamePort + QStringLiteral(": ") + m_listenError);
             CheckBox1->setChecked(false);
         }
+        WaitingForAPlayer();
     } else {
         if (State.ServerMode == QLatin1String("Y"))
             Sockets1->CancelListen();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of the game on a virtual X server: the window as it starts,
 # a message box, the window with "Server Mode" ticked and a bomb chosen, the
-# window at twice the size (QT_SCALE_FACTOR=2), and the window filling the
-# screen, its layout grown with it.
+# window at twice the size (QT_SCALE_FACTOR=2), the window filling the
+# screen, its layout grown with it, and the two copies of a won game side by
+# side, played by presses on their boards.
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
@@ -19,8 +20,10 @@ port=$((RANDOM % 20000 + 30000))
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 game=
+pair=()
 cleanup() {
   [ -z "$game" ] || kill "$game" 2>/dev/null || true
+  for copy in "${pair[@]}"; do kill "$copy" 2>/dev/null || true; done
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -85,3 +88,40 @@ start_game
 maximise
 shot maximised 0 0 1600 1000
 stop_game
+
+# A won game on two copies: the listener (left) and the connector (right),
+# each moving by a press on its board. Player 2 wins down column 3; the
+# winning line is ringed on both, the opponent's last disc dotted.
+copy_window() { xdotool search --all --onlyvisible --pid "$1" --name Tumblegrid 2>/dev/null | head -n 1; }
+start_copy() { # start_copy LEFT OPTIONS...: starts a copy and puts its window at LEFT
+  local left=$1
+  shift
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$root/build/tumblegrid" --port "$port" "$@") &
+  local pid=$!
+  pair+=("$pid")
+  for _ in $(seq 100); do
+    [ -n "$(copy_window "$pid")" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  xdotool windowmove "$(copy_window "$pid")" "$left" 0 windowsize "$(copy_window "$pid")" 640 440
+  sleep 0.5
+}
+press_on() { # press_on PID X Y, relative to that copy's window
+  xdotool mousemove --window "$(copy_window "$1")" "$2" "$3" click 1
+  sleep 0.4
+}
+start_copy 0 --listen
+start_copy 660 --connect 127.0.0.1
+listener=${pair[0]}
+connector=${pair[1]}
+press_on "$listener" $((104 + 40 + 30)) $((144 + 144 + 12))  # OK on the options panel
+press_on "$connector" $((104 + 40 + 30)) $((144 + 144 + 12)) # OK, and the connector joins
+sleep 1
+board_press() { press_on "$1" $((56 * ($2 - 1) + 32)) 250; } # board_press PID COLUMN
+for move in 3 4 3 4 3 4 3; do
+  if [ "$move" = 3 ]; then board_press "$connector" 3; else board_press "$listener" 4; fi
+done
+sleep 1
+shot won-game-listener 0 0 640 440
+shot won-game-connector 660 0 640 440

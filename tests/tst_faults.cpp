@@ -115,7 +115,8 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
     copy->CheckBox1->setChecked(true);
     QCOMPARE(listeningPort(*copy), quint16(port.toUInt()));
     QVERIFY(aNewPeerPlays(*copy, 5));
-    QCOMPARE(lines(copy->Memo2).size(), 2);
+    QCOMPARE(lines(copy->Memo2).size(), 3);
+    QCOMPARE(lines(copy->Memo2).at(1), QStringLiteral("Waiting for a player on port ") + port);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

@@ -74,7 +74,8 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
 
     QCOMPARE(listener.State.PeerVerified, 'Y');
     QCOMPARE(listener.State.PeerCount, 1);
-    QCOMPARE(lines(listener.Memo2), QStringList{QStringLiteral("Session Accepted, online.")});
+    QCOMPARE(lines(listener.Memo2), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
+                                                 QStringLiteral("Session Accepted, online.")}));
     QCOMPARE(listener.Label3->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(listener.State.PlayerNumber, QStringLiteral("1"));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));

@@ -120,7 +120,7 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem_data()
     QTest::newRow("column 1 button") << "BitBtn5" << "Form1" << QRect(8, 16, 51, 25);
     QTest::newRow("column 7 button is narrower") << "BitBtn11" << "Form1" << QRect(344, 16, 49, 25);
     QTest::newRow("column 8 button") << "BitBtn12" << "Form1" << QRect(400, 16, 49, 25);
-    QTest::newRow("play again over the board") << "BitBtn3" << "Form1" << QRect(144, 168, 169, 137);
+    QTest::newRow("play again above the board") << "BitBtn3" << "Form1" << QRect(120, 16, 217, 25);
     QTest::newRow("chat box where Connect is") << "Memo3" << "Form1" << QRect(464, 16, 169, 89);
     QTest::newRow("connect") << "BitBtn2" << "Form1" << QRect(464, 16, 169, 89);
     QTest::newRow("chat input") << "Memo4" << "Form1" << QRect(464, 104, 169, 17);
@@ -371,8 +371,9 @@ void WindowTest::theTabKeyFollowsTheFixedOrder()
     auto form = makeCopy();
     const QWidget *order[] = {form->Memo2, form->CheckBox1, form->Edit1,    form->BitBtn4, form->CheckBox2,
                               form->BitBtn2, form->BitBtn5, form->BitBtn6,  form->BitBtn7, form->BitBtn8,
-                              form->BitBtn9, form->BitBtn10, form->BitBtn11, form->BitBtn12, form->Memo5,
-                              form->Edit3,  form->BitBtn15, form->CheckBox3}; // hidden ones are skipped
+                              form->BitBtn9, form->BitBtn10, form->BitBtn11, form->BitBtn12, form->Shape67,
+                              form->Shape68, form->Shape69, form->Memo5,   form->Edit3,   form->BitBtn15,
+                              form->CheckBox3}; // hidden ones are skipped; the bomb discs take the focus
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->activateWindow();

@@ -1,0 +1,156 @@
+#include "app/accessible_names.h"
+
+#include "app/form1.h"
+
+#include <QAccessibleWidget>
+
+namespace {
+
+struct Entry {
+    const char *control; // objectName
+    const char *name;    // empty: a label's own text is its name
+    const char *description;
+};
+
+// Labels whose text changes keep it as their name, so a reader hears the text.
+const Entry kNames[] = {
+    {"Form1", "Tumblegrid", "Four in a row against another player over the network"},
+    {"Memo5", "Points", "Both players' points"},
+    {"Label2", "", "The chat box and its input follow"},
+    {"BitBtn1", "Move", "Not used by the player"},
+    {"Edit2", "Column of the move", "Not used by the player"},
+    {"Button1", "Board reset", "Not used by the player"},
+    {"BitBtn3", "Play Again", "Starts the next game on both copies (Alt+P)"},
+    {"BitBtn2", "Connect", "Connects to the host typed into Host (Alt+C)"},
+    {"Memo3", "Chat", "The chat lines of both players, newest last"},
+    {"Memo4", "Chat input", "Type a line and press Enter to send it"},
+    {"GroupBox2", "Bombs", "Three bombs a game, each clears a whole column on both boards"},
+    {"Shape67", "Bomb 1", "Space chooses this bomb; then OK arms it and a column button fires it"},
+    {"Shape68", "Bomb 2", "Space chooses this bomb; then OK arms it and a column button fires it"},
+    {"Shape69", "Bomb 3", "Space chooses this bomb; then OK arms it and a column button fires it"},
+    {"Label4", "", "How many bombs are left"},
+    {"BitBtn13", "Arm the bomb", "Pays 5000 points; the next column button fires the bomb"},
+    {"BitBtn14", "Cancel the bomb", "Puts the chosen bomb back"},
+    {"Shape65", "Red disc", "Player 2 plays the red discs"},
+    {"Shape66", "Black disc", "Player 1 plays the black discs"},
+    {"Label5", "", "The legend of player 2's colour"},
+    {"Label6", "", "The legend of player 1's colour"},
+    {"GroupBox1", "Status", "The status log, this copy's role and the connection"},
+    {"Label1", "", "The host to connect to"},
+    {"Label3", "", "This copy's player number"},
+    {"Memo2", "Status log", "What has happened, newest line last"},
+    {"CheckBox1", "Server Mode", "Listen for a player, and play player 1 with the black discs"},
+    {"Edit1", "Host", "The address of the copy to connect to"},
+    {"BitBtn4", "Stats", "Writes the statistics into the status log"},
+    {"CheckBox2", "Sound", "Plays the sounds of drops and bombs"},
+    {"TurnLabel", "", "Whose turn it is"},
+    {"Panel1", "Options", "Set your chat name, then press OK"},
+    {"Panel2", "Please config here, then play.", "The options' title"},
+    {"Label7", "", "The chat name follows"},
+    {"Edit3", "Your chat name", "The name your chat lines go under"},
+    {"BitBtn15", "OK", "Closes the options"},
+    {"CheckBox3", "Bombless game", "Asks the other player for a game without bombs"},
+    {"Label8", "Logo", "The game's logo"},
+    {"Label9", "Logo", "The game's logo"},
+    {"Label10", "Logo", "The game's logo"},
+    {"Shape70", "Logo", "The game's logo"},
+    {"Shape71", "Logo", "The game's logo"},
+    {"Shape72", "Logo", "The game's logo"},
+    {"Shape73", "Logo", "The game's logo"},
+    {"Shape74", "Logo", "The game's logo"},
+};
+
+QString discContents(const TShape &disc)
+{
+    switch (disc.brushColor()) {
+    case clRed:
+        return QStringLiteral("red disc, player 2");
+    case clBlack:
+        return QStringLiteral("black disc, player 1");
+    case clWhite:
+        return QStringLiteral("empty");
+    default:
+        return QStringLiteral("a disc of colour %1").arg(toQColor(disc.brushColor()).name());
+    }
+}
+
+void describeDisc(TShape &disc, int column, int row)
+{
+    QString contents = discContents(disc);
+    if (disc.lastMoveMark())
+        contents += QStringLiteral(", the opponent's last disc");
+    if (disc.winMark())
+        contents += QStringLiteral(", in the winning line");
+    const QString where = QStringLiteral("Column %1, row %2%3")
+                              .arg(column)
+                              .arg(row)
+                              .arg(row == 1 ? QStringLiteral(" (top)") : row == 8 ? QStringLiteral(" (bottom)") : QString());
+    disc.setAccessibleName(where + QStringLiteral(": ") + contents);
+    disc.setAccessibleDescription(contents.left(1).toUpper() + contents.mid(1));
+}
+
+// A figure is a picture to a reader, unless it takes presses (the bomb
+// discs): then it is a button that a reader can press.
+class AccessibleShape : public QAccessibleWidget {
+public:
+    explicit AccessibleShape(TShape *shape) : QAccessibleWidget(shape) {}
+    QAccessible::Role role() const override
+    {
+        return shape()->onMouseDown ? QAccessible::Button : QAccessible::Graphic;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (shape()->onMouseDown)
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && shape()->onMouseDown)
+            shape()->onMouseDown();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TShape *shape() const { return static_cast<TShape *>(widget()); }
+};
+
+QAccessibleInterface *shapeInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TShape") && object && object->isWidgetType())
+        return new AccessibleShape(static_cast<TShape *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void applyAccessibleNames(TForm1 &form)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(shapeInterface);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    for (const Entry &entry : kNames) {
+        const QString objectName = QString::fromLatin1(entry.control);
+        QWidget *control = objectName == form.objectName() ? &form : form.findChild<QWidget *>(objectName);
+        if (!control)
+            continue;
+        if (*entry.name)
+            control->setAccessibleName(QString::fromUtf8(entry.name));
+        control->setAccessibleDescription(QString::fromUtf8(entry.description));
+    }
+    for (int c = 1; c <= 8; ++c) {
+        TBitBtn *button = form.ColumnButton(c);
+        button->setAccessibleName(QStringLiteral("Column %1").arg(c));
+        button->setAccessibleDescription(
+            QStringLiteral("Drops a disc into column %1 (Alt+%1); with a bomb armed, fires it into that column").arg(c));
+        for (int r = 1; r <= 8; ++r) {
+            TShape *disc = form.Disc(c, r);
+            describeDisc(*disc, c, r);
+            QObject::connect(disc, &TShape::lookChanged, disc, [disc, c, r] { describeDisc(*disc, c, r); });
+        }
+    }
+}

@@ -1,0 +1,67 @@
+// What the window adds for the player once its controls are built: whose
+// turn it is in words, presses on the board, names for screen readers and
+// the bomb discs within reach of the keyboard.
+#include "app/accessible_names.h"
+#include "app/board_clicks.h"
+#include "app/form1.h"
+
+#include <QEvent>
+
+namespace {
+
+// The turn shows in the column buttons, "Play Again" and the host field:
+// whenever one of them comes or goes, the words follow.
+class TurnWatcher : public QObject {
+public:
+    explicit TurnWatcher(TForm1 &form) : QObject(&form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            m_form.ShowWhoseTurn();
+        return false;
+    }
+
+private:
+    TForm1 &m_form;
+};
+
+} // namespace
+
+void TForm1::AddPlayAids()
+{
+    // Where the host field stands before a game: a connected or listening
+    // copy hides that field.
+    TurnLabel = new QLabel(GroupBox1);
+    TurnLabel->setObjectName(QStringLiteral("TurnLabel"));
+    TurnLabel->setTextFormat(Qt::PlainText);
+    TurnLabel->setGeometry(8, 144, 153, 21);
+    TurnLabel->setAlignment(Qt::AlignCenter);
+    QFont bold = GroupBox1->font();
+    bold.setBold(true);
+    TurnLabel->setFont(bold);
+    QPalette palette = TurnLabel->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    TurnLabel->setPalette(palette);
+    TurnLabel->setAccessibleName(QStringLiteral("Whose turn"));
+    TurnLabel->lower();
+    TurnLabel->hide();
+    auto *watcher = new TurnWatcher(*this);
+    for (QWidget *w : {static_cast<QWidget *>(BitBtn5), static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(Edit1)})
+        w->installEventFilter(watcher);
+
+    installBoardClicks(*this);
+
+    // The bomb discs take the focus from the keyboard, between the column
+    // buttons and the bombs' OK and Cancel.
+    QWidget *previous = BitBtn12;
+    for (TShape *bomb : {Shape67, Shape68, Shape69}) {
+        bomb->setFocusPolicy(Qt::TabFocus);
+        setTabOrder(previous, bomb);
+        previous = bomb;
+    }
+    setTabOrder(previous, BitBtn13);
+
+    applyAccessibleNames(*this);
+}
