@@ -44,6 +44,8 @@ const Entry kNames[] = {
     {"BitBtn4", "Stats", "Writes the statistics into the status log"},
     {"CheckBox2", "Sound", "Plays the sounds of drops and bombs"},
     {"TurnLabel", "", "Whose turn it is"},
+    {"ComputerButton", "Play the computer", "Chooses a level and who moves first, then starts a game against the computer"},
+    {"HelpButton", "Help", "How to play, the bombs, the points, the chat and the keys (F1)"},
     {"Panel1", "Options", "Set your chat name, then press OK"},
     {"Panel2", "Please config here, then play.", "The options' title"},
     {"Label7", "", "The chat name follows"},
