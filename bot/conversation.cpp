@@ -1,5 +1,6 @@
 #include "bot/conversation.h"
 
+#include "bot/book_file.h"
 #include "bot/thinker.h"
 #include "net/wire.h"
 
@@ -26,6 +27,7 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     const std::uint64_t seed = settings.seed ? settings.seed
                                              : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     m_thinker = new Thinker(settings.level, settings.thinkMs, seed, settings.tableBits, this);
+    m_thinker->setBook(openingBook(settings));
     connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     m_verification.setSingleShot(true);
     m_verification.setInterval(kVerificationMs);

@@ -48,7 +48,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A computer opponent for Tumblegrid: it plays four in a row with bombs over the game's TCP connection, "
-        "against any copy of the game."));
+        "against any copy of the game. At levels %1 and %2 it plays its first moves from an opening book, "
+        "made by long searches, where the book has the position; a missing book only means it searches those moves too.")
+        .arg(tg::kBookLevel).arg(tg::kTopLevel));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption listen(QStringLiteral("listen"),
@@ -68,7 +70,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing but errors."));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: from the clock)."),
                                   QStringLiteral("N"));
-    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed});
+    const QCommandLineOption noBook(QStringLiteral("no-book"),
+                                    QStringLiteral("Search every move, also where the opening book has one."));
+    const QCommandLineOption book(QStringLiteral("book"),
+                                  QStringLiteral("Read the opening book from FILE instead of the installed one."),
+                                  QStringLiteral("FILE"));
+    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed, noBook, book});
 
     CommandLine result;
     if (!parser.parse(arguments))
@@ -123,6 +130,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         s.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
             return usageError(program, QStringLiteral("invalid seed '") + parser.value(seed) + QLatin1Char('\''));
+    }
+    if (parser.isSet(noBook) && parser.isSet(book))
+        return usageError(program, QStringLiteral("--no-book and --book exclude each other"));
+    s.useBook = !parser.isSet(noBook);
+    if (parser.isSet(book)) {
+        s.bookFile = parser.value(book);
+        if (s.bookFile.isEmpty())
+            return usageError(program, QStringLiteral("--book needs a file name"));
     }
     s.bombless = parser.isSet(bombless);
     s.rematch = parser.isSet(rematch);

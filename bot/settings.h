@@ -17,6 +17,8 @@ struct Settings {
     bool quiet = false;
     std::uint64_t seed = 0;    // 0: from the clock
     unsigned tableBits = 20;   // the search's table: 2^bits entries of 16 bytes
+    bool useBook = true;       // play the opening book's moves at the top levels
+    QString bookFile;          // the book to read; empty: the shipped one
 };
 
 } // namespace bot
