@@ -97,7 +97,7 @@ private slots:
     void theBookOptionsReachTheSettings();
     void aMissingOrDamagedBookMeansSearchingAndANotice_data();
     void aMissingOrDamagedBookMeansSearchingAndANotice();
-    void theShippedBookIsFoundInTheBuildTreeAndCoversItsFirstFivePlies();
+    void theShippedBookIsFoundInTheBuildTreeAndCoversEveryPlyUpToFive();
     void theComputerAnswersFromItsBookOverTheWire_data();
     void theComputerAnswersFromItsBookOverTheWire();
     void theProgramTellsOfAMissingBookOnceOnStderrAndPlaysOn();
@@ -416,14 +416,14 @@ void OpeningBookTest::aMissingOrDamagedBookMeansSearchingAndANotice()
     }
 }
 
-void OpeningBookTest::theShippedBookIsFoundInTheBuildTreeAndCoversItsFirstFivePlies()
+void OpeningBookTest::theShippedBookIsFoundInTheBuildTreeAndCoversEveryPlyUpToFive()
 {
     // This test runs from the build tree, whose share/ folder holds the book.
     const bot::BookLoad load = bot::loadBook(bot::Settings());
     QVERIFY2(load.notice.isEmpty(), qPrintable(load.notice));
     QVERIFY(load.book);
     // Grown again over its own moves, it needs nothing new: every position
-    // the computer meets in its first five plies has its move.
+    // the computer meets up to ply 5, its first three moves, has its move.
     for (const bool bombless : {true, false}) {
         OpeningBook copy = *load.book;
         std::size_t missing = 0;
