@@ -1,5 +1,6 @@
 #include "bot/conversation.h"
 
+#include "bot/book_file.h"
 #include "bot/thinker.h"
 #include "net/wire.h"
 
@@ -300,6 +301,7 @@ Thinker &Conversation::thinker()
         const std::uint64_t seed = m_settings.seed ? m_settings.seed
                                                    : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
         m_thinker = new Thinker(m_settings.level, m_settings.thinkMs, seed, m_settings.tableBits, this);
+        m_thinker->setBook(openingBook(m_settings));
         connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     }
     return *m_thinker;

@@ -1,4 +1,5 @@
 // tumblegrid-bot: the computer opponent, a program without a window.
+#include "bot/book_file.h"
 #include "bot/options.h"
 #include "bot/session.h"
 #include "bot/stop_on_signal.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
         std::fputs(line.standardError.toLocal8Bit().constData(), stderr);
         return line.exitCode;
     }
+    bot::openingBook(line.settings); // read now, so a missing book is told at start
     bot::Session session(line.settings);
     QObject::connect(&session, &bot::Session::finished, &app, [](int code) { QCoreApplication::exit(code); });
     bot::stopOnTerminationSignals([&session] {

@@ -52,7 +52,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A computer opponent for Tumblegrid: it plays four in a row with bombs over the game's TCP connection, "
-        "against any copy of the game."));
+        "against any copy of the game. At levels %1 and %2 it plays its first moves from an opening book, "
+        "made by long searches, where the book has the position; a missing book only means it searches those moves too.")
+        .arg(tg::kBookLevel).arg(tg::kTopLevel));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption listen(QStringLiteral("listen"),
@@ -78,7 +80,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption idle(QStringLiteral("idle"),
                                   QStringLiteral("Let a player go after this many seconds without a message (default 600)."),
                                   QStringLiteral("SECONDS"));
-    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed, players, idle});
+    const QCommandLineOption noBook(QStringLiteral("no-book"),
+                                    QStringLiteral("Search every move, also where the opening book has one."));
+    const QCommandLineOption book(QStringLiteral("book"),
+                                  QStringLiteral("Read the opening book from FILE instead of the installed one."),
+                                  QStringLiteral("FILE"));
+    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed, players, idle, noBook, book});
 
     CommandLine result;
     if (!parser.parse(arguments))
@@ -143,6 +150,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (!number(parser.value(idle), 1, kMostIdleSeconds, &n))
             return usageError(program, QStringLiteral("--idle takes 1 to %1 seconds").arg(kMostIdleSeconds));
         s.idleSeconds = n;
+    }
+    if (parser.isSet(noBook) && parser.isSet(book))
+        return usageError(program, QStringLiteral("--no-book and --book exclude each other"));
+    s.useBook = !parser.isSet(noBook);
+    if (parser.isSet(book)) {
+        s.bookFile = parser.value(book);
+        if (s.bookFile.isEmpty())
+            return usageError(program, QStringLiteral("--book needs a file name"));
     }
     s.bombless = parser.isSet(bombless);
     s.rematch = parser.isSet(rematch);

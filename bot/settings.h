@@ -20,6 +20,8 @@ struct Settings {
     int players = 16;          // games a listening computer plays at once
     int idleSeconds = 600;     // a player silent this long is let go
     int versionWaitMs = 10000; // a connecting computer gives up without "VER" by then
+    bool useBook = true;       // play the opening book's moves at the top levels
+    QString bookFile;          // the book to read; empty: the shipped one
 };
 
 } // namespace bot

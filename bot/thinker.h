@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace bot {
 
@@ -23,6 +24,8 @@ public:
     // Asks a running search to stop soon; its decided() still follows.
     void cancel();
     bool busy() const { return m_thread.joinable(); }
+    // Set before the first search.
+    void setBook(std::shared_ptr<const tg::OpeningBook> book) { m_player->setBook(std::move(book)); }
 
 signals:
     void decided(int move, int generation, int depth, bool exact);

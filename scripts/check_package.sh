@@ -2,8 +2,9 @@
 # Checks what a desktop and a packager get from a build: the AppStream
 # metainfo passes `appstreamcli validate`, the man pages format without a
 # warning, and `cpack -G DEB` makes a package that holds the game, the
-# computer opponent where it is built, the sounds, the desktop entry, the icon,
-# the metainfo and the man pages, with an entry that names installed files.
+# computer opponent and its opening book where it is built, the sounds, the
+# desktop entry, the icon, the metainfo and the man pages, with an entry that
+# names installed files and a computer opponent that finds its book.
 # Usage: scripts/check_package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?usage: check_package.sh BUILD_DIR}" && pwd)
@@ -36,7 +37,7 @@ expected=(
   /usr/share/man/man6/tumblegrid.6.gz
 )
 if find "$build" -path "$build/_CPack_Packages" -prune -o -type f -name tumblegrid-bot -perm -u+x -print | grep -q .; then
-  expected+=(/usr/bin/tumblegrid-bot /usr/share/man/man6/tumblegrid-bot.6.gz)
+  expected+=(/usr/bin/tumblegrid-bot /usr/share/man/man6/tumblegrid-bot.6.gz /usr/share/tumblegrid/openings.tgbook)
 fi
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 if ! diff -u "$work/expected" "$work/files"; then
@@ -58,4 +59,11 @@ got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/t
 [ "$got" = "tumblegrid $version" ] || fail "the packaged program says '$got' to --version"
 MANWIDTH=80 man -l "$work/root/usr/share/man/man6/tumblegrid.6.gz" 2>/dev/null | grep -q -- '--port N' ||
   fail "the packaged man page does not format or lacks --port"
+# The packaged computer finds the packaged book: it would say so on stderr
+# at once if not. An ephemeral port, and stopped after two seconds.
+bot="$work/root/usr/bin/tumblegrid-bot"
+if [ -x "$bot" ]; then
+  said=$(timeout 2 "$bot" --listen --port 0 --quiet 2>&1 >/dev/null || true)
+  [ -z "$said" ] || fail "the packaged computer opponent says: $said"
+fi
 echo "check_package: $(basename "$deb") holds the ${#expected[@]} expected files"

@@ -483,7 +483,8 @@ void BotWireTest::anIllegalMoveIsRefusedAndTheConnectionClosed_data()
 {
     QTest::addColumn<QByteArray>("moves");
     QTest::newRow("the same cell twice") << QByteArray("4:8,2[redraw|Show\r");
-    QTest::newRow("a disc above an empty cell") << QByteArray("4:6,2[redraw|Show\r");
+    // Row 5 floats whether or not the computer answered in column 4 too.
+    QTest::newRow("a disc above an empty cell") << QByteArray("4:5,2[redraw|Show\r");
 }
 
 void BotWireTest::anIllegalMoveIsRefusedAndTheConnectionClosed()

@@ -1,5 +1,7 @@
 #include "bot/engine/search.h"
 
+#include "bot/engine/book.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -503,6 +505,12 @@ SearchResult LevelPlayer::choose(const Position &p)
     if (s.plainPercent > 0 && int(rng_() % 100) < s.plainPercent) {
         SearchResult r;
         r.move = randomDrop(p, rng_);
+        if (r.move != kNoMove)
+            return r;
+    }
+    if (book_ && level_ >= kBookLevel) {
+        SearchResult r;
+        r.move = book_->move(p);
         if (r.move != kNoMove)
             return r;
     }

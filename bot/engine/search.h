@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tg {
+
+class OpeningBook;
 
 // Scores are from the side to move. A win made by the move at ply p (the
 // root's own move is ply 1) scores kMate - p; a draw 0.
@@ -118,13 +121,19 @@ public:
     void requestStop() { searcher_.requestStop(); }
     void clearStop() { searcher_.clearStop(); }
     void newGame() { searcher_.clear(); }
+    // Levels from kBookLevel up play the book's move where it has one.
+    void setBook(std::shared_ptr<const OpeningBook> book) { book_ = std::move(book); }
 
 private:
     int level_;
     int thinkMs_;
     std::mt19937_64 rng_;
     Searcher searcher_;
+    std::shared_ptr<const OpeningBook> book_;
 };
+
+// The lower levels leave the book, so that their openings vary.
+constexpr int kBookLevel = kTopLevel - 1;
 
 // A uniformly random legal drop (bombs never), for plain moves and tests.
 int randomDrop(const Position &p, std::mt19937_64 &rng);
