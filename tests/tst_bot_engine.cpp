@@ -394,6 +394,27 @@ private slots:
         QVERIFY2(expected.split(QLatin1Char(' ')).contains(got), qPrintable(got));
     }
 
+    void theTopLevelKeepsADrawnBombEndgameDrawnUnderTimePressure_data()
+    {
+        QTest::addColumn<int>("thinkMs");
+        QTest::newRow("50 ms") << 50;
+        QTest::newRow("100 ms") << 100;
+        QTest::newRow("200 ms") << 200;
+    }
+    void theTopLevelKeepsADrawnBombEndgameDrawnUnderTimePressure()
+    {
+        QFETCH(int, thinkMs);
+        // Player 1 to move, one bomb each: too large for the solver in that
+        // time, and the bomb on column 4 loses where a drop into 1, 2 or 8 draws.
+        const Position p = parse({"..1222..", "1.2211..", "2.11221.", "1.22112.",
+                                  "2.112112", "12221221", "21112211", "12221122"}, 0, 1, 1);
+        LevelPlayer bot(kTopLevel, thinkMs, 1);
+        const SearchResult r = bot.choose(p);
+        const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
+        QVERIFY2(QStringList({"d1", "d2", "d8"}).contains(got),
+                 qPrintable(got + QStringLiteral(" after depth ") + QString::number(r.depth)));
+    }
+
     void everyLevelPlaysOnlyLegalMovesAndTheTopLevelBeatsRandomMoves()
     {
         std::mt19937_64 rng(7);

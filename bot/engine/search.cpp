@@ -417,8 +417,10 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
     std::uint64_t spent = 0;
     if (limits.solveEmpties > 0 && reach <= limits.solveEmpties) {
         SearchLimits solveLimits = limits;
+        // With bombs in hand a cut-off solve is likelier, and the search after
+        // it needs the time to see what the bombs threaten.
         if (limits.thinkMs > 0)
-            solveLimits.thinkMs = std::max(1, limits.thinkMs * 6 / 10);
+            solveLimits.thinkMs = std::max(1, limits.thinkMs * (bombsLeft > 0 ? 4 : 6) / 10);
         SearchResult solved = solve(root, solveLimits);
         spent = solved.nodes;
         // A lost position goes on to the ordinary search, which picks the
@@ -435,6 +437,9 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
         const int used = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
         rest.thinkMs = std::max(1, limits.thinkMs - used);
     }
+    // The depths are timed from here against what is left, not from the start
+    // of the move: a solve that was cut off must not eat the search's depths.
+    const auto searchStart = Clock::now();
     begin(rest);
     nodes_ = spent;
     int move = kNoMove;
@@ -457,8 +462,8 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
             break;
         }
         if (rest.thinkMs > 0) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-            if (elapsed * 2 > limits.thinkMs)
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - searchStart).count();
+            if (elapsed * 2 > rest.thinkMs)
                 break; // the next depth would not finish in time
         }
     }
