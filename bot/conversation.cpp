@@ -25,7 +25,8 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
 {
     const std::uint64_t seed = settings.seed ? settings.seed
                                              : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    m_thinker = new Thinker(settings.level, settings.thinkMs, seed, settings.tableBits, this);
+    m_thinker = new Thinker(settings.level, settings.thinkMs, seed, settings.tableBits, this, settings.threads,
+                            settings.ponder);
     connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     m_verification.setSingleShot(true);
     m_verification.setInterval(kVerificationMs);
@@ -264,7 +265,8 @@ void Conversation::decided(int move, int generation)
     for (const QString &text : m_match.ownMove(move))
         queue(text, Kind::Game);
     if (m_match.over())
-        gameEnded();
+        return gameEnded();
+    m_thinker->ponder(m_match.position());
 }
 
 void Conversation::queue(const QString &text, Kind kind)

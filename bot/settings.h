@@ -17,6 +17,8 @@ struct Settings {
     bool quiet = false;
     std::uint64_t seed = 0;    // 0: from the clock
     unsigned tableBits = 20;   // the search's table: 2^bits entries of 16 bytes
+    int threads = 1;           // search threads at the top level, sharing the table
+    bool ponder = false;       // think on the opponent's time at the top level
 };
 
 } // namespace bot
