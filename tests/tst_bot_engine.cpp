@@ -490,7 +490,7 @@ private slots:
         std::mt19937_64 rng(5);
         Position deep;
         QVERIFY(randomEndgame(rng, 30, deep));
-        table.store(deep, -120, 40, Table::kExact, dropMove(3));
+        table.store(deep, -120, 12, Table::kExact, dropMove(3));
         for (int i = 0; i < agesPassed; ++i)
             table.nextAge();
         for (int i = 0; i < 2000; ++i) {
@@ -501,7 +501,7 @@ private slots:
             table.store(shallow, 5, 3, Table::kUpper, dropMove(int(rng() % 8)));
         }
         Table::Hit hit{};
-        QCOMPARE(table.probe(deep, hit) && hit.depth == 40 && hit.score == -120, kept);
+        QCOMPARE(table.probe(deep, hit) && hit.depth == 12 && hit.score == -120, kept);
     }
 
     void everyLevelPlaysOnlyLegalMovesAndTheTopLevelBeatsRandomMoves()

@@ -176,7 +176,7 @@ void Table::store(const Position &p, int score, int depth, int flag, int move)
             continue;
         }
         const int stale = (age_ - packedAge(d)) & 63;
-        const int worth = packedDepth(d) - 16 * stale;
+        const int worth = packedDepth(d) - 4 * stale;
         if (worth < victimWorth) {
             victimWorth = worth;
             victim = &slot;
@@ -532,7 +532,6 @@ std::vector<Searcher *> Searcher::allSearchers()
 
 void Searcher::startHelpers(const Position &root, bool solving)
 {
-    table_->nextAge();
     for (auto &h : helpers_) {
         h->clearStop();
         Searcher *helper = h.get();
@@ -716,6 +715,9 @@ SearchResult LevelPlayer::choose(const Position &p)
         if (r.move != kNoMove)
             return r;
     }
+    // What the searches of earlier moves (and the thinking ahead since the
+    // last one) left in the table gives way first.
+    searcher_.table()->nextAge();
     SearchLimits limits;
     limits.maxDepth = s.depth;
     limits.thinkMs = thinkMs_ > 0 ? std::max(1, thinkMs_ / s.thinkDivisor) : 0;
