@@ -409,6 +409,20 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
 
     int moves[17];
     const int count = generate(p, moves, drops, bombs);
+    // Far enough from the horizon, a child the table already knows may refute
+    // this node before any of them is searched.
+    if (depth >= 6) {
+        for (int i = 0; i < count; ++i) {
+            Position child = p;
+            child.playQuiet(moves[i]);
+            Table::Hit h;
+            if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
+                const int v = -fromTable(h.score, ply + 1);
+                if (v >= beta)
+                    return v;
+            }
+        }
+    }
     if (depth >= 3)
         orderMoves(p, moves, count, ttMove, ply, mine, theirs);
 
