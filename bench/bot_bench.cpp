@@ -399,6 +399,10 @@ void versusPlain9(const Options &o)
     std::snprintf(name, sizeof name, "%d games (%.0f s)", games, secondsSince(t0));
     std::printf("%-40s %6s %6s %6s %8s\n", "games", "won", "drawn", "lost", "points");
     line(name, r, games, 0, true);
+    const auto t1 = Clock::now();
+    const MatchResult b = match(baselinePlayer(thinkMs), plainPlayer(9), games, threads, 43, true);
+    std::snprintf(name, sizeof name, "the frozen engine, same games (%.0f s)", secondsSince(t1));
+    line(name, b, games, 0, true);
 }
 
 // How far the solver reaches in one second: the positions of each size are
