@@ -53,8 +53,9 @@ QString ComputerOpponent::findProgram(const QString &besideDirectory)
 void ComputerOpponent::listen(const QString &program, int level)
 {
     // Port 0: the system picks a free port, so the game's own port may be taken.
-    start(program, {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--level"),
-                    QString::number(level)},
+    // One player: the computer gives this game all its threads.
+    start(program, {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--players"),
+                    QStringLiteral("1"), QStringLiteral("--level"), QString::number(level)},
           true);
 }
 

@@ -7,7 +7,14 @@
 //   solver        positions with 12, 16 and 20 empty cells solved exactly
 //   ladder        each level against the one below, the top level against a
 //                 depth-7 plain alpha-beta and against a random mover
-// Usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--only SECTION]
+//   baseline      the top level (search threads, thinking on the opponent's
+//                 time) against the frozen engine of bench/baseline_engine at
+//                 the same think time, bombless and with bombs
+//   plain9        the top level against a depth-9 plain alpha-beta, bombless
+//   reach         the solver with a bomb each against bombless, and against
+//                 the frozen engine's solver, on the same positions
+// Usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION]
+#include "bench/baseline_engine/search.h"
 #include "bot/engine/plain_search.h"
 #include "bot/engine/position.h"
 #include "bot/engine/search.h"
@@ -75,7 +82,9 @@ struct Options {
     bool quick = false;
     int games = 200;
     int thinkMs = 40;
-    int threads = 0;
+    bool thinkGiven = false;
+    int threads = 0;       // games played at once
+    int engineThreads = 2; // search threads of the top level in the match sections
     std::string only;
 };
 
@@ -193,8 +202,17 @@ void solverTable(const Options &o)
     }
 }
 
-// A player picks a move for the position; it is never over.
-using Player = std::function<int(const Position &)>;
+// A player picks a move for the position; it is never over. One that thinks
+// on the opponent's time starts after each of its moves and stops when the
+// opponent has moved.
+struct Player {
+    Player() = default;
+    template <class F> Player(F f) : choose(std::move(f)) {}
+    int operator()(const Position &p) const { return choose(p); }
+    std::function<int(const Position &)> choose;
+    std::function<void(const Position &)> ponderStart;
+    std::function<void()> ponderStop;
+};
 using PlayerFactory = std::function<Player(std::uint64_t seed)>;
 
 struct MatchResult {
@@ -222,13 +240,21 @@ MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int
             int mover = 0;
             for (int ply = 0; ply < 400 && outcome == Outcome::None; ++ply) {
                 mover = p.side;
-                const int m = ply < 2 ? randomDrop(p, rng) : (p.side == aSide ? pa(p) : pb(p));
+                Player &own = p.side == aSide ? pa : pb;
+                if (own.ponderStop)
+                    own.ponderStop();
+                const int m = ply < 2 ? randomDrop(p, rng) : own(p);
                 if (!p.legal(m)) {
                     std::fprintf(stderr, "illegal move %d\n", m);
                     std::abort();
                 }
                 outcome = p.play(m);
+                if (outcome == Outcome::None && ply >= 1 && own.ponderStart)
+                    own.ponderStart(p);
             }
+            for (Player *player : {&pa, &pb})
+                if (player->ponderStop)
+                    player->ponderStop();
             if (outcome == Outcome::Win)
                 (mover == aSide ? wins : losses)++;
             else
@@ -269,6 +295,174 @@ PlayerFactory randomPlayer()
         auto rng = std::make_shared<std::mt19937_64>(seed);
         return Player([rng](const Position &p) { return randomDrop(p, *rng); });
     };
+}
+
+// The top level as the program plays it: several search threads, and
+// thinking on the opponent's time.
+PlayerFactory fullPlayer(int thinkMs, int threads)
+{
+    return [=](std::uint64_t seed) {
+        struct Bot {
+            LevelPlayer player;
+            std::thread ponder;
+            Bot(int ms, std::uint64_t s, int t) : player(kTopLevel, ms, s, Table::bitsForMegabytes(64), t) {}
+            ~Bot() { stop(); }
+            void stop()
+            {
+                if (ponder.joinable()) {
+                    player.requestStop();
+                    ponder.join();
+                }
+                player.clearStop();
+            }
+        };
+        auto bot = std::make_shared<Bot>(thinkMs, seed, threads);
+        Player player([bot](const Position &p) { return bot->player.choose(p).move; });
+        player.ponderStart = [bot, thinkMs](const Position &p) {
+            bot->stop();
+            bot->ponder = std::thread([bot, p, thinkMs] { bot->player.ponder(p, thinkMs * 10); });
+        };
+        player.ponderStop = [bot] { bot->stop(); };
+        return player;
+    };
+}
+
+tg_baseline::Position toBaseline(const Position &p)
+{
+    tg_baseline::Position b;
+    b.disc[0] = p.disc[0];
+    b.disc[1] = p.disc[1];
+    b.bombs[0] = p.bombs[0];
+    b.bombs[1] = p.bombs[1];
+    b.side = p.side;
+    return b;
+}
+
+// Today's program before the threaded search: its default table of 2^20 entries.
+PlayerFactory baselinePlayer(int thinkMs)
+{
+    return [=](std::uint64_t seed) {
+        auto bot = std::make_shared<tg_baseline::LevelPlayer>(tg_baseline::kTopLevel, thinkMs, seed, 20);
+        return Player([bot](const Position &p) { return bot->choose(toBaseline(p)).move; });
+    };
+}
+
+int matchThreads(const Options &o)
+{
+    return o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency() / unsigned(o.engineThreads + 1));
+}
+
+void line(const char *name, const MatchResult &r, int games, double goal, bool noLoss = false)
+{
+    const double share = r.points() / games;
+    const bool ok = noLoss ? r.losses == 0 : share >= goal;
+    std::printf("%-40s %6d %6d %6d %7.1f%% %s\n", name, r.wins, r.draws, r.losses, share * 100,
+                ok ? "ok" : "MISS");
+}
+
+void versusBaseline(const Options &o)
+{
+    const int thinkMs = o.thinkGiven ? o.thinkMs : 200;
+    const int threads = matchThreads(o);
+    const int half = std::max(2, o.games / 2);
+    std::printf("\n== Top level (%d search threads, thinking ahead) vs the frozen baseline engine, both %d ms a move, "
+                "%d games at once (goal >= 75%% of the points) ==\n",
+                o.engineThreads, thinkMs, threads);
+    std::printf("%-40s %6s %6s %6s %8s\n", "games", "won", "drawn", "lost", "points");
+    MatchResult total;
+    for (const bool bombless : {true, false}) {
+        const auto t0 = Clock::now();
+        const MatchResult r = match(fullPlayer(thinkMs, o.engineThreads), baselinePlayer(thinkMs), half, threads,
+                                    bombless ? 41 : 42, bombless);
+        char name[80];
+        std::snprintf(name, sizeof name, "%s, %d games (%.0f s)", bombless ? "bombless" : "with bombs", half,
+                      secondsSince(t0));
+        line(name, r, half, 0.75);
+        total.wins += r.wins;
+        total.draws += r.draws;
+        total.losses += r.losses;
+    }
+    line("all", total, 2 * half, 0.75);
+}
+
+void versusPlain9(const Options &o)
+{
+    const int thinkMs = o.thinkGiven ? o.thinkMs : 200;
+    const int threads = matchThreads(o);
+    const int games = std::max(2, o.games / 2);
+    std::printf("\n== Top level (%d search threads, %d ms a move) vs plain depth-9 alpha-beta with threat counts, "
+                "bombless (goal: no loss) ==\n",
+                o.engineThreads, thinkMs);
+    const auto t0 = Clock::now();
+    const MatchResult r = match(fullPlayer(thinkMs, o.engineThreads), plainPlayer(9), games, threads, 43, true);
+    char name[80];
+    std::snprintf(name, sizeof name, "%d games (%.0f s)", games, secondsSince(t0));
+    std::printf("%-40s %6s %6s %6s %8s\n", "games", "won", "drawn", "lost", "points");
+    line(name, r, games, 0, true);
+    const auto t1 = Clock::now();
+    const MatchResult b = match(baselinePlayer(thinkMs), plainPlayer(9), games, threads, 43, true);
+    std::snprintf(name, sizeof name, "the frozen engine, same games (%.0f s)", secondsSince(t1));
+    line(name, b, games, 0, true);
+}
+
+// How far the solver reaches in one second: the positions of each size are
+// solved with no bombs, and again with a bomb in hand on each side, by this
+// engine (with --engine-threads threads) and by the frozen one (one thread,
+// as it could not use more).
+void reach(const Options &o)
+{
+    std::printf("\n== Solver reach: positions solved within 1 s, bombless and with a bomb each, this engine (%d "
+                "threads, 64 MB) vs the frozen one ==\n",
+                o.engineThreads);
+    std::printf("%-8s %-12s %6s %10s %10s %8s %12s %10s\n", "empties", "bombs", "count", "solved", "max ms", "mean ms",
+                "base solved", "base max");
+    const int count = o.quick ? 6 : 12;
+    int reachBombless = 0, reachBombs = 0, baseReachBombs = 0;
+    bool openBombless = true, openBombs = true, openBase = true;
+    for (int empties = 12; empties <= 32; empties += 4) {
+        std::mt19937_64 rng(std::uint64_t(500 + empties));
+        std::vector<Position> positions;
+        for (int i = 0; i < count; ++i)
+            positions.push_back(quietPosition(rng, 64 - empties, true));
+        for (const int bombs : {0, 1}) {
+            int solved = 0, baseSolved = 0;
+            double worst = 0, total = 0, baseWorst = 0;
+            for (Position p : positions) {
+                p.bombs[0] = p.bombs[1] = std::uint8_t(bombs);
+                Searcher searcher(Table::bitsForMegabytes(64));
+                searcher.setThreads(o.engineThreads);
+                SearchLimits limits;
+                limits.thinkMs = 1000;
+                const SearchResult r = searcher.solve(p, limits);
+                solved += r.exact;
+                worst = std::max(worst, r.seconds);
+                total += r.seconds;
+                tg_baseline::Searcher base(20);
+                tg_baseline::SearchLimits baseLimits;
+                baseLimits.thinkMs = 1000;
+                const tg_baseline::SearchResult b = base.solve(toBaseline(p), baseLimits);
+                baseSolved += b.exact;
+                baseWorst = std::max(baseWorst, b.seconds);
+            }
+            std::printf("%-8d %-12s %6d %10d %10.0f %8.1f %12d %10.0f\n", empties, bombs ? "one each" : "none", count,
+                        solved, worst * 1000, total / count * 1000, baseSolved, baseWorst * 1000);
+            bool &open = bombs ? openBombs : openBombless;
+            int &reached = bombs ? reachBombs : reachBombless;
+            if (open && solved == count)
+                reached = empties;
+            else
+                open = false;
+            if (bombs) {
+                if (openBase && baseSolved == count)
+                    baseReachBombs = empties;
+                else
+                    openBase = false;
+            }
+        }
+    }
+    std::printf("reach (every position solved within 1 s): bombless %d empty cells, a bomb each %d (%s); the frozen "
+                "engine with a bomb each %d\n",
+                reachBombless, reachBombs, reachBombs >= reachBombless ? "ok" : "MISS", baseReachBombs);
 }
 
 void ladder(const Options &o)
@@ -320,14 +514,17 @@ int main(int argc, char **argv)
             o.games = 40;
         } else if (a == "--games" && i + 1 < argc)
             o.games = std::max(2, std::atoi(argv[++i]));
-        else if (a == "--think" && i + 1 < argc)
+        else if (a == "--think" && i + 1 < argc) {
             o.thinkMs = std::max(1, std::atoi(argv[++i]));
+            o.thinkGiven = true;
+        } else if (a == "--engine-threads" && i + 1 < argc)
+            o.engineThreads = std::max(1, std::atoi(argv[++i]));
         else if (a == "--threads" && i + 1 < argc)
             o.threads = std::atoi(argv[++i]);
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--only speed|depth|solver|ladder]\n");
+            std::fprintf(stderr, "usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only speed|depth|solver|ladder|baseline|plain9|reach]\n");
             return 2;
         }
     }
@@ -340,5 +537,11 @@ int main(int argc, char **argv)
         solverTable(o);
     if (o.only.empty() || o.only == "ladder")
         ladder(o);
+    if (o.only.empty() || o.only == "reach")
+        reach(o);
+    if (o.only.empty() || o.only == "baseline")
+        versusBaseline(o);
+    if (o.only.empty() || o.only == "plain9")
+        versusPlain9(o);
     return 0;
 }

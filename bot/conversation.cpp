@@ -300,7 +300,8 @@ Thinker &Conversation::thinker()
     if (!m_thinker) {
         const std::uint64_t seed = m_settings.seed ? m_settings.seed
                                                    : std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-        m_thinker = new Thinker(m_settings.level, m_settings.thinkMs, seed, m_settings.tableBits, this);
+        m_thinker = new Thinker(m_settings.level, m_settings.thinkMs, seed, m_settings.tableBits, this,
+                                m_settings.threads, m_settings.ponder);
         m_thinker->setBook(openingBook(m_settings));
         connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     }
@@ -326,7 +327,8 @@ void Conversation::decided(int move, int generation)
     for (const QString &text : m_match.ownMove(move))
         queue(text, Kind::Game);
     if (m_match.over())
-        gameEnded();
+        return gameEnded();
+    m_thinker->ponder(m_match.position());
 }
 
 void Conversation::queue(const QString &text, Kind kind)

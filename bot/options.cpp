@@ -5,9 +5,17 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <thread>
+
 namespace bot {
 
 namespace {
+constexpr int kDefaultThreadsCap = 8;
+constexpr int kMaxThreads = 64;
+constexpr int kDefaultHashMb = 64;
+constexpr int kMaxHashMb = 16384;
+
 CommandLine usageError(const QString &program, const QString &text)
 {
     CommandLine result;
@@ -85,7 +93,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption book(QStringLiteral("book"),
                                   QStringLiteral("Read the opening book from FILE instead of the installed one."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({help, version, listen, connect, port, level, think, bombless, nick, rematch, quiet, seed, players, idle, noBook, book});
+    const QCommandLineOption threads(QStringLiteral("threads"),
+                                     QStringLiteral("Search threads at the top level (default: the cores, up to %1).").arg(kDefaultThreadsCap),
+                                     QStringLiteral("N"));
+    const QCommandLineOption hash(QStringLiteral("hash"),
+                                  QStringLiteral("Megabytes of the search's table (default %1).").arg(kDefaultHashMb),
+                                  QStringLiteral("MB"));
+    parser.addOptions({help, version, listen, connect, port, level, think, threads, hash, bombless, nick, rematch, quiet,
+                       seed, players, idle, noBook, book});
 
     CommandLine result;
     if (!parser.parse(arguments))
@@ -129,6 +144,18 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(program, QStringLiteral("--think takes 1 to 600000 milliseconds"));
         s.thinkMs = n;
     }
+    s.threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kDefaultThreadsCap);
+    if (parser.isSet(threads)) {
+        if (!number(parser.value(threads), 1, kMaxThreads, &n))
+            return usageError(program, QStringLiteral("--threads takes 1 to %1 threads").arg(kMaxThreads));
+        s.threads = n;
+    }
+    n = kDefaultHashMb;
+    if (parser.isSet(hash) && !number(parser.value(hash), 1, kMaxHashMb, &n))
+        return usageError(program, QStringLiteral("--hash takes 1 to %1 megabytes").arg(kMaxHashMb));
+    s.tableBits = tg::Table::bitsForMegabytes(n);
+    // The program thinks on the opponent's time; Settings made in code do not.
+    s.ponder = true;
     if (parser.isSet(nick)) {
         s.nick = parser.value(nick);
         if (!nicknameIsSafe(s.nick))

@@ -46,6 +46,11 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
 {
     if (m_settings.listen) {
         m_settings.tableBits = tableBitsFor(m_settings.players, m_settings.tableBits);
+        // The cores are shared out like the table: each game gets an equal
+        // part, and only a computer that plays one game at a time thinks on
+        // its opponent's time.
+        m_settings.threads = std::max(1, m_settings.threads / m_settings.players);
+        m_settings.ponder = m_settings.ponder && m_settings.players == 1;
         m_listener = new TSockets(this);
         // Room for every player joining at once, and for those to turn away.
         m_listener->Backlog = std::max(5, m_settings.players + 16);

@@ -22,6 +22,8 @@ struct Settings {
     int versionWaitMs = 10000; // a connecting computer gives up without "VER" by then
     bool useBook = true;       // play the opening book's moves at the top levels
     QString bookFile;          // the book to read; empty: the shipped one
+    int threads = 1;           // search threads at the top level, sharing the table
+    bool ponder = false;       // think on the opponent's time at the top level
 };
 
 } // namespace bot

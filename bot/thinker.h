@@ -1,7 +1,8 @@
 #pragma once
 // The search runs on a thread of its own, so that the session keeps reading
 // the wire while it thinks: a rematch or a departure in the meantime cancels
-// the search and its move is never sent.
+// the search and its move is never sent. Between its own moves it may think
+// on the opponent's time, for the table's sake; the next start() ends that.
 #include "bot/engine/search.h"
 
 #include <QObject>
@@ -15,24 +16,37 @@ namespace bot {
 class Thinker : public QObject {
     Q_OBJECT
 public:
-    Thinker(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, QObject *parent = nullptr);
+    // `threads` search threads share the table at the top level; `ponder`
+    // lets ponder() think while the opponent does.
+    Thinker(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, QObject *parent = nullptr,
+            int threads = 1, bool ponder = false);
     ~Thinker() override;
 
     // Starts a search of the position; decided() follows on this object's
-    // thread. Only one search runs at a time.
+    // thread. Only one search runs at a time; thinking ahead stops first.
     void start(const tg::Position &position, int generation);
+    // With the opponent to move: searches the position until start(),
+    // cancel() or a bound of some think times. Nothing is decided from it.
+    void ponder(const tg::Position &position);
     // Asks a running search to stop soon; its decided() still follows.
+    // Thinking ahead stops too.
     void cancel();
     bool busy() const { return m_thread.joinable(); }
     // Set before the first search.
     void setBook(std::shared_ptr<const tg::OpeningBook> book) { m_player->setBook(std::move(book)); }
+    bool pondering() const { return m_ponderThread.joinable(); }
 
 signals:
     void decided(int move, int generation, int depth, bool exact);
 
 private:
+    void stopPondering();
+
     std::unique_ptr<tg::LevelPlayer> m_player;
+    int m_thinkMs;
+    bool m_ponder;
     std::thread m_thread;
+    std::thread m_ponderThread;
 };
 
 } // namespace bot

@@ -2,9 +2,10 @@
 # Builds the benchmarks (the shipped RelWithDebInfo options) into build-bench/ and prints the figures, each
 # against a baseline from the same run: round trip, start-up and memory, idle and flood offscreen, then the
 # round trip again with the game on a real X server (Xvfb), where players run it, and then the computer
-# opponent's figures (search speed, depth in one second, the exact solver, the strength ladder).
+# opponent's figures (search speed, depth in one second, the exact solver, the strength ladder, the solver's
+# reach, and the top level against the frozen engine of bench/baseline_engine and a depth-9 plain search).
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
-#        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--only SECTION]
+#        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench

@@ -308,11 +308,15 @@ private slots:
         QTest::addColumn<int>("bombs1");
         QTest::addColumn<int>("bombs2");
         QTest::addColumn<int>("positions");
-        QTest::newRow("8 empty cells, no bombs") << 8 << 0 << 0 << 60;
-        QTest::newRow("12 empty cells, no bombs") << 12 << 0 << 0 << 30;
-        QTest::newRow("6 empty cells, one bomb for player 1") << 6 << 1 << 0 << 30;
-        QTest::newRow("6 empty cells, one bomb for player 2") << 6 << 0 << 1 << 30;
-        QTest::newRow("4 empty cells, one bomb each") << 4 << 1 << 1 << 20;
+        QTest::addColumn<int>("threads");
+        QTest::newRow("8 empty cells, no bombs") << 8 << 0 << 0 << 60 << 1;
+        QTest::newRow("12 empty cells, no bombs") << 12 << 0 << 0 << 30 << 1;
+        QTest::newRow("6 empty cells, one bomb for player 1") << 6 << 1 << 0 << 30 << 1;
+        QTest::newRow("6 empty cells, one bomb for player 2") << 6 << 0 << 1 << 30 << 1;
+        QTest::newRow("4 empty cells, one bomb each") << 4 << 1 << 1 << 20 << 1;
+        // Threads meet in one table: a torn or misread entry shows as a wrong value.
+        QTest::newRow("12 empty cells, no bombs, four threads") << 12 << 0 << 0 << 30 << 4;
+        QTest::newRow("6 empty cells, one bomb each, four threads") << 6 << 1 << 1 << 30 << 4;
     }
     void theSolverAgreesWithBruteForceMinimax()
     {
@@ -320,8 +324,10 @@ private slots:
         QFETCH(int, bombs1);
         QFETCH(int, bombs2);
         QFETCH(int, positions);
+        QFETCH(int, threads);
         std::mt19937_64 rng(std::uint64_t(empties * 100 + bombs1 * 10 + bombs2));
         Searcher searcher(16);
+        searcher.setThreads(threads);
         int seen[3] = {0, 0, 0};
         for (int i = 0; i < positions; ++i) {
             Position p;
@@ -392,6 +398,110 @@ private slots:
         const SearchResult r = searcher.think(p, limits);
         const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
         QVERIFY2(expected.split(QLatin1Char(' ')).contains(got), qPrintable(got));
+    }
+
+    void theTopLevelKeepsADrawnBombEndgameDrawnUnderTimePressure_data()
+    {
+        QTest::addColumn<int>("thinkMs");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("50 ms") << 50 << 1;
+        QTest::newRow("100 ms") << 100 << 1;
+        QTest::newRow("200 ms") << 200 << 1;
+        QTest::newRow("50 ms, four threads") << 50 << 4;
+        QTest::newRow("200 ms, four threads") << 200 << 4;
+    }
+    void theTopLevelKeepsADrawnBombEndgameDrawnUnderTimePressure()
+    {
+        QFETCH(int, thinkMs);
+        QFETCH(int, threads);
+        // Player 1 to move, one bomb each: too large for the solver in that
+        // time, and the bomb on column 4 loses where a drop into 1, 2 or 8 draws.
+        const Position p = parse({"..1222..", "1.2211..", "2.11221.", "1.22112.",
+                                  "2.112112", "12221221", "21112211", "12221122"}, 0, 1, 1);
+        LevelPlayer bot(kTopLevel, thinkMs, 1, 20, threads);
+        const SearchResult r = bot.choose(p);
+        const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
+        QVERIFY2(QStringList({"d1", "d2", "d8"}).contains(got),
+                 qPrintable(got + QStringLiteral(" after depth ") + QString::number(r.depth)));
+    }
+
+    void aPositionAndItsMirrorImageShareOneTableEntry_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("mirroredMove");
+        const QStringList lopsided{"........", "........", "........", "........",
+                                   "........", "1.......", "21......", "122....."};
+        QTest::newRow("a drop into column 2 is one into column 7") << lopsided << dropMove(1) << dropMove(6);
+        QTest::newRow("a bomb on column 3 is one on column 6") << lopsided << bombMove(2) << bombMove(5);
+        QTest::newRow("no move stays no move") << lopsided << int(kNoMove) << int(kNoMove);
+        // The mirror image is the position itself: the move is kept as stored.
+        QTest::newRow("a symmetric position") << QStringList{"........", "........", "........", "........",
+                                                             "........", "........", "...11...", "..2112.."}
+                                              << dropMove(0) << dropMove(0);
+    }
+    void aPositionAndItsMirrorImageShareOneTableEntry()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, move);
+        QFETCH(int, mirroredMove);
+        Position p = parse(rows, 1, 2, 1);
+        QStringList mirroredRows;
+        for (const QString &row : rows) {
+            QString reversed;
+            for (int c = row.size() - 1; c >= 0; --c)
+                reversed += row.at(c);
+            mirroredRows << reversed;
+        }
+        const Position mirror = parse(mirroredRows, 1, 2, 1);
+        Table table(10);
+        table.store(p, 37, 9, Table::kLower, move);
+        Table::Hit hit{};
+        QVERIFY(table.probe(mirror, hit));
+        QCOMPARE(hit.score, 37);
+        QCOMPARE(hit.depth, 9);
+        QCOMPARE(hit.flag, int(Table::kLower));
+        QCOMPARE(hit.move, mirroredMove);
+        QVERIFY(table.probe(p, hit));
+        QCOMPARE(hit.move, move);
+        // Bombs in hand and the side to move belong to the position.
+        Position otherBombs = mirror;
+        otherBombs.bombs[0] = 1;
+        QVERIFY(!table.probe(otherBombs, hit));
+        Position otherSide = mirror;
+        otherSide.side = 0;
+        QVERIFY(!table.probe(otherSide, hit));
+    }
+
+    void aDeepEntryOutlivesShallowOnesUntilItIsOld_data()
+    {
+        QTest::addColumn<int>("agesPassed");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the same search") << 0 << true;
+        QTest::newRow("the next move's search") << 1 << true;
+        QTest::newRow("three moves later") << 3 << false;
+    }
+    void aDeepEntryOutlivesShallowOnesUntilItIsOld()
+    {
+        QFETCH(int, agesPassed);
+        QFETCH(bool, kept);
+        // Sixteen entries in four buckets, flooded with shallow results.
+        Table table(4);
+        std::mt19937_64 rng(5);
+        Position deep;
+        QVERIFY(randomEndgame(rng, 30, deep));
+        table.store(deep, -120, 12, Table::kExact, dropMove(3));
+        for (int i = 0; i < agesPassed; ++i)
+            table.nextAge();
+        for (int i = 0; i < 2000; ++i) {
+            Position shallow;
+            QVERIFY(randomEndgame(rng, 20 + int(rng() % 30), shallow));
+            if (shallow == deep)
+                continue;
+            table.store(shallow, 5, 3, Table::kUpper, dropMove(int(rng() % 8)));
+        }
+        Table::Hit hit{};
+        QCOMPARE(table.probe(deep, hit) && hit.depth == 12 && hit.score == -120, kept);
     }
 
     void everyLevelPlaysOnlyLegalMovesAndTheTopLevelBeatsRandomMoves()

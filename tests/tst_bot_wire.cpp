@@ -18,8 +18,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -194,6 +196,8 @@ private slots:
     void aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed();
     void twoComputerProgramsPlayEachOtherToResults();
     void aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled();
+    void thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt_data();
+    void thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt();
     void theCommandLineTakesOnlySettingsItCanPlayWith_data();
     void theCommandLineTakesOnlySettingsItCanPlayWith();
 };
@@ -671,6 +675,42 @@ void BotWireTest::aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled()
     }
 }
 
+void BotWireTest::thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("cancelFirst"); // a rematch or a departure before the opponent's move
+    QTest::newRow("top level, then its next move") << tg::kTopLevel << false;
+    QTest::newRow("top level, cancelled, then its next move") << tg::kTopLevel << true;
+    QTest::newRow("a lower level does not think ahead") << tg::kTopLevel - 1 << false;
+}
+
+void BotWireTest::thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt()
+{
+    QFETCH(int, level);
+    QFETCH(bool, cancelFirst);
+    // Thinking ahead may run for ten think times (here 50 s); the next move's
+    // search must not wait for it. That search has a win at once, so it
+    // decides within a second unless something holds it up.
+    bot::Thinker thinker(level, 5000, 1, 16, nullptr, 2, true);
+    QSignalSpy decided(&thinker, &bot::Thinker::decided);
+    tg::Position afterOwnMove = tg::Position::start(true);
+    afterOwnMove.drop(3);
+    thinker.ponder(afterOwnMove);
+    QCOMPARE(thinker.pondering(), level == tg::kTopLevel);
+    if (cancelFirst)
+        thinker.cancel();
+    tg::Position winNow = tg::Position::start(true);
+    for (const int column : {0, 7, 0, 7, 0, 7})
+        winNow.drop(column);
+    QElapsedTimer clock;
+    clock.start();
+    thinker.start(winNow, 1);
+    QVERIFY(!thinker.pondering());
+    QVERIFY(decided.wait(1000) || decided.count() == 1);
+    QCOMPARE(decided.at(0).at(0).toInt(), tg::dropMove(0));
+    QVERIFY(clock.elapsed() < 1000);
+}
+
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -696,6 +736,9 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
     QTest::newRow("no players") << QStringList{"--listen", "--players", "0"} << 2;
     QTest::newRow("no idle time") << QStringList{"--listen", "--idle", "0"} << 2;
     QTest::newRow("an idle time that is no number") << QStringList{"--listen", "--idle", "soon"} << 2;
+    QTest::newRow("three threads and a 16 MB table") << QStringList{"--listen", "--threads", "3", "--hash", "16"} << -1;
+    QTest::newRow("no threads") << QStringList{"--listen", "--threads", "0"} << 2;
+    QTest::newRow("a table of no megabytes") << QStringList{"--listen", "--hash", "0"} << 2;
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
@@ -713,10 +756,18 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.nick, QStringLiteral("Computer"));
         QCOMPARE(line.settings.players, 16);
         QCOMPARE(line.settings.idleSeconds, 600);
+        // 64 MB of 16-byte entries; a thread a core, up to eight.
+        QCOMPARE(line.settings.tableBits, 22u);
+        QCOMPARE(line.settings.threads, std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
+        QVERIFY(line.settings.ponder);
     }
     if (exitCode == -1 && arguments.contains(QLatin1String("--players"))) {
         QCOMPARE(line.settings.players, 32);
         QCOMPARE(line.settings.idleSeconds, 30);
+    }
+    if (arguments.contains(QLatin1String("--threads")) && exitCode == -1) {
+        QCOMPARE(line.settings.threads, 3);
+        QCOMPARE(line.settings.tableBits, 20u); // 16 MB
     }
     if (arguments.contains(QLatin1String("--version")))
         QCOMPARE(line.standardOut, QStringLiteral("tumblegrid-bot " TUMBLEGRID_VERSION "\n"));

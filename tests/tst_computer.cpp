@@ -418,7 +418,7 @@ void ComputerTest::theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow
                 bot = child;
         return !bot.isEmpty();
     }, 15000));
-    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--level", "2"}));
+    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--players", "1", "--level", "2"}));
     const qint64 botPid = bot.first().toLongLong();
 
     game.terminate(); // as a desktop session ends it: the window closes

@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint8_t kExact = 1, kLower = 2, kUpper = 3;
+constexpr int kExact = Table::kExact, kLower = Table::kLower, kUpper = Table::kUpper;
 constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drops + 6 bombs of 8 cells)
 constexpr int kMaxPly = 127;
 
@@ -35,12 +35,6 @@ std::uint64_t mix(std::uint64_t x)
     x *= 0x94D049BB133111EBULL;
     x ^= x >> 31;
     return x;
-}
-
-std::uint64_t keyOf(const Position &p)
-{
-    const std::uint64_t extra = std::uint64_t(p.side) | (std::uint64_t(p.bombs[0]) << 1) | (std::uint64_t(p.bombs[1]) << 4);
-    return mix(p.disc[0] ^ mix(p.disc[1] + 0x9E3779B97F4A7C15ULL) ^ (extra * 0xD6E8FEB86659FD93ULL)) | 1;
 }
 
 int toTable(int score, int ply)
@@ -68,32 +62,168 @@ int centreWeight(Bits b)
 
 } // namespace
 
-void Searcher::FreeTable::operator()(Entry *e) const
+// Column c and column 9 - c swap places: the bytes of a bitboard reversed.
+inline Bits mirrored(Bits b) { return __builtin_bswap64(b); }
+
+void Table::FreeBuckets::operator()(Bucket *b) const
 {
-    std::free(e);
+    std::free(b);
 }
 
-Searcher::Searcher(unsigned tableBits)
-    : tableSize_(std::size_t(1) << tableBits), tableMask_((std::uint64_t(1) << tableBits) - 1)
+Table::Table(unsigned entryBits)
+    : buckets_(std::size_t(1) << (std::max(entryBits, 2u) - 2)), bucketMask_(buckets_ - 1)
 {
     // Probes land anywhere in the table: large pages spare the TLB misses.
-    const std::size_t bytes = tableSize_ * sizeof(Entry);
-    const std::size_t align = bytes >= (std::size_t(2) << 20) ? (std::size_t(2) << 20) : alignof(Entry);
-    table_.reset(static_cast<Entry *>(std::aligned_alloc(align, bytes)));
-    if (!table_)
+    const std::size_t bytes = buckets_ * sizeof(Bucket);
+    const std::size_t align = bytes >= (std::size_t(2) << 20) ? (std::size_t(2) << 20) : alignof(Bucket);
+    bucketArray_ = static_cast<Bucket *>(std::aligned_alloc(align, bytes));
+    if (!bucketArray_)
         throw std::bad_alloc();
+    bucketStore_.reset(bucketArray_);
 #ifdef MADV_HUGEPAGE
-    if (align > alignof(Entry))
-        madvise(table_.get(), bytes, MADV_HUGEPAGE);
+    if (align > alignof(Bucket))
+        madvise(bucketArray_, bytes, MADV_HUGEPAGE);
 #endif
     clear();
 }
 
-void Searcher::clear()
+unsigned Table::bitsForMegabytes(int megabytes)
 {
-    std::memset(static_cast<void *>(table_.get()), 0, tableSize_ * sizeof(Entry));
+    const std::uint64_t entries = std::uint64_t(std::max(megabytes, 1)) * (std::uint64_t(1) << 20) / sizeof(Slot);
+    unsigned bits = 2;
+    while ((std::uint64_t(1) << (bits + 1)) <= entries && bits < 34)
+        ++bits;
+    return bits;
+}
+
+void Table::clear()
+{
+    std::memset(static_cast<void *>(bucketArray_), 0, buckets_ * sizeof(Bucket));
+    age_ = 0;
+}
+
+Table::Key Table::keyOf(const Position &p)
+{
+    Bits a = p.disc[0], b = p.disc[1];
+    const Bits ma = mirrored(a), mb = mirrored(b);
+    const bool mirror = ma < a || (ma == a && mb < b);
+    if (mirror) {
+        a = ma;
+        b = mb;
+    }
+    const std::uint64_t extra = std::uint64_t(p.side) | (std::uint64_t(p.bombs[0]) << 1) | (std::uint64_t(p.bombs[1]) << 4);
+    return {mix(a ^ mix(b + 0x9E3779B97F4A7C15ULL) ^ (extra * 0xD6E8FEB86659FD93ULL)) | 1, mirror};
+}
+
+namespace {
+// One entry in one word: score, depth, bound, move + 1 and the age.
+std::uint64_t pack(int score, int depth, int flag, int move, std::uint8_t age)
+{
+    return std::uint64_t(std::uint16_t(std::int16_t(score))) | (std::uint64_t(std::min(depth, 255)) << 16)
+        | (std::uint64_t(flag) << 24) | (std::uint64_t(move + 1) << 26) | (std::uint64_t(age) << 32);
+}
+int packedDepth(std::uint64_t d) { return int((d >> 16) & 0xFF); }
+int packedAge(std::uint64_t d) { return int((d >> 32) & 63); }
+int packedMove(std::uint64_t d) { return int((d >> 26) & 31) - 1; }
+int flipMove(int move) { return move == kNoMove ? move : move ^ 7; }
+} // namespace
+
+void Table::prefetch(const Position &p) const
+{
+    __builtin_prefetch(&bucket(keyOf(p).key));
+}
+
+bool Table::probe(const Position &p, Hit &hit) const
+{
+    const Key k = keyOf(p);
+    const Bucket &b = bucket(k.key);
+    for (const Slot &slot : b.slot) {
+        const std::uint64_t d = slot.data.load(std::memory_order_relaxed);
+        if ((slot.check.load(std::memory_order_relaxed) ^ d) != k.key)
+            continue;
+        hit.score = std::int16_t(std::uint16_t(d & 0xFFFF));
+        hit.depth = packedDepth(d);
+        hit.flag = int((d >> 24) & 3);
+        hit.move = k.mirrored ? flipMove(packedMove(d)) : packedMove(d);
+        return true;
+    }
+    return false;
+}
+
+void Table::store(const Position &p, int score, int depth, int flag, int move)
+{
+    const Key k = keyOf(p);
+    Bucket &b = bucket(k.key);
+    if (k.mirrored)
+        move = flipMove(move);
+    // The same position again, else an empty slot, else the one whose work is
+    // worth least: shallow, or left from an earlier move.
+    Slot *victim = nullptr;
+    int victimWorth = 1 << 30;
+    for (Slot &slot : b.slot) {
+        const std::uint64_t d = slot.data.load(std::memory_order_relaxed);
+        const std::uint64_t c = slot.check.load(std::memory_order_relaxed);
+        if ((c ^ d) == k.key) {
+            // A deeper exact result of this search stays.
+            if (packedDepth(d) > depth && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
+                return;
+            if (move == kNoMove)
+                move = packedMove(d);
+            victim = &slot;
+            break;
+        }
+        if (c == 0 && d == 0) {
+            victim = &slot;
+            victimWorth = -(1 << 30);
+            continue;
+        }
+        const int stale = (age_ - packedAge(d)) & 63;
+        const int worth = packedDepth(d) - 4 * stale;
+        if (worth < victimWorth) {
+            victimWorth = worth;
+            victim = &slot;
+        }
+    }
+    const std::uint64_t d = pack(score, depth, flag, move, age_);
+    victim->data.store(d, std::memory_order_relaxed);
+    victim->check.store(k.key ^ d, std::memory_order_relaxed);
+}
+
+Searcher::Searcher(unsigned tableBits) : Searcher(std::make_shared<Table>(tableBits)) {}
+
+Searcher::Searcher(std::shared_ptr<Table> table) : table_(std::move(table))
+{
     std::memset(killers_, 0xFF, sizeof killers_);
     std::memset(history_, 0, sizeof history_);
+}
+
+Searcher::~Searcher()
+{
+    for (auto &h : helpers_)
+        h->requestStop();
+    for (auto &t : helperThreads_)
+        if (t.joinable())
+            t.join();
+}
+
+void Searcher::setThreads(int threads)
+{
+    threads = std::clamp(threads, 1, 64);
+    while (int(helpers_.size()) + 1 > threads)
+        helpers_.pop_back();
+    while (int(helpers_.size()) + 1 < threads) {
+        helpers_.push_back(std::make_unique<Searcher>(table_));
+        helpers_.back()->helperIndex_ = int(helpers_.size());
+    }
+}
+
+void Searcher::clear()
+{
+    table_->clear();
+    for (Searcher *s : allSearchers()) {
+        std::memset(s->killers_, 0xFF, sizeof s->killers_);
+        std::memset(s->history_, 0, sizeof s->history_);
+    }
 }
 
 int Searcher::evaluate(const Position &p)
@@ -164,10 +294,11 @@ int Searcher::generate(const Position &p, int *moves, Bits drops, bool bombs) co
     return n;
 }
 
-void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, int ply) const
+void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, int ply, Bits mine, Bits theirs) const
 {
     int keys[16];
     const int s = p.side;
+    const Bits me = p.disc[s], op = p.disc[s ^ 1], occ = p.occupied();
     const int k = std::min(ply, kMaxPly);
     for (int i = 0; i < count; ++i) {
         const int m = moves[i];
@@ -179,14 +310,24 @@ void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, 
         else if (m == killers_[k][1])
             key = 1 << 28;
         else {
+            // First the moves that leave the most threats of one's own and the
+            // fewest of theirs, then the history of cut-offs, then the centre.
             const int c = moveColumn0(m);
+            const Bits col = columnMask(c);
+            int threat;
             if (isBomb(m)) {
-                const Bits col = columnMask(c);
-                key = 20 + 8 * (popcount(p.disc[s ^ 1] & col) - popcount(p.disc[s] & col));
+                const Bits mineAfter = winningCells(me & ~col, occ & ~col);
+                const Bits theirsAfter = winningCells(op & ~col, occ & ~col);
+                threat = 60 + 8 * (popcount(theirs) - popcount(theirsAfter)) - 8 * (popcount(mine) - popcount(mineAfter))
+                    + 2 * (popcount(op & col) - popcount(me & col));
             } else {
-                key = 100 + 10 * kCentreRank[c];
+                const Bits landing = p.playable() & col;
+                const Bits mineAfter = winningCells(me | landing, occ | landing);
+                // A threat right above the disc must be answered at once.
+                threat = 100 + 8 * popcount(mineAfter) + 16 * int((mineAfter & (landing << 1)) != 0)
+                    + 8 * int((theirs & landing) != 0) + kCentreRank[c];
             }
-            key += int(std::min<std::uint32_t>(history_[s][m], 1u << 26));
+            key = (std::clamp(threat, 0, 200) << 20) + int(std::min<std::uint32_t>(history_[s][m], (1u << 20) - 1));
         }
         keys[i] = key;
     }
@@ -215,9 +356,8 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
     // redo: they skip the table. The others fetch their entry while the
     // threats are worked out.
     const bool useTable = depth >= 3;
-    const std::uint64_t key = useTable ? keyOf(p) : 0;
     if (useTable)
-        __builtin_prefetch(&table_[key & tableMask_]);
+        table_->prefetch(p);
 
     const Bits occ = p.occupied();
     if ((occ & kTopRow) == kTopRow)
@@ -254,10 +394,9 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         return evaluate(p, mine, theirs);
     }
 
-    Entry dummy{};
-    Entry &e = useTable ? table_[key & tableMask_] : dummy;
     int ttMove = kNoMove;
-    if (useTable && e.key == key) {
+    Table::Hit e;
+    if (useTable && table_->probe(p, e)) {
         ttMove = e.move;
         if (e.depth >= depth) {
             const int v = fromTable(e.score, ply);
@@ -272,8 +411,22 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
 
     int moves[17];
     const int count = generate(p, moves, drops, bombs);
+    // Far enough from the horizon, a child the table already knows may refute
+    // this node before any of them is searched.
+    if (depth >= 6) {
+        for (int i = 0; i < count; ++i) {
+            Position child = p;
+            child.playQuiet(moves[i]);
+            Table::Hit h;
+            if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
+                const int v = -fromTable(h.score, ply + 1);
+                if (v >= beta)
+                    return v;
+            }
+        }
+    }
     if (depth >= 3)
-        orderMoves(p, moves, count, ttMove, ply);
+        orderMoves(p, moves, count, ttMove, ply, mine, theirs);
 
     const int alpha0 = alpha;
     int best = -kInfinity, bestMove = moves[0];
@@ -314,13 +467,8 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         }
     }
 
-    if (useTable && (e.key != key || depth >= e.depth || e.flag != kExact)) {
-        e.key = key;
-        e.score = std::int16_t(toTable(best, ply));
-        e.depth = std::uint8_t(std::min(depth, 255));
-        e.flag = best <= alpha0 ? kUpper : best >= beta ? kLower : kExact;
-        e.move = std::int8_t(bestMove);
-    }
+    if (useTable)
+        table_->store(p, toTable(best, ply), depth, best <= alpha0 ? kUpper : best >= beta ? kLower : kExact, bestMove);
     return best;
 }
 
@@ -338,10 +486,9 @@ int Searcher::rootSearch(const Position &p, int depth, int alpha, int beta, int 
     // Every legal move takes part at the root, so there always is one to play.
     int moves[17];
     const int count = generate(p, moves, play, p.bombs[s] > 0);
-    const std::uint64_t key = keyOf(p);
-    const Entry &e = table_[key & tableMask_];
-    int first = bestMove != kNoMove ? bestMove : (e.key == key ? e.move : kNoMove);
-    orderMoves(p, moves, count, first, 0);
+    Table::Hit e;
+    const int first = bestMove != kNoMove ? bestMove : table_->probe(p, e) ? e.move : kNoMove;
+    orderMoves(p, moves, count, first, 0, winningCells(p.disc[s], occ), winningCells(p.disc[s ^ 1], occ));
 
     int best = -kInfinity, chosen = moves[0];
     for (int i = 0; i < count; ++i) {
@@ -391,7 +538,44 @@ SearchResult Searcher::searchDepth(const Position &root, int depth)
     return r;
 }
 
-SearchResult Searcher::solve(const Position &root, const SearchLimits &limits)
+std::vector<Searcher *> Searcher::allSearchers()
+{
+    std::vector<Searcher *> all{this};
+    for (auto &h : helpers_)
+        all.push_back(h.get());
+    return all;
+}
+
+void Searcher::startHelpers(const Position &root, bool solving)
+{
+    for (auto &h : helpers_) {
+        h->clearStop();
+        Searcher *helper = h.get();
+        helperThreads_.emplace_back([helper, root, solving] {
+            SearchLimits none;
+            none.thinkMs = 0;
+            if (solving)
+                helper->solveHere(root, none);
+            else
+                helper->deepen(root, none, 1 + helper->helperIndex_ % 2, 0);
+        });
+    }
+}
+
+std::uint64_t Searcher::stopHelpers()
+{
+    for (auto &h : helpers_)
+        h->requestStop();
+    std::uint64_t nodes = 0;
+    for (auto &t : helperThreads_)
+        t.join();
+    helperThreads_.clear();
+    for (auto &h : helpers_)
+        nodes += h->nodes_;
+    return nodes;
+}
+
+SearchResult Searcher::solveHere(const Position &root, const SearchLimits &limits)
 {
     begin(limits);
     const auto t0 = Clock::now();
@@ -409,38 +593,27 @@ SearchResult Searcher::solve(const Position &root, const SearchLimits &limits)
     return r;
 }
 
-SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
+SearchResult Searcher::solve(const Position &root, const SearchLimits &limits)
 {
     const auto t0 = Clock::now();
-    SearchResult result;
-    const int bombsLeft = root.bombs[0] + root.bombs[1];
-    // A bomb can give back up to a column of empty cells; count that in.
-    const int reach = root.emptyCells() + 6 * bombsLeft;
-    std::uint64_t spent = 0;
-    if (limits.solveEmpties > 0 && reach <= limits.solveEmpties) {
-        SearchLimits solveLimits = limits;
-        if (limits.thinkMs > 0)
-            solveLimits.thinkMs = std::max(1, limits.thinkMs * 6 / 10);
-        SearchResult solved = solve(root, solveLimits);
-        spent = solved.nodes;
-        // A lost position goes on to the ordinary search, which picks the
-        // move that makes the opponent work hardest.
-        if (solved.exact && solved.score >= 0) {
-            solved.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-            solved.score = solved.score > 0 ? kMate - 1 : 0;
-            return solved;
-        }
-    }
+    startHelpers(root, true);
+    SearchResult r = solveHere(root, limits);
+    r.nodes += stopHelpers();
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+}
 
-    SearchLimits rest = limits;
-    if (limits.thinkMs > 0) {
-        const int used = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
-        rest.thinkMs = std::max(1, limits.thinkMs - used);
-    }
-    begin(rest);
+// Iterative deepening from `firstDepth` until the limits, a proven result or
+// a stop. Each depth must finish in the time left: the depths are timed from
+// here against `limits`, whatever ran before.
+SearchResult Searcher::deepen(const Position &root, const SearchLimits &limits, int firstDepth, std::uint64_t spent)
+{
+    const auto searchStart = Clock::now();
+    begin(limits);
     nodes_ = spent;
+    SearchResult result;
     int move = kNoMove;
-    for (int depth = 1; depth <= std::min(limits.maxDepth, 100); ++depth) {
+    for (int depth = firstDepth; depth <= std::min(limits.maxDepth, 100); ++depth) {
         int m = move;
         const int score = rootSearch(root, depth, -kInfinity, kInfinity, m);
         if (aborted_) {
@@ -458,12 +631,48 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
             result.exact = true;
             break;
         }
-        if (rest.thinkMs > 0) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        if (limits.thinkMs > 0) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - searchStart).count();
             if (elapsed * 2 > limits.thinkMs)
                 break; // the next depth would not finish in time
         }
     }
+    result.nodes = nodes_;
+    return result;
+}
+
+SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
+{
+    const auto t0 = Clock::now();
+    // A bomb takes a turn and gives back one column: the game can last longer,
+    // but the solver's tree grows with the empty cells much as without bombs.
+    const bool bombsInHand = root.bombs[0] + root.bombs[1] > 0;
+    std::uint64_t spent = 0;
+    if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties) {
+        SearchLimits solveLimits = limits;
+        // With bombs in hand a cut-off solve is likelier, and the search after
+        // it needs the time to see what the bombs threaten.
+        if (limits.thinkMs > 0)
+            solveLimits.thinkMs = std::max(1, limits.thinkMs * (bombsInHand ? 4 : 6) / 10);
+        SearchResult solved = solve(root, solveLimits);
+        spent = solved.nodes;
+        // A lost position goes on to the ordinary search, which picks the
+        // move that makes the opponent work hardest.
+        if (solved.exact && solved.score >= 0) {
+            solved.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            solved.score = solved.score > 0 ? kMate - 1 : 0;
+            return solved;
+        }
+    }
+
+    SearchLimits rest = limits;
+    if (limits.thinkMs > 0) {
+        const int used = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+        rest.thinkMs = std::max(1, limits.thinkMs - used);
+    }
+    startHelpers(root, false);
+    SearchResult result = deepen(root, rest, 1, spent);
+    result.nodes += stopHelpers();
     if (result.move == kNoMove) { // stopped before depth 1 finished
         int m = kNoMove;
         SearchLimits none;
@@ -472,8 +681,8 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
         result.score = rootSearch(root, 1, -kInfinity, kInfinity, m);
         result.move = m;
         result.depth = 1;
+        result.nodes += nodes_;
     }
-    result.nodes = nodes_;
     result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     return result;
 }
@@ -494,9 +703,23 @@ int randomDrop(const Position &p, std::mt19937_64 &rng)
     return dropMove(randomCell(play, rng) / 8);
 }
 
-LevelPlayer::LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned tableBits)
+LevelPlayer::LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, int threads)
     : level_(std::clamp(level, 1, kTopLevel)), thinkMs_(thinkMs), rng_(seed), searcher_(tableBits)
 {
+    // The lower levels stay one thread: their depth caps decide their play,
+    // and one thread plays the same game again for the same seed.
+    if (level_ == kTopLevel)
+        searcher_.setThreads(threads);
+}
+
+void LevelPlayer::ponder(const Position &p, int ms)
+{
+    if (level_ != kTopLevel)
+        return;
+    SearchLimits limits;
+    limits.thinkMs = ms;
+    limits.solveEmpties = 24;
+    searcher_.think(p, limits);
 }
 
 SearchResult LevelPlayer::choose(const Position &p)
@@ -514,6 +737,9 @@ SearchResult LevelPlayer::choose(const Position &p)
         if (r.move != kNoMove)
             return r;
     }
+    // What the searches of earlier moves (and the thinking ahead since the
+    // last one) left in the table gives way first.
+    searcher_.table()->nextAge();
     SearchLimits limits;
     limits.maxDepth = s.depth;
     limits.thinkMs = thinkMs_ > 0 ? std::max(1, thinkMs_ / s.thinkDivisor) : 0;

@@ -1,8 +1,10 @@
 #pragma once
-// Negamax with alpha-beta over the bitboards: a transposition table,
-// iterative deepening inside a time budget, TT move / killers / history /
-// centre-first ordering, bombs as ordinary moves, and an exact solver that
-// searches to the end of the game when the rest of it is small enough.
+// Negamax with alpha-beta over the bitboards: a transposition table shared by
+// several threads (each deepens on its own and they meet in the table),
+// iterative deepening inside a time budget, TT move / threats / killers /
+// history / centre-first ordering, bombs as ordinary moves, and an exact
+// solver that searches to the end of the game when the rest of it is small
+// enough.
 #include "bot/engine/position.h"
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <utility>
+#include <thread>
 #include <vector>
 
 namespace tg {
@@ -40,9 +43,62 @@ struct SearchResult {
     double seconds = 0;
 };
 
+// The transposition table, shared by every search thread of one player.
+// Buckets of four entries fill a cache line; an entry is two words written
+// without a lock, the first the key XOR the second, so a torn entry reads as
+// a miss. A position and its mirror image share one entry.
+class Table {
+public:
+    explicit Table(unsigned entryBits = 20);
+    static unsigned bitsForMegabytes(int megabytes); // the largest table that fits
+
+    struct Hit {
+        int score;
+        int depth;
+        int flag; // kExact, kLower or kUpper
+        int move; // kNoMove or a move of the position probed
+    };
+    static constexpr int kExact = 1, kLower = 2, kUpper = 3;
+
+    bool probe(const Position &p, Hit &hit) const;
+    void store(const Position &p, int score, int depth, int flag, int move);
+    void prefetch(const Position &p) const;
+    void clear();
+    // Entries of earlier moves give way first.
+    void nextAge() { age_ = std::uint8_t((age_ + 1) & 63); }
+    std::size_t entries() const { return buckets_ * kWays; }
+
+private:
+    static constexpr int kWays = 4;
+    struct Slot {
+        std::atomic<std::uint64_t> check;
+        std::atomic<std::uint64_t> data;
+    };
+    struct Key {
+        std::uint64_t key;
+        bool mirrored;
+    };
+    static Key keyOf(const Position &p);
+    struct alignas(64) Bucket {
+        Slot slot[kWays];
+    };
+    Bucket &bucket(std::uint64_t key) const { return bucketArray_[(key >> 8) & bucketMask_]; }
+
+    struct FreeBuckets {
+        void operator()(Bucket *b) const;
+    };
+    std::unique_ptr<Bucket[], FreeBuckets> bucketStore_;
+    Bucket *bucketArray_ = nullptr;
+    std::size_t buckets_;
+    std::uint64_t bucketMask_;
+    std::uint8_t age_ = 0;
+};
+
 class Searcher {
 public:
     explicit Searcher(unsigned tableBits = 20);
+    explicit Searcher(std::shared_ptr<Table> table);
+    ~Searcher();
 
     // Best move for the side to move. The position must not be over.
     SearchResult think(const Position &root, const SearchLimits &limits);
@@ -52,43 +108,44 @@ public:
     // Fixed-depth search without time limit (benchmarks).
     SearchResult searchDepth(const Position &root, int depth);
 
+    // Threads that search beside this one in think() and solve(), sharing
+    // its table (1: this thread alone).
+    void setThreads(int threads);
+    int threads() const { return 1 + int(helpers_.size()); }
+
     // From another thread: the running search (and any later one, until
     // clearStop) ends soon with the best move found so far.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
     void clearStop() { stop_.store(false, std::memory_order_relaxed); }
     void clear();
     std::uint64_t nodes() const { return nodes_; }
+    const std::shared_ptr<Table> &table() const { return table_; }
 
     // Static score of a position that is not over, from the side to move.
     static int evaluate(const Position &p);
     static int evaluate(const Position &p, Bits myCells, Bits theirCells);
 
 private:
-    struct Entry {
-        std::uint64_t key;
-        std::int16_t score;
-        std::uint8_t depth;
-        std::uint8_t flag; // 0 empty, 1 exact, 2 lower bound, 3 upper bound
-        std::int8_t move;
-        std::uint8_t pad[3];
-    };
-
     // `moverCells`: the side to move's winning cells when the caller knows
     // them, kUnknownCells otherwise.
     static constexpr Bits kUnknownCells = ~Bits(0);
     int negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells = kUnknownCells);
     int rootSearch(const Position &p, int depth, int alpha, int beta, int &bestMove);
-    void orderMoves(const Position &p, int *moves, int count, int ttMove, int ply) const;
+    void orderMoves(const Position &p, int *moves, int count, int ttMove, int ply, Bits mine, Bits theirs) const;
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
+    SearchResult deepen(const Position &root, const SearchLimits &limits, int firstDepth, std::uint64_t spent);
+    SearchResult solveHere(const Position &root, const SearchLimits &limits);
     bool timeUp();
     void begin(const SearchLimits &limits);
+    // Helpers search the same root until stopHelpers(); `solving` picks the solver.
+    void startHelpers(const Position &root, bool solving);
+    std::uint64_t stopHelpers();
+    std::vector<Searcher *> allSearchers();
 
-    struct FreeTable {
-        void operator()(Entry *e) const;
-    };
-    std::unique_ptr<Entry[], FreeTable> table_;
-    std::size_t tableSize_;
-    std::uint64_t tableMask_;
+    std::shared_ptr<Table> table_;
+    std::vector<std::unique_ptr<Searcher>> helpers_;
+    std::vector<std::thread> helperThreads_;
+    int helperIndex_ = 0; // 0 for the main searcher, 1.. for its helpers
     std::uint64_t nodes_ = 0;
     std::uint64_t nodeLimit_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
@@ -114,9 +171,14 @@ LevelSettings levelSettings(int level);
 
 class LevelPlayer {
 public:
-    LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned tableBits = 20);
+    // `threads` search threads at the top level; the lower ones use one.
+    LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned tableBits = 20, int threads = 1);
     // The move to play; the position must not be over.
     SearchResult choose(const Position &p);
+    // Searches the position after its own move while the opponent thinks, for
+    // the table's sake, until stopped or `ms` are over. Only the top level
+    // thinks ahead; the others return at once.
+    void ponder(const Position &p, int ms);
     Searcher &searcher() { return searcher_; }
     void requestStop() { searcher_.requestStop(); }
     void clearStop() { searcher_.clearStop(); }
