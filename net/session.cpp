@@ -254,6 +254,7 @@ void TForm1::EndSession(const QString &line)
     Label1->setVisible(!listening);
     BitBtn2->setVisible(!listening);
     CheckBox1->show();
+    WaitingForAPlayer(); // a listening copy says again where it waits
 }
 
 void TForm1::AfterPeerData()

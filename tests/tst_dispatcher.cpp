@@ -203,7 +203,7 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
 
     TForm1 &f = *s.copy;
     QCOMPARE(lines(f.Memo2),
-             logBefore + QStringList{"The player who we connected to was found to be a hacker, discarded."});
+             logBefore + sessionEndLines(f, "The player who we connected to was found to be a hacker, discarded."));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QVERIFY(!f.Shape67->isHidden() && !f.Shape68->isHidden() && !f.Shape69->isHidden());
@@ -493,7 +493,7 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     QVERIFY(s.deliver(kMoveLine48));
     QVERIFY(s.deliver("QUIT\r"));
     TForm1 &f = *s.copy;
-    QCOMPARE(lines(f.Memo2).last(), QStringLiteral("The opponent has left the game."));
+    QCOMPARE(lines(f.Memo2).mid(lines(f.Memo2).size() - 2), sessionEndLines(f, "The opponent has left the game."));
     QCOMPARE(f.State.PeerCount, 0);
     QCOMPARE(f.State.PeerQuit, QStringLiteral("N"));
     QCOMPARE(f.State.LastGameMoves, 1);

@@ -53,7 +53,8 @@ void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
     QVERIFY(made);
     QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo2).contains(QStringLiteral("Session Accepted, online.")), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
-    QCOMPARE(lines(copy->Memo2).last(), QStringLiteral("Connection lost: Connection reset by peer."));
+    QCOMPARE(lines(copy->Memo2).mid(lines(copy->Memo2).size() - 2),
+             sessionEndLines(*copy, "Connection lost: Connection reset by peer."));
     QCOMPARE(copy->State.PeerCount, 0);
     QVERIFY(!copy->Timer1->isActive());
     QVERIFY(rec.boxes.shown().isEmpty());

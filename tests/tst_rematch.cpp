@@ -202,7 +202,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.MoveCount, 3, 5000);
-        const QString log = t.copy->Memo2->toPlainText();
+        const QStringList log = lines(t.copy->Memo2);
         QVERIFY(log.contains("Session Accepted, online."));
         t.peer.received.clear();
 
@@ -212,7 +212,7 @@ private slots:
         // Nothing goes back before the copy closes the leaving peer's connection.
         QVERIFY(t.peer.waitDisconnected());
         QCOMPARE(t.peer.received, QByteArray());
-        QCOMPARE(t.copy->Memo2->toPlainText(), log + "\nThe opponent has left the game.");
+        QCOMPARE(lines(t.copy->Memo2), log + sessionEndLines(*t.copy, "The opponent has left the game."));
         QCOMPARE(freshGameProblems(*t.copy), QString());
         QCOMPARE(t.copy->State.LastGameMoves, 3);
         QCOMPARE(t.copy->State.PeerCount, 0);

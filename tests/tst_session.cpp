@@ -117,7 +117,8 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     s.peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                               QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
-    QCOMPARE(lines(copy.Memo2).last(), QStringLiteral("Connection lost: Connection reset by peer."));
+    QCOMPARE(lines(copy.Memo2).mid(lines(copy.Memo2).size() - (listening ? 2 : 1)),
+             sessionEndLines(copy, "Connection lost: Connection reset by peer."));
     QCOMPARE(copy.State.PeerCount, 0);
     QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(copy));
@@ -148,7 +149,8 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
     TForm1 &copy = *s.copy;
 
     s.peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy.Memo2).last(), logged, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines(copy.Memo2).mid(lines(copy.Memo2).size() - (listening ? 2 : 1)),
+                              sessionEndLines(copy, logged), 5000);
     for (QWidget *w : {static_cast<QWidget *>(copy.Memo3), static_cast<QWidget *>(copy.Memo4),
                        static_cast<QWidget *>(copy.Label2)})
         QVERIFY2(!shown(copy, w), qPrintable(w->objectName()));
@@ -271,7 +273,7 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
 
     copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, error, text);
     if (ends) {
-        QCOMPARE(lines(copy.Memo2), before + QStringList{QStringLiteral("Connection lost: ") + text + QStringLiteral(".")});
+        QCOMPARE(lines(copy.Memo2), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
         QCOMPARE(copy.State.Link, SessionLink::None);
         QCOMPARE(copy.State.PeerCount, 0);
         QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));

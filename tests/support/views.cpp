@@ -1,5 +1,7 @@
 #include "support/views.h"
 
+#include "support/copies.h"
+
 #include "app/colors.h"
 
 #include <QAbstractButton>
@@ -85,4 +87,12 @@ QByteArray moveLine(int column, int row, int player)
 QString longForm(int one, int two)
 {
     return QStringLiteral("Player 1's points: %1 ---------------- Player 2's points: %2").arg(one).arg(two);
+}
+
+QStringList sessionEndLines(const TForm1 &f, const QString &line)
+{
+    QStringList expected{line};
+    if (f.State.ServerMode == QLatin1String("Y"))
+        expected << QStringLiteral("Waiting for a player on port ") + QString::number(listeningPort(f));
+    return expected;
 }

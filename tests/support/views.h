@@ -13,6 +13,10 @@ class QTextDocument;
 // The lines of a memo; none for an empty one.
 QStringList lines(const TMemo *memo);
 
+// What a copy logs as a session ends with `line`: a listening copy then says
+// again where it waits for the next player.
+QStringList sessionEndLines(const TForm1 &f, const QString &line);
+
 // Shown on the window, whether or not the window itself is on screen.
 bool shown(const TForm1 &f, const QWidget *w);
 
