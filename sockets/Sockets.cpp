@@ -1,6 +1,7 @@
 #include "sockets/Sockets.h"
 
 #include "seams/convert.h"
+#include "seams/end_program.h"
 #include "seams/message_box.h"
 #include "sockets/error_text.h"
 #include "sockets/lookup.h"
@@ -12,8 +13,6 @@
 
 #include <arpa/inet.h>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -363,8 +362,7 @@ void TSockets::ReportError(int Socket, const QString &Function, int Error)
     }
     showBox(Message.left(255));
     // Whichever button: the program ends, normally.
-    std::fflush(nullptr);
-    std::exit(0);
+    seams::endProgram(0);
 }
 
 bool TSockets::event(QEvent *e)
@@ -386,7 +384,8 @@ void TSockets::WMUser(int Socket, quint32 LParam)
 {
     const int error = int(LParam >> 16);
     const int event = int(LParam & 0xFFFF);
-    if (error <= 10000) {
+    // Any error at all, an unnamed errno included, is a failure.
+    if (error == 0) {
         switch (event) {
         case sockets::FD_READ:
             if (OnDataAvailable)

@@ -1,6 +1,7 @@
 #include "sockets/error_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace sockets {
@@ -72,6 +73,9 @@ QString errorText(int code)
                                      [](const Entry &e, int c) { return e.code < c; });
     if (it != std::end(kTexts) && it->code == code)
         return QString::fromLatin1(it->text);
+    // Below the service's numbers: an errno it has no number for.
+    if (code > 0 && code < 10000)
+        return QString::fromLocal8Bit(std::strerror(code));
     return QStringLiteral("Not a WinSock error");
 }
 

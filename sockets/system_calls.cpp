@@ -154,8 +154,10 @@ int errnoToCode(int err)
     case ESTALE: return 10070;
     case EREMOTE: return 10071;
     default:
-        // The service's catch-all: "the network subsystem has failed".
-        return 10050;
+        // An errno the service has no number for is reported as itself, so
+        // the report says what really failed. No errno reaches 10000, and
+        // none is 0: that would read as success.
+        return err > 0 && err < 10000 ? err : 10050;
     }
 }
 

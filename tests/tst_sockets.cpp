@@ -1,5 +1,7 @@
 // TSockets in its default, non-blocking mode over real loopback TCP.
+#include "app/widget_seams.h"
 #include "seams/convert.h"
+#include "seams/end_program.h"
 #include "sockets/Sockets.h"
 #include "sockets/windows1252.h"
 #include "support/recorders.h"
@@ -91,6 +93,8 @@ private slots:
     void aHandlerWhoseConversionFailsEndsThereAndEventsGoOn();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram_data();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram();
+    void withoutErrorHandlerAFailureEndsThroughTheProgramsHandler_data();
+    void withoutErrorHandlerAFailureEndsThroughTheProgramsHandler();
 };
 
 void TestSockets::aNewComponentHasItsDefaults()
@@ -746,6 +750,44 @@ void TestSockets::withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram()
     QCOMPARE(child.exitCode(), 0);
 }
 
+void TestSockets::withoutErrorHandlerAFailureEndsThroughTheProgramsHandler_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("send without a connection")
+        << "send" << "WINSOCK ERROR: Error 10038 in function SetText (Send)\r\nSocket operation on non-socket";
+    QTest::newRow("bind to a taken port")
+        << "bind" << "WINSOCK ERROR: Error 10048 in function Bind\r\nAddress already in use";
+}
+
+// The component itself never ends the process: it asks the program, which
+// here is a recorder, so this test is still running to check the order.
+void TestSockets::withoutErrorHandlerAFailureEndsThroughTheProgramsHandler()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, box);
+    MessageBoxRecorder boxes;
+    QList<int> exitCodes;
+    qsizetype boxesAtEnd = -1;
+    ScopedSeam ending(seams::setEndProgramHandler, [&](int code) {
+        if (exitCodes.isEmpty())
+            boxesAtEnd = qsizetype(boxes.boxes.size());
+        exitCodes << code;
+    });
+    RawListener taken;
+    TSockets sockets;
+    if (scenario == QLatin1String("send")) {
+        sockets.SetText(QStringLiteral("x"));
+    } else {
+        sockets.Port = QString::number(taken.port);
+        sockets.Listen();
+    }
+    QVERIFY(!exitCodes.isEmpty());
+    QCOMPARE(exitCodes.first(), 0);
+    QCOMPARE(boxesAtEnd, qsizetype(1)); // the box first, then the end
+    QCOMPARE(boxes.shown().value(0), box);
+}
+
 namespace {
 // The child side: runs one failure with no OnErrorOccurred, printing each
 // box as "title|text" (CR LF escaped). Reaching the end means the program
@@ -753,6 +795,7 @@ namespace {
 int runChild(int argc, char **argv, const QString &scenario)
 {
     QApplication app(argc, argv);
+    installWidgetSeams(); // the program's own end, as the game installs it
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &box) {
         if (box.buttons != seams::Buttons::OkCancel)
             std::printf("not OK and Cancel: ");
