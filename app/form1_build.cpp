@@ -238,7 +238,7 @@ void TForm1::BuildControls()
     Memo4->hide();
     Sockets1 = new TSockets(this);
     Sockets1->setObjectName(QStringLiteral("Sockets1"));
-    Sockets1->MaximumReceiveLength = 8192;
+    Sockets1->MaximumReceiveLength = sockets::kReceiveLength;
 
     // Bombs group
     PLACE(GroupBox2, new TGroupBox(QStringLiteral("Bombs:"), this), 464, 120, 169, 81);

@@ -3,7 +3,9 @@
 #include "seams/convert.h"
 #include "seams/end_program.h"
 #include "seams/message_box.h"
+#include "sockets/error_codes.h"
 #include "sockets/error_text.h"
+#include "sockets/receive_length.h"
 #include "sockets/lookup.h"
 #include "sockets/socket_service.h"
 #include "sockets/windows1252.h"
@@ -422,9 +424,9 @@ void TSockets::WMTimer()
         return; // the call finished in time
     service().cancelBlockingCall();
     if (OnErrorOccurred) {
-        OnErrorOccurred(this, ConnectedSocket_, 10060, QStringLiteral("Blocking call timed out"));
+        OnErrorOccurred(this, ConnectedSocket_, sockets::WSAETIMEDOUT, QStringLiteral("Blocking call timed out"));
     } else {
-        showBox(QStringLiteral("Error ") + QStringLiteral("10060") + QStringLiteral("\r\nBlocking call timed out"),
+        showBox(QStringLiteral("Error ") + QString::number(sockets::WSAETIMEDOUT) + QStringLiteral("\r\nBlocking call timed out"),
                 QStringLiteral("WINSOCK CALL CANCELED"));
     }
 }

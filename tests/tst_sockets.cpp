@@ -3,6 +3,8 @@
 #include "seams/convert.h"
 #include "seams/end_program.h"
 #include "sockets/Sockets.h"
+#include "sockets/error_codes.h"
+#include "sockets/receive_length.h"
 #include "sockets/windows1252.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
@@ -188,7 +190,7 @@ void TestSockets::aServiceNameListensOnThatServicesPort()
         log.attach(sockets);
         sockets.Port = QString::fromLatin1(name);
         sockets.Listen();
-        if (log.errors().value(0) == 10048)
+        if (log.errors().value(0) == sockets::WSAEADDRINUSE)
             continue;
         QCOMPARE(log.errors(), QList<int>());
         QCOMPARE(boundPort(sockets.ListeningSocket()), ntohs(quint16(entry->s_port)));
@@ -265,7 +267,7 @@ void TestSockets::aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength()
     QTRY_COMPARE_WITH_TIMEOUT(total, qsizetype(20000), 5000);
     QVERIFY2(chunks.size() >= 3, qPrintable(QString::number(chunks.size())));
     for (const QString &chunk : chunks)
-        QVERIFY(!chunk.isEmpty() && chunk.size() <= 8192);
+        QVERIFY(!chunk.isEmpty() && chunk.size() <= sockets::kReceiveLength);
     QCOMPARE(sockets::toWindows1252(chunks.join(QString())), sent);
     QCOMPARE(pair.serverLog.count("DataAvailable"), chunks.size());
 }
@@ -341,9 +343,9 @@ void TestSockets::aReceiveLengthOfZeroOrLessIsRefusedAndTheDataKept()
     const auto errors = pair.serverLog.ofKind("Error");
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].socket, pair.accepted);
-    QCOMPARE(errors[0].error, 10022);
+    QCOMPARE(errors[0].error, sockets::WSAEINVAL);
     QCOMPARE(errors[0].msg, QStringLiteral("Invalid argument"));
-    pair.server.MaximumReceiveLength = 8192;
+    pair.server.MaximumReceiveLength = sockets::kReceiveLength;
     QCOMPARE(pair.server.GetText(), QStringLiteral("kept"));
 }
 
@@ -399,7 +401,7 @@ void TestSockets::callsWithoutASocketAreReportedAsNotASocket()
     QList<int> reported;
     for (const SocketEvent &e : log.ofKind("Error")) {
         reported << e.socket;
-        QCOMPARE(e.error, 10038);
+        QCOMPARE(e.error, sockets::WSAENOTSOCK);
         QCOMPARE(e.msg, QStringLiteral("Socket operation on non-socket"));
     }
     QCOMPARE(reported, sockets);
@@ -415,7 +417,7 @@ void TestSockets::aFailedStepIsReportedAndTheOperationGoesOn()
     sockets.Port = QString::number(taken.port);
     sockets.Listen();
     // Bind fails, then listen on the unbound socket fails in its turn.
-    QCOMPARE(log.errors(), QList<int>({10048, 10022}));
+    QCOMPARE(log.errors(), QList<int>({sockets::WSAEADDRINUSE, sockets::WSAEINVAL}));
     QCOMPARE(log.events[0].msg, QStringLiteral("Address already in use"));
     QVERIFY(sockets.ListeningSocket() > 0);
     QCOMPARE(log.events[0].socket, sockets.ListeningSocket());
@@ -436,7 +438,7 @@ void TestSockets::aRefusedConnectIsAnErrorAndNeverSessionConnected()
     settle();
     QCOMPARE(log.kinds(), QStringList({"Error"}));
     QCOMPARE(log.events[0].socket, socket);
-    QCOMPARE(log.events[0].error, 10061);
+    QCOMPARE(log.events[0].error, sockets::WSAECONNREFUSED);
     QCOMPARE(log.events[0].msg, QStringLiteral("Connection refused"));
     // The failed socket stays until Disconnect or the next SConnect.
     QCOMPARE(client.ConnectedSocket(), socket);
@@ -474,13 +476,13 @@ void TestSockets::aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported()
     QTRY_COMPARE_WITH_TIMEOUT(otherLog.count("Error"), 1, 5000);
     const SocketEvent reset = otherLog.ofKind("Error")[0];
     QCOMPARE(reset.socket, otherSocket);
-    QCOMPARE(reset.error, 10054);
+    QCOMPARE(reset.error, sockets::WSAECONNRESET);
     QCOMPARE(reset.msg, QStringLiteral("Connection reset by peer"));
     QCOMPARE(otherLog.count("SessionClosed"), 0);
 
     // No SIGPIPE: the send fails like any other.
     other.SetText(QStringLiteral("anyone there?"));
-    QCOMPARE(otherLog.errors(), QList<int>({10054, 10054}));
+    QCOMPARE(otherLog.errors(), QList<int>({sockets::WSAECONNRESET, sockets::WSAECONNRESET}));
     QCOMPARE(otherLog.ofKind("Error")[1].socket, otherSocket);
     settle();
     QCOMPARE(otherLog.count("SessionClosed"), 0);
@@ -553,7 +555,7 @@ void TestSockets::anUnacceptedConnectionIsAnnouncedOnlyOnceUntilAccept()
     QCOMPARE(server.Accept(), -1);
     QCOMPARE(log.ofKind("Error").size(), 1);
     QCOMPARE(log.ofKind("Error")[0].socket, -1);
-    QCOMPARE(log.ofKind("Error")[0].error, 10035);
+    QCOMPARE(log.ofKind("Error")[0].error, sockets::WSAEWOULDBLOCK);
     const int third = rawConnect(port);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionAvailable"), 3, 5000);
     for (const SocketEvent &e : log.ofKind("SessionAvailable"))
