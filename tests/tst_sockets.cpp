@@ -45,13 +45,6 @@ struct RawListener {
     int accept() { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
 };
 
-void resetAndClose(int fd)
-{
-    const linger abortive{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(fd);
-}
-
 QByteArray cycleOf1To255(int length)
 {
     QByteArray bytes(length, Qt::Uninitialized);
@@ -813,7 +806,7 @@ int runChild(int argc, char **argv, const QString &scenario)
         sockets.Port = QString::number(unusedPort());
         sockets.SConnect();
     } else if (scenario == QLatin1String("reset")) {
-        sockets.OnSessionConnected = [&](QObject *, int) { resetAndClose(raw.accept()); };
+        sockets.OnSessionConnected = [&](QObject *, int) { loopback::resetClose(raw.accept()); };
         sockets.IPAddr = QStringLiteral("127.0.0.1");
         sockets.Port = QString::number(raw.port);
         sockets.SConnect();

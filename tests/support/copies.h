@@ -18,6 +18,14 @@ quint16 listeningPort(const TForm1 &copy);
 // Types the host and presses "&Connect": the copy connects to port as player 2.
 void connectTo(TForm1 &copy, quint16 port, const QString &host = QStringLiteral("127.0.0.1"));
 
+// Presses a button the player sees on the copy's window; false, with no
+// press, when it is not shown there.
+bool pressShown(TForm1 &copy, QAbstractButton *button);
+
+// Moves alternate, player 2 (the connecting copy) first, each a press on the
+// mover's column button; each must reach the other copy before the next.
+bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns);
+
 // A listening and a connecting copy that have found each other: the
 // connector answered "VER" and the listener marked it verified.
 struct TwoCopies {

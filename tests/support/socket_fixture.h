@@ -3,6 +3,7 @@
 // event TSockets raises, and the raw POSIX peer (support/raw_peer.h) for the
 // cases the component can't play itself (a clean close, a backlog of
 // unaccepted connections).
+#include "loopback/loopback_socket.h"
 #include "sockets/Sockets.h"
 #include "support/raw_peer.h"
 
@@ -35,10 +36,10 @@ public:
     QList<int> errors() const;
 };
 
-// The local port a socket is bound to (host byte order), 0 if none.
-quint16 boundPort(int fd);
-// A loopback port on which nothing listens right now.
-quint16 unusedPort();
+// The local port a socket is bound to (host byte order), 0 if none, and a
+// loopback port on which nothing listens right now.
+using loopback::boundPort;
+using loopback::unusedPort;
 
 // Runs the event loop until nothing more is ready: an absence check is only
 // meaningful once the kernel already holds what would trigger the event.
