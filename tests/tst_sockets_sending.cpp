@@ -91,14 +91,7 @@ struct Sender {
     SlowPeer peer;
     bool start(bool smallWindow = true)
     {
-        log.attach(sockets);
-        log.react = [this](const SocketEvent &e) {
-            if (e.kind == QLatin1String("SessionAvailable"))
-                sockets.Accept();
-        };
-        sockets.Port = QStringLiteral("0");
-        sockets.Listen();
-        if (!peer.connect(boundPort(sockets.ListeningSocket()), smallWindow))
+        if (!peer.connect(listenAccepting(log, sockets), smallWindow))
             return false;
         if (!QTest::qWaitFor([&] { return log.count(QStringLiteral("DataNeeded")) == 1; }, 5000))
             return false;

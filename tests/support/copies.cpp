@@ -71,3 +71,16 @@ bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns)
     }
     return true;
 }
+
+void fillAllButTheTopOfColumn4(TForm1 &copy)
+{
+    const QString top = QStringLiteral("222.1212");
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            if (c == 4 && r == 1)
+                continue;
+            const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
+            copy.State.cell(c, r) = cell;
+            copy.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
+        }
+}

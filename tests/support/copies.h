@@ -26,6 +26,11 @@ bool pressShown(TForm1 &copy, QAbstractButton *button);
 // mover's column button; each must reach the other copy before the next.
 bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns);
 
+// Fills every cell but the top of column 4, the discs with it, without four
+// in a line: row 1 reads "222.1212", so a red disc in column 4 wins along it
+// and fills the board at once.
+void fillAllButTheTopOfColumn4(TForm1 &copy);
+
 // A listening and a connecting copy that have found each other: the
 // connector answered "VER" and the listener marked it verified.
 struct TwoCopies {

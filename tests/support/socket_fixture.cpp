@@ -73,6 +73,18 @@ int pendingBytes(int fd)
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
+quint16 listenAccepting(EventLog &log, TSockets &sockets)
+{
+    log.attach(sockets);
+    log.react = [&sockets](const SocketEvent &e) {
+        if (e.kind == QLatin1String("SessionAvailable"))
+            sockets.Accept();
+    };
+    sockets.Port = QStringLiteral("0");
+    sockets.Listen();
+    return boundPort(sockets.ListeningSocket());
+}
+
 bool Pair::connect()
 {
     serverLog.attach(server);

@@ -49,6 +49,10 @@ int openDescriptors();
 // Bytes waiting unread in a socket's receive queue.
 int pendingBytes(int fd);
 
+// Logs every event of sockets, accepts every joiner and listens on an
+// ephemeral port; answers that port, 0 when it does not listen.
+quint16 listenAccepting(EventLog &log, TSockets &sockets);
+
 // A listening component on an ephemeral port with its events logged, and a
 // connected component talking to it: the pair most tests start from.
 struct Pair {
