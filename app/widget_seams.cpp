@@ -1,11 +1,15 @@
 #include "app/widget_seams.h"
 
 #include "seams/convert.h"
+#include "seams/end_program.h"
 #include "seams/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Some styles put a stock icon on the standard buttons; the game's boxes
@@ -37,10 +41,19 @@ void showConversionBox(const QString &message)
     plainButtons(box);
     box.exec();
 }
+
+// A socket failure with no handler ends the program at once, as a normal
+// exit: what was written so far still reaches its file.
+void endNow(int exitCode)
+{
+    std::fflush(nullptr);
+    std::exit(exitCode);
+}
 } // namespace
 
 void installWidgetSeams()
 {
     seams::setPlatformMessageBox(showModalBox);
     seams::setPlatformConversionError(showConversionBox);
+    seams::setPlatformEndProgram(endNow);
 }

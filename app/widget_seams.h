@@ -1,4 +1,5 @@
 #pragma once
 // Installs the window layer's real modal boxes behind the message-box and
-// conversion-error seams. Idempotent; every TForm1 calls it.
+// conversion-error seams, and the program's exit behind the end-program
+// seam. Idempotent; every TForm1 calls it.
 void installWidgetSeams();

@@ -5,9 +5,9 @@
 // Usage: sound_bench [SOUND_DIR]   (the directory with missile.wav; default:
 // $TUMBLEGRID_SOUNDS, else ../share beside the program)
 #include "app/form1.h"
-#include "bench/loopback.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
+#include "loopback/loopback_socket.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
     copy.BitBtn15Click(copy.BitBtn15);
     copy.show();
     quint16 port = 0;
-    const int listening = listenOnLoopback(&port, 1);
+    const int listening = loopback::listenOn(&port, 1);
     copy.Sockets1->IPAddr = QStringLiteral("127.0.0.1");
     copy.Sockets1->Port = QString::number(port);
     copy.Sockets1->SConnect();

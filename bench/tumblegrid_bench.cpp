@@ -10,9 +10,9 @@
 // [--only round-trip|start-up] plus any Google Benchmark flags; scripts/bench.sh
 // runs the round trip again on an X server under Xvfb.
 #include "app/form1.h"
-#include "bench/loopback.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
+#include "loopback/loopback_socket.h"
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
@@ -102,13 +102,7 @@ double cpuMs()
 
 int connectLoopback(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    return fd;
+    return loopback::connectTo(port);
 }
 
 void noDelay(int fd)
@@ -440,7 +434,7 @@ int childFloodStack(int argc, char **argv)
         QCoreApplication::processEvents();
     const long rss0 = statusKb("VmRSS:");
     quint16 port = 0;
-    const int listening = listenOnLoopback(&port);
+    const int listening = loopback::listenOn(&port, 4);
     std::thread peer([listening] {
         const int fd = ::accept(listening, nullptr, nullptr);
         flood(fd);
@@ -488,7 +482,7 @@ int childFloodStack(int argc, char **argv)
 int childFloodRaw()
 {
     quint16 port = 0;
-    const int listening = listenOnLoopback(&port);
+    const int listening = loopback::listenOn(&port, 4);
     std::thread peer([listening] {
         const int fd = ::accept(listening, nullptr, nullptr);
         flood(fd);
@@ -574,8 +568,8 @@ int main(int argc, char **argv)
         TForm1 copy;
         untilPainted(copy); // on a real X server the window is up, as a player's is
         quint16 peerPort = 0, echoPort = 0;
-        const int peerListening = listenOnLoopback(&peerPort);
-        const int echoListening = listenOnLoopback(&echoPort);
+        const int peerListening = loopback::listenOn(&peerPort, 4);
+        const int echoListening = loopback::listenOn(&echoPort, 4);
         std::atomic<bool> stop{false};
         std::thread echo(rawEcho, echoListening, &stop);
         connectCopy(copy, peerPort);

@@ -3,14 +3,21 @@
 #include "bot/options.h"
 #include "bot/session.h"
 #include "bot/stop_on_signal.h"
+#include "seams/end_program.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A socket failure that no handler takes ends the program, as a normal exit.
+    seams::setPlatformEndProgram([](int exitCode) {
+        std::fflush(nullptr);
+        std::exit(exitCode);
+    });
     const bot::CommandLine line = bot::parseCommandLine(QCoreApplication::arguments());
     if (!line.run) {
         std::fputs(line.standardOut.toLocal8Bit().constData(), stdout);

@@ -3,6 +3,7 @@
 #include "bot/conversation.h"
 #include "sockets/Sockets.h"
 #include "sockets/address.h"
+#include "sockets/error_codes.h"
 
 #include <QtEndian>
 
@@ -13,9 +14,6 @@
 namespace bot {
 
 namespace {
-constexpr int kConnectionAborted = 10053;
-constexpr int kConnectionReset = 10054;
-constexpr int kNoBufferSpace = 10055; // the socket's own send queue overflowed
 
 // All the games' search tables together (one table was 16 MB when the
 // computer played one game at a time).
@@ -267,9 +265,9 @@ void Session::error(int number, int socket, int code, const QString &message)
         finish(1);
         return;
     }
-    if (code == kConnectionReset || code == kConnectionAborted)
+    if (code == sockets::WSAECONNRESET || code == sockets::WSAECONNABORTED)
         peerGone(number, message.toLower());
-    else if (code == kNoBufferSpace)
+    else if (code == sockets::WSAENOBUFS) // the socket's own send queue overflowed
         peerGone(number, QStringLiteral("send queue full")); // the socket is closed already
     // Anything else (a send that would block, a socket already gone) changes nothing.
 }

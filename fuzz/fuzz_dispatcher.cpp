@@ -10,6 +10,7 @@
 #include "app/sound.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
+#include "sockets/receive_length.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -23,7 +24,7 @@ namespace {
 QApplication *app = nullptr;
 TForm1 *copy = nullptr;
 
-constexpr std::size_t kMaximumReceiveLength = 8192;
+constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
 
 void startFresh(std::uint8_t setup)
 {

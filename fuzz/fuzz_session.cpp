@@ -35,7 +35,8 @@
 #include "fuzz/box_guard.h"
 #include "fuzz/event_pump.h"
 #include "fuzz/finding.h"
-#include "fuzz/loopback_peer.h"
+#include "loopback/loopback_peer.h"
+#include "loopback/loopback_socket.h"
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "sockets/Sockets.h"
@@ -269,7 +270,7 @@ private:
         f.GamePort = m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0");
         const boxguard::PlayerAction player;
         f.CheckBox1->setChecked(true);
-        m_listeningPort = boundPort(f.Sockets1->ListeningSocket());
+        m_listeningPort = loopback::boundPort(f.Sockets1->ListeningSocket());
     }
 
     // A listening copy gets a joiner; a connecting one is pressed to connect.

@@ -4,6 +4,8 @@
 // (that is not chat) is the start of a message: it is held for the rest,
 // for at most kHoldMs and kMostHeld characters; then it is handled alone,
 // as one message. The copy's window and the computer read through this.
+#include "sockets/receive_length.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -15,7 +17,7 @@ namespace wire {
 class MessageJoiner {
 public:
     static constexpr int kHoldMs = 500;
-    static constexpr qsizetype kMostHeld = 8192; // one receive's worth
+    static constexpr qsizetype kMostHeld = sockets::kReceiveLength; // one receive's worth
 
     // timedOut gets a held piece whose rest did not come in time.
     explicit MessageJoiner(std::function<void(const QString &piece)> timedOut);

@@ -6,12 +6,12 @@
 #include "net/wire.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+#include "sockets/error_codes.h"
 
 namespace {
 
 // The socket handle of an attempt while SConnect is still making it.
 constexpr int kAttemptStarting = -2;
-constexpr int kWouldBlock = 10035;
 
 void setChatVisible(TForm1 &f, bool visible)
 {
@@ -179,7 +179,7 @@ void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QStri
         releaseLeftover(*this, Socket);
         return; // about a connection already let go
     }
-    if (Error == kWouldBlock)
+    if (Error == sockets::WSAEWOULDBLOCK)
         return; // nothing is lost, the connection stands
     const SessionLink link = State.Link;
     // A peer that has not answered yet is no game to lose: a line, no box.

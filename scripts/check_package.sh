@@ -18,7 +18,7 @@ metainfo=$(ls "$build"/packaging/*.metainfo.xml 2>/dev/null | head -n 1)
 id=$(basename "$metainfo" .metainfo.xml)
 appstreamcli validate --no-net --strict --pedantic "$metainfo"
 
-for page in "$root"/packaging/*.6; do
+for page in "$build"/packaging/*.6; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
@@ -35,10 +35,10 @@ expected=(
   "/usr/share/icons/hicolor/scalable/apps/$id.svg"
   "/usr/share/metainfo/$id.metainfo.xml"
   /usr/share/man/man6/tumblegrid.6.gz
+  /usr/bin/tumblegrid-bot
+  /usr/share/man/man6/tumblegrid-bot.6.gz
+  /usr/share/tumblegrid/openings.tgbook
 )
-if find "$build" -path "$build/_CPack_Packages" -prune -o -type f -name tumblegrid-bot -perm -u+x -print | grep -q .; then
-  expected+=(/usr/bin/tumblegrid-bot /usr/share/man/man6/tumblegrid-bot.6.gz /usr/share/tumblegrid/openings.tgbook)
-fi
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 if ! diff -u "$work/expected" "$work/files"; then
   fail "the package's files differ from the expected list (- missing, + unexpected)"

@@ -31,7 +31,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTUMBLEGRID_FUZZ=ON -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=OFF
+configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTUMBLEGRID_WERROR=ON -DTUMBLEGRID_FUZZ=ON -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=OFF
 compile build-fuzz fuzz_session fuzz_dispatcher fuzz_bot
 
 out=$root/build-fuzz

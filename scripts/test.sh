@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-configure build -DBUILD_TESTING=ON
+configure build -DBUILD_TESTING=ON -DTUMBLEGRID_WERROR=ON
 compile build
 
 # Nothing in the suite may need the game's own port: hold it for the whole run.
@@ -21,10 +21,8 @@ trap 'kill "$holder" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-configure build-asan -DBUILD_TESTING=ON -DTUMBLEGRID_SANITIZE=ON -DTUMBLEGRID_BENCH=OFF
+configure build-asan -DBUILD_TESTING=ON -DTUMBLEGRID_WERROR=ON -DTUMBLEGRID_SANITIZE=ON -DTUMBLEGRID_BENCH=OFF
 compile build-asan
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
 
-if [ -x "$root/scripts/fuzz.sh" ]; then
-  "$root/scripts/fuzz.sh" "${TUMBLEGRID_FUZZ_SECONDS:-60}"
-fi
+"$root/scripts/fuzz.sh" "${TUMBLEGRID_FUZZ_SECONDS:-60}"

@@ -1,8 +1,11 @@
 #include "sockets/Sockets.h"
 
 #include "seams/convert.h"
+#include "seams/end_program.h"
 #include "seams/message_box.h"
+#include "sockets/error_codes.h"
 #include "sockets/error_text.h"
+#include "sockets/receive_length.h"
 #include "sockets/lookup.h"
 #include "sockets/socket_service.h"
 #include "sockets/windows1252.h"
@@ -12,8 +15,6 @@
 
 #include <arpa/inet.h>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -363,8 +364,7 @@ void TSockets::ReportError(int Socket, const QString &Function, int Error)
     }
     showBox(Message.left(255));
     // Whichever button: the program ends, normally.
-    std::fflush(nullptr);
-    std::exit(0);
+    seams::endProgram(0);
 }
 
 bool TSockets::event(QEvent *e)
@@ -386,7 +386,8 @@ void TSockets::WMUser(int Socket, quint32 LParam)
 {
     const int error = int(LParam >> 16);
     const int event = int(LParam & 0xFFFF);
-    if (error <= 10000) {
+    // Any error at all, an unnamed errno included, is a failure.
+    if (error == 0) {
         switch (event) {
         case sockets::FD_READ:
             if (OnDataAvailable)
@@ -423,9 +424,9 @@ void TSockets::WMTimer()
         return; // the call finished in time
     service().cancelBlockingCall();
     if (OnErrorOccurred) {
-        OnErrorOccurred(this, ConnectedSocket_, 10060, QStringLiteral("Blocking call timed out"));
+        OnErrorOccurred(this, ConnectedSocket_, sockets::WSAETIMEDOUT, QStringLiteral("Blocking call timed out"));
     } else {
-        showBox(QStringLiteral("Error ") + QStringLiteral("10060") + QStringLiteral("\r\nBlocking call timed out"),
+        showBox(QStringLiteral("Error ") + QString::number(sockets::WSAETIMEDOUT) + QStringLiteral("\r\nBlocking call timed out"),
                 QStringLiteral("WINSOCK CALL CANCELED"));
     }
 }

@@ -5,6 +5,7 @@
 // bounded queue); each GetText is one receive. Socket readiness comes back
 // as the six events below, raised on the GUI thread.
 #include "sockets/address.h"
+#include "sockets/receive_length.h"
 
 #include <QObject>
 #include <QString>
@@ -29,7 +30,7 @@ public:
     ~TSockets() override;                          // Destroy
 
     // published properties with their defaults
-    int MaximumReceiveLength = 8192;
+    int MaximumReceiveLength = sockets::kReceiveLength;
     QString IPAddr;
     QString Port;
     bool NonBlocking() const;          // true only when the stored value is 1

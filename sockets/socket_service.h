@@ -20,6 +20,7 @@
 // clean-up), socket_service.cpp (the socket calls), readiness.cpp
 // (notifications, re-arming and the send queue), blocking_wait.cpp.
 #include "sockets/address.h"
+#include "sockets/error_codes.h"
 #include "sockets/system_calls.h"
 
 #include <QByteArray>
@@ -42,26 +43,6 @@ constexpr int FD_OOB = 0x04;
 constexpr int FD_ACCEPT = 0x08;
 constexpr int FD_CONNECT = 0x10;
 constexpr int FD_CLOSE = 0x20;
-
-// The service's error numbers that this layer produces itself.
-constexpr int WSAEINTR = 10004;
-constexpr int WSAEINVAL = 10022;
-constexpr int WSAEWOULDBLOCK = 10035;
-constexpr int WSAEINPROGRESS = 10036;
-constexpr int WSAEALREADY = 10037;
-constexpr int WSAENOTSOCK = 10038;
-constexpr int WSAEPROTONOSUPPORT = 10043;
-constexpr int WSAEPFNOSUPPORT = 10046;
-constexpr int WSAEAFNOSUPPORT = 10047;
-constexpr int WSAENETDOWN = 10050;
-constexpr int WSAECONNRESET = 10054;
-constexpr int WSAENOBUFS = 10055;
-constexpr int WSAEISCONN = 10056;
-constexpr int WSAESHUTDOWN = 10058;
-constexpr int WSAETIMEDOUT = 10060;
-constexpr int WSAECONNREFUSED = 10061;
-constexpr int WSAVERNOTSUPPORTED = 10092;
-constexpr int WSANOTINITIALISED = 10093;
 
 constexpr int SOCKET_ERROR = -1;
 constexpr int INVALID_SOCKET = -1;

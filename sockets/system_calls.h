@@ -25,8 +25,8 @@ int close(int s); // EINTR reads as success
 } // namespace sockets::sys
 
 namespace sockets {
-// errno -> the service's error number. Never answers 10000 or less, so a
-// failure can't pass for success in a notification.
+// errno -> the service's error number; an errno the service has no number
+// for stays itself. Never answers 0, so a failure can't pass for success.
 int errnoToCode(int err);
 // Codes that mean the connection is gone (aborted, reset, timed out).
 bool breaksConnection(int code);

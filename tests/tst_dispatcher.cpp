@@ -2,6 +2,7 @@
 // loopback sends what no copy of the game would, and checks the bytes that
 // come back.
 #include "net/wire.h"
+#include "sockets/receive_length.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -271,7 +272,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
 
     QByteArray noise;
     quint32 seed = 20261222;
-    for (int i = 0; i < 8192; ++i) {
+    for (int i = 0; i < sockets::kReceiveLength; ++i) {
         seed = seed * 1103515245u + 12345u;
         noise += char(0x80 | (seed >> 16 & 0x7f)); // high bytes: no digit, no keyword
     }

@@ -10,6 +10,7 @@
 #include "support/views.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
+#include "sockets/error_codes.h"
 
 #include <QApplication>
 #include <QTcpServer>
@@ -248,7 +249,7 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     }
     copy->Sockets1->OnErrorOccurred = handler; // errors goes before the copy does
     // Nothing is dropped quietly: the queue fills up and the connection ends.
-    QCOMPARE(errors, QList<int>({10055}));
+    QCOMPARE(errors, QList<int>({sockets::WSAENOBUFS}));
     QCOMPARE(copy->Sockets1->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(lines(copy->Memo3).last().endsWith(line)); // the copy's own lines are shown to the last

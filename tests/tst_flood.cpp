@@ -6,6 +6,7 @@
 #include "seams/peer_boxes.h"
 #include "sockets/Sockets.h"
 #include "net/wire.h"
+#include "sockets/receive_length.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -265,10 +266,10 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data()
 
     QTest::newRow("one byte every millisecond for 3 s") << QByteArray("x") << 1 << 3000 << 400;
     QTest::newRow("8192 bytes of garbage, as fast as they go, for 2 s")
-        << garbage(8192, 61) << 0 << 2000 << 400;
+        << garbage(sockets::kReceiveLength, 61) << 0 << 2000 << 400;
     QTest::newRow("8192 bytes of garbage without a CR, as fast as they go")
-        << garbage(8192, 0) << 0 << 2000 << 400;
-    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(8192, '\r') << 0 << 2000 << 400;
+        << garbage(sockets::kReceiveLength, 0) << 0 << 2000 << 400;
+    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(sockets::kReceiveLength, '\r') << 0 << 2000 << 400;
     QTest::newRow("a slow player: one byte every millisecond, OK after 2.5 s")
         << QByteArray("x") << 1 << 3000 << 2500;
 }

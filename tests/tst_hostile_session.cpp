@@ -25,9 +25,7 @@ void connectAndReset(quint16 port, bool *made)
     *made = fd >= 0;
     if (!*made)
         return;
-    const linger abortive{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(fd);
+    loopback::resetClose(fd);
 }
 
 } // namespace

@@ -17,22 +17,6 @@
 
 namespace {
 
-// Moves alternate, player 2 first, each by a press on the mover's column
-// button; returns once the other copy has taken the move.
-bool playMoves(TwoCopies &game, const QString &columns)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        TForm1 &mover = i % 2 == 0 ? *game.connector : *game.listener;
-        TForm1 &other = i % 2 == 0 ? *game.listener : *game.connector;
-        const int moves = other.State.MoveCount;
-        if (!press(mover.ColumnButton(columns[i].digitValue())))
-            return false;
-        if (!waitUntil([&] { return other.State.MoveCount == moves + 1; }))
-            return false;
-    }
-    return true;
-}
-
 bool gold(const QColor &c) { return c.red() > 200 && c.green() > 160 && c.blue() < 90; }
 bool whitish(const QColor &c) { return c.red() > 220 && c.green() > 220 && c.blue() > 220; }
 
@@ -201,7 +185,7 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy));
     }
-    QVERIFY(playMoves(game, moves));
+    QVERIFY(playMoves(*game.connector, *game.listener, moves));
     QVERIFY(waitUntil([&] { return shown(*game.connector, game.connector->BitBtn3); }));
 
     QCOMPARE(markedDiscs(*game.listener), onListener);

@@ -1,6 +1,7 @@
 // Joining a message that arrived in more than one receive: what is handed
 // on at once, what waits for its rest, and how long it waits.
 #include "net/message_joiner.h"
+#include "sockets/receive_length.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -23,7 +24,7 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
     QTest::addColumn<QString>("held");         // still waiting at the end
     const QString move = QStringLiteral("4:8,2[redraw|Show\r");
     const QString x8000(8000, QLatin1Char('x'));
-    const QString x8192(8192, QLatin1Char('x'));
+    const QString fullReceive(sockets::kReceiveLength, QLatin1Char('x'));
     QTest::newRow("a whole move") << QStringList{move} << QStringList{move} << QString();
     QTest::newRow("a move in two") << QStringList{"4:", "8,2[redraw|Show\r"} << QStringList{move} << QString();
     QTest::newRow("a move in three") << QStringList{"4", ":8", ",2[redraw|Show\r"} << QStringList{move} << QString();
@@ -42,7 +43,7 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
     QTest::newRow("a piece that would outgrow one receive goes alone")
         << QStringList{x8000, QString(500, QLatin1Char('y'))} << QStringList{x8000} << QString(500, QLatin1Char('y'));
     QTest::newRow("a full receive without a CR waits, and goes alone before the next")
-        << QStringList{x8192, "\r"} << QStringList{x8192, "\r"} << QString();
+        << QStringList{fullReceive, "\r"} << QStringList{fullReceive, "\r"} << QString();
 }
 
 void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()

@@ -31,31 +31,6 @@ QStringList board(const QStringList &bottomRows = {})
     return rows + bottomRows;
 }
 
-// Clicks a button the player sees on the copy's window.
-bool click(TForm1 &f, QAbstractButton *button)
-{
-    if (!shown(f, button))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
-
-// Clicks the column button of the copy whose turn it is and waits until the
-// other copy has taken the move. Moves alternate, player 2 first.
-bool play(TForm1 &connector, TForm1 &listener, const QString &columns)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        TForm1 &mover = i % 2 == 0 ? connector : listener;
-        TForm1 &other = i % 2 == 0 ? listener : connector;
-        const int movesBefore = other.State.MoveCount;
-        if (!click(mover, mover.ColumnButton(columns[i].digitValue())))
-            return false;
-        if (!waitUntil([&] { return other.State.MoveCount == movesBefore + 1; }))
-            return false;
-    }
-    return true;
-}
-
 // Bytes that have arrived on a socket and wait to be read.
 int pendingBytes(int socket)
 {
@@ -262,7 +237,7 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     QVERIFY(!lines(one.Memo2).contains(QStringLiteral("Incoming player discarded: hacking")));
 
     // Player 2 drops four into column 1, player 1 answers in column 2.
-    QVERIFY(play(two, one, QStringLiteral("1212121")));
+    QVERIFY(playMoves(two, one, QStringLiteral("1212121")));
     QTRY_VERIFY_WITH_TIMEOUT(lines(two.Memo2).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (TForm1 *f : {&one, &two}) {
         QCOMPARE(f->State.Player2Wins, 1);
@@ -276,9 +251,9 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     QCOMPARE(boardRows(two), boardRows(one));
 
     // The next game is bombless as well.
-    QVERIFY(click(two, two.BitBtn3));
+    QVERIFY(pressShown(two, two.BitBtn3));
     QTRY_VERIFY_WITH_TIMEOUT(lines(one.Memo2).contains(QStringLiteral("Playing Again, get ready!")), 5000);
-    QVERIFY(play(two, one, QStringLiteral("45")));
+    QVERIFY(playMoves(two, one, QStringLiteral("45")));
     for (TForm1 *f : {&one, &two})
         QVERIFY(!shown(*f, f->GroupBox2));
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -297,11 +272,11 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     QCOMPARE(one.State.SoundOn, QStringLiteral("N"));
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
-    QVERIFY(play(two, one, kDrawnGame.left(63)));
+    QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
     const auto handled = two.Sockets1->OnDataAvailable;
     QStringList chunks;
     two.Sockets1->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
-    QVERIFY(click(one, one.ColumnButton(kDrawnGame.back().digitValue())));
+    QVERIFY(pressShown(one, one.ColumnButton(kDrawnGame.back().digitValue())));
     QTRY_COMPARE_WITH_TIMEOUT(chunks.size(), 1, 5000);
     const int socket = two.Sockets1->ConnectedSocket();
     const int bothLines = int(move(1, 1, 1).size() + wire::drawLine().size());

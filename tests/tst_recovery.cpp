@@ -45,31 +45,6 @@ QString freshGameProblems(const TForm1 &f)
     return problems.join(QStringLiteral(", "));
 }
 
-// A player can press only what is on screen.
-bool pressShown(TForm1 &f, QAbstractButton *button)
-{
-    if (!shown(f, button))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
-
-// Player 2 (the connecting copy) and player 1 click in turn; each move must
-// arrive before the next.
-bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns)
-{
-    for (int i = 0; i < columns.size(); ++i) {
-        TForm1 &mover = i % 2 == 0 ? connector : listener;
-        TForm1 &other = i % 2 == 0 ? listener : connector;
-        const int before = other.State.MoveCount;
-        if (!pressShown(mover, mover.ColumnButton(columns[i].digitValue())))
-            return false;
-        if (!waitUntil([&] { return other.State.MoveCount == before + 1; }))
-            return false;
-    }
-    return true;
-}
-
 // The next peer is a real copy: it is verified and plays a game that player 2
 // wins down column 3, with both boards fresh at its start.
 void nextPeerPlaysAGame(TForm1 &copy, bool copyListens)

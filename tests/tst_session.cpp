@@ -1,6 +1,7 @@
 // Setting up and losing the one connection on the game port: the
 // connect button, the "Server Mode" box, the socket failures the player is
 // told about, and how each session ends.
+#include "sockets/error_codes.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/socket_fixture.h"
@@ -247,10 +248,10 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine_data()
     QTest::addColumn<bool>("listening");
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("ends");
-    QTest::newRow("listener, send queue full") << true << 10055 << true;
-    QTest::newRow("connector, send queue full") << false << 10055 << true;
-    QTest::newRow("connector, connection aborted") << false << 10053 << true;
-    QTest::newRow("listener, would block") << true << 10035 << false;
+    QTest::newRow("listener, send queue full") << true << sockets::WSAENOBUFS << true;
+    QTest::newRow("connector, send queue full") << false << sockets::WSAENOBUFS << true;
+    QTest::newRow("connector, connection aborted") << false << sockets::WSAECONNABORTED << true;
+    QTest::newRow("listener, would block") << true << sockets::WSAEWOULDBLOCK << false;
 }
 
 void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
@@ -284,7 +285,8 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
         QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
     }
     // A reset after the session ended is no news; while it lasts, it is.
-    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, 10054, TSockets::ErrorText(10054));
+    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, sockets::WSAECONNRESET,
+                                   TSockets::ErrorText(sockets::WSAECONNRESET));
     QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }
 

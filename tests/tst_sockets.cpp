@@ -1,6 +1,10 @@
 // TSockets in its default, non-blocking mode over real loopback TCP.
+#include "app/widget_seams.h"
 #include "seams/convert.h"
+#include "seams/end_program.h"
 #include "sockets/Sockets.h"
+#include "sockets/error_codes.h"
+#include "sockets/receive_length.h"
 #include "sockets/windows1252.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
@@ -40,13 +44,6 @@ struct RawListener {
     ~RawListener() { rawClose(fd); }
     int accept() { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
 };
-
-void resetAndClose(int fd)
-{
-    const linger abortive{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    ::close(fd);
-}
 
 QByteArray cycleOf1To255(int length)
 {
@@ -91,6 +88,8 @@ private slots:
     void aHandlerWhoseConversionFailsEndsThereAndEventsGoOn();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram_data();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram();
+    void withoutErrorHandlerAFailureEndsThroughTheProgramsHandler_data();
+    void withoutErrorHandlerAFailureEndsThroughTheProgramsHandler();
 };
 
 void TestSockets::aNewComponentHasItsDefaults()
@@ -184,7 +183,7 @@ void TestSockets::aServiceNameListensOnThatServicesPort()
         log.attach(sockets);
         sockets.Port = QString::fromLatin1(name);
         sockets.Listen();
-        if (log.errors().value(0) == 10048)
+        if (log.errors().value(0) == sockets::WSAEADDRINUSE)
             continue;
         QCOMPARE(log.errors(), QList<int>());
         QCOMPARE(boundPort(sockets.ListeningSocket()), ntohs(quint16(entry->s_port)));
@@ -261,7 +260,7 @@ void TestSockets::aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength()
     QTRY_COMPARE_WITH_TIMEOUT(total, qsizetype(20000), 5000);
     QVERIFY2(chunks.size() >= 3, qPrintable(QString::number(chunks.size())));
     for (const QString &chunk : chunks)
-        QVERIFY(!chunk.isEmpty() && chunk.size() <= 8192);
+        QVERIFY(!chunk.isEmpty() && chunk.size() <= sockets::kReceiveLength);
     QCOMPARE(sockets::toWindows1252(chunks.join(QString())), sent);
     QCOMPARE(pair.serverLog.count("DataAvailable"), chunks.size());
 }
@@ -337,9 +336,9 @@ void TestSockets::aReceiveLengthOfZeroOrLessIsRefusedAndTheDataKept()
     const auto errors = pair.serverLog.ofKind("Error");
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].socket, pair.accepted);
-    QCOMPARE(errors[0].error, 10022);
+    QCOMPARE(errors[0].error, sockets::WSAEINVAL);
     QCOMPARE(errors[0].msg, QStringLiteral("Invalid argument"));
-    pair.server.MaximumReceiveLength = 8192;
+    pair.server.MaximumReceiveLength = sockets::kReceiveLength;
     QCOMPARE(pair.server.GetText(), QStringLiteral("kept"));
 }
 
@@ -395,7 +394,7 @@ void TestSockets::callsWithoutASocketAreReportedAsNotASocket()
     QList<int> reported;
     for (const SocketEvent &e : log.ofKind("Error")) {
         reported << e.socket;
-        QCOMPARE(e.error, 10038);
+        QCOMPARE(e.error, sockets::WSAENOTSOCK);
         QCOMPARE(e.msg, QStringLiteral("Socket operation on non-socket"));
     }
     QCOMPARE(reported, sockets);
@@ -411,7 +410,7 @@ void TestSockets::aFailedStepIsReportedAndTheOperationGoesOn()
     sockets.Port = QString::number(taken.port);
     sockets.Listen();
     // Bind fails, then listen on the unbound socket fails in its turn.
-    QCOMPARE(log.errors(), QList<int>({10048, 10022}));
+    QCOMPARE(log.errors(), QList<int>({sockets::WSAEADDRINUSE, sockets::WSAEINVAL}));
     QCOMPARE(log.events[0].msg, QStringLiteral("Address already in use"));
     QVERIFY(sockets.ListeningSocket() > 0);
     QCOMPARE(log.events[0].socket, sockets.ListeningSocket());
@@ -432,7 +431,7 @@ void TestSockets::aRefusedConnectIsAnErrorAndNeverSessionConnected()
     settle();
     QCOMPARE(log.kinds(), QStringList({"Error"}));
     QCOMPARE(log.events[0].socket, socket);
-    QCOMPARE(log.events[0].error, 10061);
+    QCOMPARE(log.events[0].error, sockets::WSAECONNREFUSED);
     QCOMPARE(log.events[0].msg, QStringLiteral("Connection refused"));
     // The failed socket stays until Disconnect or the next SConnect.
     QCOMPARE(client.ConnectedSocket(), socket);
@@ -470,13 +469,13 @@ void TestSockets::aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported()
     QTRY_COMPARE_WITH_TIMEOUT(otherLog.count("Error"), 1, 5000);
     const SocketEvent reset = otherLog.ofKind("Error")[0];
     QCOMPARE(reset.socket, otherSocket);
-    QCOMPARE(reset.error, 10054);
+    QCOMPARE(reset.error, sockets::WSAECONNRESET);
     QCOMPARE(reset.msg, QStringLiteral("Connection reset by peer"));
     QCOMPARE(otherLog.count("SessionClosed"), 0);
 
     // No SIGPIPE: the send fails like any other.
     other.SetText(QStringLiteral("anyone there?"));
-    QCOMPARE(otherLog.errors(), QList<int>({10054, 10054}));
+    QCOMPARE(otherLog.errors(), QList<int>({sockets::WSAECONNRESET, sockets::WSAECONNRESET}));
     QCOMPARE(otherLog.ofKind("Error")[1].socket, otherSocket);
     settle();
     QCOMPARE(otherLog.count("SessionClosed"), 0);
@@ -549,7 +548,7 @@ void TestSockets::anUnacceptedConnectionIsAnnouncedOnlyOnceUntilAccept()
     QCOMPARE(server.Accept(), -1);
     QCOMPARE(log.ofKind("Error").size(), 1);
     QCOMPARE(log.ofKind("Error")[0].socket, -1);
-    QCOMPARE(log.ofKind("Error")[0].error, 10035);
+    QCOMPARE(log.ofKind("Error")[0].error, sockets::WSAEWOULDBLOCK);
     const int third = rawConnect(port);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionAvailable"), 3, 5000);
     for (const SocketEvent &e : log.ofKind("SessionAvailable"))
@@ -746,6 +745,44 @@ void TestSockets::withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram()
     QCOMPARE(child.exitCode(), 0);
 }
 
+void TestSockets::withoutErrorHandlerAFailureEndsThroughTheProgramsHandler_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("send without a connection")
+        << "send" << "WINSOCK ERROR: Error 10038 in function SetText (Send)\r\nSocket operation on non-socket";
+    QTest::newRow("bind to a taken port")
+        << "bind" << "WINSOCK ERROR: Error 10048 in function Bind\r\nAddress already in use";
+}
+
+// The component itself never ends the process: it asks the program, which
+// here is a recorder, so this test is still running to check the order.
+void TestSockets::withoutErrorHandlerAFailureEndsThroughTheProgramsHandler()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, box);
+    MessageBoxRecorder boxes;
+    QList<int> exitCodes;
+    qsizetype boxesAtEnd = -1;
+    ScopedSeam ending(seams::setEndProgramHandler, [&](int code) {
+        if (exitCodes.isEmpty())
+            boxesAtEnd = qsizetype(boxes.boxes.size());
+        exitCodes << code;
+    });
+    RawListener taken;
+    TSockets sockets;
+    if (scenario == QLatin1String("send")) {
+        sockets.SetText(QStringLiteral("x"));
+    } else {
+        sockets.Port = QString::number(taken.port);
+        sockets.Listen();
+    }
+    QVERIFY(!exitCodes.isEmpty());
+    QCOMPARE(exitCodes.first(), 0);
+    QCOMPARE(boxesAtEnd, qsizetype(1)); // the box first, then the end
+    QCOMPARE(boxes.shown().value(0), box);
+}
+
 namespace {
 // The child side: runs one failure with no OnErrorOccurred, printing each
 // box as "title|text" (CR LF escaped). Reaching the end means the program
@@ -753,6 +790,7 @@ namespace {
 int runChild(int argc, char **argv, const QString &scenario)
 {
     QApplication app(argc, argv);
+    installWidgetSeams(); // the program's own end, as the game installs it
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &box) {
         if (box.buttons != seams::Buttons::OkCancel)
             std::printf("not OK and Cancel: ");
@@ -768,7 +806,7 @@ int runChild(int argc, char **argv, const QString &scenario)
         sockets.Port = QString::number(unusedPort());
         sockets.SConnect();
     } else if (scenario == QLatin1String("reset")) {
-        sockets.OnSessionConnected = [&](QObject *, int) { resetAndClose(raw.accept()); };
+        sockets.OnSessionConnected = [&](QObject *, int) { loopback::resetClose(raw.accept()); };
         sockets.IPAddr = QStringLiteral("127.0.0.1");
         sockets.Port = QString::number(raw.port);
         sockets.SConnect();

@@ -1,6 +1,7 @@
 // TSockets with NonBlocking false: calls wait, the event loop goes on while
 // they do, and each wait is bounded by Timeout seconds.
 #include "sockets/Sockets.h"
+#include "sockets/error_codes.h"
 #include "support/socket_fixture.h"
 
 #include <QElapsedTimer>
@@ -70,10 +71,10 @@ void TestSocketsBlocking::aBlockingAcceptGivesUpAfterTimeoutAndReportsBoth()
     QCOMPARE(log.kinds(), QStringList({"Error", "Error"}));
     // The time-out first, naming ConnectedSocket; then the cancelled accept.
     QCOMPARE(log.events[0].socket, -1);
-    QCOMPARE(log.events[0].error, 10060);
+    QCOMPARE(log.events[0].error, sockets::WSAETIMEDOUT);
     QCOMPARE(log.events[0].msg, QStringLiteral("Blocking call timed out"));
     QCOMPARE(log.events[1].socket, -1);
-    QCOMPARE(log.events[1].error, 10004);
+    QCOMPARE(log.events[1].error, sockets::WSAEINTR);
     QCOMPARE(log.events[1].msg, QStringLiteral("Interrupted system call"));
     QCOMPARE(server.ConnectedSocket(), -1);
 }
@@ -158,11 +159,11 @@ void TestSocketsBlocking::disconnectDuringABlockingReceiveCancelsIt()
     QTimer::singleShot(50, [&] { pair.server.Disconnect(); });
     QCOMPARE(pair.server.GetText(), QString());
     QCOMPARE(pair.server.ConnectedSocket(), -1);
-    QCOMPARE(pair.serverLog.errors(), QList<int>({10004}));
+    QCOMPARE(pair.serverLog.errors(), QList<int>({sockets::WSAEINTR}));
     QCOMPARE(pair.serverLog.events[0].socket, pair.accepted);
     // The peer learns of it as a reset.
     QCOMPARE(pair.client.GetText(), QString());
-    QCOMPARE(pair.clientLog.errors(), QList<int>({10054}));
+    QCOMPARE(pair.clientLog.errors(), QList<int>({sockets::WSAECONNRESET}));
     QCOMPARE(pair.clientLog.events[0].socket, pair.client.ConnectedSocket());
 }
 
@@ -178,7 +179,7 @@ void TestSocketsBlocking::aRefusedBlockingConnectIsReported()
     client.SConnect();
     QCOMPARE(log.kinds(), QStringList({"Error"}));
     QCOMPARE(log.events[0].socket, client.ConnectedSocket());
-    QCOMPARE(log.events[0].error, 10061);
+    QCOMPARE(log.events[0].error, sockets::WSAECONNREFUSED);
 }
 
 // One blocking call at a time: another that would have to wait fails with
@@ -202,7 +203,7 @@ void TestSocketsBlocking::aSecondBlockingCallWhileOneWaitsIsRefused()
     });
     QVERIFY(first.Accept() > 0);
     QCOMPARE(firstLog.kinds(), QStringList());
-    QCOMPARE(secondLog.errors(), QList<int>({10036}));
+    QCOMPARE(secondLog.errors(), QList<int>({sockets::WSAEINPROGRESS}));
     rawClose(peer);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 class TestSocketsErrorText : public QObject {
     Q_OBJECT
@@ -14,7 +15,9 @@ private slots:
     void everyListedCodeHasItsText();
     void codesOutsideTheListAreNotWinSockErrors_data();
     void codesOutsideTheListAreNotWinSockErrors();
-    void everyErrnoBecomesAListedFailureCode();
+    void everyErrnoBecomesAFailureCodeWithItsText();
+    void errnosAreReportedAsTheirCodeAndText_data();
+    void errnosAreReportedAsTheirCodeAndText();
 };
 
 void TestSocketsErrorText::everyListedCodeHasItsText_data()
@@ -109,17 +112,45 @@ void TestSocketsErrorText::codesOutsideTheListAreNotWinSockErrors()
     QCOMPARE(TSockets::ErrorText(code), QStringLiteral("Not a WinSock error"));
 }
 
-// A code of 10000 or less in a notification reads as success, so no
-// platform failure may translate to one.
-void TestSocketsErrorText::everyErrnoBecomesAListedFailureCode()
+// Every platform failure becomes a failure code (never 0, which reads as
+// success), with a text that says something: the service's own for the
+// errnos it names, the errno's own number and text for the rest.
+void TestSocketsErrorText::everyErrnoBecomesAFailureCodeWithItsText()
 {
     for (int err = 1; err < 200; ++err) {
         const int code = sockets::errnoToCode(err);
-        QVERIFY2(code > 10000, qPrintable(QStringLiteral("errno %1 -> %2").arg(err).arg(code)));
-        QVERIFY2(TSockets::ErrorText(code) != QLatin1String("Not a WinSock error"),
-                 qPrintable(QStringLiteral("errno %1 -> %2").arg(err).arg(code)));
+        const QString what = QStringLiteral("errno %1 -> %2").arg(err).arg(code);
+        QVERIFY2(code != 0, qPrintable(what));
+        if (code > 10000)
+            QVERIFY2(TSockets::ErrorText(code) != QLatin1String("Not a WinSock error"), qPrintable(what));
+        else
+            QVERIFY2(code == err && TSockets::ErrorText(code) == QString::fromLocal8Bit(std::strerror(err)),
+                     qPrintable(what));
     }
-    QCOMPARE(sockets::errnoToCode(EBADF), 10038);
+}
+
+void TestSocketsErrorText::errnosAreReportedAsTheirCodeAndText_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("EBADF is not a socket to the service") << EBADF << 10038 << "Socket operation on non-socket";
+    QTest::newRow("ECONNRESET") << ECONNRESET << 10054 << "Connection reset by peer";
+    QTest::newRow("ENOMEM is out of buffers") << ENOMEM << 10055 << "No buffer space available";
+    QTest::newRow("ENETDOWN") << ENETDOWN << 10050 << "Network is down";
+    QTest::newRow("EIO, unnamed: itself") << EIO << EIO << QString::fromLocal8Bit(std::strerror(EIO));
+    QTest::newRow("ENOSPC, unnamed: itself") << ENOSPC << ENOSPC << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("ECANCELED, unnamed: itself")
+        << ECANCELED << ECANCELED << QString::fromLocal8Bit(std::strerror(ECANCELED));
+}
+
+void TestSocketsErrorText::errnosAreReportedAsTheirCodeAndText()
+{
+    QFETCH(int, err);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(sockets::errnoToCode(err), code);
+    QCOMPARE(TSockets::ErrorText(sockets::errnoToCode(err)), text);
 }
 
 QTEST_GUILESS_MAIN(TestSocketsErrorText)

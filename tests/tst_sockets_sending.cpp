@@ -2,6 +2,7 @@
 // in order as the socket becomes writable; a peer that never reads ends the
 // connection with an error instead of losing or cutting a message.
 #include "sockets/Sockets.h"
+#include "sockets/error_codes.h"
 #include "sockets/socket_service.h"
 #include "sockets/windows1252.h"
 #include "support/socket_fixture.h"
@@ -90,14 +91,7 @@ struct Sender {
     SlowPeer peer;
     bool start(bool smallWindow = true)
     {
-        log.attach(sockets);
-        log.react = [this](const SocketEvent &e) {
-            if (e.kind == QLatin1String("SessionAvailable"))
-                sockets.Accept();
-        };
-        sockets.Port = QStringLiteral("0");
-        sockets.Listen();
-        if (!peer.connect(boundPort(sockets.ListeningSocket()), smallWindow))
+        if (!peer.connect(listenAccepting(log, sockets), smallWindow))
             return false;
         if (!QTest::qWaitFor([&] { return log.count(QStringLiteral("DataNeeded")) == 1; }, 5000))
             return false;
@@ -200,7 +194,7 @@ void TestSocketsSending::longChatLinesToASlowPeerArriveWholeInOrderOrTheConnecti
         QCOMPARE(sender.log.kinds(), QStringList({"SessionAvailable", "DataNeeded", "Error"}));
         const SocketEvent error = sender.log.ofKind("Error")[0];
         QCOMPARE(error.socket, socket);
-        QCOMPARE(error.error, 10055);
+        QCOMPARE(error.error, sockets::WSAENOBUFS);
         QCOMPARE(error.msg, QStringLiteral("No buffer space available"));
         QCOMPARE(sender.sockets.ConnectedSocket(), -1); // closed abortively, at once
         QTRY_VERIFY_WITH_TIMEOUT(sender.peer.ended, 20000);
@@ -232,12 +226,12 @@ void TestSocketsSending::aPeerThatResetsWhileTextWaitsIsReportedOnceAsAReset()
     settle();
     QCOMPARE(sender.log.kinds(), QStringList({"SessionAvailable", "DataNeeded", "Error"}));
     QCOMPARE(sender.log.ofKind("Error")[0].socket, socket);
-    QCOMPARE(sender.log.ofKind("Error")[0].error, 10054);
+    QCOMPARE(sender.log.ofKind("Error")[0].error, sockets::WSAECONNRESET);
     QCOMPARE(sender.queued(), qsizetype(0)); // nothing left to go anywhere
     // A later send is refused as on any reset connection, and nothing else follows.
     sender.sockets.SetText(QStringLiteral("anyone there?"));
     settle();
-    QCOMPARE(sender.log.errors(), QList<int>({10054, 10054}));
+    QCOMPARE(sender.log.errors(), QList<int>({sockets::WSAECONNRESET, sockets::WSAECONNRESET}));
 }
 
 QTEST_GUILESS_MAIN(TestSocketsSending)

@@ -22,14 +22,7 @@ struct RawPair {
     int peer = -1;
     bool start()
     {
-        log.attach(sockets);
-        log.react = [this](const SocketEvent &e) {
-            if (e.kind == QLatin1String("SessionAvailable"))
-                sockets.Accept();
-        };
-        sockets.Port = QStringLiteral("0");
-        sockets.Listen();
-        peer = rawConnect(boundPort(sockets.ListeningSocket()));
+        peer = rawConnect(listenAccepting(log, sockets));
         return peer >= 0 && QTest::qWaitFor([&] { return log.count(QStringLiteral("DataNeeded")) == 1; }, 5000);
     }
     ~RawPair() { rawClose(peer); }

@@ -218,15 +218,7 @@ void TurnsTest::theWinLineAfterThisCopysDrawingMoveIsTheResult()
     QVERIFY(s.asConnector());
     TForm1 &f = *s.copy;
     // Every cell taken but the top of column 4; three red discs to its left.
-    const QString top = QStringLiteral("222.1212");
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r) {
-            if (c == 4 && r == 1)
-                continue;
-            const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
-            f.State.cell(c, r) = cell;
-            f.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
-        }
+    fillAllButTheTopOfColumn4(f);
     f.BitBtn8->click();
     QVERIFY(s.peer.waitFor("4:1,2[redraw|Show\rCATS\r"));
     QCOMPARE(f.State.Phase, TurnPhase::GameOver);

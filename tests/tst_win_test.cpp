@@ -633,15 +633,7 @@ private slots:
         QVERIFY(seat.asListener());
         TForm1 &copy = *seat.copy;
         // Every cell taken but the top of column 4; three red discs to its left.
-        const QString top = QStringLiteral("222.1212");
-        for (int c = 1; c <= 8; ++c)
-            for (int r = 1; r <= 8; ++r) {
-                if (c == 4 && r == 1)
-                    continue;
-                const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
-                copy.State.cell(c, r) = cell;
-                copy.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
-            }
+        fillAllButTheTopOfColumn4(copy);
 
         QVERIFY(seat.deliver("4:1,2[redraw|Show\r"));
         QVERIFY(seat.peer.waitFor("Win:Player 2 has won!\r"));

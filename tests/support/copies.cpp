@@ -2,6 +2,7 @@
 
 #include "sockets/Sockets.h"
 #include "support/socket_fixture.h"
+#include "support/views.h"
 
 #include <QTest>
 
@@ -47,4 +48,39 @@ TwoCopies::~TwoCopies()
     connector.reset();
     QTest::qWait(1);
     listener.reset();
+}
+
+bool pressShown(TForm1 &copy, QAbstractButton *button)
+{
+    if (!shown(copy, button))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        TForm1 &mover = i % 2 == 0 ? connector : listener;
+        TForm1 &other = i % 2 == 0 ? listener : connector;
+        const int before = other.State.MoveCount;
+        if (!pressShown(mover, mover.ColumnButton(columns[i].digitValue())))
+            return false;
+        if (!waitUntil([&] { return other.State.MoveCount == before + 1; }))
+            return false;
+    }
+    return true;
+}
+
+void fillAllButTheTopOfColumn4(TForm1 &copy)
+{
+    const QString top = QStringLiteral("222.1212");
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            if (c == 4 && r == 1)
+                continue;
+            const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
+            copy.State.cell(c, r) = cell;
+            copy.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
+        }
 }

@@ -18,6 +18,19 @@ quint16 listeningPort(const TForm1 &copy);
 // Types the host and presses "&Connect": the copy connects to port as player 2.
 void connectTo(TForm1 &copy, quint16 port, const QString &host = QStringLiteral("127.0.0.1"));
 
+// Presses a button the player sees on the copy's window; false, with no
+// press, when it is not shown there.
+bool pressShown(TForm1 &copy, QAbstractButton *button);
+
+// Moves alternate, player 2 (the connecting copy) first, each a press on the
+// mover's column button; each must reach the other copy before the next.
+bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns);
+
+// Fills every cell but the top of column 4, the discs with it, without four
+// in a line: row 1 reads "222.1212", so a red disc in column 4 wins along it
+// and fills the board at once.
+void fillAllButTheTopOfColumn4(TForm1 &copy);
+
 // A listening and a connecting copy that have found each other: the
 // connector answered "VER" and the listener marked it verified.
 struct TwoCopies {

@@ -1,5 +1,6 @@
 #include "support/raw_peer.h"
 
+#include "loopback/loopback_socket.h"
 #include "support/wait.h"
 
 #include <arpa/inet.h>
@@ -14,20 +15,14 @@ namespace sockettest {
 
 StalledListener::StalledListener()
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof sa;
-    if (::bind(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0 || ::listen(m_fd, 0) != 0
-        || ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&sa), &length) != 0)
+    quint16 port = 0;
+    m_fd = loopback::listenOn(&port, 0);
+    if (m_fd < 0)
         return;
     // A queue of length 0 still holds a connection or two: fill it.
-    for (int &filler : m_fillers) {
-        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        ::connect(filler, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    }
-    m_port = ntohs(sa.sin_port);
+    for (int &filler : m_fillers)
+        filler = loopback::connectTo(port, SOCK_NONBLOCK);
+    m_port = port;
 }
 
 StalledListener::~StalledListener()
@@ -39,18 +34,7 @@ StalledListener::~StalledListener()
 
 int rawConnect(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return loopback::connectTo(port);
 }
 
 QByteArray rawRead(int fd, int timeoutMs)

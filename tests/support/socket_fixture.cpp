@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,28 +59,6 @@ QList<int> EventLog::errors() const
     return list;
 }
 
-quint16 boundPort(int fd)
-{
-    sockaddr_in sa{};
-    socklen_t length = sizeof sa;
-    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &length) != 0)
-        return 0;
-    return ntohs(sa.sin_port);
-}
-
-quint16 unusedPort()
-{
-    // Bound but never listening: connects to it are refused until it's reused.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    const quint16 port = boundPort(fd);
-    ::close(fd);
-    return port;
-}
-
 void settle()
 {
     for (int i = 0; i < 5; ++i) {
@@ -95,6 +71,18 @@ int pendingBytes(int fd)
 {
     int n = 0;
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+quint16 listenAccepting(EventLog &log, TSockets &sockets)
+{
+    log.attach(sockets);
+    log.react = [&sockets](const SocketEvent &e) {
+        if (e.kind == QLatin1String("SessionAvailable"))
+            sockets.Accept();
+    };
+    sockets.Port = QStringLiteral("0");
+    sockets.Listen();
+    return boundPort(sockets.ListeningSocket());
 }
 
 bool Pair::connect()

@@ -3,6 +3,7 @@
 // event TSockets raises, and the raw POSIX peer (support/raw_peer.h) for the
 // cases the component can't play itself (a clean close, a backlog of
 // unaccepted connections).
+#include "loopback/loopback_socket.h"
 #include "sockets/Sockets.h"
 #include "support/raw_peer.h"
 
@@ -35,10 +36,10 @@ public:
     QList<int> errors() const;
 };
 
-// The local port a socket is bound to (host byte order), 0 if none.
-quint16 boundPort(int fd);
-// A loopback port on which nothing listens right now.
-quint16 unusedPort();
+// The local port a socket is bound to (host byte order), 0 if none, and a
+// loopback port on which nothing listens right now.
+using loopback::boundPort;
+using loopback::unusedPort;
 
 // Runs the event loop until nothing more is ready: an absence check is only
 // meaningful once the kernel already holds what would trigger the event.
@@ -47,6 +48,10 @@ void settle();
 int openDescriptors();
 // Bytes waiting unread in a socket's receive queue.
 int pendingBytes(int fd);
+
+// Logs every event of sockets, accepts every joiner and listens on an
+// ephemeral port; answers that port, 0 when it does not listen.
+quint16 listenAccepting(EventLog &log, TSockets &sockets);
 
 // A listening component on an ephemeral port with its events logged, and a
 // connected component talking to it: the pair most tests start from.

@@ -1,7 +1,8 @@
 #pragma once
-// The other end of a fuzzed copy's connections: plain non-blocking POSIX
-// sockets on 127.0.0.1, outside the socket service the copy uses, so nothing
-// the peer does runs through the code under test. Every call returns at once.
+// The other end of a copy's connections, as many as it makes: plain
+// non-blocking POSIX sockets on 127.0.0.1, outside the socket service the
+// copy uses, so nothing the peer does runs through the code under test.
+// Every call returns at once (the fuzz targets drive it without waiting).
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -46,6 +47,3 @@ private:
     std::vector<int> m_halfClosed;  // closed for sending, kept until resetAll()
     int m_closed = -1;
 };
-
-// The port a socket is bound to, 0 when it has none.
-quint16 boundPort(int socket);
