@@ -2,6 +2,7 @@
 // places and dresses each row's control, then fits captions, stacks the
 // figures beneath, and sets the tab order.
 #include "app/form1.h"
+#include "app/caption_room.h"
 #include "app/computer_play.h"
 #include "app/control_table.h"
 #include "app/help_and_keys.h"
@@ -93,32 +94,16 @@ void lowerDrawnOnly(QWidget *parent)
             static_cast<QWidget *>(*it)->lower();
 }
 
-// Where a control stands in the way of a caption: a figure only where it is painted.
-QRect footprint(const QWidget *w)
-{
-    if (const auto *shape = qobject_cast<const TShape *>(w))
-        return shape->figureRect().translated(w->pos());
-    return w->geometry();
-}
-
 // The table widths fit the named face; a wider face must not cut a caption of a
 // label or check box short, so those grow to their text, but only up to the
 // next control on their row and the inside of their parent's frame. Where
 // that room is still too small, the caption's letters close up a little.
 void fitCaptions(QWidget *parent)
 {
-    const int frame = qobject_cast<QGroupBox *>(parent) ? 2 : 0;
-    const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : siblings) {
+    for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w))
             continue;
-        int room = parent->width() - frame - w->x();
-        for (const QWidget *next : siblings) {
-            const QRect r = footprint(next);
-            const bool sameRow = r.top() < w->y() + w->height() && w->y() < r.bottom() + 1;
-            if (next != w && sameRow && r.left() > w->x())
-                room = qMin(room, r.left() - w->x());
-        }
+        const int room = captionRoom(w);
         if (w->sizeHint().width() > room) {
             QFont tighter = w->font();
             for (int tenths = 1; tenths <= 8 && w->sizeHint().width() > room; ++tenths) {

@@ -1,5 +1,7 @@
 #include "app/scaled_layout.h"
 
+#include "app/caption_room.h"
+
 #include "app/shape.h"
 
 #include <QAbstractButton>
@@ -30,34 +32,18 @@ bool holdsControls(const QWidget *w)
            || (qobject_cast<const QFrame *>(w) && !qobject_cast<const QAbstractScrollArea *>(w));
 }
 
-// Where a control stands in the way of a caption: a figure only where it is painted.
-QRect footprint(const QWidget *w)
-{
-    if (const auto *shape = qobject_cast<const TShape *>(w))
-        return shape->figureRect().translated(w->pos());
-    return w->geometry();
-}
-
 // Fonts come in whole pixels, so a caption's text does not shrink in step
 // with its control: let it keep the width its text needs, within the room
 // up to the next control on its row and the inside of its parent's frame.
 void keepCaptionsWhole(QWidget *parent)
 {
-    const int frame = qobject_cast<QGroupBox *>(parent) ? 2 : 0;
-    const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : siblings) {
+    for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w))
             continue;
         const int wanted = w->sizeHint().width();
         if (wanted <= w->width())
             continue;
-        int room = parent->width() - frame - w->x();
-        for (const QWidget *next : siblings) {
-            const QRect r = footprint(next);
-            const bool sameRow = r.top() < w->y() + w->height() && w->y() < r.bottom() + 1;
-            if (next != w && sameRow && r.left() > w->x())
-                room = qMin(room, r.left() - w->x());
-        }
+        const int room = captionRoom(w);
         if (qMin(wanted, room) > w->width())
             w->resize(qMin(wanted, room), w->height());
     }
