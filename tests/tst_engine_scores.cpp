@@ -88,6 +88,8 @@ private slots:
     void theSearchAgreesWithThePlainSearchOnProvenResults_data();
     void theSearchAgreesWithThePlainSearchOnProvenResults();
     void theSearchValuesSmallEndgamesExactlyAsThePlainSearch();
+    void aFixedDepthScoreIsTheSameWhateverTheTableHolds_data();
+    void aFixedDepthScoreIsTheSameWhateverTheTableHolds();
 };
 
 void EngineScoresTest::aForcedResultScoresItsDistance_data()
@@ -223,6 +225,39 @@ void EngineScoresTest::theSearchValuesSmallEndgamesExactlyAsThePlainSearch()
         const SearchResult deepening = searcher.think(p, fixedDepth(empties + 1));
         QVERIFY2(deepening.score == reference.score,
                  qPrintable(QStringLiteral("%1 against %2 for %3").arg(deepening.score).arg(reference.score).arg(describe(p))));
+    }
+}
+
+void EngineScoresTest::aFixedDepthScoreIsTheSameWhateverTheTableHolds_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("7 plies") << 7;
+    QTest::newRow("8 plies") << 8;
+}
+
+// Without bombs a position comes back only at the same ply, so every table
+// entry the search may cut on was searched exactly as deep: the full-width
+// score at a fixed depth is one number, whether the table is empty, small or
+// filled by the shallower passes of deepening. Bounds misused show as a
+// difference.
+void EngineScoresTest::aFixedDepthScoreIsTheSameWhateverTheTableHolds()
+{
+    QFETCH(int, depth);
+    std::mt19937_64 rng(99);
+    Searcher deepening(16);
+    for (int i = 0; i < 250; ++i) {
+        Position p;
+        QVERIFY(randomPosition(rng, 10 + int(rng() % 30), p));
+        deepening.clear();
+        const SearchResult deepened = deepening.think(p, fixedDepth(depth));
+        Searcher fresh(16);
+        const int score = fresh.searchDepth(p, depth).score;
+        Searcher small(8); // many positions share a slot
+        const QString where = describe(p);
+        QVERIFY2(small.searchDepth(p, depth).score == score, qPrintable(where));
+        if (deepened.depth == depth) // deepening stops early at a proven result
+            QVERIFY2(deepened.score == score,
+                     qPrintable(QStringLiteral("%1 against %2 for %3").arg(deepened.score).arg(score).arg(where)));
     }
 }
 
