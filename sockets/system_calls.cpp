@@ -4,9 +4,42 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <utility>
 #include <unistd.h>
 
 namespace sockets::sys {
+
+Calls systemCalls()
+{
+    Calls c;
+    c.socket = ::socket;
+    c.accept4 = ::accept4;
+    c.bind = ::bind;
+    c.listen = ::listen;
+    c.connect = ::connect;
+    c.send = ::send;
+    c.recv = ::recv;
+    c.shutdown = ::shutdown;
+    c.setsockopt = ::setsockopt;
+    c.getsockopt = ::getsockopt;
+    c.close = ::close;
+    return c;
+}
+
+namespace {
+Calls &current()
+{
+    static Calls calls = systemCalls();
+    return calls;
+}
+} // namespace
+
+Calls setCalls(Calls calls)
+{
+    std::swap(calls, current());
+    return calls;
+}
+
 namespace {
 template <typename Call>
 auto restarting(Call call)
@@ -35,7 +68,7 @@ int aboveStdio(int fd)
 
 int socket(int family, int type, int protocol)
 {
-    return aboveStdio(restarting([&] { return ::socket(family, type, protocol); }));
+    return aboveStdio(restarting([&] { return current().socket(family, type, protocol); }));
 }
 
 int accept(int s, sockaddr *peer, socklen_t *length)
@@ -44,23 +77,23 @@ int accept(int s, sockaddr *peer, socklen_t *length)
     return aboveStdio(restarting([&] {
         if (length)
             *length = room;
-        return ::accept4(s, peer, length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        return current().accept4(s, peer, length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     }));
 }
 
 int bind(int s, const sockaddr *address, socklen_t length)
 {
-    return restarting([&] { return ::bind(s, address, length); });
+    return restarting([&] { return current().bind(s, address, length); });
 }
 
 int listen(int s, int backlog)
 {
-    return restarting([&] { return ::listen(s, backlog); });
+    return restarting([&] { return current().listen(s, backlog); });
 }
 
 int connect(int s, const sockaddr *address, socklen_t length)
 {
-    const int result = ::connect(s, address, length);
+    const int result = current().connect(s, address, length);
     if (result != 0 && errno == EINTR)
         errno = EINPROGRESS;
     return result;
@@ -68,22 +101,22 @@ int connect(int s, const sockaddr *address, socklen_t length)
 
 ssize_t send(int s, const void *data, size_t length, int flags)
 {
-    return restarting([&] { return ::send(s, data, length, flags); });
+    return restarting([&] { return current().send(s, data, length, flags); });
 }
 
 ssize_t recv(int s, void *buffer, size_t length, int flags)
 {
-    return restarting([&] { return ::recv(s, buffer, length, flags); });
+    return restarting([&] { return current().recv(s, buffer, length, flags); });
 }
 
 int shutdown(int s, int how)
 {
-    return restarting([&] { return ::shutdown(s, how); });
+    return restarting([&] { return current().shutdown(s, how); });
 }
 
 int setsockopt(int s, int level, int name, const void *value, socklen_t length)
 {
-    return restarting([&] { return ::setsockopt(s, level, name, value, length); });
+    return restarting([&] { return current().setsockopt(s, level, name, value, length); });
 }
 
 int getsockopt(int s, int level, int name, void *value, socklen_t *length)
@@ -91,7 +124,7 @@ int getsockopt(int s, int level, int name, void *value, socklen_t *length)
     const socklen_t room = *length;
     return restarting([&] {
         *length = room;
-        return ::getsockopt(s, level, name, value, length);
+        return current().getsockopt(s, level, name, value, length);
     });
 }
 
@@ -99,7 +132,7 @@ int close(int s)
 {
     // Linux releases the descriptor even when close is interrupted; a
     // second close could hit a descriptor opened meanwhile.
-    const int result = ::close(s);
+    const int result = current().close(s);
     return result != 0 && errno == EINTR ? 0 : result;
 }
 

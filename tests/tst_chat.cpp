@@ -52,6 +52,7 @@ private slots:
     void enterSendsTheNicknameAndTextWithNoTerminator();
     void chatGoesBothWaysBetweenTwoCopies();
     void charactersThatCannotBeSentAreLoggedOncePerSession();
+    void theNoticeOfUnsentCharactersComesAgainInTheNextSession();
     void theNicknameIsReadAnewAtEachSend();
     void enterOnAnEmptyInputOnlyLogsAndSendsNothing();
     void keysOtherThanEnterOnlyType();
@@ -142,6 +143,31 @@ void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
     QCOMPARE(lines(one.Memo2).count(notice), 1);
     QVERIFY(!lines(two.Memo2).contains(notice));
     QVERIFY(rec.boxes.boxes.empty());
+}
+
+void ChatTest::theNoticeOfUnsentCharactersComesAgainInTheNextSession()
+{
+    const QString notice = QStringLiteral("Some typed characters could not be sent.");
+    SeamRecorders rec;
+    Seat seat;
+    QVERIFY(seat.asListener());
+    TForm1 &copy = *seat.copy;
+    pasteChat(copy, QStringLiteral("go \u68cb"));
+    QVERIFY(seat.peer.waitFor("go ?"));
+    pasteChat(copy, QStringLiteral("\u68cb again"));
+    QVERIFY(seat.peer.waitFor("? again"));
+    QCOMPARE(lines(copy.Memo2).count(notice), 1);
+
+    seat.peer.close();
+    QTRY_COMPARE_WITH_TIMEOUT(copy.State.Link, SessionLink::None, 5000);
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(seat.port));
+    QVERIFY(next.waitFor("VER\r"));
+    next.send(wire::handshakeAnswer().toLatin1());
+    QTRY_COMPARE_WITH_TIMEOUT(copy.State.PeerVerified, 'Y', 5000);
+    pasteChat(copy, QStringLiteral("\u68cb once more"));
+    QVERIFY(next.waitFor("? once more"));
+    QCOMPARE(lines(copy.Memo2).count(notice), 2);
 }
 
 void ChatTest::theNicknameIsReadAnewAtEachSend()

@@ -11,6 +11,7 @@
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <sys/socket.h>
@@ -37,6 +38,7 @@ private slots:
     void aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed();
     void aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor();
     void connectPressedAgainWhileAnAttemptStallsKeepsOneSocket();
+    void aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds();
 };
 
 void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
@@ -140,6 +142,28 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     QCOMPARE(copy->Sockets1->ConnectedSocket(), live);
     QCOMPARE(copy->State.Link, SessionLink::Connected);
     QVERIFY(host.connected());
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+// Real time: the copy's own timer decides, and the bounds leave room for a
+// loaded machine on the late side only.
+void HostileSessionTest::aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds()
+{
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    QElapsedTimer sinceConnect;
+    sinceConnect.start(); // before the acceptance the copy counts from
+    ScriptedPeer silent;
+    QVERIFY(silent.connectTo(port));
+    QVERIFY(silent.waitFor("VER\r"));
+    QVERIFY(silent.waitDisconnected(6000));
+    const qint64 gone = sinceConnect.elapsed();
+    QVERIFY2(gone >= 2900, qPrintable(QString::number(gone)));
+    QVERIFY2(gone <= 3500, qPrintable(QString::number(gone)));
+    QVERIFY(silent.received.contains(wire::partingLine().toLatin1()));
+    QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Incoming player discarded: hacking")));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

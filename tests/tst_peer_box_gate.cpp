@@ -41,6 +41,7 @@ private slots:
     void atMostThreeBoxesOfThePeersAMinute();
     void noBoxOpensInsideAnother_data();
     void noBoxOpensInsideAnother();
+    void unreadableDataSoonAfterABoxIsOnlyCounted();
 };
 
 void PeerBoxGateTest::atMostThreeBoxesOfThePeersAMinute_data()
@@ -101,6 +102,28 @@ void PeerBoxGateTest::noBoxOpensInsideAnother()
     QVERIFY(!innerOpened);
     QVERIFY(!gate.isOpen());
     QCOMPARE(gate.ignoredSoFar(), qint64(inner == 'f' ? 1 : 0));
+}
+
+// The quiet interval runs on the event loop's timer, so this one waits for real.
+void PeerBoxGateTest::unreadableDataSoonAfterABoxIsOnlyCounted()
+{
+    seams::PeerBoxGate gate;
+    QList<qint64> floods;
+    const auto floodOver = [&](qint64 ignored) { floods << ignored; };
+    bool opened = false;
+    gate.report([&] { opened = true; }, floodOver);
+    QVERIFY(opened);
+
+    QTest::qWait(1000); // a second after the box closed
+    opened = false;
+    gate.report([&] { opened = true; }, floodOver);
+    QVERIFY(!opened);
+    QCOMPARE(gate.ignoredSoFar(), qint64(1));
+    QVERIFY(floods.isEmpty());
+
+    // Two quiet seconds end the flood and hand on its count.
+    QTRY_COMPARE_WITH_TIMEOUT(floods, QList<qint64>{1}, 4000);
+    QCOMPARE(gate.ignoredSoFar(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(PeerBoxGateTest)

@@ -101,8 +101,6 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
     QCOMPARE(form->Shape67->penColor(), clTeal);
     QVERIFY(!form->Timer1->isActive());
     QVERIFY(form->Timer2->isActive());
-    QCOMPARE(form->Timer1->interval(), 3000);
-    QCOMPARE(form->Timer2->interval(), 1000);
     QCOMPARE(form->Memo5->font().pixelSize(), 11);
     QCOMPARE(form->Label8->font().pixelSize(), 32);
     QVERIFY(form->Label8->font().bold());

@@ -207,6 +207,8 @@ private slots:
             << QByteArray("Chat<ann> hi\rVER\rpoints\r") << L{"Chat<ann> hi\rVER\rpoints\r"};
         QTest::newRow("chat after a move") << QByteArray("1:8,2[redraw|Show\rChat<ann> hi")
                                            << L{"1:8,2[redraw|Show\r", "Chat<ann> hi"};
+        QTest::newRow("chat after a move runs to the end, past its CRs")
+            << QByteArray("1:8,2[redraw|Show\rChat<a> hi\rQUIT\r") << L{"1:8,2[redraw|Show\r", "Chat<a> hi\rQUIT\r"};
         QTest::newRow("Chat only at a message's start") << QByteArray("xChat<a> b\rCATS\r")
                                                         << L{"xChat<a> b\r", "CATS\r"};
         QTest::newRow("CR only") << QByteArray("\r") << L{"\r"};
