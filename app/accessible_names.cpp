@@ -1,6 +1,6 @@
 #include "app/accessible_names.h"
 
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QAccessibleWidget>
 
@@ -14,52 +14,52 @@ struct Entry {
 
 // Labels whose text changes keep it as their name, so a reader hears the text.
 const Entry kNames[] = {
-    {"Form1", "Tumblegrid", "Four in a row against another player over the network"},
-    {"Memo5", "Points", "Both players' points"},
-    {"Label2", "", "The chat box and its input follow"},
-    {"BitBtn1", "Move", "Not used by the player"},
-    {"Edit2", "Column of the move", "Not used by the player"},
-    {"Button1", "Board reset", "Not used by the player"},
-    {"BitBtn3", "Play Again", "Starts the next game on both copies (Alt+P)"},
-    {"BitBtn2", "Connect", "Connects to the host typed into Host (Alt+C)"},
-    {"Memo3", "Chat", "The chat lines of both players, newest last"},
-    {"Memo4", "Chat input", "Type a line and press Enter to send it"},
-    {"GroupBox2", "Bombs", "Three bombs a game, each clears a whole column on both boards"},
-    {"Shape67", "Bomb 1", "Space chooses this bomb; then OK arms it and a column button fires it"},
-    {"Shape68", "Bomb 2", "Space chooses this bomb; then OK arms it and a column button fires it"},
-    {"Shape69", "Bomb 3", "Space chooses this bomb; then OK arms it and a column button fires it"},
-    {"Label4", "", "How many bombs are left"},
-    {"BitBtn13", "Arm the bomb", "Pays 5000 points; the next column button fires the bomb"},
-    {"BitBtn14", "Cancel the bomb", "Puts the chosen bomb back"},
-    {"Shape65", "Red disc", "Player 2 plays the red discs"},
-    {"Shape66", "Black disc", "Player 1 plays the black discs"},
-    {"Label5", "", "The legend of player 2's colour"},
-    {"Label6", "", "The legend of player 1's colour"},
-    {"GroupBox1", "Status", "The status log, this copy's role and the connection"},
-    {"Label1", "", "The host to connect to"},
-    {"Label3", "", "This copy's player number"},
-    {"Memo2", "Status log", "What has happened, newest line last"},
-    {"CheckBox1", "Server Mode", "Listen for a player, and play player 1 with the black discs"},
-    {"Edit1", "Host", "The address of the copy to connect to"},
-    {"BitBtn4", "Stats", "Writes the statistics into the status log"},
-    {"CheckBox2", "Sound", "Plays the sounds of drops and bombs"},
+    {"mainWindow", "Tumblegrid", "Four in a row against another player over the network"},
+    {"PointsLine", "Points", "Both players' points"},
+    {"ChatLabel", "", "The chat box and its input follow"},
+    {"MoveButton", "Move", "Not used by the player"},
+    {"MoveColumnField", "Column of the move", "Not used by the player"},
+    {"BoardResetButton", "Board reset", "Not used by the player"},
+    {"PlayAgainButton", "Play Again", "Starts the next game on both copies (Alt+P)"},
+    {"ConnectButton", "Connect", "Connects to the host typed into Host (Alt+C)"},
+    {"ChatLog", "Chat", "The chat lines of both players, newest last"},
+    {"ChatLine", "Chat input", "Type a line and press Enter to send it"},
+    {"BombsGroup", "Bombs", "Three bombs a game, each clears a whole column on both boards"},
+    {"BombDisc1", "Bomb 1", "Space chooses this bomb; then OK arms it and a column button fires it"},
+    {"BombDisc2", "Bomb 2", "Space chooses this bomb; then OK arms it and a column button fires it"},
+    {"BombDisc3", "Bomb 3", "Space chooses this bomb; then OK arms it and a column button fires it"},
+    {"BombsLabel", "", "How many bombs are left"},
+    {"BombOkButton", "Arm the bomb", "Pays 5000 points; the next column button fires the bomb"},
+    {"BombCancelButton", "Cancel the bomb", "Puts the chosen bomb back"},
+    {"Player2LegendDisc", "Red disc", "Player 2 plays the red discs"},
+    {"Player1LegendDisc", "Black disc", "Player 1 plays the black discs"},
+    {"Player2LegendLabel", "", "The legend of player 2's colour"},
+    {"Player1LegendLabel", "", "The legend of player 1's colour"},
+    {"StatusGroup", "Status", "The status log, this copy's role and the connection"},
+    {"HostLabel", "", "The host to connect to"},
+    {"PlayerNumberLabel", "", "This copy's player number"},
+    {"StatusLogView", "Status log", "What has happened, newest line last"},
+    {"ServerModeBox", "Server Mode", "Listen for a player, and play player 1 with the black discs"},
+    {"HostField", "Host", "The address of the copy to connect to"},
+    {"StatsButton", "Stats", "Writes the statistics into the status log"},
+    {"SoundBox", "Sound", "Plays the sounds of drops and bombs"},
     {"TurnLabel", "", "Whose turn it is"},
     {"ComputerButton", "Play the computer", "Chooses a level and who moves first, then starts a game against the computer"},
     {"HelpButton", "Help", "How to play, the bombs, the points, the chat and the keys (F1)"},
-    {"Panel1", "Options", "Set your chat name, then press OK"},
-    {"Panel2", "Please config here, then play.", "The options' title"},
-    {"Label7", "", "The chat name follows"},
-    {"Edit3", "Your chat name", "The name your chat lines go under"},
-    {"BitBtn15", "OK", "Closes the options"},
-    {"CheckBox3", "Bombless game", "Asks the other player for a game without bombs"},
-    {"Label8", "Logo", "The game's logo"},
-    {"Label9", "Logo", "The game's logo"},
-    {"Label10", "Logo", "The game's logo"},
-    {"Shape70", "Logo", "The game's logo"},
-    {"Shape71", "Logo", "The game's logo"},
-    {"Shape72", "Logo", "The game's logo"},
-    {"Shape73", "Logo", "The game's logo"},
-    {"Shape74", "Logo", "The game's logo"},
+    {"OptionsPanel", "Options", "Set your chat name, then press OK"},
+    {"OptionsTitle", "Please config here, then play.", "The options' title"},
+    {"NicknameLabel", "", "The chat name follows"},
+    {"NicknameField", "Your chat name", "The name your chat lines go under"},
+    {"OptionsOkButton", "OK", "Closes the options"},
+    {"BomblessBox", "Bombless game", "Asks the other player for a game without bombs"},
+    {"LogoLetterT", "Logo", "The game's logo"},
+    {"LogoLetterG", "Logo", "The game's logo"},
+    {"LogoLetterX", "Logo", "The game's logo"},
+    {"LogoDisc1", "Logo", "The game's logo"},
+    {"LogoDisc2", "Logo", "The game's logo"},
+    {"LogoDisc3", "Logo", "The game's logo"},
+    {"LogoDisc4", "Logo", "The game's logo"},
+    {"LogoLine", "Logo", "The game's logo"},
 };
 
 QString discContents(const TShape &disc)
@@ -128,7 +128,7 @@ QAccessibleInterface *shapeInterface(const QString &className, QObject *object)
 
 } // namespace
 
-void applyAccessibleNames(TForm1 &form)
+void applyAccessibleNames(GameWindow &form)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(shapeInterface);

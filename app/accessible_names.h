@@ -1,6 +1,6 @@
 #pragma once
-class TForm1;
+class GameWindow;
 
 // Names and descriptions for screen readers, applied once the controls are
 // built; the board discs' follow what each disc shows.
-void applyAccessibleNames(TForm1 &form);
+void applyAccessibleNames(GameWindow &form);

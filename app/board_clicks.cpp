@@ -1,10 +1,10 @@
 #include "app/board_clicks.h"
 
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QMouseEvent>
 
-int boardColumnAt(const TForm1 &form, int x, int y)
+int boardColumnAt(const GameWindow &form, int x, int y)
 {
     // Measured on the discs as they stand, so a scaled window maps alike.
     const QRect top = form.Disc(1, 1)->geometry();
@@ -24,7 +24,7 @@ namespace {
 
 class BoardClicks : public QObject {
 public:
-    explicit BoardClicks(TForm1 &form) : QObject(&form), m_form(form) {}
+    explicit BoardClicks(GameWindow &form) : QObject(&form), m_form(form) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -50,15 +50,16 @@ protected:
     }
 
 private:
-    TForm1 &m_form;
+    GameWindow &m_form;
 };
 
 } // namespace
 
-void installBoardClicks(TForm1 &form)
+void installBoardClicks(GameWindow &form)
 {
     auto *clicks = new BoardClicks(form);
     form.installEventFilter(clicks);
-    for (int n = 1; n <= 64; ++n)
-        form.ShapeByNumber(n)->installEventFilter(clicks);
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            form.Disc(c, r)->installEventFilter(clicks);
 }

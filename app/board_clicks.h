@@ -1,10 +1,10 @@
 #pragma once
-class TForm1;
+class GameWindow;
 
 // A press anywhere in a column of the board (on a disc or between two) does
 // what that column's button does, while the buttons show.
-void installBoardClicks(TForm1 &form);
+void installBoardClicks(GameWindow &form);
 
 // The column (1 to 8) under a point of the window, 0 off the board. Columns
 // meet halfway between the middles of neighbouring discs.
-int boardColumnAt(const TForm1 &form, int x, int y);
+int boardColumnAt(const GameWindow &form, int x, int y);

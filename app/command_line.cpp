@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 #include "app/computer_opponent.h"
 #include "app/computer_play.h"
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QCheckBox>
 #include <QCommandLineParser>
@@ -139,15 +139,15 @@ CommandLine parseCommandLine(const QStringList &arguments)
     return result;
 }
 
-void applyStartOptions(TForm1 &form, const StartOptions &options)
+void applyStartOptions(GameWindow &form, const StartOptions &options)
 {
     form.GamePort = options.port;
     if (!options.connectHost.isEmpty()) {
-        form.Edit1->setText(options.connectHost);
+        form.HostField->setText(options.connectHost);
         form.ConnectOnStart = options.connectHost;
     }
     if (options.listen)
-        form.CheckBox1->setChecked(true); // runs CheckBox1Click, which listens on GamePort
+        form.ServerModeBox->setChecked(true); // runs ServerModeToggled, which listens on GamePort
     if (options.computer) {
         auto *computer = form.findChild<ComputerPlay *>();
         computer->playOnStart(options.level != 0 ? options.level : computer->level());

@@ -24,7 +24,7 @@ struct CommandLine {
 // `arguments` includes the program name first, as argv does.
 CommandLine parseCommandLine(const QStringList &arguments);
 
-class TForm1;
+class GameWindow;
 // Points the window at the settings: its port, the host in "Host:",
 // "Server Mode" ticked for --listen, and the computer started for --computer.
-void applyStartOptions(TForm1 &form, const StartOptions &options);
+void applyStartOptions(GameWindow &form, const StartOptions &options);

@@ -1,7 +1,7 @@
 #include "app/computer_play.h"
 
 #include "app/computer_dialog.h"
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
@@ -37,12 +37,12 @@ QString levelName(int level)
 
 } // namespace
 
-void TForm1::LeaveSession()
+void GameWindow::LeaveSession()
 {
     EndSession(QString());
 }
 
-ComputerPlay::ComputerPlay(TForm1 &form)
+ComputerPlay::ComputerPlay(GameWindow &form)
     : QObject(&form), m_form(form), m_button(new QPushButton(QStringLiteral("Computer..."), &form))
 {
     setObjectName(QStringLiteral("ComputerPlay"));
@@ -58,7 +58,7 @@ ComputerPlay::ComputerPlay(TForm1 &form)
         seams::showMessage(why, QString::fromLatin1(kBoxTitle));
     });
     // After the panel's own handler: the panel is closed by then.
-    connect(form.BitBtn15, &QAbstractButton::clicked, this, [this] {
+    connect(form.OptionsOkButton, &QAbstractButton::clicked, this, [this] {
         if (m_joinOnOk && m_computerPort != 0)
             joinComputer();
         m_joinOnOk = false;
@@ -85,7 +85,7 @@ void ComputerPlay::play(int level, ComputerOpponent::FirstMove firstMove)
 
 void ComputerPlay::playOnStart(int level)
 {
-    begin(level, ComputerOpponent::FirstMove::Player, !m_form.Panel1->isHidden());
+    begin(level, ComputerOpponent::FirstMove::Player, !m_form.OptionsPanel->isHidden());
 }
 
 void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk)
@@ -99,8 +99,8 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
     m_computerPort = 0;
     m_form.ConnectOnStart.clear(); // this game takes the place of a pending --connect
     m_joinOnOk = waitForOk;
-    if (!waitForOk && !m_form.Panel1->isHidden())
-        m_form.BitBtn15->click(); // the choice is made: the options panel goes as OK does
+    if (!waitForOk && !m_form.OptionsPanel->isHidden())
+        m_form.OptionsOkButton->click(); // the choice is made: the options panel goes as OK does
 
     const QString program = ComputerOpponent::findProgram(QCoreApplication::applicationDirPath());
     if (program.isEmpty()) {
@@ -110,11 +110,11 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
         return;
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
-    m_form.Memo2->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
+    m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
-        if (m_form.CheckBox1->isChecked())
-            m_form.CheckBox1->setChecked(false); // back to the connecting role, which moves first
+        if (m_form.ServerModeBox->isChecked())
+            m_form.ServerModeBox->setChecked(false); // back to the connecting role, which moves first
         m_opponent.listen(program, m_level);
         return;
     }
@@ -131,13 +131,13 @@ bool ComputerPlay::listenForComputer(quint16 *port)
 {
     // Always a free port of its own, never the game's, which other players
     // may be joining or another program may hold.
-    if (m_form.CheckBox1->isChecked())
-        m_form.CheckBox1->setChecked(false);
+    if (m_form.ServerModeBox->isChecked())
+        m_form.ServerModeBox->setChecked(false);
     const QString gamePort = m_form.GamePort;
     m_form.GamePort = QStringLiteral("0");
-    m_form.CheckBox1->setChecked(true);
+    m_form.ServerModeBox->setChecked(true);
     m_form.GamePort = gamePort;
-    *port = m_form.CheckBox1->isChecked() ? listeningPort(*m_form.Sockets1) : 0;
+    *port = m_form.ServerModeBox->isChecked() ? listeningPort(*m_form.Network) : 0;
     return *port != 0;
 }
 
@@ -156,7 +156,7 @@ void ComputerPlay::joinComputer()
     // what the command line made it.
     const QString gamePort = m_form.GamePort;
     m_form.GamePort = QString::number(m_computerPort);
-    m_form.Edit1->setText(QStringLiteral("127.0.0.1"));
-    seams::guardHandler([this] { m_form.BitBtn2Click(m_form.BitBtn2); });
+    m_form.HostField->setText(QStringLiteral("127.0.0.1"));
+    seams::guardHandler([this] { m_form.ConnectPressed(m_form.ConnectButton); });
     m_form.GamePort = gamePort;
 }

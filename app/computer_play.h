@@ -7,13 +7,13 @@
 
 #include <QObject>
 
-class TForm1;
+class GameWindow;
 class QPushButton;
 
 class ComputerPlay : public QObject {
     Q_OBJECT
 public:
-    explicit ComputerPlay(TForm1 &form);
+    explicit ComputerPlay(GameWindow &form);
 
     // Asks the player for the level and the first move, then plays.
     void offer();
@@ -34,7 +34,7 @@ private:
     void joinComputer();
     bool listenForComputer(quint16 *port);
 
-    TForm1 &m_form;
+    GameWindow &m_form;
     QPushButton *m_button;
     ComputerOpponent m_opponent;
     int m_level = 4;

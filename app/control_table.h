@@ -1,7 +1,7 @@
 #pragma once
 // The window's controls as a table, one row each, in the order the window
 // makes them (which also stacks them): name, kind, parent, place and size,
-// texts, colours, font and visibility. app/form1_build.cpp builds the window
+// texts, colours, font and visibility. app/game_window_build.cpp builds the window
 // from it, and each row fills the window's pointer to its control.
 #include "app/colors.h"
 #include "app/controls.h"
@@ -13,9 +13,12 @@
 #include <vector>
 
 class QWidget;
-class TForm1;
+class GameWindow;
 
 namespace controls {
+
+// The object name of the board disc of a cell: "DiscColumn3Row8".
+QString discName(int column, int row);
 
 enum class Kind {
     Memo, Log, Label, BitBtn, PushButton, LineEdit, CheckBox, GroupBox, Panel, FlatPanel, Circle, Ellipse, Rectangle
@@ -26,7 +29,7 @@ constexpr TColor kUnset = -1;
 // One control of the window: what it is, where, and how it looks. Rows read
 // like a form file: control(...).text(...).textColor(...).hidden().
 struct Control {
-    std::function<void(TForm1 &, QWidget *)> bind; // fills the window's pointer
+    std::function<void(GameWindow &, QWidget *)> bind; // fills the window's pointer
     QString name;
     Kind kind = Kind::Label;
     const char *parent = nullptr; // nullptr: the window itself

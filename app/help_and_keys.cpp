@@ -1,6 +1,6 @@
 #include "app/help_and_keys.h"
 
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -13,7 +13,7 @@
 namespace {
 
 // One help window, kept for the next time; it does not stand in the way of play.
-void showHelp(TForm1 &form)
+void showHelp(GameWindow &form)
 {
     auto *help = form.findChild<QDialog *>(QStringLiteral("HelpWindow"), Qt::FindDirectChildrenOnly);
     if (!help) {
@@ -74,7 +74,7 @@ QString helpText()
         "F1 this help, Ctrl+Q quit, Enter in the nickname field presses OK, Alt+1 ... Alt+8 the columns.");
 }
 
-void installHelpAndKeys(TForm1 &form)
+void installHelpAndKeys(GameWindow &form)
 {
     auto *button = new QPushButton(QStringLiteral("Help"), &form);
     button->setObjectName(QStringLiteral("HelpButton"));
@@ -91,8 +91,8 @@ void installHelpAndKeys(TForm1 &form)
     QObject::connect(quit, &QShortcut::activated, &form, &QWidget::close);
 
     // The nickname is the panel's one field: Enter there means done.
-    QObject::connect(form.Edit3, &QLineEdit::returnPressed, &form, [&form] {
-        if (form.BitBtn15->isVisible())
-            form.BitBtn15->click();
+    QObject::connect(form.NicknameField, &QLineEdit::returnPressed, &form, [&form] {
+        if (form.OptionsOkButton->isVisible())
+            form.OptionsOkButton->click();
     });
 }

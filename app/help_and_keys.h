@@ -3,9 +3,9 @@
 // nickname field pressing the options panel's OK.
 #include <QString>
 
-class TForm1;
+class GameWindow;
 
-void installHelpAndKeys(TForm1 &form);
+void installHelpAndKeys(GameWindow &form);
 
 // The text the help window shows.
 QString helpText();

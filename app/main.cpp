@@ -1,5 +1,5 @@
 #include "app/command_line.h"
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/process_setup.h"
 #include "app/quit_on_signal.h"
 #include "app/remembered_settings.h"
@@ -33,16 +33,16 @@ int main(int argc, char *argv[])
     // Lets a desktop match the window to its entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(TUMBLEGRID_APP_ID));
     QApplication::setWindowIcon(windowIcon());
-    Form1 = new TForm1;
+    mainWindow = new GameWindow;
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, rememberedSettingsScope(),
                        rememberedSettingsScope());
     RememberedSettings remembered;
-    remembered.restore(*Form1, settings);
-    applyStartOptions(*Form1, commandLine.options);
-    closeWindowOnTerminationSignals(Form1);
-    Form1->showMaximized();
+    remembered.restore(*mainWindow, settings);
+    applyStartOptions(*mainWindow, commandLine.options);
+    closeWindowOnTerminationSignals(mainWindow);
+    mainWindow->showMaximized();
     const int result = QApplication::exec();
-    remembered.save(*Form1, settings);
-    delete Form1; // runs FormDestroy while every control still exists
+    remembered.save(*mainWindow, settings);
+    delete mainWindow; // runs ShutDown while every control still exists
     return result;
 }

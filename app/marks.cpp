@@ -2,16 +2,16 @@
 // board is reset, and the opponent's last disc, one at a time. A disc loses
 // its marks when its colour changes (a reset, a bomb), so only the setting
 // is done here.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "game/winning_line.h"
 
-void TForm1::MarkWinningLine(char player)
+void GameWindow::MarkWinningLine(char player)
 {
     for (const BoardCell &cell : winningCells(State.Board, player))
         Disc(cell.column, cell.row)->setWinMark(true);
 }
 
-void TForm1::MarkLastReceived(int column, int row)
+void GameWindow::MarkLastReceived(int column, int row)
 {
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)

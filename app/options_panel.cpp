@@ -1,32 +1,32 @@
 // The options panel with its blinking logo, the status log and the sound switch.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/sound.h"
 
-void TForm1::Timer2Timer(QObject *)
+void GameWindow::BlinkLogo(QObject *)
 {
     const bool show = State.LogoPhase != 1;
-    for (QWidget *part : {static_cast<QWidget *>(Label8), static_cast<QWidget *>(Label9),
-                          static_cast<QWidget *>(Label10), static_cast<QWidget *>(Shape74)})
+    for (QWidget *part : {static_cast<QWidget *>(LogoLetterT), static_cast<QWidget *>(LogoLetterG),
+                          static_cast<QWidget *>(LogoLetterX), static_cast<QWidget *>(LogoLine)})
         part->setVisible(show);
     State.LogoPhase = show ? 1 : 0;
 }
 
-void TForm1::BitBtn15Click(QObject *)
+void GameWindow::CloseOptions(QObject *)
 {
-    Timer2->stop();
-    Panel1->hide();
+    LogoBlinkTimer->stop();
+    OptionsPanel->hide();
     // A copy started with --connect joins its host now, unless the player has
     // ticked "Server Mode" meanwhile; the host is whatever "Host:" holds by then.
     if (!ConnectOnStart.isEmpty()) {
         ConnectOnStart.clear();
         if (State.ServerMode != QLatin1String("Y"))
-            BitBtn2Click(BitBtn2);
+            ConnectPressed(ConnectButton);
     }
 }
 
-void TForm1::CheckBox2Click(QObject *)
+void GameWindow::SoundToggled(QObject *)
 {
-    if (CheckBox2->isChecked()) {
+    if (SoundBox->isChecked()) {
         State.SoundOn = QStringLiteral("Y");
         StatusLog(QStringLiteral("Sound enabled."));
     } else {
@@ -36,22 +36,22 @@ void TForm1::CheckBox2Click(QObject *)
     }
 }
 
-void TForm1::CheckBox3Click(QObject *)
+void GameWindow::BomblessToggled(QObject *)
 {
-    GroupBox2->setVisible(!CheckBox3->isChecked());
+    BombsGroup->setVisible(!BomblessBox->isChecked());
 }
 
-void TForm1::StatusLog(const QString &line)
+void GameWindow::StatusLog(const QString &line)
 {
-    Memo2->addLine(line);
+    StatusLogView->addLine(line);
 }
 
-void TForm1::ClearStatusLog()
+void GameWindow::ClearStatusLog()
 {
-    Memo2->clear();
+    StatusLogView->clear();
 }
 
-void TForm1::PlaySoundFile(const QString &fileName, bool logMissing)
+void GameWindow::PlaySoundFile(const QString &fileName, bool logMissing)
 {
     // A missing drop sound is silent; a missing bomb sound is worth a line.
     if (playSoundRule(State.SoundOn, fileName) == SoundOutcome::Missing && logMissing)

@@ -3,7 +3,7 @@
 // the bomb discs within reach of the keyboard.
 #include "app/accessible_names.h"
 #include "app/board_clicks.h"
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QEvent>
 
@@ -13,7 +13,7 @@ namespace {
 // whenever one of them comes or goes, the words follow.
 class TurnWatcher : public QObject {
 public:
-    explicit TurnWatcher(TForm1 &form) : QObject(&form), m_form(form) {}
+    explicit TurnWatcher(GameWindow &form) : QObject(&form), m_form(form) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -24,21 +24,21 @@ protected:
     }
 
 private:
-    TForm1 &m_form;
+    GameWindow &m_form;
 };
 
 } // namespace
 
-void TForm1::AddPlayAids()
+void GameWindow::AddPlayAids()
 {
     // Where the host field stands before a game: a connected or listening
     // copy hides that field.
-    TurnLabel = new QLabel(GroupBox1);
+    TurnLabel = new QLabel(StatusGroup);
     TurnLabel->setObjectName(QStringLiteral("TurnLabel"));
     TurnLabel->setTextFormat(Qt::PlainText);
     TurnLabel->setGeometry(8, 144, 153, 21);
     TurnLabel->setAlignment(Qt::AlignCenter);
-    QFont bold = GroupBox1->font();
+    QFont bold = StatusGroup->font();
     bold.setBold(true);
     TurnLabel->setFont(bold);
     QPalette palette = TurnLabel->palette();
@@ -48,20 +48,20 @@ void TForm1::AddPlayAids()
     TurnLabel->lower();
     TurnLabel->hide();
     auto *watcher = new TurnWatcher(*this);
-    for (QWidget *w : {static_cast<QWidget *>(BitBtn5), static_cast<QWidget *>(BitBtn3), static_cast<QWidget *>(Edit1)})
+    for (QWidget *w : {static_cast<QWidget *>(ColumnButton1), static_cast<QWidget *>(PlayAgainButton), static_cast<QWidget *>(HostField)})
         w->installEventFilter(watcher);
 
     installBoardClicks(*this);
 
     // The bomb discs take the focus from the keyboard, between the column
     // buttons and the bombs' OK and Cancel.
-    QWidget *previous = BitBtn12;
-    for (TShape *bomb : {Shape67, Shape68, Shape69}) {
+    QWidget *previous = ColumnButton8;
+    for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3}) {
         bomb->setFocusPolicy(Qt::TabFocus);
         setTabOrder(previous, bomb);
         previous = bomb;
     }
-    setTabOrder(previous, BitBtn13);
+    setTabOrder(previous, BombOkButton);
 
     applyAccessibleNames(*this);
 }

@@ -1,7 +1,7 @@
 #include "app/remembered_settings.h"
 
 #include "app/computer_play.h"
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QSettings>
 
@@ -15,12 +15,12 @@ QString rememberedSettingsScope()
     return QStringLiteral("tumblegrid");
 }
 
-void RememberedSettings::restore(TForm1 &form, QSettings &settings)
+void RememberedSettings::restore(GameWindow &form, QSettings &settings)
 {
     auto *computer = form.findChild<ComputerPlay *>();
     if (settings.contains(kNickname))
-        form.Edit3->setText(settings.value(kNickname).toString());
-    m_nickname = form.Edit3->text(); // trimmed to fit a chat line, if it had to be
+        form.NicknameField->setText(settings.value(kNickname).toString());
+    m_nickname = form.NicknameField->text(); // trimmed to fit a chat line, if it had to be
     bool ok = false;
     const int level = settings.value(kLevel).toInt(&ok);
     if (ok)
@@ -28,11 +28,11 @@ void RememberedSettings::restore(TForm1 &form, QSettings &settings)
     m_level = computer->level();
 }
 
-void RememberedSettings::save(const TForm1 &form, QSettings &settings) const
+void RememberedSettings::save(const GameWindow &form, QSettings &settings) const
 {
     const auto *computer = form.findChild<ComputerPlay *>();
-    if (form.Edit3->text() != m_nickname)
-        settings.setValue(kNickname, form.Edit3->text());
+    if (form.NicknameField->text() != m_nickname)
+        settings.setValue(kNickname, form.NicknameField->text());
     if (computer->level() != m_level)
         settings.setValue(kLevel, computer->level());
     settings.sync();

@@ -4,7 +4,7 @@
 #include <QString>
 
 class QSettings;
-class TForm1;
+class GameWindow;
 
 // The player's own settings file (~/.config/tumblegrid/tumblegrid.conf).
 QString rememberedSettingsScope();
@@ -12,9 +12,9 @@ QString rememberedSettingsScope();
 class RememberedSettings {
 public:
     // Puts the remembered values into the window; what was never saved keeps its start value.
-    void restore(TForm1 &form, QSettings &settings);
+    void restore(GameWindow &form, QSettings &settings);
     // Saves what differs from the values restore() found.
-    void save(const TForm1 &form, QSettings &settings) const;
+    void save(const GameWindow &form, QSettings &settings) const;
 
 private:
     QString m_nickname = QStringLiteral("NickName"); // the panel's start text

@@ -2,7 +2,7 @@
 // on where it waits.
 #include "app/whose_turn.h"
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "sockets/Sockets.h"
 
 #include <netinet/in.h>
@@ -27,7 +27,7 @@ quint16 listeningPort(const TSockets &sockets)
 
 } // namespace
 
-Turn whoseTurn(const TForm1 &form)
+Turn whoseTurn(const GameWindow &form)
 {
     const bool listening = form.State.ServerMode == QLatin1String("Y");
     if (!form.State.sessionLive())
@@ -60,7 +60,7 @@ QString turnText(Turn turn)
     return {};
 }
 
-void TForm1::ShowWhoseTurn()
+void GameWindow::ShowWhoseTurn()
 {
     if (!TurnLabel) // still being built
         return;
@@ -68,14 +68,14 @@ void TForm1::ShowWhoseTurn()
     TurnLabel->setText(text);
     TurnLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Whose turn") : text);
     // The host field takes this place while there is no game.
-    TurnLabel->setVisible(!text.isEmpty() && !Edit1->isVisibleTo(this));
+    TurnLabel->setVisible(!text.isEmpty() && !HostField->isVisibleTo(this));
 }
 
-void TForm1::WaitingForAPlayer()
+void GameWindow::WaitingForAPlayer()
 {
     if (State.ServerMode != QLatin1String("Y") || State.sessionLive())
         return;
-    const quint16 port = listeningPort(*Sockets1);
+    const quint16 port = listeningPort(*Network);
     if (port != 0)
         StatusLog(QStringLiteral("Waiting for a player on port ") + QString::number(port));
     ShowWhoseTurn();

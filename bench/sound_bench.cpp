@@ -4,7 +4,7 @@
 // a 5 ms timer, against the same copy with a silent peer in the same run.
 // Usage: sound_bench [SOUND_DIR]   (the directory with missile.wav; default:
 // $TUMBLEGRID_SOUNDS, else ../share beside the program)
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
 #include "loopback/loopback_socket.h"
@@ -84,14 +84,14 @@ int main(int argc, char **argv)
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &) {});
     seams::setConversionErrorHandler([](const QString &) {});
 
-    TForm1 copy;
-    copy.BitBtn15Click(copy.BitBtn15);
+    GameWindow copy;
+    copy.CloseOptions(copy.OptionsOkButton);
     copy.show();
     quint16 port = 0;
     const int listening = loopback::listenOn(&port, 1);
-    copy.Sockets1->IPAddr = QStringLiteral("127.0.0.1");
-    copy.Sockets1->Port = QString::number(port);
-    copy.Sockets1->SConnect();
+    copy.Network->IPAddr = QStringLiteral("127.0.0.1");
+    copy.Network->Port = QString::number(port);
+    copy.Network->SConnect();
     const int peer = ::accept(listening, nullptr, nullptr);
     measure(500); // connected, painted, settled
 

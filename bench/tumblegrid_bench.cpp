@@ -1,15 +1,15 @@
 // Four measurements of a real copy, each against a baseline taken in the same
 // run and printed as a ratio:
 //   round trip  "VER" CR -> answer CR through the whole stack vs a poll() echo
-//   start-up    first painted frame and memory of Form1 vs a bare window of the
-//               same size that draws one line in each of Form1's three faces
+//   start-up    first painted frame and memory of mainWindow vs a bare window of the
+//               same size that draws one line in each of mainWindow's three faces
 //   idle        CPU time and wake-ups after OK on the options panel
 //   flood       10 MB of chunks into a copy vs a raw poll() reader
 // Child processes (this binary with --child MODE) keep the start-up, idle and
 // flood figures apart from each other. Usage: tumblegrid_bench [--idle SECONDS]
 // [--only round-trip|start-up] plus any Google Benchmark flags; scripts/bench.sh
 // runs the round trip again on an X server under Xvfb.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
 #include "loopback/loopback_socket.h"
@@ -112,11 +112,11 @@ void noDelay(int fd)
 }
 
 // The copy connects through its own component, to whatever port the peer has.
-void connectCopy(TForm1 &copy, quint16 port)
+void connectCopy(GameWindow &copy, quint16 port)
 {
-    copy.Sockets1->IPAddr = QStringLiteral("127.0.0.1");
-    copy.Sockets1->Port = QString::number(port);
-    copy.Sockets1->SConnect();
+    copy.Network->IPAddr = QStringLiteral("127.0.0.1");
+    copy.Network->Port = QString::number(port);
+    copy.Network->SConnect();
 }
 
 // ---- (a) round trip ----------------------------------------------------------
@@ -277,7 +277,7 @@ void reportMemory()
 
 // The fair baseline for start-up: any window that shows text pays for the
 // font database and for loading its faces, so this one loads the three that
-// Form1 shows (its captions, the nickname caption, the logo letters).
+// mainWindow shows (its captions, the nickname caption, the logo letters).
 class ThreeFaces : public QWidget {
 public:
     ThreeFaces()
@@ -348,7 +348,7 @@ int childStartup(int argc, char **argv, bool form)
     QApplication app(argc, argv);
     quietSeams();
     if (form) {
-        startWindow<TForm1>();
+        startWindow<GameWindow>();
         say("sdl_audio_initialised", SDL_WasInit(SDL_INIT_AUDIO) ? 1 : 0);
     } else {
         startWindow<ThreeFaces>();
@@ -362,9 +362,9 @@ int childIdle(int argc, char **argv, bool form, double seconds)
     quietSeams();
     std::unique_ptr<QWidget> w;
     if (form) {
-        auto copy = std::make_unique<TForm1>();
+        auto copy = std::make_unique<GameWindow>();
         untilPainted(*copy);
-        copy->BitBtn15->click(); // OK on the options panel
+        copy->OptionsOkButton->click(); // OK on the options panel
         w = std::move(copy);
     } else {
         w = std::make_unique<QWidget>();
@@ -428,8 +428,8 @@ int childFloodStack(int argc, char **argv)
 {
     QApplication app(argc, argv);
     quietSeams();
-    TForm1 copy;
-    copy.BitBtn15->click();
+    GameWindow copy;
+    copy.OptionsOkButton->click();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const long rss0 = statusKb("VmRSS:");
@@ -442,8 +442,8 @@ int childFloodStack(int argc, char **argv)
     std::vector<double> gaps;
     Clock::time_point last{}, first{};
     long chunks = 0;
-    const auto handler = copy.Sockets1->OnDataAvailable;
-    copy.Sockets1->OnDataAvailable = [&](QObject *s, int socket) {
+    const auto handler = copy.Network->OnDataAvailable;
+    copy.Network->OnDataAvailable = [&](QObject *s, int socket) {
         const auto now = Clock::now();
         if (chunks++ == 0)
             first = now;
@@ -453,8 +453,8 @@ int childFloodStack(int argc, char **argv)
         last = Clock::now();
     };
     bool closed = false;
-    const auto closedHandler = copy.Sockets1->OnSessionClosed;
-    copy.Sockets1->OnSessionClosed = [&](QObject *s, int socket) {
+    const auto closedHandler = copy.Network->OnSessionClosed;
+    copy.Network->OnSessionClosed = [&](QObject *s, int socket) {
         closedHandler(s, socket);
         closed = true;
         app.quit();
@@ -463,7 +463,7 @@ int childFloodStack(int argc, char **argv)
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     QApplication::exec();
     const double ms = std::chrono::duration<double, std::milli>(last - first).count();
-    copy.Sockets1->Disconnect();
+    copy.Network->Disconnect();
     peer.join();
     ::close(listening);
     say("closed_cleanly", closed ? 1 : 0);
@@ -473,9 +473,9 @@ int childFloodStack(int argc, char **argv)
     say("p99_gap_ms", percentile(gaps, 0.99));
     say("rss_growth_kb", double(statusKb("VmRSS:") - rss0));
     say("vmhwm_kb", double(statusKb("VmHWM:")));
-    say("chat_chars", double(copy.Memo3->toPlainText().size()));
-    say("chat_lines", double(copy.Memo3->blockCount()));
-    say("log_chars", double(copy.Memo2->toPlainText().size()));
+    say("chat_chars", double(copy.ChatLog->toPlainText().size()));
+    say("chat_lines", double(copy.ChatLog->blockCount()));
+    say("log_chars", double(copy.StatusLogView->toPlainText().size()));
     return 0;
 }
 
@@ -565,7 +565,7 @@ int main(int argc, char **argv)
         QApplication app(restCount, rest.data());
         platformName = QGuiApplication::platformName();
         quietSeams();
-        TForm1 copy;
+        GameWindow copy;
         untilPainted(copy); // on a real X server the window is up, as a player's is
         quint16 peerPort = 0, echoPort = 0;
         const int peerListening = loopback::listenOn(&peerPort, 4);
@@ -634,20 +634,20 @@ int main(int argc, char **argv)
         audio = std::max(audio, field(f, "sdl_audio_initialised"));
     }
     std::printf("\nstart-up to the first painted frame (median of %d, process start included)\n", kStartupRuns);
-    std::printf("  Form1 %.1f ms, bare window with one line in each of the three faces %.1f ms\n", median(formMs),
+    std::printf("  mainWindow %.1f ms, bare window with one line in each of the three faces %.1f ms\n", median(formMs),
                 median(bareMs));
-    verdict("start-up, Form1 / bare three-face window", median(formMs) / median(bareMs), 1.25);
+    verdict("start-up, mainWindow / bare three-face window", median(formMs) / median(bareMs), 1.25);
     const auto beforeMain = [](double total, const std::vector<double> *phase) {
         return total - median(phase[0]) - median(phase[1]) - median(phase[2]) - median(phase[3]);
     };
-    std::printf("  where it goes, Form1 vs bare (medians, ms): exec and linking %.1f vs %.1f, application %.1f vs %.1f,"
+    std::printf("  where it goes, mainWindow vs bare (medians, ms): exec and linking %.1f vs %.1f, application %.1f vs %.1f,"
                 " font database %.1f vs %.1f, building %.1f vs %.1f, showing to the first frame %.1f vs %.1f\n",
                 beforeMain(median(formMs), formPhase), beforeMain(median(bareMs), barePhase), median(formPhase[0]),
                 median(barePhase[0]), median(formPhase[1]), median(barePhase[1]), median(formPhase[2]),
                 median(barePhase[2]), median(formPhase[3]), median(barePhase[3]));
-    std::printf("  peak memory (VmHWM) Form1 %.0f kB, bare %.0f kB; resident (VmRSS) %.0f kB vs %.0f kB\n",
+    std::printf("  peak memory (VmHWM) mainWindow %.0f kB, bare %.0f kB; resident (VmRSS) %.0f kB vs %.0f kB\n",
                 median(formHwm), median(bareHwm), median(formRss), median(bareRss));
-    verdict("peak memory, Form1 / bare three-face window", median(formHwm) / median(bareHwm), 1.25);
+    verdict("peak memory, mainWindow / bare three-face window", median(formHwm) / median(bareHwm), 1.25);
     std::printf("  SDL audio initialised at start: %s\n", audio > 0 ? "YES (should not be)" : "no");
     if (only == "start-up")
         return 0;
@@ -656,11 +656,11 @@ int main(int argc, char **argv)
     const ChildResult idleForm = runChild(selfPath, {"idle-form", std::to_string(idleSeconds)});
     const ChildResult idleBare = runChild(selfPath, {"idle-bare", std::to_string(idleSeconds)});
     std::printf("\nidle for %.1f s after OK on the options panel, no peer\n", idleSeconds);
-    std::printf("  Form1: %.0f active timers, %.2f ms CPU, %.0f wake-ups; bare QWidget: %.2f ms CPU, %.0f wake-ups\n",
+    std::printf("  mainWindow: %.0f active timers, %.2f ms CPU, %.0f wake-ups; bare QWidget: %.2f ms CPU, %.0f wake-ups\n",
                 field(idleForm, "active_timers"), field(idleForm, "idle_cpu_ms"), field(idleForm, "wakeups"),
                 field(idleBare, "idle_cpu_ms"), field(idleBare, "wakeups"));
     const double idleCpu = field(idleForm, "idle_cpu_ms");
-    std::printf("  %-44s %6.2f ms (goal < 10 ms: %s)\n", "idle CPU time of Form1", idleCpu,
+    std::printf("  %-44s %6.2f ms (goal < 10 ms: %s)\n", "idle CPU time of mainWindow", idleCpu,
                 idleCpu < 10.0 ? "met" : "MISSED");
 
     // (d) Flood.

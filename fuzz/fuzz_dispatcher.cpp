@@ -6,7 +6,7 @@
 // into chunks, which the protocol never contains; each chunk is cut at its
 // first zero byte and at 8192 bytes, as one receive of the component would.
 // Every input starts from a fresh game, so a finding replays on its own.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/sound.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
@@ -22,18 +22,18 @@
 namespace {
 
 QApplication *app = nullptr;
-TForm1 *copy = nullptr;
+GameWindow *copy = nullptr;
 
 constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
 
 void startFresh(std::uint8_t setup)
 {
-    TForm1 &f = *copy;
-    f.Memo2->clear();
-    f.Memo3->clear();
+    GameWindow &f = *copy;
+    f.StatusLogView->clear();
+    f.ChatLog->clear();
     f.State = GameState{};
-    f.FormCreate(&f);
-    f.CheckBox3->setChecked(setup & 2);
+    f.StartUp(&f);
+    f.BomblessBox->setChecked(setup & 2);
     if (setup & 1) {
         f.State.ServerMode = QStringLiteral("Y");
         f.State.PlayerNumber = QStringLiteral("1");
@@ -42,11 +42,11 @@ void startFresh(std::uint8_t setup)
         f.State.SoundOn = QStringLiteral("N");
     if (setup & 8)
         f.State.UnlimitedBombs = QStringLiteral("Y");
-    f.Button1Click(f.Button1);
-    f.GroupBox2->show();
-    for (TShape *bomb : {f.Shape67, f.Shape68, f.Shape69})
+    f.ResetBoard(f.BoardResetButton);
+    f.BombsGroup->show();
+    for (TShape *bomb : {f.BombDisc1, f.BombDisc2, f.BombDisc3})
         bomb->show();
-    f.Label4->setText(QStringLiteral("Bombs left: 3"));
+    f.BombsLabel->setText(QStringLiteral("Bombs left: 3"));
     f.State.BombChoice = 3;
 }
 
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &) {});
     seams::setSoundHandler([](const QString &) {});
     seams::setConversionErrorHandler([](const QString &) {});
-    copy = new TForm1;
+    copy = new GameWindow;
     return 0;
 }
 

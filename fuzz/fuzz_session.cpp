@@ -1,6 +1,6 @@
 // Plays a script against a fresh copy of the game over real loopback TCP.
 //
-// The copy is a whole TForm1 with its own socket component; the other end is
+// The copy is a whole GameWindow with its own socket component; the other end is
 // a plain POSIX peer. Everything the copy receives comes through the
 // component's notifications, and every box it shows runs the event loop
 // while open (see box_guard.h), so a box inside a box is found.
@@ -30,7 +30,7 @@
 //    15              the peer reads everything the copy has sent
 // Every run starts from a new window and a new peer, so a finding replays
 // on its own.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/sound.h"
 #include "fuzz/box_guard.h"
 #include "fuzz/event_pump.h"
@@ -79,14 +79,14 @@ private:
     const std::uint8_t *m_end;
 };
 
-bool showing(const TForm1 &copy, const QWidget *widget)
+bool showing(const GameWindow &copy, const QWidget *widget)
 {
     return widget->isVisibleTo(&copy);
 }
 
 // The lowest empty cell of a column, as an honest peer would fill it (row 8
 // is the bottom one); 8 when the column is full, which makes an illegal move.
-int honestRow(const TForm1 &copy, int column)
+int honestRow(const GameWindow &copy, int column)
 {
     for (int row = 8; row >= 1; --row)
         if (copy.State.cell(column, row) == ' ')
@@ -94,7 +94,7 @@ int honestRow(const TForm1 &copy, int column)
     return 8;
 }
 
-QByteArray gameMessage(const TForm1 &copy, std::uint8_t which, std::uint8_t parameter)
+QByteArray gameMessage(const GameWindow &copy, std::uint8_t which, std::uint8_t parameter)
 {
     // The peer plays the other number.
     const QString peerNumber = copy.State.PlayerNumber == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
@@ -135,7 +135,7 @@ QString tail(const QString &text)
     return lines.join(QLatin1Char('\n'));
 }
 
-void click(TForm1 &copy, QAbstractButton *button)
+void click(GameWindow &copy, QAbstractButton *button)
 {
     const boxguard::PlayerAction player;
     if (showing(copy, button))
@@ -144,22 +144,22 @@ void click(TForm1 &copy, QAbstractButton *button)
 
 class Run {
 public:
-    explicit Run(std::uint8_t setup) : m_copy(std::make_unique<TForm1>())
+    explicit Run(std::uint8_t setup) : m_copy(std::make_unique<GameWindow>())
     {
-        TForm1 &f = *m_copy;
+        GameWindow &f = *m_copy;
         m_peer.listen();
         m_portTaken = setup & 32;
         if (m_portTaken)
             m_closedPort = m_peer.holdClosedPort();
         if (setup & 4)
-            f.Timer1->setInterval(1);
+            f.HandshakeTimer->setInterval(1);
         if (setup & 8)
             f.State.UnlimitedBombs = QStringLiteral("Y");
         if (setup & 16)
-            f.CheckBox2->setChecked(false);
-        f.CheckBox3->setChecked(setup & 2);
-        click(f, f.BitBtn15); // OK on the options panel
-        f.Edit1->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
+            f.SoundBox->setChecked(false);
+        f.BomblessBox->setChecked(setup & 2);
+        click(f, f.OptionsOkButton); // OK on the options panel
+        f.HostField->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
         if (setup & 1)
             tickServerMode();
         else
@@ -172,7 +172,7 @@ public:
         pumpUntilIdle();
         if (trace) {
             std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
-                         qPrintable(tail(m_copy->Memo2->toPlainText())), qPrintable(tail(m_copy->Memo3->toPlainText())),
+                         qPrintable(tail(m_copy->StatusLogView->toPlainText())), qPrintable(tail(m_copy->ChatLog->toPlainText())),
                          m_copy->State.PeerCount, int(m_copy->State.PeerVerified), boxguard::shownThisRun());
         }
         m_copy.reset(); // says goodbye and releases its sockets
@@ -183,7 +183,7 @@ public:
 
     void perform(Script &script)
     {
-        TForm1 &f = *m_copy;
+        GameWindow &f = *m_copy;
         switch (script.next() & 15) {
         case 0:
             m_peer.send(script.take(std::size_t(script.next()) + 1));
@@ -223,7 +223,7 @@ public:
             click(f, f.ColumnButton(script.next() % 8 + 1));
             break;
         case 9: {
-            TShape *const discs[3] = {f.Shape67, f.Shape68, f.Shape69};
+            TShape *const discs[3] = {f.BombDisc1, f.BombDisc2, f.BombDisc3};
             TShape *const disc = discs[script.next() % 3];
             const boxguard::PlayerAction player;
             if (showing(f, disc) && disc->onMouseDown)
@@ -231,18 +231,18 @@ public:
             break;
         }
         case 10:
-            click(f, script.next() & 1 ? f.BitBtn14 : f.BitBtn13);
+            click(f, script.next() & 1 ? f.BombCancelButton : f.BombOkButton);
             break;
         case 11:
-            click(f, f.BitBtn3);
+            click(f, f.PlayAgainButton);
             break;
         case 12:
             chat(script.take(script.next() % 64));
             break;
         case 13:
-            if (const boxguard::PlayerAction player; showing(f, f.CheckBox1)) {
-                if (f.CheckBox1->isChecked())
-                    f.CheckBox1->setChecked(false);
+            if (const boxguard::PlayerAction player; showing(f, f.ServerModeBox)) {
+                if (f.ServerModeBox->isChecked())
+                    f.ServerModeBox->setChecked(false);
                 else
                     tickServerMode();
             }
@@ -265,46 +265,46 @@ public:
 private:
     void tickServerMode()
     {
-        TForm1 &f = *m_copy;
+        GameWindow &f = *m_copy;
         // Any free port, or one the peer already listens on.
         f.GamePort = m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0");
         const boxguard::PlayerAction player;
-        f.CheckBox1->setChecked(true);
-        m_listeningPort = loopback::boundPort(f.Sockets1->ListeningSocket());
+        f.ServerModeBox->setChecked(true);
+        m_listeningPort = loopback::boundPort(f.Network->ListeningSocket());
     }
 
     // A listening copy gets a joiner; a connecting one is pressed to connect.
     void newConnection()
     {
-        TForm1 &f = *m_copy;
-        if (f.CheckBox1->isChecked()) {
+        GameWindow &f = *m_copy;
+        if (f.ServerModeBox->isChecked()) {
             if (m_listeningPort != 0)
                 m_peer.connectTo(m_listeningPort);
             return;
         }
         f.GamePort = QString::number(m_portTaken ? m_closedPort : m_peer.port());
-        click(f, f.BitBtn2);
+        click(f, f.ConnectButton);
         pumpUntilIdle();
         m_peer.acceptPending();
     }
 
     void chat(QByteArray typed)
     {
-        TForm1 &f = *m_copy;
-        if (!showing(f, f.Memo4))
+        GameWindow &f = *m_copy;
+        if (!showing(f, f.ChatLine))
             return;
         // Only what a keyboard gives: no control characters, Enter ends the line.
         for (char &c : typed)
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
         const boxguard::PlayerAction player;
-        f.Memo4->setPlainText(QString::fromLatin1(typed));
+        f.ChatLine->setPlainText(QString::fromLatin1(typed));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(f.Memo4, &enter);
+        QCoreApplication::sendEvent(f.ChatLine, &enter);
     }
 
     LoopbackPeer m_peer;
-    std::unique_ptr<TForm1> m_copy;
+    std::unique_ptr<GameWindow> m_copy;
     quint16 m_listeningPort = 0;
     bool m_portTaken = false;
     quint16 m_closedPort = 0;

@@ -1,24 +1,23 @@
 // The board reset and the mapping between cells, discs and column buttons.
-#include "app/form1.h"
-#include "game/disc_grid.h"
+#include "app/game_window.h"
 
-TShape *TForm1::Disc(int column, int row) const
+TShape *GameWindow::Disc(int column, int row) const
 {
-    return ShapeByNumber(discNumber(column, row));
+    return m_discs.at(std::size_t(8 * (column - 1) + row - 1));
 }
 
-TShape *TForm1::TopDisc(int column) const
+TShape *GameWindow::TopDisc(int column) const
 {
     return Disc(column, 1);
 }
 
-TBitBtn *TForm1::ColumnButton(int column) const
+TBitBtn *GameWindow::ColumnButton(int column) const
 {
-    TBitBtn *const buttons[8] = {BitBtn5, BitBtn6, BitBtn7, BitBtn8, BitBtn9, BitBtn10, BitBtn11, BitBtn12};
+    TBitBtn *const buttons[8] = {ColumnButton1, ColumnButton2, ColumnButton3, ColumnButton4, ColumnButton5, ColumnButton6, ColumnButton7, ColumnButton8};
     return buttons[column - 1];
 }
 
-void TForm1::SetTurn(TurnPhase phase)
+void GameWindow::SetTurn(TurnPhase phase)
 {
     // The buttons only show the phase; every decision reads State.Phase.
     State.Phase = phase;
@@ -28,16 +27,16 @@ void TForm1::SetTurn(TurnPhase phase)
     ShowWhoseTurn();
 }
 
-void TForm1::PaintAllDiscsWhite()
+void GameWindow::PaintAllDiscsWhite()
 {
-    for (int n = 1; n <= 64; ++n)
-        ShapeByNumber(n)->setBrushColor(clWhite);
+    for (TShape *disc : m_discs)
+        disc->setBrushColor(clWhite);
 }
 
-void TForm1::Button1Click(QObject *)
+void GameWindow::ResetBoard(QObject *)
 {
     PaintAllDiscsWhite();
     SetTurn(State.openingPhase());
-    BitBtn3->hide();
+    PlayAgainButton->hide();
     State.emptyBoard();
 }

@@ -1,20 +1,20 @@
 // Chat: Enter in the chat input sends the line under the current nickname.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
 #include <QTextCursor>
 
 // Each character leaves as one byte.
-int TForm1::ChatRoom() const
+int GameWindow::ChatRoom() const
 {
-    return qMax(0, wire::kChatLineMaxBytes - int(wire::chatLine(Edit3->text(), QString()).size()));
+    return qMax(0, wire::kChatLineMaxBytes - int(wire::chatLine(NicknameField->text(), QString()).size()));
 }
 
-void TForm1::KeepChatWithinOneReceive()
+void GameWindow::KeepChatWithinOneReceive()
 {
     const int room = ChatRoom();
-    const int length = int(Memo4->text().size());
+    const int length = int(ChatLine->text().size());
     // Told once each time the input reaches its room, not at every key.
     if (length < room) {
         m_chatFullTold = false;
@@ -26,31 +26,31 @@ void TForm1::KeepChatWithinOneReceive()
         return;
     // Takes back what goes past the room at the cursor, where the typing or
     // the paste just went; the rest of the line stays as it was.
-    QTextCursor cursor = Memo4->textCursor();
+    QTextCursor cursor = ChatLine->textCursor();
     const int excess = length - room;
     const int end = cursor.position();
     const int start = qMax(0, end - excess);
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    if (Memo4->text().size() > room) { // the cursor was not after the new text
+    if (ChatLine->text().size() > room) { // the cursor was not after the new text
         cursor.movePosition(QTextCursor::End);
         cursor.setPosition(room, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    Memo4->setTextCursor(cursor);
+    ChatLine->setTextCursor(cursor);
 }
 
-void TForm1::Memo4KeyPress(QObject *, char16_t &Key)
+void GameWindow::ChatLineKey(QObject *, char16_t &Key)
 {
     if (Key != 13)
         return;
-    const QString text = Memo4->text();
+    const QString text = ChatLine->text();
     if (text.isEmpty()) {
         StatusLog(QStringLiteral("Ummmm, send text too when you chat."));
         return;
     }
-    Memo3->addLine(QStringLiteral("(Me)> ") + text);
-    Sockets1->SetText(wire::chatLine(Edit3->text(), text));
-    Memo4->clear();
+    ChatLog->addLine(QStringLiteral("(Me)> ") + text);
+    Network->SetText(wire::chatLine(NicknameField->text(), text));
+    ChatLine->clear();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Which board disc (Shape1 ... Shape64) shows which cell. The names do not
-// follow the cells' order, so the grid is a table.
+// The order the board discs are made in, which is also the order they stack
+// in where neighbours overlap. It does not follow the cells' order, so the
+// grid is a table.
 
-// Shape number of the disc of (column, row), both 1 to 8, row 1 at the top.
+// Place in that order (1 to 64) of the disc of (column, row), both 1 to 8,
+// row 1 at the top.
 inline int discNumber(int column, int row)
 {
     static const int grid[8][8] = {

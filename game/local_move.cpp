@@ -1,21 +1,21 @@
 // The column buttons and the Move routine: a disc dropped on this copy.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "game/rules.h"
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
-void TForm1::BitBtn5Click(QObject *) { ColumnButtonClick(1); }
-void TForm1::BitBtn6Click(QObject *) { ColumnButtonClick(2); }
-void TForm1::BitBtn7Click(QObject *) { ColumnButtonClick(3); }
-void TForm1::BitBtn8Click(QObject *) { ColumnButtonClick(4); }
-void TForm1::BitBtn9Click(QObject *) { ColumnButtonClick(5); }
-void TForm1::BitBtn10Click(QObject *) { ColumnButtonClick(6); }
-void TForm1::BitBtn11Click(QObject *) { ColumnButtonClick(7); }
-void TForm1::BitBtn12Click(QObject *) { ColumnButtonClick(8); }
+void GameWindow::Column1Pressed(QObject *) { ColumnPressed(1); }
+void GameWindow::Column2Pressed(QObject *) { ColumnPressed(2); }
+void GameWindow::Column3Pressed(QObject *) { ColumnPressed(3); }
+void GameWindow::Column4Pressed(QObject *) { ColumnPressed(4); }
+void GameWindow::Column5Pressed(QObject *) { ColumnPressed(5); }
+void GameWindow::Column6Pressed(QObject *) { ColumnPressed(6); }
+void GameWindow::Column7Pressed(QObject *) { ColumnPressed(7); }
+void GameWindow::Column8Pressed(QObject *) { ColumnPressed(8); }
 
-void TForm1::ColumnButtonClick(int column)
+void GameWindow::ColumnPressed(int column)
 {
     // A disc or a bomb only on this copy's move: never on the peer's, and
     // never after a win or a draw until the rematch.
@@ -28,18 +28,18 @@ void TForm1::ColumnButtonClick(int column)
         DropBranch(column);
 }
 
-void TForm1::DropBranch(int column)
+void GameWindow::DropBranch(int column)
 {
     const TColor top = TopDisc(column)->brushColor();
     if (top == clRed || top == clBlack) {
         seams::showMessage(QStringLiteral("Ummmm, the row is full"), QStringLiteral("Movement Error"));
         return;
     }
-    Edit2->setText(QString::number(column));
-    BitBtn1Click(BitBtn1);
+    MoveColumnField->setText(QString::number(column));
+    MakeMove(MoveButton);
 }
 
-static bool anyTopDiscWhite(const TForm1 &form)
+static bool anyTopDiscWhite(const GameWindow &form)
 {
     for (int c = 1; c <= 8; ++c)
         if (form.TopDisc(c)->brushColor() == clWhite)
@@ -47,13 +47,13 @@ static bool anyTopDiscWhite(const TForm1 &form)
     return false;
 }
 
-void TForm1::BitBtn1Click(QObject *)
+void GameWindow::MakeMove(QObject *)
 {
-    if (Edit2->text().isEmpty()) {
+    if (MoveColumnField->text().isEmpty()) {
         seams::showMessage(QStringLiteral("its called brains, and you dont got em"), QStringLiteral("dumbass error"));
         return;
     }
-    const int column = StrToInt(Edit2->text());
+    const int column = StrToInt(MoveColumnField->text());
     if (column < 1 || column > 8) {
         seams::showMessage(QStringLiteral("must be between 1 and 8, like duh"), QStringLiteral("dumbass error"));
         return;
@@ -66,19 +66,19 @@ void TForm1::BitBtn1Click(QObject *)
         State.cell(column, row) = listening ? '1' : '2';
         State.DropRowText = QString::number(row);
         // The line leaves before the sound plays and before the disc is painted.
-        Sockets1->SetText(wire::moveLine(Edit2->text(), State.DropRowText, State.PlayerNumber));
+        Network->SetText(wire::moveLine(MoveColumnField->text(), State.DropRowText, State.PlayerNumber));
         PlaySoundFile(QStringLiteral("drop.wav"), false);
         addWrapping(State.MoveCount, 1);
         Disc(column, row)->setBrushColor(listening ? clBlack : clRed);
         State.DropRow = 0;
-        Edit2->clear();
+        MoveColumnField->clear();
     }
     // The draw test reads the discs: it can hold only once a disc landed in row 1.
     const bool drawn = !anyTopDiscWhite(*this);
     if (drawn) {
-        Sockets1->SetText(wire::drawLine());
+        Network->SetText(wire::drawLine());
         StatusLog(QStringLiteral("Cats game!"));
-        BitBtn3->show();
+        PlayAgainButton->show();
     }
     // A draw ends the game here as a win does: no disc and no bomb until the rematch.
     SetTurn(drawn ? TurnPhase::GameOver : TurnPhase::PeerMove);

@@ -1,17 +1,17 @@
 // The rematch: "&Play Again" on this copy, and the same reset when the peer's
 // "AGAIN" arrives. The first press decides for both copies. Also the silent
 // reset that starts and ends every session.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
-void TForm1::BitBtn3Click(QObject *)
+void GameWindow::PlayAgain(QObject *)
 {
     State.LastGameMoves = State.MoveCount;
     State.MoveCount = 0;
     ShowFreshBombs(); // whether or not bombs are unlimited or the game is bombless
     SetTurn(State.openingPhase());
-    BitBtn3->hide();
+    PlayAgainButton->hide();
     State.emptyBoard();
     PaintAllDiscsWhite();
     // After the peer has quit the reset is silent and keeps the log in view.
@@ -19,7 +19,7 @@ void TForm1::BitBtn3Click(QObject *)
     if (!peerLeft) {
         ClearStatusLog();
         StatusLog(QStringLiteral("Playing Again, get ready!"));
-        Sockets1->SetText(wire::rematchLine());
+        Network->SetText(wire::rematchLine());
     }
     State.PeerQuit = QStringLiteral("N");
     // The dispatcher has logged the leaving; whatever the peer sends after
@@ -28,27 +28,27 @@ void TForm1::BitBtn3Click(QObject *)
         EndSession(QString());
 }
 
-void TForm1::ResetForNextSession()
+void GameWindow::ResetForNextSession()
 {
     // A copy that has used no bomb keeps its label as it stands.
-    if (Label4->text() == QLatin1String("Bombs Left: 3"))
-        for (TShape *bomb : {Shape67, Shape68, Shape69})
+    if (BombsLabel->text() == QLatin1String("Bombs Left: 3"))
+        for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3})
             bomb->show();
     else
         ShowFreshBombs();
     // A departed peer's "BOMBLESS" does not bind the next one.
-    GroupBox2->setVisible(!CheckBox3->isChecked());
+    BombsGroup->setVisible(!BomblessBox->isChecked());
     SetTurn(State.openingPhase());
-    BitBtn3->hide();
+    PlayAgainButton->hide();
     State.emptyBoard();
     PaintAllDiscsWhite();
     ShowWhoseTurn(); // a session begins or ends here
 }
 
-void TForm1::RematchOnReceipt()
+void GameWindow::RematchOnReceipt()
 {
     ShowFreshBombs(); // whether or not bombs are unlimited or the game is bombless
-    BitBtn3->hide();
+    PlayAgainButton->hide();
     ClearStatusLog();
     SetTurn(State.openingPhase());
     PaintAllDiscsWhite();

@@ -1,30 +1,30 @@
 // The points line with its two cheat codes, and the statistics block.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "game/points_line.h"
 #include "net/wire.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
-void TForm1::Memo5KeyPress(QObject *, char16_t &Key)
+void GameWindow::PointsLineKey(QObject *, char16_t &Key)
 {
     if (Key != 13)
         return;
-    const QString text = Memo5->text();
+    const QString text = PointsLine->text();
     if (text.contains(QLatin1String("PLENTY"))) {
         addWrapping(State.ownPoints(), 10000);
         seams::showMessage(QStringLiteral("Incremented Points"), QStringLiteral("Cheater!"));
-        Memo5->clear();
-        Sockets1->SetText(wire::pointsLine());
+        PointsLine->clear();
+        Network->SetText(wire::pointsLine());
     } else if (text.contains(QLatin1String("FIZZ"))) {
-        Label4->setText(QStringLiteral("Bombs Left: -"));
+        BombsLabel->setText(QStringLiteral("Bombs Left: -"));
         State.UnlimitedBombs = QStringLiteral("Y");
         seams::showMessage(QStringLiteral("You've got yerself unlimited bombs, foo"), QStringLiteral("Cheat up"));
-        Memo5->clear();
+        PointsLine->clear();
     }
-    Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
+    PointsLine->setText(pointsLineLong(State.Player1Points, State.Player2Points));
 }
 
-void TForm1::BitBtn4Click(QObject *)
+void GameWindow::ShowStats(QObject *)
 {
     const QString frame = QStringLiteral("************************");
     StatusLog(frame);

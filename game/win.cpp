@@ -1,17 +1,17 @@
 // What the copy that received the winning move does: it tells the winner,
 // books the win and ends the game on its side.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "game/points_line.h"
 #include "game/win_test.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 
-void TForm1::WinTest()
+void GameWindow::WinTest()
 {
     const WinResult win = findWin(State.Board, State.MoveColumn, State.MoveRow);
     if (!win)
         return;
-    Sockets1->SetText(wire::winLine(win.player));
+    Network->SetText(wire::winLine(win.player));
     // This copy's player lost; it says so in the same words the winner's copy logs.
     StatusLog(wire::winText(win.player));
     CreditWin(win.player);
@@ -24,11 +24,11 @@ void TForm1::WinTest()
 // Both copies end a won game this way: the one that found the win and the
 // winner's on receipt of the win line. Both credit the winner, so that the
 // two points lines agree.
-void TForm1::CreditWin(char winner)
+void GameWindow::CreditWin(char winner)
 {
     addWrapping(winner == '1' ? State.Player1Points : State.Player2Points, 10000);
-    Memo5->setText(pointsLineLong(State.Player1Points, State.Player2Points));
+    PointsLine->setText(pointsLineLong(State.Player1Points, State.Player2Points));
     if (State.UnlimitedBombs != QLatin1String("Y"))
         RefillBombs();
-    BitBtn3->show();
+    PlayAgainButton->show();
 }

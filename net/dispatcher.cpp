@@ -1,7 +1,7 @@
 // The receive dispatcher: one chunk per data notification, cut into messages
 // (a message split over receives joined first), and one handling for each
 // message in the order they came, as long as the session they came in lasts.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "game/points_line.h"
 #include "game/rules.h"
 #include "net/wire.h"
@@ -12,47 +12,47 @@
 #include <utility>
 #include <vector>
 
-void TForm1::AnswerVersionQuery()
+void GameWindow::AnswerVersionQuery()
 {
-    Sockets1->SetText(wire::handshakeAnswer());
-    if (CheckBox3->isChecked())
-        Sockets1->SetText(wire::bomblessRequest());
+    Network->SetText(wire::handshakeAnswer());
+    if (BomblessBox->isChecked())
+        Network->SetText(wire::bomblessRequest());
 }
 
-void TForm1::PeerUsedPointsCheat()
+void GameWindow::PeerUsedPointsCheat()
 {
     addWrapping(State.peerPoints(), 10000);
-    Memo5->setText(pointsLineShort(State.Player1Points, State.Player2Points));
+    PointsLine->setText(pointsLineShort(State.Player1Points, State.Player2Points));
 }
 
-void TForm1::PeerAskedBombless()
+void GameWindow::PeerAskedBombless()
 {
-    GroupBox2->hide();
+    BombsGroup->hide();
     StatusLog(QStringLiteral("Bombless game asked for, acknowledged."));
 }
 
-void TForm1::PeerAnsweredHandshake()
+void GameWindow::PeerAnsweredHandshake()
 {
     State.PeerVerified = 'Y';
-    if (CheckBox3->isChecked())
-        Sockets1->SetText(wire::bomblessRequest());
+    if (BomblessBox->isChecked())
+        Network->SetText(wire::bomblessRequest());
 }
 
-void TForm1::PeerDrew()
+void GameWindow::PeerDrew()
 {
     StatusLog(QStringLiteral("Cats Game!"));
-    BitBtn3->show();
+    PlayAgainButton->show();
     SetTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
 }
 
-void TForm1::PeerLeft()
+void GameWindow::PeerLeft()
 {
     State.PeerQuit = QStringLiteral("Y");
     StatusLog(QStringLiteral("The opponent has left the game."));
-    BitBtn3Click(BitBtn3); // ends the session, and PeerCount with it
+    PlayAgain(PlayAgainButton); // ends the session, and PeerCount with it
 }
 
-void TForm1::PeerAnnouncedWin(const QString &chunk)
+void GameWindow::PeerAnnouncedWin(const QString &chunk)
 {
     // The peer announces a win only on a move it received, so only this
     // copy's player can be the winner it names. Any other "Win:" line is no
@@ -72,30 +72,30 @@ void TForm1::PeerAnnouncedWin(const QString &chunk)
     MarkWinningLine(winner); // this is the winner's copy
 }
 
-void TForm1::PeerChatted(const QString &chunk)
+void GameWindow::PeerChatted(const QString &chunk)
 {
     State.Received = chunk.mid(4);
-    Memo3->addLine(State.Received);
+    ChatLog->addLine(State.Received);
 }
 
-void TForm1::Sockets1DataAvailable(QObject *, int)
+void GameWindow::PeerDataAvailable(QObject *, int)
 {
-    DispatchMessages(m_joiner.take(Sockets1->GetText()));
+    DispatchMessages(m_joiner.take(Network->GetText()));
 }
 
-void TForm1::PeerPieceTimedOut(const QString &piece)
+void GameWindow::PeerPieceTimedOut(const QString &piece)
 {
     // The rest never came: the piece is a message of its own.
     seams::guardHandler([&] { DispatchMessages({piece}); });
     seams::guardHandler([&] { AfterPeerData(); });
 }
 
-void TForm1::DispatchChunk(const QString &chunk)
+void GameWindow::DispatchChunk(const QString &chunk)
 {
     DispatchMessages(wire::splitChunk(chunk));
 }
 
-void TForm1::DispatchMessages(const QStringList &messages)
+void GameWindow::DispatchMessages(const QStringList &messages)
 {
     // A box a message causes waits until the whole chunk is handled: the box
     // runs its own event loop, and later chunks must not overtake this one.
@@ -104,9 +104,9 @@ void TForm1::DispatchMessages(const QStringList &messages)
     // The messages are their connection's: once it is closed or its session
     // over (a box may have let the next peer in meanwhile), the rest goes.
     const quint64 session = m_sessionSerial;
-    const int connection = Sockets1->ConnectedSocket();
+    const int connection = Network->ConnectedSocket();
     for (const QString &message : messages) {
-        if (m_sessionSerial != session || Sockets1->ConnectedSocket() != connection)
+        if (m_sessionSerial != session || Network->ConnectedSocket() != connection)
             break;
         // A failed conversion ends the handling of its own message only.
         try {
@@ -121,7 +121,7 @@ void TForm1::DispatchMessages(const QStringList &messages)
         ReportPeerFault(showBox);
 }
 
-void TForm1::DispatchMessage(const QString &message)
+void GameWindow::DispatchMessage(const QString &message)
 {
     State.Received = message;
     switch (wire::classify(message)) {
@@ -150,7 +150,7 @@ void TForm1::DispatchMessage(const QString &message)
     }
 }
 
-void TForm1::PeerFault(std::function<void()> showBox)
+void GameWindow::PeerFault(std::function<void()> showBox)
 {
     if (m_faults)
         m_faults->push_back(std::move(showBox));
@@ -158,14 +158,14 @@ void TForm1::PeerFault(std::function<void()> showBox)
         ReportPeerFault(showBox);
 }
 
-void TForm1::ReportPeerFault(const std::function<void()> &showBox)
+void GameWindow::ReportPeerFault(const std::function<void()> &showBox)
 {
     m_peerBoxes.report(showBox, [this](qint64 ignored) {
         StatusLog(QStringLiteral("Unreadable messages from the opponent ignored: ") + QString::number(ignored));
     });
 }
 
-void TForm1::PeerBomb(const QString &chunk)
+void GameWindow::PeerBomb(const QString &chunk)
 {
     // The digit is read from the sixth character of the message, wherever "Bomb:" stood.
     State.ColumnText = rules::bombColumn(chunk);
@@ -179,7 +179,7 @@ void TForm1::PeerBomb(const QString &chunk)
         for (int row = 1; row <= 8; ++row)
             State.cell(State.NukedColumn, row) = ' ';
     addWrapping(State.peerPoints(), -5000);
-    Memo5->setText(pointsLineBomb(State.Player1Points, State.Player2Points));
+    PointsLine->setText(pointsLineBomb(State.Player1Points, State.Player2Points));
     PlaySoundFile(QStringLiteral("missile.wav"), true);
     SetTurn(TurnPhase::OwnMove);
     StatusLog(QStringLiteral("Column: ") + State.ColumnText + QStringLiteral(" was just nuked!"));
@@ -188,15 +188,15 @@ void TForm1::PeerBomb(const QString &chunk)
             Disc(State.NukedColumn, row)->setBrushColor(clWhite);
 }
 
-void TForm1::RefusePeer()
+void GameWindow::RefusePeer()
 {
-    Sockets1->SetText(wire::refusalLine());
-    Sockets1->Disconnect();
-    Button1Click(Button1);
+    Network->SetText(wire::refusalLine());
+    Network->Disconnect();
+    ResetBoard(BoardResetButton);
     StatusLog(QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
 }
 
-void TForm1::PeerMove(const QString &chunk)
+void GameWindow::PeerMove(const QString &chunk)
 {
     GameState &s = State;
     // Only a move on the peer's turn hands this copy the next one; anything

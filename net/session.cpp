@@ -2,7 +2,7 @@
 // and the listener's three-second check that the peer is a copy of this game.
 // Every session starts on a fresh game and ends, whichever way, in one place
 // that lets the peer go, resets the game and leaves the copy ready for the next.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "net/wire.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
@@ -13,64 +13,64 @@ namespace {
 // The socket handle of an attempt while SConnect is still making it.
 constexpr int kAttemptStarting = -2;
 
-void setChatVisible(TForm1 &f, bool visible)
+void setChatVisible(GameWindow &f, bool visible)
 {
-    f.Memo3->setVisible(visible);
-    f.Label2->setVisible(visible);
-    f.Memo4->setVisible(visible);
+    f.ChatLog->setVisible(visible);
+    f.ChatLabel->setVisible(visible);
+    f.ChatLine->setVisible(visible);
 }
 
 // A connection whose session is over but that is still open: when it
 // closes (or resets), its descriptor goes, quietly.
-void releaseLeftover(TForm1 &f, int socket)
+void releaseLeftover(GameWindow &f, int socket)
 {
-    if (f.State.Link == SessionLink::None && socket >= 0 && socket == f.Sockets1->ConnectedSocket())
-        f.Sockets1->Disconnect();
+    if (f.State.Link == SessionLink::None && socket >= 0 && socket == f.Network->ConnectedSocket())
+        f.Network->Disconnect();
 }
 
 } // namespace
 
-void TForm1::CheckBox1Click(QObject *)
+void GameWindow::ServerModeToggled(QObject *)
 {
-    if (CheckBox1->isChecked()) {
+    if (ServerModeBox->isChecked()) {
         EndSession(QString()); // one connection at a time: an attempt under way ends here
         State.ServerMode = QStringLiteral("Y");
-        Sockets1->Port = GamePort;
+        Network->Port = GamePort;
         m_startingListen = true;
         m_listenError.clear();
-        Sockets1->Listen();
+        Network->Listen();
         m_startingListen = false;
-        BitBtn2->hide();
+        ConnectButton->hide();
         SetTurn(TurnPhase::PeerMove); // player 2 moves first
-        Edit1->hide();
+        HostField->hide();
         State.PlayerNumber = QStringLiteral("1");
-        Label3->setText(QStringLiteral("You are player number: 1"));
-        Label1->hide();
+        PlayerNumberLabel->setText(QStringLiteral("You are player number: 1"));
+        HostLabel->hide();
         State.emptyBoard(); // the discs keep their colours
         if (!m_listenError.isEmpty()) {
             // Nobody could reach this copy: say why and go back to connecting.
             StatusLog(QStringLiteral("Could not listen on port ") + GamePort + QStringLiteral(": ") + m_listenError);
-            CheckBox1->setChecked(false);
+            ServerModeBox->setChecked(false);
         }
         WaitingForAPlayer();
     } else {
         if (State.ServerMode == QLatin1String("Y"))
-            Sockets1->CancelListen();
+            Network->CancelListen();
         State.ServerMode = QStringLiteral("N");
         EndSession(QString()); // the accepted peer goes with the role
         State.emptyBoard();
-        Label3->setText(QStringLiteral("You are player number: 2"));
+        PlayerNumberLabel->setText(QStringLiteral("You are player number: 2"));
         State.PlayerNumber = QStringLiteral("2");
-        Edit1->show();
+        HostField->show();
         SetTurn(TurnPhase::OwnMove);
-        Label1->show();
-        BitBtn2->show();
+        HostLabel->show();
+        ConnectButton->show();
     }
 }
 
-void TForm1::BitBtn2Click(QObject *)
+void GameWindow::ConnectPressed(QObject *)
 {
-    if (Edit1->text().isEmpty()) {
+    if (HostField->text().isEmpty()) {
         seams::showMessage(QStringLiteral("You need an ip fool"), QStringLiteral("Error"));
         return;
     }
@@ -81,30 +81,30 @@ void TForm1::BitBtn2Click(QObject *)
     EndSession(QString());
     State.Link = SessionLink::Connecting;
     State.SessionSocket = kAttemptStarting;
-    Sockets1->IPAddr = Edit1->text();
-    Sockets1->Port = GamePort;
-    Sockets1->SConnect();
+    Network->IPAddr = HostField->text();
+    Network->Port = GamePort;
+    Network->SConnect();
     if (State.Link == SessionLink::Connecting) {
-        State.SessionSocket = Sockets1->ConnectedSocket();
+        State.SessionSocket = Network->ConnectedSocket();
         if (State.SessionSocket < 0)
             State.Link = SessionLink::None; // no socket: nothing to wait for
     }
-    StatusLog(QStringLiteral("Attempting to connect to") + Edit1->text());
+    StatusLog(QStringLiteral("Attempting to connect to") + HostField->text());
 }
 
-void TForm1::Sockets1SessionAvailable(QObject *, int)
+void GameWindow::JoinerWaiting(QObject *, int)
 {
     AfterPeerData();
     if (State.Link != SessionLink::None || State.PeerCount != 0) {
         StatusLog(QStringLiteral("Incoming connection Discarded, too many players."));
-        Sockets1->TurnAway();
+        Network->TurnAway();
         return;
     }
     // A departed peer's connection that is still open goes before the next
     // one takes its place, so that no descriptor is left behind.
-    if (Sockets1->ConnectedSocket() >= 0)
-        Sockets1->Disconnect();
-    const int socket = Sockets1->Accept();
+    if (Network->ConnectedSocket() >= 0)
+        Network->Disconnect();
+    const int socket = Network->Accept();
     if (socket < 0)
         return; // the error path has had its say; the next joiner is announced
     // Taken before the first send: whatever that send meets, this peer counts.
@@ -112,40 +112,40 @@ void TForm1::Sockets1SessionAvailable(QObject *, int)
     State.PeerVerified = '\0'; // this peer must answer for itself
     StatusLog(QStringLiteral("Session Accepted, online."));
     setChatVisible(*this, true);
-    Timer1->start(); // counts from this acceptance
-    Sockets1->SetText(wire::versionQuery()); // a peer already gone ends the session here
+    HandshakeTimer->start(); // counts from this acceptance
+    Network->SetText(wire::versionQuery()); // a peer already gone ends the session here
 }
 
-void TForm1::Sockets1SessionConnected(QObject *, int Socket)
+void GameWindow::ConnectedToHost(QObject *, int Socket)
 {
     if (State.Link != SessionLink::Connecting || Socket != State.SessionSocket)
         return; // an attempt already let go
     BeginSession(SessionLink::Connected, Socket);
     StatusLog(QStringLiteral("Online with host."));
     StatusLog(QStringLiteral("Its your move."));
-    CheckBox1->hide();
+    ServerModeBox->hide();
     setChatVisible(*this, true);
-    Edit1->hide();
-    BitBtn2->hide();
-    Label1->hide();
+    HostField->hide();
+    ConnectButton->hide();
+    HostLabel->hide();
 }
 
-void TForm1::Timer1Timer(QObject *)
+void GameWindow::HandshakeTimedOut(QObject *)
 {
     if (State.Link == SessionLink::Accepted && State.PeerVerified != 'Y') {
         StatusLog(QStringLiteral("Incoming player discarded: hacking"));
         // Let go before the parting line: its failure is no news about this peer.
         const int socket = State.SessionSocket;
         State.SessionSocket = -1;
-        Sockets1->SetText(wire::partingLine());
-        if (socket >= 0 && Sockets1->ConnectedSocket() == socket)
-            Sockets1->Disconnect();
+        Network->SetText(wire::partingLine());
+        if (socket >= 0 && Network->ConnectedSocket() == socket)
+            Network->Disconnect();
         EndSession(QString());
     }
-    Timer1->stop();
+    HandshakeTimer->stop();
 }
 
-void TForm1::Sockets1SessionClosed(QObject *, int Socket)
+void GameWindow::ConnectionClosed(QObject *, int Socket)
 {
     if (State.Link == SessionLink::None || Socket != State.SessionSocket) {
         releaseLeftover(*this, Socket);
@@ -165,7 +165,7 @@ void TForm1::Sockets1SessionClosed(QObject *, int Socket)
     }
 }
 
-void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QString &Msg)
+void GameWindow::ConnectionError(QObject *, int Socket, int Error, const QString &Msg)
 {
     if (m_closing)
         return; // the window is going; nobody is left to tell
@@ -174,7 +174,7 @@ void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QStri
             m_listenError = Msg;
         return;
     }
-    const bool starting = State.SessionSocket == kAttemptStarting && Socket == Sockets1->ConnectedSocket();
+    const bool starting = State.SessionSocket == kAttemptStarting && Socket == Network->ConnectedSocket();
     if (State.Link == SessionLink::None || Socket < 0 || (Socket != State.SessionSocket && !starting)) {
         releaseLeftover(*this, Socket);
         return; // about a connection already let go
@@ -199,7 +199,7 @@ void TForm1::Sockets1ErrorOccurred(QObject *, int Socket, int Error, const QStri
         ShowConnectionBox(QStringLiteral("Connection reset by peer."), true);
 }
 
-void TForm1::ShowConnectionBox(const QString &text, bool fromPeer)
+void GameWindow::ShowConnectionBox(const QString &text, bool fromPeer)
 {
     // Events go on while a box is open; a box on top of another, or more than
     // the peer's few a minute, would only pile up, so then the log tells it.
@@ -207,7 +207,7 @@ void TForm1::ShowConnectionBox(const QString &text, bool fromPeer)
                                  [&] { StatusLog(text); }, fromPeer);
 }
 
-void TForm1::BeginSession(SessionLink link, int socket)
+void GameWindow::BeginSession(SessionLink link, int socket)
 {
     ++m_sessionSerial;
     m_joiner.drop();
@@ -223,7 +223,7 @@ void TForm1::BeginSession(SessionLink link, int socket)
     ResetForNextSession();
 }
 
-void TForm1::EndSession(const QString &line)
+void GameWindow::EndSession(const QString &line)
 {
     const SessionLink link = State.Link;
     if (link == SessionLink::None)
@@ -236,10 +236,10 @@ void TForm1::EndSession(const QString &line)
     State.Link = SessionLink::None;
     State.SessionSocket = -1;
     State.PeerCount = 0;
-    Timer1->stop();
-    const int open = Sockets1->ConnectedSocket();
+    HandshakeTimer->stop();
+    const int open = Network->ConnectedSocket();
     if (open >= 0 && (open == socket || link == SessionLink::Connecting))
-        Sockets1->Disconnect();
+        Network->Disconnect();
     if (link == SessionLink::Connecting)
         return; // no game had started
     if (!line.isEmpty())
@@ -250,25 +250,25 @@ void TForm1::EndSession(const QString &line)
     const bool listening = State.ServerMode == QLatin1String("Y");
     if (!listening)
         setChatVisible(*this, false);
-    Edit1->setVisible(!listening);
-    Label1->setVisible(!listening);
-    BitBtn2->setVisible(!listening);
-    CheckBox1->show();
+    HostField->setVisible(!listening);
+    HostLabel->setVisible(!listening);
+    ConnectButton->setVisible(!listening);
+    ServerModeBox->show();
     WaitingForAPlayer(); // a listening copy says again where it waits
 }
 
-void TForm1::AfterPeerData()
+void GameWindow::AfterPeerData()
 {
     // An illegal move closes the connection inside the dispatcher, which
     // logs it; the session ends with it. PeerCount follows the session alone:
     // BeginSession and EndSession are the only places that set it.
-    if (State.sessionLive() && Sockets1->ConnectedSocket() != State.SessionSocket)
+    if (State.sessionLive() && Network->ConnectedSocket() != State.SessionSocket)
         EndSession(QString());
 }
 
-void TForm1::NoteUnsentCharacters()
+void GameWindow::NoteUnsentCharacters()
 {
-    if (!State.sessionLive() || State.UnsentCharactersLogged || !Sockets1->LastTextReplaced())
+    if (!State.sessionLive() || State.UnsentCharactersLogged || !Network->LastTextReplaced())
         return;
     State.UnsentCharactersLogged = true;
     StatusLog(QStringLiteral("Some typed characters could not be sent."));

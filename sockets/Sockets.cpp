@@ -54,8 +54,8 @@ QString eventName(int event)
 
 TSockets::TSockets(QObject *Owner) : QObject(Owner)
 {
-    Timer10 = new QTimer(this);
-    connect(Timer10, &QTimer::timeout, this, [this] { seams::guardHandler([this] { WMTimer(); }); });
+    BlockingTimeout = new QTimer(this);
+    connect(BlockingTimeout, &QTimer::timeout, this, [this] { seams::guardHandler([this] { WMTimer(); }); });
     if (const int error = service().startup(0x0101))
         ReportError(0, QStringLiteral("Constructor (WSAStartup)"), error);
 }
@@ -109,14 +109,14 @@ void TSockets::StartTimeout()
     if (Timeout > 0) {
         // Seconds beyond what the timer holds are as good as unbounded.
         const qint64 ms = qint64(Timeout) * 1000;
-        Timer10->start(int(qMin<qint64>(ms, INT_MAX)));
+        BlockingTimeout->start(int(qMin<qint64>(ms, INT_MAX)));
     }
 }
 
 void TSockets::StopTimeout()
 {
     if (Timeout > 0)
-        Timer10->stop();
+        BlockingTimeout->stop();
 }
 
 template <typename Call>
@@ -419,7 +419,7 @@ void TSockets::WMUser(int Socket, quint32 LParam)
 
 void TSockets::WMTimer()
 {
-    Timer10->stop();
+    BlockingTimeout->stop();
     if (!service().isBlocking())
         return; // the call finished in time
     service().cancelBlockingCall();

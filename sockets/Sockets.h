@@ -94,6 +94,6 @@ private:
     int ConnectedSocket_ = -1;
     int ListeningSocket_ = -1;
     int NonBlocking_ = 1;
-    QTimer *Timer10 = nullptr;
+    QTimer *BlockingTimeout = nullptr;
     bool LastTextReplaced_ = false;
 };

@@ -5,6 +5,7 @@
 #include "support/sound_dir.h"
 #include "support/views.h"
 
+#include <array>
 #include <QtTest>
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 bool shown(const QWidget *widget) { return !widget->isHidden(); }
 
 // The discs of one column, top row first: '.' white, 'B' black, 'R' red.
-QString discColumn(const TForm1 &form, int column)
+QString discColumn(const GameWindow &form, int column)
 {
     QString out;
     for (int row = 1; row <= 8; ++row) {
@@ -23,7 +24,7 @@ QString discColumn(const TForm1 &form, int column)
 }
 
 // The Board cells of one column, top row first.
-QByteArray boardColumn(const TForm1 &form, int column)
+QByteArray boardColumn(const GameWindow &form, int column)
 {
     return QByteArray(form.State.Board[column - 1], 8);
 }
@@ -33,19 +34,19 @@ QString bombForm(int one, int two)
     return QStringLiteral("Player 1's poins: %1 --------------- Player 2's points: %2").arg(one).arg(two);
 }
 
-TShape *bombDisc(const TForm1 &form, int bomb) { return form.ShapeByNumber(66 + bomb); }
+TShape *bombDisc(const GameWindow &form, int bomb) { return std::array{form.BombDisc1, form.BombDisc2, form.BombDisc3}[bomb - 1]; }
 
 // A mouse-down on a bomb disc is all the game listens for.
-void choose(const TForm1 &form, int bomb, Qt::MouseButton button = Qt::LeftButton, QPoint at = {})
+void choose(const GameWindow &form, int bomb, Qt::MouseButton button = Qt::LeftButton, QPoint at = {})
 {
     QTest::mousePress(bombDisc(form, bomb), button, Qt::NoModifier, at);
 }
 
-void typeIntoPointsLine(TForm1 &form, const QString &text)
+void typeIntoPointsLine(GameWindow &form, const QString &text)
 {
-    QTest::keyClick(form.Memo5, Qt::Key_End);
-    QTest::keyClicks(form.Memo5, text);
-    QTest::keyClick(form.Memo5, Qt::Key_Return);
+    QTest::keyClick(form.PointsLine, Qt::Key_End);
+    QTest::keyClicks(form.PointsLine, text);
+    QTest::keyClick(form.PointsLine, Qt::Key_Return);
 }
 
 // The peer drops a black disc; returns once the copy shows it.
@@ -102,18 +103,18 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
     QFETCH(QPoint, at);
     SeamRecorders rec;
     auto form = makeCopy();
-    QVERIFY(!shown(form->BitBtn13));
-    QVERIFY(!shown(form->BitBtn14));
+    QVERIFY(!shown(form->BombOkButton));
+    QVERIFY(!shown(form->BombCancelButton));
 
     choose(*form, bomb, Qt::MouseButton(button), at);
 
     QCOMPARE(form->State.BombChoice, bomb);
-    QVERIFY(shown(form->BitBtn13));
-    QVERIFY(shown(form->BitBtn14));
+    QVERIFY(shown(form->BombOkButton));
+    QVERIFY(shown(form->BombCancelButton));
     // Choosing alone arms and costs nothing.
     QVERIFY(shown(bombDisc(*form, bomb)));
     QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
-    QCOMPARE(form->Memo5->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QCOMPARE(form->PointsLine->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -123,16 +124,16 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     SoundDir here({"missile.wav"});
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
 
     // Player 2 opens in column 3, player 1 answers on top, player 2 plays column 4.
-    two.BitBtn7->click();
+    two.ColumnButton3->click();
     QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
-    one.BitBtn7->click();
+    one.ColumnButton3->click();
     QTRY_COMPARE_WITH_TIMEOUT(discColumn(two, 3), QStringLiteral("......BR"), 5000);
-    two.BitBtn8->click();
+    two.ColumnButton4->click();
     QTRY_COMPARE_WITH_TIMEOUT(discColumn(one, 4), QStringLiteral(".......R"), 5000);
     QCOMPARE(boardColumn(one, 3), QByteArray("      12"));
     rec.boxes.clear();
@@ -145,16 +146,16 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     };
 
     choose(one, 2, Qt::RightButton);
-    one.BitBtn13->click();
+    one.BombOkButton->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
-    QVERIFY(!shown(one.Shape68));
-    QVERIFY(shown(one.Shape67) && shown(one.Shape69));
-    QVERIFY(!shown(one.BitBtn13) && !shown(one.BitBtn14));
-    QCOMPARE(one.Label4->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(one.Memo5->text(), longForm(-5000, 0));
+    QVERIFY(!shown(one.BombDisc2));
+    QVERIFY(shown(one.BombDisc1) && shown(one.BombDisc3));
+    QVERIFY(!shown(one.BombOkButton) && !shown(one.BombCancelButton));
+    QCOMPARE(one.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(one.PointsLine->text(), longForm(-5000, 0));
 
-    one.BitBtn7->click();
+    one.ColumnButton3->click();
 
     QCOMPARE(one.State.NukeArmed, QStringLiteral("N"));
     QCOMPARE(boardColumn(one, 3), QByteArray("        "));
@@ -162,16 +163,16 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
-    QCOMPARE(one.Memo5->text(), longForm(-5000, 0)); // firing costs nothing more
+    QCOMPARE(one.PointsLine->text(), longForm(-5000, 0)); // firing costs nothing more
     QCOMPARE(one.State.MoveCount, 3);                // and counts no move
 
-    QTRY_COMPARE_WITH_TIMEOUT(two.Memo5->text(), bombForm(-5000, 0), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(two.PointsLine->text(), bombForm(-5000, 0), 5000);
     QCOMPARE(boardColumn(two, 3), QByteArray("        "));
     QCOMPARE(discColumn(two, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(two, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(two, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(two), QStringLiteral("shown"));
-    QVERIFY(two.Memo2->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
+    QVERIFY(two.StatusLogView->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
     QCOMPARE(rec.sounds.played, (QStringList{"missile.wav", "missile.wav"}));
     // The receiver's column is whitened and its turn given only after its sound.
     QCOMPARE(atSound, (QStringList{"shown ......BR | hidden ......BR", "hidden ........ | hidden ......BR"}));
@@ -192,7 +193,7 @@ void BombsTest::firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound()
     SoundDir here({"missile.wav"});
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     QVERIFY(peerMoves(game, column, 8));
     game.peer.received.clear();
     rec.sounds.played.clear();
@@ -209,7 +210,7 @@ void BombsTest::firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound()
     };
 
     choose(copy, 1);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
     copy.ColumnButton(column)->click();
 
     const QByteArray line = QStringLiteral("Bomb:%1\r").arg(column).toLatin1();
@@ -246,18 +247,18 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     SoundDir here(filePresent ? QStringList{"missile.wav"} : QStringList{});
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
-    copy.CheckBox2->setChecked(soundOn);
+    GameWindow &copy = *game.copy;
+    copy.SoundBox->setChecked(soundOn);
     QCOMPARE(copy.State.SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
-    const QString logBefore = copy.Memo2->toPlainText();
+    const QString logBefore = copy.StatusLogView->toPlainText();
 
     choose(copy, 3);
-    copy.BitBtn13->click();
-    copy.BitBtn9->click();
+    copy.BombOkButton->click();
+    copy.ColumnButton5->click();
 
     QCOMPARE(rec.sounds.played, played);
     const QString missing = QStringLiteral("'missile.wav' does not exist!");
-    QCOMPARE(copy.Memo2->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
+    QCOMPARE(copy.StatusLogView->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
     // The bomb works all the same.
     QVERIFY(game.peer.waitFor("Bomb:5\r"));
     QCOMPARE(discColumn(copy, 5), QStringLiteral("........"));
@@ -282,7 +283,7 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
         atBox = QStringLiteral("%1 %2 %3 %4")
-                    .arg(form->State.NukeArmed, form->Label4->text(), form->Memo5->text())
+                    .arg(form->State.NukeArmed, form->BombsLabel->text(), form->PointsLine->text())
                     .arg(shown(bombDisc(*form, form->State.BombChoice)) ? "shown" : "hidden");
     };
     QSet<int> used;
@@ -291,15 +292,15 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
         atBox.clear();
         choose(*form, order[i]);
         form->State.NukeArmed = QStringLiteral("N"); // so the box shows this confirm's arming
-        form->BitBtn13->click();
+        form->BombOkButton->click();
         used.insert(order[i]);
         QCOMPARE(atBox, QStringLiteral("Y %1 %2 hidden").arg(labels[i], longForm(0, -5000 * (i + 1))));
-        QCOMPARE(form->Label4->text(), labels[i]);
+        QCOMPARE(form->BombsLabel->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
             QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
         QCOMPARE(form->State.Player2Points, -5000 * (i + 1));
         QCOMPARE(form->State.Player1Points, 0);
-        QCOMPARE(form->Memo5->text(), longForm(0, -5000 * (i + 1)));
+        QCOMPARE(form->PointsLine->text(), longForm(0, -5000 * (i + 1)));
         QCOMPARE(form->State.NukeArmed, QStringLiteral("Y"));
         QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     }
@@ -310,10 +311,10 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     // Alternating discs fill column 1 without a win.
     for (int row = 8; row >= 1; row -= 2) {
-        copy.BitBtn5->click();
+        copy.ColumnButton1->click();
         QVERIFY(game.peer.waitFor(moveLine(1, row, 2)));
         QVERIFY(peerMoves(game, 1, row - 1));
     }
@@ -322,8 +323,8 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
     rec.boxes.clear();
 
     choose(copy, 1);
-    copy.BitBtn13->click();
-    copy.BitBtn5->click();
+    copy.BombOkButton->click();
+    copy.ColumnButton1->click();
 
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     QCOMPARE(discColumn(copy, 1), QStringLiteral("........"));
@@ -338,20 +339,20 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     SoundDir here({"missile.wav"});
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     QVERIFY(peerMoves(game, 2, 8));
     QVERIFY(peerMoves(game, 3, 8));
 
     choose(copy, 1);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
     choose(copy, 2);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
     QCOMPARE(copy.State.Player2Points, -10000);
-    QCOMPARE(copy.Memo5->text(), longForm(0, -10000));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 1"));
-    QVERIFY(!shown(copy.Shape67) && !shown(copy.Shape68) && shown(copy.Shape69));
+    QCOMPARE(copy.PointsLine->text(), longForm(0, -10000));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 1"));
+    QVERIFY(!shown(copy.BombDisc1) && !shown(copy.BombDisc2) && shown(copy.BombDisc3));
 
-    copy.BitBtn6->click();
+    copy.ColumnButton2->click();
     QVERIFY(game.peer.waitFor("Bomb:2\r"));
     QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
     QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
@@ -359,7 +360,7 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
 
     // The second bomb was spent but is not armed: the next column drops a disc.
     QVERIFY(peerMoves(game, 4, 8));
-    copy.BitBtn7->click();
+    copy.ColumnButton3->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
     QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
@@ -371,13 +372,13 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     choose(copy, 2);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
 
     game.peer.send("BOMBLESS\r");
-    QTRY_VERIFY_WITH_TIMEOUT(copy.GroupBox2->isHidden(), 5000);
-    copy.BitBtn12->click();
+    QTRY_VERIFY_WITH_TIMEOUT(copy.BombsGroup->isHidden(), 5000);
+    copy.ColumnButton8->click();
 
     QVERIFY(game.peer.waitFor("Bomb:8\r"));
     QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
@@ -389,25 +390,25 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
 
     choose(copy, 1);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
     QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
     choose(copy, 2);
-    copy.BitBtn14->click();
+    copy.BombCancelButton->click();
 
     QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
     QCOMPARE(rec.boxes.shown(),
              (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
-    QVERIFY(!shown(copy.BitBtn13) && !shown(copy.BitBtn14));
-    QVERIFY(!shown(copy.Shape67));
-    QVERIFY(shown(copy.Shape68) && shown(copy.Shape69));
+    QVERIFY(!shown(copy.BombOkButton) && !shown(copy.BombCancelButton));
+    QVERIFY(!shown(copy.BombDisc1));
+    QVERIFY(shown(copy.BombDisc2) && shown(copy.BombDisc3));
     QCOMPARE(copy.State.Player2Points, -5000);
-    QCOMPARE(copy.Memo5->text(), longForm(0, -5000));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(copy.PointsLine->text(), longForm(0, -5000));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
 
-    copy.BitBtn5->click();
+    copy.ColumnButton1->click();
     QVERIFY(game.peer.waitFor(moveLine(1, 8, 2)));
     QCOMPARE(game.peer.received, moveLine(1, 8, 2));
     QCOMPARE(discColumn(copy, 1), QStringLiteral(".......R"));
@@ -419,14 +420,14 @@ void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
     auto form = makeCopy();
     QCOMPARE(form->State.BombChoice, 0);
 
-    form->BitBtn13->click();
+    form->BombOkButton->click();
 
     QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
     QVERIFY(rec.boxes.boxes.empty());
-    QCOMPARE(form->Label4->text(), QStringLiteral("Bombs Left: 3"));
-    QVERIFY(shown(form->Shape67) && shown(form->Shape68) && shown(form->Shape69));
+    QCOMPARE(form->BombsLabel->text(), QStringLiteral("Bombs Left: 3"));
+    QVERIFY(shown(form->BombDisc1) && shown(form->BombDisc2) && shown(form->BombDisc3));
     QCOMPARE(form->State.Player2Points, 0);
-    QCOMPARE(form->Memo5->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QCOMPARE(form->PointsLine->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
 }
 
 void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
@@ -435,30 +436,30 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
     SoundDir here({"missile.wav"});
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
     rec.boxes.clear();
     typeIntoPointsLine(one, QStringLiteral("FIZZ"));
     QCOMPARE(one.State.UnlimitedBombs, QStringLiteral("Y"));
 
     const int columns[] = {2, 6};
     for (int round = 1; round <= 2; ++round) {
-        two.BitBtn5->click();
+        two.ColumnButton1->click();
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
         rec.boxes.clear();
         choose(one, round);
-        one.BitBtn13->click();
+        one.BombOkButton->click();
         QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
-        QCOMPARE(one.Label4->text(), QStringLiteral("Bombs Left: -"));
-        QVERIFY(shown(one.Shape67) && shown(one.Shape68) && shown(one.Shape69));
+        QCOMPARE(one.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
+        QVERIFY(shown(one.BombDisc1) && shown(one.BombDisc2) && shown(one.BombDisc3));
         QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
         QCOMPARE(one.State.Player1Points, 0);
 
         one.ColumnButton(columns[round - 1])->click();
-        QTRY_COMPARE_WITH_TIMEOUT(two.Memo5->text(), bombForm(-5000 * round, 0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(two.PointsLine->text(), bombForm(-5000 * round, 0), 5000);
         QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     }
-    QCOMPARE(one.Memo5->text(), longForm(0, 0));
+    QCOMPARE(one.PointsLine->text(), longForm(0, 0));
     QCOMPARE(two.State.Player1Points, -10000);
 }
 
@@ -475,10 +476,10 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
 
     choose(copy, 1);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
     choose(copy, 2); // chosen, not yet confirmed
     QCOMPARE(copy.State.BombChoice, 2);
 
@@ -491,16 +492,16 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     } else {
         game.peer.send("Win:Player 2 has won!\r");
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy.Label4->text(), QStringLiteral("Bombs left: 3"), 5000);
-    QVERIFY(shown(copy.Shape67) && shown(copy.Shape68) && shown(copy.Shape69));
+    QTRY_COMPARE_WITH_TIMEOUT(copy.BombsLabel->text(), QStringLiteral("Bombs left: 3"), 5000);
+    QVERIFY(shown(copy.BombDisc1) && shown(copy.BombDisc2) && shown(copy.BombDisc3));
     QCOMPARE(copy.State.BombChoice, 3);
     QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y")); // the armed bomb stays armed
-    QVERIFY(shown(copy.BitBtn13));
+    QVERIFY(shown(copy.BombOkButton));
 
-    copy.BitBtn13->click();
-    QVERIFY(!shown(copy.Shape69));
-    QVERIFY(shown(copy.Shape67) && shown(copy.Shape68));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 2"));
+    copy.BombOkButton->click();
+    QVERIFY(!shown(copy.BombDisc3));
+    QVERIFY(shown(copy.BombDisc1) && shown(copy.BombDisc2));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
 }
 
 void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
@@ -508,37 +509,37 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     for (int bomb = 3; bomb >= 1; --bomb) {
         choose(copy, bomb);
-        copy.BitBtn13->click();
+        copy.BombOkButton->click();
     }
     typeIntoPointsLine(copy, QStringLiteral("FIZZ"));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
 
     game.peer.send("Win:Player 2 has won!\r");
-    QTRY_VERIFY_WITH_TIMEOUT(shown(copy.BitBtn3), 5000);
-    QVERIFY(!shown(copy.Shape67) && !shown(copy.Shape68) && !shown(copy.Shape69));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown(copy.PlayAgainButton), 5000);
+    QVERIFY(!shown(copy.BombDisc1) && !shown(copy.BombDisc2) && !shown(copy.BombDisc3));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
     QCOMPARE(copy.State.BombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
-    copy.BitBtn3->click();
-    QVERIFY(shown(copy.Shape67) && shown(copy.Shape68) && shown(copy.Shape69));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs left: 3"));
+    copy.PlayAgainButton->click();
+    QVERIFY(shown(copy.BombDisc1) && shown(copy.BombDisc2) && shown(copy.BombDisc3));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 3"));
     // The free bomb is armed before its box, the label changes only after it.
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
-        atBox = copy.State.NukeArmed + QLatin1Char(' ') + copy.Label4->text();
+        atBox = copy.State.NukeArmed + QLatin1Char(' ') + copy.BombsLabel->text();
     };
     rec.boxes.clear();
     copy.State.NukeArmed = QStringLiteral("N");
     choose(copy, 1);
-    copy.BitBtn13->click();
+    copy.BombOkButton->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
     QCOMPARE(atBox, QStringLiteral("Y Bombs left: 3"));
-    QVERIFY(shown(copy.Shape67));
-    QCOMPARE(copy.Label4->text(), QStringLiteral("Bombs Left: -"));
+    QVERIFY(shown(copy.BombDisc1));
+    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
 }
 
 QTEST_MAIN(BombsTest)

@@ -108,7 +108,7 @@ std::uint64_t seedFor(bool bombless, const std::function<bool(const Outcome &)> 
     return 0;
 }
 
-tg::Position positionOf(const TForm1 &copy, int botBombsFired)
+tg::Position positionOf(const GameWindow &copy, int botBombsFired)
 {
     tg::Position p;
     p.disc[0] = p.disc[1] = 0;
@@ -119,16 +119,16 @@ tg::Position positionOf(const TForm1 &copy, int botBombsFired)
                 p.disc[x - '1'] |= tg::cellBit(c - 1, 8 - r);
         }
     p.side = copy.State.ServerMode == QLatin1String("Y") ? 0 : 1;
-    const bool bombless = !shown(copy, copy.GroupBox2);
+    const bool bombless = !shown(copy, copy.BombsGroup);
     int own = 0;
-    for (const TShape *s : {copy.Shape67, copy.Shape68, copy.Shape69})
+    for (const TShape *s : {copy.BombDisc1, copy.BombDisc2, copy.BombDisc3})
         own += shown(copy, s) ? 1 : 0;
     p.bombs[p.side] = std::uint8_t(bombless ? 0 : own);
     p.bombs[p.side ^ 1] = std::uint8_t(bombless ? 0 : tg::kBombsPerGame - botBombsFired);
     return p;
 }
 
-bool topRowFull(const TForm1 &copy)
+bool topRowFull(const GameWindow &copy)
 {
     for (int c = 1; c <= 8; ++c)
         if (copy.TopDisc(c)->brushColor() == clWhite)
@@ -137,27 +137,27 @@ bool topRowFull(const TForm1 &copy)
 }
 
 // The copy's turn, and a game still going on.
-bool copyMayMove(const TForm1 &copy)
+bool copyMayMove(const GameWindow &copy)
 {
-    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, copy.BitBtn3) && !topRowFull(copy);
+    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, copy.PlayAgainButton) && !topRowFull(copy);
 }
 
 // Plays one move through the copy's window as a player would.
-void playOnCopy(TForm1 &copy, int move)
+void playOnCopy(GameWindow &copy, int move)
 {
     const int column = tg::moveColumn0(move) + 1;
     if (tg::isBomb(move)) {
-        TShape *disc = shown(copy, copy.Shape67) ? copy.Shape67 : shown(copy, copy.Shape68) ? copy.Shape68 : copy.Shape69;
+        TShape *disc = shown(copy, copy.BombDisc1) ? copy.BombDisc1 : shown(copy, copy.BombDisc2) ? copy.BombDisc2 : copy.BombDisc3;
         QTest::mousePress(disc, Qt::LeftButton);
-        QVERIFY(press(copy.BitBtn13));
+        QVERIFY(press(copy.BombOkButton));
     }
     QVERIFY(press(copy.ColumnButton(column)));
 }
 
-int nukedLines(const TForm1 &copy)
+int nukedLines(const GameWindow &copy)
 {
     int n = 0;
-    for (const QString &line : lines(copy.Memo2))
+    for (const QString &line : lines(copy.StatusLogView))
         n += line.endsWith(QLatin1String(" was just nuked!")) ? 1 : 0;
     return n;
 }
@@ -231,42 +231,42 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     QVERIFY(computer.start());
     auto copy = makeCopy();
     copy->show();
-    copy->CheckBox3->setChecked(bombless);
+    copy->BomblessBox->setChecked(bombless);
     connectTo(*copy, computer.listeningPort());
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
 
     CopyPlayer player(seed);
     int copyBombs = 0;
-    for (int ply = 0; ply < 300 && !shown(*copy, copy->BitBtn3); ++ply) {
-        QVERIFY2(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->BitBtn3); }, 10000),
+    for (int ply = 0; ply < 300 && !shown(*copy, copy->PlayAgainButton); ++ply) {
+        QVERIFY2(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->PlayAgainButton); }, 10000),
                  "neither the copy's turn nor the end of the game");
-        if (shown(*copy, copy->BitBtn3))
+        if (shown(*copy, copy->PlayAgainButton))
             break;
         const int move = player.choose(positionOf(*copy, nukedLines(*copy)));
         copyBombs += tg::isBomb(move) ? 1 : 0;
         playOnCopy(*copy, move);
     }
     // Both sides know how it ended.
-    QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, copy->BitBtn3); }));
+    QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, copy->PlayAgainButton); }));
     const bot::Match &m = computer.conversation()->match();
     QCOMPARE(int(m.result()), int(expected.result));
     QCOMPARE(m.bombsFired(), expected.botBombs);
     QCOMPARE(copyBombs, expected.copyBombs);
     QCOMPARE(nukedLines(*copy), expected.botBombs);
-    const QStringList log = lines(copy->Memo2);
+    const QStringList log = lines(copy->StatusLogView);
     switch (expected.result) {
     case bot::Result::ComputerWon: // the copy finds the computer's four, books and logs it
         QTRY_COMPARE(copy->State.Player1Wins, 1);
         QCOMPARE(copy->State.Player2Wins, 0);
-        QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Player 1 has won!")));
+        QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Player 1 has won!")));
         break;
     case bot::Result::PeerWon: // the computer tells the copy it has won
-        QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Player 2 has won!")));
+        QTRY_VERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Player 2 has won!")));
         QCOMPARE(copy->State.Player2Wins, 1);
         break;
     default:
-        QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Cats Game!"))
-                    || lines(copy->Memo2).contains(QStringLiteral("Cats game!")));
+        QTRY_VERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Cats Game!"))
+                    || lines(copy->StatusLogView).contains(QStringLiteral("Cats game!")));
         QCOMPARE(copy->State.GamesPlayed, 0);
         break;
     }
@@ -283,8 +283,8 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
     // The greeting and the line after the game reached the chat box.
-    QTRY_COMPARE(lines(copy->Memo3).size(), 2);
-    QVERIFY(lines(copy->Memo3).first().startsWith(QLatin1String("<Computer> ")));
+    QTRY_COMPARE(lines(copy->ChatLog).size(), 2);
+    QVERIFY(lines(copy->ChatLog).first().startsWith(QLatin1String("<Computer> ")));
 }
 
 void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
@@ -308,8 +308,8 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     const int games = 12;
     for (int game = 1; game <= games; ++game) {
         for (int ply = 0; ply < 200; ++ply) {
-            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->BitBtn3); }, 10000));
-            if (shown(*copy, copy->BitBtn3))
+            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->PlayAgainButton); }, 10000));
+            if (shown(*copy, copy->PlayAgainButton))
                 break;
             int column;
             do
@@ -318,9 +318,9 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
             QVERIFY(press(copy->ColumnButton(column)));
         }
         QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == game; }));
-        QVERIFY(press(copy->BitBtn3)); // "AGAIN" from the copy
+        QVERIFY(press(copy->PlayAgainButton)); // "AGAIN" from the copy
     }
-    QVERIFY(!lines(copy->Memo2).join('\n').contains(QLatin1String("hacker")));
+    QVERIFY(!lines(copy->StatusLogView).join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
     QCOMPARE(copy->State.GamesPlayed, copy->State.Player2Wins); // every decided game the computer's
@@ -343,11 +343,11 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     s.bombless = true;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y' && !shown(*copy, copy->GroupBox2); }));
-    QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
+    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y' && !shown(*copy, copy->BombsGroup); }));
+    QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-    QCOMPARE(lines(copy->Memo3), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
+    QCOMPARE(lines(copy->ChatLog), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
     QTest::qWait(3200); // past the copy's deadline: still connected
     QVERIFY(computer.conversation() != nullptr);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
@@ -379,7 +379,7 @@ void BotWireTest::theComputerStartsTheNextGameItselfWhenAskedTo()
         QVERIFY(press(copy->ColumnButton(column)));
     }
     // The copy never pressed "&Play Again": the second game began with the computer's "AGAIN".
-    QTRY_VERIFY(lines(copy->Memo2).contains(QStringLiteral("Playing Again, get ready!")));
+    QTRY_VERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Playing Again, get ready!")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
 }
 
@@ -396,7 +396,7 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     // A second player knocks while the only place is taken: turned away at once.
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
-    QVERIFY(waitUntil([&] { return lines(second->Memo2).contains(QStringLiteral("The server has disconnected you.")); }));
+    QVERIFY(waitUntil([&] { return lines(second->StatusLogView).contains(QStringLiteral("The server has disconnected you.")); }));
     QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
     QVERIFY(waitUntil([&] { return computer.playing() == 0; }));
@@ -424,14 +424,14 @@ void BotWireTest::twoCopiesPlayTheComputerAtOnce()
     connectTo(*second, computer.listeningPort());
     QVERIFY(waitUntil([&] { return computer.playing() == 2; }));
     // The same column on both: each board is its own, and each gets its answer.
-    for (TForm1 *copy : {first.get(), second.get()}) {
+    for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
         QVERIFY(press(copy->ColumnButton(4)));
     }
-    for (TForm1 *copy : {first.get(), second.get()}) {
+    for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
         QCOMPARE(copy->State.cell(4, 8), '2');
-        QVERIFY(!lines(copy->Memo2).join('\n').contains(QLatin1String("hacker")));
+        QVERIFY(!lines(copy->StatusLogView).join('\n').contains(QLatin1String("hacker")));
     }
     QCOMPARE(computer.peersServed(), 2);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
@@ -622,7 +622,7 @@ void BotWireTest::aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed()
     applyStartOptions(*copy, options);
     QTest::qWait(200);
     QCOMPARE(computer.peersServed(), 0); // nothing before OK
-    QVERIFY(press(copy->BitBtn15));
+    QVERIFY(press(copy->OptionsOkButton));
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
     QVERIFY(press(copy->ColumnButton(4)));
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); })); // the computer has answered

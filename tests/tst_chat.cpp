@@ -14,17 +14,17 @@
 
 namespace {
 
-void typeChat(TForm1 &form, const QString &text)
+void typeChat(GameWindow &form, const QString &text)
 {
-    QTest::keyClicks(form.Memo4, text);
-    QTest::keyClick(form.Memo4, Qt::Key_Return);
+    QTest::keyClicks(form.ChatLine, text);
+    QTest::keyClick(form.ChatLine, Qt::Key_Return);
 }
 
 // Text the test keyboard cannot type, as an input method would commit it.
-void pasteChat(TForm1 &form, const QString &text)
+void pasteChat(GameWindow &form, const QString &text)
 {
-    form.Memo4->insertPlainText(text);
-    QTest::keyClick(form.Memo4, Qt::Key_Return);
+    form.ChatLine->insertPlainText(text);
+    QTest::keyClick(form.ChatLine, Qt::Key_Return);
 }
 
 // The resident set of this process, from the kernel's own count of pages.
@@ -87,21 +87,21 @@ void ChatTest::enterSendsTheNicknameAndTextWithNoTerminator()
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    TForm1 &copy = *chat.copy;
-    copy.Edit3->setText(nickname);
-    const QString logBefore = copy.Memo2->toPlainText();
+    GameWindow &copy = *chat.copy;
+    copy.NicknameField->setText(nickname);
+    const QString logBefore = copy.StatusLogView->toPlainText();
 
     typeChat(copy, text);
 
-    QCOMPARE(copy.Memo3->toPlainText(), QStringLiteral("(Me)> ") + text);
-    QCOMPARE(copy.Memo4->toPlainText(), QString());
-    QCOMPARE(copy.Memo2->toPlainText(), logBefore);
+    QCOMPARE(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> ") + text);
+    QCOMPARE(copy.ChatLine->toPlainText(), QString());
+    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore);
     QVERIFY(chat.peer.waitForCount(int(wire.size())));
     QCOMPARE(chat.peer.received, wire);
 
     // The copy shows a peer's line without the leading "Chat".
     chat.peer.send("Chat<" + nickname.toLatin1() + "> " + text.toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(copy.Memo3), QStringLiteral("<") + nickname + QStringLiteral("> ") + text, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(copy.ChatLog), QStringLiteral("<") + nickname + QStringLiteral("> ") + text, 5000);
 }
 
 void ChatTest::chatGoesBothWaysBetweenTwoCopies()
@@ -109,18 +109,18 @@ void ChatTest::chatGoesBothWaysBetweenTwoCopies()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
-    one.Edit3->setText(QStringLiteral("Ann"));
-    two.Edit3->setText(QStringLiteral("Bo"));
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
+    one.NicknameField->setText(QStringLiteral("Ann"));
+    two.NicknameField->setText(QStringLiteral("Bo"));
 
     typeChat(one, QStringLiteral("hi there"));
-    QCOMPARE(lastLine(one.Memo3), QStringLiteral("(Me)> hi there"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3), QStringLiteral("<Ann> hi there"), 5000);
+    QCOMPARE(lastLine(one.ChatLog), QStringLiteral("(Me)> hi there"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog), QStringLiteral("<Ann> hi there"), 5000);
 
     typeChat(two, QStringLiteral("back"));
-    QCOMPARE(two.Memo3->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
-    QTRY_COMPARE_WITH_TIMEOUT(one.Memo3->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
+    QCOMPARE(two.ChatLog->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
+    QTRY_COMPARE_WITH_TIMEOUT(one.ChatLog->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -130,18 +130,18 @@ void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
 
     pasteChat(one, QStringLiteral("price 5\u20ac")); // the euro sign has its byte
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
-    QVERIFY(!lines(one.Memo2).contains(notice));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
+    QVERIFY(!lines(one.StatusLogView).contains(notice));
 
     pasteChat(one, QStringLiteral("go \u68cb"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3).endsWith(QStringLiteral("go ?")), true, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog).endsWith(QStringLiteral("go ?")), true, 5000);
     pasteChat(one, QStringLiteral("\u68cb again"));
-    QCOMPARE(lines(one.Memo2).count(notice), 1);
-    QVERIFY(!lines(two.Memo2).contains(notice));
+    QCOMPARE(lines(one.StatusLogView).count(notice), 1);
+    QVERIFY(!lines(two.StatusLogView).contains(notice));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -151,12 +151,12 @@ void ChatTest::theNoticeOfUnsentCharactersComesAgainInTheNextSession()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asListener());
-    TForm1 &copy = *seat.copy;
+    GameWindow &copy = *seat.copy;
     pasteChat(copy, QStringLiteral("go \u68cb"));
     QVERIFY(seat.peer.waitFor("go ?"));
     pasteChat(copy, QStringLiteral("\u68cb again"));
     QVERIFY(seat.peer.waitFor("? again"));
-    QCOMPARE(lines(copy.Memo2).count(notice), 1);
+    QCOMPARE(lines(copy.StatusLogView).count(notice), 1);
 
     seat.peer.close();
     QTRY_COMPARE_WITH_TIMEOUT(copy.State.Link, SessionLink::None, 5000);
@@ -167,7 +167,7 @@ void ChatTest::theNoticeOfUnsentCharactersComesAgainInTheNextSession()
     QTRY_COMPARE_WITH_TIMEOUT(copy.State.PeerVerified, 'Y', 5000);
     pasteChat(copy, QStringLiteral("\u68cb once more"));
     QVERIFY(next.waitFor("? once more"));
-    QCOMPARE(lines(copy.Memo2).count(notice), 2);
+    QCOMPARE(lines(copy.StatusLogView).count(notice), 2);
 }
 
 void ChatTest::theNicknameIsReadAnewAtEachSend()
@@ -175,15 +175,15 @@ void ChatTest::theNicknameIsReadAnewAtEachSend()
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    TForm1 &copy = *chat.copy;
-    copy.Edit3->setText(QStringLiteral("Bob"));
+    GameWindow &copy = *chat.copy;
+    copy.NicknameField->setText(QStringLiteral("Bob"));
     typeChat(copy, QStringLiteral("one"));
     QVERIFY(chat.peer.waitFor("Chat<Bob> one"));
-    copy.Edit3->setText(QStringLiteral("Alice"));
+    copy.NicknameField->setText(QStringLiteral("Alice"));
     typeChat(copy, QStringLiteral("two"));
     QVERIFY(chat.peer.waitFor("Chat<Alice> two"));
     QCOMPARE(chat.peer.received, QByteArray("Chat<Bob> oneChat<Alice> two"));
-    QCOMPARE(copy.Memo3->toPlainText(), QStringLiteral("(Me)> one\n(Me)> two"));
+    QCOMPARE(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> one\n(Me)> two"));
 }
 
 void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
@@ -191,13 +191,13 @@ void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    TForm1 &copy = *chat.copy;
-    const QString logBefore = copy.Memo2->toPlainText();
+    GameWindow &copy = *chat.copy;
+    const QString logBefore = copy.StatusLogView->toPlainText();
 
-    QTest::keyClick(copy.Memo4, Qt::Key_Return);
+    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
 
-    QCOMPARE(copy.Memo2->toPlainText(), logBefore + QStringLiteral("\nUmmmm, send text too when you chat."));
-    QCOMPARE(copy.Memo3->toPlainText(), QString());
+    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore + QStringLiteral("\nUmmmm, send text too when you chat."));
+    QCOMPARE(copy.ChatLog->toPlainText(), QString());
     QVERIFY(rec.boxes.boxes.empty());
     // Had the empty Enter sent anything, it would arrive ahead of this line.
     typeChat(copy, QStringLiteral("x"));
@@ -210,20 +210,20 @@ void ChatTest::keysOtherThanEnterOnlyType()
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    TForm1 &copy = *chat.copy;
-    const QString logBefore = copy.Memo2->toPlainText();
+    GameWindow &copy = *chat.copy;
+    const QString logBefore = copy.StatusLogView->toPlainText();
 
-    QTest::keyClicks(copy.Memo4, QStringLiteral("abc"));
-    QTest::keyClick(copy.Memo4, Qt::Key_Backspace);
-    QTest::keyClicks(copy.Memo4, QStringLiteral("d e"));
+    QTest::keyClicks(copy.ChatLine, QStringLiteral("abc"));
+    QTest::keyClick(copy.ChatLine, Qt::Key_Backspace);
+    QTest::keyClicks(copy.ChatLine, QStringLiteral("d e"));
 
-    QCOMPARE(copy.Memo4->toPlainText(), QStringLiteral("abd e"));
-    QCOMPARE(copy.Memo3->toPlainText(), QString());
-    QCOMPARE(copy.Memo2->toPlainText(), logBefore);
-    QTest::keyClick(copy.Memo4, Qt::Key_Return);
+    QCOMPARE(copy.ChatLine->toPlainText(), QStringLiteral("abd e"));
+    QCOMPARE(copy.ChatLog->toPlainText(), QString());
+    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore);
+    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
     QVERIFY(chat.peer.waitFor("Chat<NickName> abd e"));
     QCOMPARE(chat.peer.received, QByteArray("Chat<NickName> abd e"));
-    QCOMPARE(copy.Memo4->toPlainText(), QString()); // Enter broke no line
+    QCOMPARE(copy.ChatLine->toPlainText(), QString()); // Enter broke no line
 }
 
 void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
@@ -231,10 +231,10 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
-    const QString logBefore = one.Memo2->toPlainText();
-    const QString pointsBefore = one.Memo5->toPlainText();
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
+    const QString logBefore = one.StatusLogView->toPlainText();
+    const QString pointsBefore = one.PointsLine->toPlainText();
 
     const QStringList said{"how many points do you have?", "go BOMBLESS", "VERy nice", "my Bomb:5 is coming",
                            "say " + wire::kHandshakeAnswer};
@@ -243,13 +243,13 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
     for (const QString &text : said) {
         typeChat(two, text);
         expected << "<NickName> " + text;
-        QTRY_COMPARE_WITH_TIMEOUT(lines(one.Memo3), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(one.ChatLog), expected, 5000);
     }
 
     QCOMPARE(one.State.Player2Points, 0);
-    QCOMPARE(one.Memo5->toPlainText(), pointsBefore);
-    QVERIFY(!one.GroupBox2->isHidden());
-    QCOMPARE(one.Memo2->toPlainText(), logBefore);
+    QCOMPARE(one.PointsLine->toPlainText(), pointsBefore);
+    QVERIFY(!one.BombsGroup->isHidden());
+    QCOMPARE(one.StatusLogView->toPlainText(), logBefore);
     QCOMPARE(one.State.Board[4][7], ' ');
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
@@ -266,13 +266,13 @@ void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
     ScriptedPeer peer; // never answers the version query
     QVERIFY(peer.connectTo(port));
     QVERIFY(peer.waitDisconnected(5000));
-    QVERIFY(copy->Memo2->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
-    QVERIFY(!copy->Memo4->isHidden());
+    QVERIFY(copy->StatusLogView->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
+    QVERIFY(!copy->ChatLine->isHidden());
 
     typeChat(*copy, QStringLiteral("anyone?"));
 
-    QCOMPARE(copy->Memo3->toPlainText(), QStringLiteral("(Me)> anyone?"));
-    QCOMPARE(copy->Memo4->toPlainText(), QString());
+    QCOMPARE(copy->ChatLog->toPlainText(), QStringLiteral("(Me)> anyone?"));
+    QCOMPARE(copy->ChatLine->toPlainText(), QString());
     QVERIFY(rec.boxes.boxes.empty()); // the failed send concerns nobody
 }
 
@@ -290,13 +290,13 @@ void ChatTest::markupInAChatLineIsShownLiterally()
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    TForm1 &copy = *chat.copy;
+    GameWindow &copy = *chat.copy;
 
     typeChat(copy, text);
-    QCOMPARE(copy.Memo3->toPlainText(), QStringLiteral("(Me)> ") + text);
+    QCOMPARE(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> ") + text);
     chat.peer.send("Chat<Eve> " + text.toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(copy.Memo3->toPlainText(), QStringLiteral("(Me)> ") + text + QStringLiteral("\n<Eve> ") + text, 5000);
-    QCOMPARE(richContentIn(copy.Memo3->document()), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> ") + text + QStringLiteral("\n<Eve> ") + text, 5000);
+    QCOMPARE(richContentIn(copy.ChatLog->document()), QString());
 }
 
 QTEST_MAIN(ChatTest)
@@ -308,14 +308,14 @@ void ChatTest::peerTextStaysOnOneLine_data()
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("line");
     const QByteArray forged = "The opponent has left the game.";
-    QTest::newRow("line feed in a chat line") << "Chat<Eve> bye\n" + forged << "Memo3"
+    QTest::newRow("line feed in a chat line") << "Chat<Eve> bye\n" + forged << "ChatLog"
                                               << "<Eve> bye " + QString(forged);
-    QTest::newRow("CR LF in a chat line") << "Chat<Eve> bye\r\n" + forged << "Memo3"
+    QTest::newRow("CR LF in a chat line") << "Chat<Eve> bye\r\n" + forged << "ChatLog"
                                           << "<Eve> bye  " + QString(forged);
-    QTest::newRow("line feed in a nickname") << "Chat<Eve\n" + forged + "> x" << "Memo3"
+    QTest::newRow("line feed in a nickname") << "Chat<Eve\n" + forged + "> x" << "ChatLog"
                                              << "<Eve " + QString(forged) + "> x";
     QTest::newRow("vertical tab, form feed, escape and delete")
-        << QByteArray("Chat<Eve> a\vb\fc\x1b" "d\x7f" "e") << "Memo3" << "<Eve> a b c d e";
+        << QByteArray("Chat<Eve> a\vb\fc\x1b" "d\x7f" "e") << "ChatLog" << "<Eve> a b c d e";
     // A win line with a line feed is no result and reaches no memo (tst_dispatcher).
 }
 
@@ -339,8 +339,8 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded_data()
     QTest::addColumn<QString>("chunk");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("6,000 chat lines of 4 KB") << "Chat<Eve> " + QString("lorem ipsum dolor sit amet ").repeated(152).left(4086) << 6000 << "Memo3";
-    QTest::newRow("60,000 bombless requests") << "BOMBLESS\r" << 60000 << "Memo2";
+    QTest::newRow("6,000 chat lines of 4 KB") << "Chat<Eve> " + QString("lorem ipsum dolor sit amet ").repeated(152).left(4086) << 6000 << "ChatLog";
+    QTest::newRow("60,000 bombless requests") << "BOMBLESS\r" << 60000 << "StatusLogView";
 }
 
 void ChatTest::floodsOfPeerTextKeepMemoryBounded()
@@ -350,8 +350,8 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     QFETCH(QString, memo);
     SeamRecorders rec;
     auto copy = makeCopy();
-    copy->BitBtn15Click(copy->BitBtn15);
-    copy->Memo3->show();
+    copy->CloseOptions(copy->OptionsOkButton);
+    copy->ChatLog->show();
     copy->show();
     QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
     auto *shown = copy->findChild<TMemo *>(memo);
@@ -361,7 +361,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     for (int i = 0; i < count; ++i) {
         // Each a chunk of its own, as the peer's notifications hand them over;
         // the number marks the newest.
-        copy->DispatchChunk(i + 1 == count && memo == "Memo3" ? chunk + "last" : chunk);
+        copy->DispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }
@@ -379,7 +379,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     QVERIFY(shown->blockCount() <= TMemo::kMaxLines);
     QVERIFY(shown->document()->characterCount() <= TMemo::kMaxCharacters + chunk.size());
     QVERIFY(shown->blockCount() < count);
-    if (memo == "Memo3")
+    if (memo == "ChatLog")
         QVERIFY(lastLine(shown).endsWith("last"));
     else
         QCOMPARE(lastLine(shown), QStringLiteral("Bombless game asked for, acknowledged."));
@@ -399,39 +399,39 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    TForm1 &copy = *chat.copy;
-    copy.Edit3->setText(nickname);
+    GameWindow &copy = *chat.copy;
+    copy.NicknameField->setText(nickname);
     // An ordinary network path carries about 1,448 bytes in one segment.
     const int room = 1200 - int(QByteArray("Chat<> ").size()) - int(nickname.size());
     const QString full = QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.");
-    const auto toldFull = [&] { return int(lines(copy.Memo2).count(full.arg(room))); };
+    const auto toldFull = [&] { return int(lines(copy.StatusLogView).count(full.arg(room))); };
 
     // A paste that is too long keeps only what fits; typing at the limit adds nothing.
-    copy.Memo4->setFocus();
-    copy.Memo4->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
-    QCOMPARE(copy.Memo4->text().size(), room);
-    QVERIFY(copy.Memo4->text().endsWith("abcd"));
+    copy.ChatLine->setFocus();
+    copy.ChatLine->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
+    QCOMPARE(copy.ChatLine->text().size(), room);
+    QVERIFY(copy.ChatLine->text().endsWith("abcd"));
     QCOMPARE(toldFull(), 1);
-    QTest::keyClick(copy.Memo4, Qt::Key_Z);
-    QTest::keyClick(copy.Memo4, Qt::Key_Z);
-    QCOMPARE(copy.Memo4->text().size(), room);
-    QVERIFY(!copy.Memo4->text().contains('z'));
+    QTest::keyClick(copy.ChatLine, Qt::Key_Z);
+    QTest::keyClick(copy.ChatLine, Qt::Key_Z);
+    QCOMPARE(copy.ChatLine->text().size(), room);
+    QVERIFY(!copy.ChatLine->text().contains('z'));
     QCOMPARE(toldFull(), 1); // once per reach, not per key
 
-    QTest::keyClick(copy.Memo4, Qt::Key_Return);
+    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
     QVERIFY(chat.peer.waitForCount(1200));
     QCOMPARE(chat.peer.received.size(), 1200);
     QVERIFY(chat.peer.received.startsWith("Chat<" + nickname.toLatin1() + "> aaa"));
 
     // Reaching the room again is told again.
-    copy.Memo4->insertPlainText(QString(room - 1, 'q'));
+    copy.ChatLine->insertPlainText(QString(room - 1, 'q'));
     QCOMPARE(toldFull(), 1);
-    QTest::keyClick(copy.Memo4, Qt::Key_Q);
+    QTest::keyClick(copy.ChatLine, Qt::Key_Q);
     QCOMPARE(toldFull(), 2);
 
     // A longer nickname leaves less room, and the text already typed gives way.
-    copy.Edit3->setText(nickname + QStringLiteral("XYZ"));
-    QCOMPARE(copy.Memo4->text().size(), room - 3);
+    copy.NicknameField->setText(nickname + QStringLiteral("XYZ"));
+    QCOMPARE(copy.ChatLine->text().size(), room - 3);
 }
 
 void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
@@ -439,14 +439,14 @@ void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
-    one.Edit3->setText(QStringLiteral("Ann"));
-    one.Memo4->insertPlainText(QString(9000, 'w'));
-    const QString text = one.Memo4->text();
-    QTest::keyClick(one.Memo4, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.Memo3), QStringLiteral("<Ann> ") + text, 5000);
-    QCOMPARE(lines(two.Memo3).size(), 1);
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
+    one.NicknameField->setText(QStringLiteral("Ann"));
+    one.ChatLine->insertPlainText(QString(9000, 'w'));
+    const QString text = one.ChatLine->text();
+    QTest::keyClick(one.ChatLine, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog), QStringLiteral("<Ann> ") + text, 5000);
+    QCOMPARE(lines(two.ChatLog).size(), 1);
     QVERIFY(rec.boxes.boxes.empty());
     QVERIFY(rec.conversions.messages.isEmpty());
 }

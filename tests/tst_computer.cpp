@@ -92,7 +92,7 @@ QString botDirectory()
     return QFileInfo(kBot).absolutePath();
 }
 
-int cellsOf(const TForm1 &form, char player)
+int cellsOf(const GameWindow &form, char player)
 {
     int n = 0;
     for (int c = 1; c <= 8; ++c)
@@ -102,7 +102,7 @@ int cellsOf(const TForm1 &form, char player)
 }
 
 // Opens the dialog with the window's own button and plays as chosen there.
-bool chooseGame(TForm1 &form, const QString &levelName, bool computerFirst)
+bool chooseGame(GameWindow &form, const QString &levelName, bool computerFirst)
 {
     auto *button = form.findChild<QPushButton *>("ComputerButton");
     if (!button || !press(button))
@@ -184,7 +184,7 @@ void ComputerTest::aListeningComputerSaysItsFreePortAndIsGoneWhenStopped()
     computer.listen(kBot, 2);
     QVERIFY(listening.wait(15000));
     const quint16 port = listening.first().first().value<quint16>();
-    QVERIFY(port != 0 && port != 7531);
+    QVERIFY(port != 0);
     // It really listens there, and speaks first as a listener does.
     QTcpSocket peer;
     peer.connectToHost(QHostAddress::LocalHost, port);
@@ -244,8 +244,8 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
 
     // This copy listens, on a free port, as player 1; the computer joins and moves.
     QCOMPARE(form->State.ServerMode, QStringLiteral("Y"));
-    QCOMPARE(form->Label3->text(), QStringLiteral("You are player number: 1"));
-    QVERIFY(listeningPort(*form) != 0 && listeningPort(*form) != 7531);
+    QCOMPARE(form->PlayerNumberLabel->text(), QStringLiteral("You are player number: 1"));
+    QVERIFY(listeningPort(*form) != 0);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
     QCOMPARE(columnButtons(*form), QStringLiteral("shown"));
     auto *computer = form->findChild<ComputerOpponent *>();
@@ -256,7 +256,7 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*form)));
 
     // A reply, and the computer's answer to it.
-    QVERIFY(press(form->BitBtn8));
+    QVERIFY(press(form->ColumnButton4));
     QCOMPARE(cellsOf(*form, '1'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 2; }, 20000));
 
@@ -283,14 +283,14 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     auto form = makeCopy();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    // The game's port, as the command line would set it, stands for 7531.
+    // The game's port, as the command line would set it, is held by another program.
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::Any, 0));
     const quint16 gamePort = holder.serverPort();
     form->GamePort = QString::number(gamePort);
     if (listeningAlready) {
         holder.close();
-        form->CheckBox1->setChecked(true);
+        form->ServerModeBox->setChecked(true);
         QCOMPARE(listeningPort(*form), gamePort);
     }
     QVERIFY(chooseGame(*form, "Beginner", true));
@@ -298,7 +298,7 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QVERIFY(listeningPort(*form) != gamePort);
     QCOMPARE(form->GamePort, QString::number(gamePort));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
-    QVERIFY(!lines(form->Memo2).join('\n').contains("Could not listen"));
+    QVERIFY(!lines(form->StatusLogView).join('\n').contains("Could not listen"));
 }
 
 void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
@@ -308,17 +308,18 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     auto form = makeCopy();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QString gamePort = form->GamePort;
     QVERIFY(chooseGame(*form, "Medium", false));
 
-    QVERIFY(waitUntil([&] { return lines(form->Memo2).contains("Online with host."); }, 15000));
+    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).contains("Online with host."); }, 15000));
     QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
-    QCOMPARE(form->GamePort, QStringLiteral("7531")); // the game's own port is left as it was
+    QCOMPARE(form->GamePort, gamePort); // the game's own port is left as it was
     auto *computer = form->findChild<ComputerOpponent *>();
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
     QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
     QVERIFY(waitUntil([&] { return form->State.PeerVerified == 'Y' || columnButtons(*form) == "shown"; }, 15000));
-    QVERIFY(press(form->BitBtn8));
+    QVERIFY(press(form->ColumnButton4));
     QCOMPARE(cellsOf(*form, '2'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '1') == 1; }, 20000));
     const qint64 pid = computer->processId();
@@ -337,7 +338,7 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     auto *computer = form->findChild<ComputerOpponent *>();
 
     QVERIFY(chooseGame(*form, "Easy", false));
-    QVERIFY(waitUntil([&] { return lines(form->Memo2).contains("Online with host."); }, 15000));
+    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).contains("Online with host."); }, 15000));
     const qint64 first = computer->processId();
 
     // Mid-game, the other way round: the first computer goes, without a box
@@ -351,7 +352,7 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     // And back again: the listening copy returns to connecting.
     QVERIFY(chooseGame(*form, "Beginner", false));
     QVERIFY(processGone(second));
-    QVERIFY(waitUntil([&] { return lines(form->Memo2).count("Online with host.") == 2; }, 15000));
+    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).count("Online with host.") == 2; }, 15000));
     QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
@@ -364,12 +365,12 @@ void ComputerTest::choosingTheComputerClosesTheOptionsPanelAsOkDoes()
     auto form = makeCopy();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->Edit3->setText("Ada");
-    QVERIFY(shown(*form, form->Panel1));
+    form->NicknameField->setText("Ada");
+    QVERIFY(shown(*form, form->OptionsPanel));
     QVERIFY(chooseGame(*form, "Beginner", false));
-    QVERIFY(!shown(*form, form->Panel1));
-    QVERIFY(!form->Timer2->isActive());
-    QCOMPARE(form->Edit3->text(), QStringLiteral("Ada"));
+    QVERIFY(!shown(*form, form->OptionsPanel));
+    QVERIFY(!form->LogoBlinkTimer->isActive());
+    QCOMPARE(form->NicknameField->text(), QStringLiteral("Ada"));
 }
 
 void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
@@ -387,10 +388,10 @@ void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
     QVERIFY(listening.wait(15000));
     QCoreApplication::processEvents();
     // Ready, but the player has not pressed OK yet.
-    QVERIFY(!lines(form->Memo2).join('\n').contains("Attempting to connect"));
+    QVERIFY(!lines(form->StatusLogView).join('\n').contains("Attempting to connect"));
     QCOMPARE(form->State.Link, SessionLink::None);
-    QVERIFY(press(form->BitBtn15));
-    QVERIFY(waitUntil([&] { return lines(form->Memo2).contains("Online with host."); }, 15000));
+    QVERIFY(press(form->OptionsOkButton));
+    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).contains("Online with host."); }, 15000));
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "3"}));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));

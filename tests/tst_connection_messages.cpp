@@ -22,7 +22,7 @@ const QByteArray kHonestFirstMove = "4:8,2[redraw|Show\r";
 const QString kHackerLine = QStringLiteral("The player who we connected to was found to be a hacker, discarded.");
 
 // A peer that joins a listening copy and gives the handshake answer.
-bool joinVerified(TForm1 &listener, ScriptedPeer &peer, quint16 port)
+bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 {
     return peer.connectTo(port) && peer.waitFor("VER\r") && (peer.send(kAnswer), true)
            && waitUntil([&] {
@@ -33,10 +33,10 @@ bool joinVerified(TForm1 &listener, ScriptedPeer &peer, quint16 port)
 // Counts the copy's data notifications, so that a test knows a piece was
 // received before it sends the next.
 struct NotificationCount {
-    explicit NotificationCount(TForm1 &f)
+    explicit NotificationCount(GameWindow &f)
     {
-        const TSockets::TDataAvailable handler = f.Sockets1->OnDataAvailable;
-        f.Sockets1->OnDataAvailable = [this, handler](QObject *sender, int socket) {
+        const TSockets::TDataAvailable handler = f.Network->OnDataAvailable;
+        f.Network->OnDataAvailable = [this, handler](QObject *sender, int socket) {
             ++count;
             handler(sender, socket);
         };
@@ -109,7 +109,7 @@ void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer(
     next.send(kHonestFirstMove);
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
     QVERIFY(!next.received.contains("Hackers not welcome."));
-    QVERIFY(!lines(copy->Memo2).contains(kHackerLine));
+    QVERIFY(!lines(copy->StatusLogView).contains(kHackerLine));
     QVERIFY(next.connected());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -128,14 +128,14 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     s.peer.send("QUIT\r");
     for (const QByteArray &message : after)
         s.peer.send(message);
     QVERIFY(s.peer.waitDisconnected());
-    QVERIFY(lines(f.Memo2).contains(QStringLiteral("The opponent has left the game.")));
+    QVERIFY(lines(f.StatusLogView).contains(QStringLiteral("The opponent has left the game.")));
     QCOMPARE(f.State.Link, SessionLink::None);
-    QCOMPARE(f.Sockets1->ConnectedSocket(), -1);
+    QCOMPARE(f.Network->ConnectedSocket(), -1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
     QCOMPARE(f.State.Player2Points, 0);
@@ -164,7 +164,7 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     NotificationCount notifications(f);
     for (const QByteArray &piece : pieces) {
         const int before = notifications.count;
@@ -177,7 +177,7 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
     QVERIFY(!s.peer.received.contains("Hackers not welcome."));
     QVERIFY(s.peer.connected());
     if (pieces.last().contains("Chat"))
-        QCOMPARE(lines(f.Memo3), QStringList{QStringLiteral("<b> hi")});
+        QCOMPARE(lines(f.ChatLog), QStringList{QStringLiteral("<b> hi")});
 }
 
 void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond()
@@ -185,7 +185,7 @@ void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond(
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     QElapsedTimer sent;
     sent.start();
     s.peer.send("xy"); // read as a move line, whose last character is taken for the CR
@@ -199,11 +199,11 @@ void ConnectionMessagesTest::chatIsNeverHeld()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     NotificationCount notifications(f);
     s.peer.send("Chat<b> well played");
     QTRY_COMPARE_WITH_TIMEOUT(notifications.count, 1, 5000);
-    QCOMPARE(lines(f.Memo3), QStringList{QStringLiteral("<b> well played")});
+    QCOMPARE(lines(f.ChatLog), QStringList{QStringLiteral("<b> well played")});
 }
 
 // A piece the first peer left unfinished is not the start of the next

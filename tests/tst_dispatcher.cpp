@@ -80,15 +80,15 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     // The parting line may be lost to the immediate close.
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
              silent.received.constData());
-    QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Incoming player discarded: hacking")), 1);
+    QCOMPARE(occurrences(s.copy->StatusLogView, QStringLiteral("Incoming player discarded: hacking")), 1);
     QCOMPARE(s.copy->State.PeerCount, 0);
-    QVERIFY(!s.copy->Timer1->isActive());
-    QVERIFY(s.copy->Memo3->isVisibleTo(s.copy.get()));
+    QVERIFY(!s.copy->HandshakeTimer->isActive());
+    QVERIFY(s.copy->ChatLog->isVisibleTo(s.copy.get()));
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 3);
+    QCOMPARE(occurrences(s.copy->StatusLogView, QStringLiteral("Session Accepted, online.")), 3);
     QCOMPARE(s.copy->State.PeerCount, 1);
 }
 
@@ -101,7 +101,7 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
 
     ScriptedPeer second;
     QVERIFY(second.connectTo(s.port)); // turned away: accepted and closed at once
-    QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->Memo2, discarded), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->StatusLogView, discarded), 1, 5000);
     second.send(kMoveLine48);
     ScriptedPeer third;
     QVERIFY(third.connectTo(s.port));
@@ -111,8 +111,8 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     // A round trip with the playing peer: by now anything else would have shown.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(occurrences(s.copy->Memo2, discarded), 2);
-    QCOMPARE(occurrences(s.copy->Memo2, QStringLiteral("Session Accepted, online.")), 1);
+    QCOMPARE(occurrences(s.copy->StatusLogView, discarded), 2);
+    QCOMPARE(occurrences(s.copy->StatusLogView, QStringLiteral("Session Accepted, online.")), 1);
     QVERIFY(second.received.isEmpty());
     QVERIFY(third.received.isEmpty());
     QCOMPARE(s.copy->State.PeerCount, 1);
@@ -150,7 +150,7 @@ void DispatcherTest::theVersionQueryIsAnsweredByteForByte()
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     if (bombless)
-        s.copy->CheckBox3->click(); // read when the message comes, not before
+        s.copy->BomblessBox->click(); // read when the message comes, not before
     s.peer.received.clear();
     QVERIFY(s.deliver(chunk));
     QVERIFY(s.peer.waitForCount(int(reply.size())));
@@ -192,9 +192,9 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
         QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
     }
     // A bomb spent in this game: the session's end gives the next one fresh bombs.
-    QTest::mousePress(s.copy->Shape67, Qt::LeftButton);
-    s.copy->BitBtn13->click();
-    const QStringList logBefore = lines(s.copy->Memo2);
+    QTest::mousePress(s.copy->BombDisc1, Qt::LeftButton);
+    s.copy->BombOkButton->click();
+    const QStringList logBefore = lines(s.copy->StatusLogView);
     const int movesBefore = s.copy->State.MoveCount;
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
@@ -202,18 +202,18 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     // The refusal line may be lost to the abortive close.
     QVERIFY2(s.peer.received.isEmpty() || s.peer.received == "Hackers not welcome.\r", s.peer.received.constData());
 
-    TForm1 &f = *s.copy;
-    QCOMPARE(lines(f.Memo2),
+    GameWindow &f = *s.copy;
+    QCOMPARE(lines(f.StatusLogView),
              logBefore + sessionEndLines(f, "The player who we connected to was found to be a hacker, discarded."));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(!f.Shape67->isHidden() && !f.Shape68->isHidden() && !f.Shape69->isHidden());
-    QCOMPARE(f.Label4->text(), QStringLiteral("Bombs left: 3"));
+    QVERIFY(!f.BombDisc1->isHidden() && !f.BombDisc2->isHidden() && !f.BombDisc3->isHidden());
+    QCOMPARE(f.BombsLabel->text(), QStringLiteral("Bombs left: 3"));
     QCOMPARE(f.State.PeerCount, peerCount);
     QCOMPARE(f.State.MoveRejected, QStringLiteral("N"));
     QCOMPARE(f.State.MoveCount, movesBefore + 1);
     QCOMPARE(columnButtons(f), buttons);
-    QVERIFY(!f.BitBtn3->isVisibleTo(&f));
+    QVERIFY(!f.PlayAgainButton->isVisibleTo(&f));
     QCOMPARE(f.State.GamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -224,19 +224,19 @@ void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
     Seat s;
     QVERIFY(s.asPlayer(1));
     QVERIFY(s.deliver(kMoveLine48));
-    QTest::mousePress(s.copy->Shape67, Qt::LeftButton);
-    s.copy->BitBtn13->click();
-    TForm1 &f = *s.copy;
-    const QStringList logBefore = lines(f.Memo2);
+    QTest::mousePress(s.copy->BombDisc1, Qt::LeftButton);
+    s.copy->BombOkButton->click();
+    GameWindow &f = *s.copy;
+    const QStringList logBefore = lines(f.StatusLogView);
 
-    f.Button1Click(f.Button1);
+    f.ResetBoard(f.BoardResetButton);
 
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(f.Shape67->isHidden());
-    QVERIFY(!f.Shape68->isHidden() && !f.Shape69->isHidden());
-    QCOMPARE(f.Label4->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(lines(f.Memo2), logBefore);
+    QVERIFY(f.BombDisc1->isHidden());
+    QVERIFY(!f.BombDisc2->isHidden() && !f.BombDisc3->isHidden());
+    QCOMPARE(f.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(lines(f.StatusLogView), logBefore);
 }
 
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
@@ -330,14 +330,14 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     QVERIFY(s.deliver(kMoveLine48));
-    QTest::mouseClick(f.BitBtn9, Qt::LeftButton); // column 5
+    QTest::mouseClick(f.ColumnButton5, Qt::LeftButton); // column 5
     QVERIFY(s.peer.waitFor("5:8,1[redraw|Show\r"));
     s.peer.received.clear();
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
-    const QStringList logBefore = lines(f.Memo2);
-    const QString chatBefore = f.Memo3->text();
+    const QStringList logBefore = lines(f.StatusLogView);
+    const QString chatBefore = f.ChatLog->text();
 
     QVERIFY(s.deliver(chunk));
     QCOMPARE(boardRows(f), board);
@@ -346,9 +346,9 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QCOMPARE(f.State.MoveCount, moveCount);
     QCOMPARE(rec.conversions.messages, conversions);
     QCOMPARE(rec.boxes.shown(), boxes);
-    QCOMPARE(lines(f.Memo2).mid(logBefore.size()), logged);
-    QCOMPARE(f.Memo5->text(), pointsLine);
-    QCOMPARE(f.Memo3->text(), chatBefore);
+    QCOMPARE(lines(f.StatusLogView).mid(logBefore.size()), logged);
+    QCOMPARE(f.PointsLine->text(), pointsLine);
+    QCOMPARE(f.ChatLog->text(), chatBefore);
     QCOMPARE(f.State.PeerCount, 1);
     QCOMPARE(f.State.GamesPlayed, 0);
     // "VER" as a closing round trip: anything sent before it is in front of the answer.
@@ -391,7 +391,7 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     s.copy->SetTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
     QVERIFY(s.deliver(chunk));
-    QCOMPARE(s.copy->Memo5->text(), pointsLine);
+    QCOMPARE(s.copy->PointsLine->text(), pointsLine);
 }
 
 void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames_data()
@@ -413,10 +413,10 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(player));
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     if (unlimitedBombs)
         f.State.UnlimitedBombs = QStringLiteral("Y");
-    const QString labelBefore = f.Label4->text();
+    const QString labelBefore = f.BombsLabel->text();
 
     const QByteArray chunk = "Win:Player " + QByteArray::number(player) + " has won!\r";
     QVERIFY(s.deliver(chunk));
@@ -425,12 +425,12 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     QCOMPARE(f.State.Player2Wins, player == 2 ? 1 : 0);
     QCOMPARE(f.State.Player1Points, player == 1 ? 10000 : 0);
     QCOMPARE(f.State.Player2Points, player == 2 ? 10000 : 0);
-    QCOMPARE(lines(f.Memo2).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
+    QCOMPARE(lines(f.StatusLogView).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
     QCOMPARE(f.State.Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
-    QVERIFY(f.BitBtn3->isVisibleTo(&f));
+    QVERIFY(f.PlayAgainButton->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden")); // the game is over
     QCOMPARE(f.State.Phase, TurnPhase::GameOver);
-    QCOMPARE(f.Label4->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
+    QCOMPARE(f.BombsLabel->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
     QCOMPARE(f.State.BombChoice, unlimitedBombs ? 0 : 3);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -463,20 +463,20 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(player));
-    TForm1 &f = *s.copy;
-    const QString pointsBefore = f.Memo5->text();
-    const QStringList logBefore = lines(f.Memo2);
+    GameWindow &f = *s.copy;
+    const QString pointsBefore = f.PointsLine->text();
+    const QStringList logBefore = lines(f.StatusLogView);
     const QString buttonsBefore = columnButtons(f);
 
     QVERIFY(s.deliver(chunk));
     QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
-    QCOMPARE(lines(f.Memo2), logBefore);
-    QCOMPARE(f.Memo5->text(), pointsBefore);
+    QCOMPARE(lines(f.StatusLogView), logBefore);
+    QCOMPARE(f.PointsLine->text(), pointsBefore);
     QCOMPARE(f.State.Player1Points, 0);
     QCOMPARE(f.State.Player2Points, 0);
     QCOMPARE(f.State.GamesPlayed, 0);
     QCOMPARE(f.State.Player1Wins + f.State.Player2Wins, 0);
-    QVERIFY(!f.BitBtn3->isVisibleTo(&f));
+    QVERIFY(!f.PlayAgainButton->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
     QCOMPARE(f.State.Phase, f.State.openingPhase());
 
@@ -493,8 +493,8 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     QVERIFY(s.asListener());
     QVERIFY(s.deliver(kMoveLine48));
     QVERIFY(s.deliver("QUIT\r"));
-    TForm1 &f = *s.copy;
-    QCOMPARE(lines(f.Memo2).mid(lines(f.Memo2).size() - 2), sessionEndLines(f, "The opponent has left the game."));
+    GameWindow &f = *s.copy;
+    QCOMPARE(lines(f.StatusLogView).mid(lines(f.StatusLogView).size() - 2), sessionEndLines(f, "The opponent has left the game."));
     QCOMPARE(f.State.PeerCount, 0);
     QCOMPARE(f.State.PeerQuit, QStringLiteral("N"));
     QCOMPARE(f.State.LastGameMoves, 1);
@@ -511,16 +511,16 @@ void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     QVERIFY(s.deliver("Chat<b>x</b>"));
     QVERIFY(s.deliver("Chat<<i>nick</i>> <h1>big</h1> &amp;"));
     QVERIFY(s.deliver("Win:<b>Player</b> 2 &lt;3\r"));
 
-    QCOMPARE(lines(f.Memo3), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
+    QCOMPARE(lines(f.ChatLog), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
     // A win line of the peer's own words is no result and never reaches the log.
-    QVERIFY(!f.Memo2->toPlainText().contains(QLatin1String("Player</b>")));
-    QCOMPARE(richContentIn(f.Memo3->document()), QString());
-    QCOMPARE(richContentIn(f.Memo2->document()), QString());
+    QVERIFY(!f.StatusLogView->toPlainText().contains(QLatin1String("Player</b>")));
+    QCOMPARE(richContentIn(f.ChatLog->document()), QString());
+    QCOMPARE(richContentIn(f.StatusLogView->document()), QString());
 }
 
 QTEST_MAIN(DispatcherTest)

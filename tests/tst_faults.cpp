@@ -26,7 +26,7 @@ const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
 
 // A new peer connects to the listening copy, passes its check and gets its
 // first move onto the board: the copy still plays.
-bool aNewPeerPlays(TForm1 &copy, int column)
+bool aNewPeerPlays(GameWindow &copy, int column)
 {
     ScriptedPeer peer;
     if (!peer.connectTo(listeningPort(copy)) || !peer.waitFor("VER\r"))
@@ -62,31 +62,31 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
         QVERIFY(peer.waitConnected());
         peer.send("VER\r");
         QVERIFY(peer.waitFor(kAnswer));
-        copy->BitBtn5->click();
+        copy->ColumnButton1->click();
         QVERIFY(peer.waitFor("1:8,2[redraw|Show\r"));
         peer.send("Chat<Bo> one more?");
-        QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo3).contains(QStringLiteral("<Bo> one more?")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lines(copy->ChatLog).contains(QStringLiteral("<Bo> one more?")), 5000);
         peer.abort();
         QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                                   QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     }
     // The game is over with the session; what was said and logged stays.
     QCOMPARE(copy->State.cell(1, 8), ' ');
-    QVERIFY(lines(copy->Memo3).contains(QStringLiteral("<Bo> one more?")));
-    QVERIFY(lines(copy->Memo2).contains(QStringLiteral("Its your move.")));
-    QCOMPARE(copy->Sockets1->ConnectedSocket(), -1);
-    QVERIFY(shown(*copy, copy->BitBtn2));
+    QVERIFY(lines(copy->ChatLog).contains(QStringLiteral("<Bo> one more?")));
+    QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Its your move.")));
+    QCOMPARE(copy->Network->ConnectedSocket(), -1);
+    QVERIFY(shown(*copy, copy->ConnectButton));
 
     ScriptedPeer next;
     QVERIFY(next.listen(0));
     copy->GamePort = QString::number(next.port());
-    copy->BitBtn2->click();
+    copy->ConnectButton->click();
     QVERIFY(next.waitConnected());
     next.send("VER\r");
     QVERIFY(next.waitFor(kAnswer));
     QCOMPARE(copy->State.LastGameMoves, 1); // the unfinished game
     QCOMPARE(copy->State.MoveCount, 0);
-    copy->BitBtn7->click(); // player 2 moves first in the new game
+    copy->ColumnButton3->click(); // player 2 moves first in the new game
     QVERIFY(next.waitFor("3:8,2[redraw|Show\r"));
     next.send("2:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
@@ -101,23 +101,23 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
     const QString port = QString::number(squatter->serverPort());
     auto copy = makeCopy();
     copy->GamePort = port;
-    copy->CheckBox1->setChecked(true);
-    QCOMPARE(lines(copy->Memo2),
+    copy->ServerModeBox->setChecked(true);
+    QCOMPARE(lines(copy->StatusLogView),
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
-    QVERIFY(!copy->CheckBox1->isChecked());
+    QVERIFY(!copy->ServerModeBox->isChecked());
     QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
-    QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 2"));
-    QVERIFY(shown(*copy, copy->BitBtn2) && shown(*copy, copy->Edit1));
+    QCOMPARE(copy->PlayerNumberLabel->text(), QStringLiteral("You are player number: 2"));
+    QVERIFY(shown(*copy, copy->ConnectButton) && shown(*copy, copy->HostField));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());
 
     // Once the port is free, ticking the box listens for real.
     squatter.reset();
-    copy->CheckBox1->setChecked(true);
+    copy->ServerModeBox->setChecked(true);
     QCOMPARE(listeningPort(*copy), quint16(port.toUInt()));
     QVERIFY(aNewPeerPlays(*copy, 5));
-    QCOMPARE(lines(copy->Memo2).size(), 3);
-    QCOMPARE(lines(copy->Memo2).at(1), QStringLiteral("Waiting for a player on port ") + port);
+    QCOMPARE(lines(copy->StatusLogView).size(), 3);
+    QCOMPARE(lines(copy->StatusLogView).at(1), QStringLiteral("Waiting for a player on port ") + port);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -140,7 +140,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (cycle % 3 == 0) {
-            copy->Timer1Timer(copy->Timer1); // the deadline, without its 3 seconds
+            copy->HandshakeTimedOut(copy->HandshakeTimer); // the deadline, without its 3 seconds
             QVERIFY(peer.waitClosed());
             ++silent;
         } else {
@@ -163,16 +163,16 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
     {
         RawPeer last(port);
         QVERIFY(last.waitFor("VER\r"));
-        copy->Timer1Timer(copy->Timer1);
+        copy->HandshakeTimedOut(copy->HandshakeTimer);
         QVERIFY(last.waitClosed());
         ++silent;
     }
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
     QVERIFY(quitters > 60);
-    QCOMPARE(lines(copy->Memo2).count(QStringLiteral("Incoming player discarded: hacking")), silent);
-    QCOMPARE(lines(copy->Memo2).count(
+    QCOMPARE(lines(copy->StatusLogView).count(QStringLiteral("Incoming player discarded: hacking")), silent);
+    QCOMPARE(lines(copy->StatusLogView).count(
                  QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), hackers);
-    QCOMPARE(lines(copy->Memo2).count(QStringLiteral("The opponent has left the game.")), quitters);
+    QCOMPARE(lines(copy->StatusLogView).count(QStringLiteral("The opponent has left the game.")), quitters);
 
     // The next peer plays.
     QVERIFY(aNewPeerPlays(*copy, 4));
@@ -198,18 +198,18 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
         QTRY_COMPARE_WITH_TIMEOUT(copy->State.MoveCount, i + 1, 5000);
     }
     QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
-    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo2).contains(
+    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->StatusLogView).contains(
                                  QStringLiteral("Unreadable messages from the opponent ignored: %1")
                                      .arg(trickle.size() - 1)),
                              5000);
     QCOMPARE(QByteArray(&copy->State.Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
-    QVERIFY(shown(*copy, copy->BitBtn5));
+    QVERIFY(shown(*copy, copy->ColumnButton1));
 
     // Whole messages still work, a move after this copy's own.
     peer.send("VER\r");
     QVERIFY(peer.waitFor(kAnswer));
-    copy->BitBtn7->click();
+    copy->ColumnButton3->click();
     QVERIFY(peer.waitFor("3:8,2[redraw|Show\r"));
     peer.send("4:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '1', 5000);
@@ -227,13 +227,13 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     connectTo(*copy, peer.port());
     QVERIFY(peer.waitConnected());
     peer.socket()->setReadBufferSize(1); // Qt stops reading from the kernel
-    const int socket = copy->Sockets1->ConnectedSocket();
+    const int socket = copy->Network->ConnectedSocket();
     const int small = 4096;
     ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
 
     QList<int> errors;
-    const auto handler = copy->Sockets1->OnErrorOccurred;
-    copy->Sockets1->OnErrorOccurred = [&](QObject *sender, int s, int error, const QString &msg) {
+    const auto handler = copy->Network->OnErrorOccurred;
+    copy->Network->OnErrorOccurred = [&](QObject *sender, int s, int error, const QString &msg) {
         errors << error;
         handler(sender, s, error, msg);
     };
@@ -242,17 +242,17 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     int sent = 0;
     while (errors.isEmpty() && sent < 20000) {
         line = QString::number(sent).rightJustified(1000, QLatin1Char('x'));
-        copy->Memo4->setText(line);
-        QTest::keyClick(copy->Memo4, Qt::Key_Return);
-        wire += wire::chatLine(copy->Edit3->text(), line).toLatin1();
+        copy->ChatLine->setText(line);
+        QTest::keyClick(copy->ChatLine, Qt::Key_Return);
+        wire += wire::chatLine(copy->NicknameField->text(), line).toLatin1();
         ++sent;
     }
-    copy->Sockets1->OnErrorOccurred = handler; // errors goes before the copy does
+    copy->Network->OnErrorOccurred = handler; // errors goes before the copy does
     // Nothing is dropped quietly: the queue fills up and the connection ends.
     QCOMPARE(errors, QList<int>({sockets::WSAENOBUFS}));
-    QCOMPARE(copy->Sockets1->ConnectedSocket(), -1);
+    QCOMPARE(copy->Network->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
-    QVERIFY(lines(copy->Memo3).last().endsWith(line)); // the copy's own lines are shown to the last
+    QVERIFY(lines(copy->ChatLog).last().endsWith(line)); // the copy's own lines are shown to the last
 
     // The peer catches up: the lines in order, none missing or merged, then a reset.
     peer.socket()->setReadBufferSize(0);

@@ -162,7 +162,7 @@ QByteArray garbage(int size, int crEvery)
 }
 
 // A peer that joins a listening copy and gives the handshake answer.
-bool joinVerified(TForm1 &listener, ScriptedPeer &peer, quint16 port)
+bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 {
     if (!peer.connectTo(port) || !peer.waitFor("VER\r"))
         return false;
@@ -172,7 +172,7 @@ bool joinVerified(TForm1 &listener, ScriptedPeer &peer, quint16 port)
 }
 
 // Sends one unreadable move and waits until the copy has read it.
-bool sendUnreadable(TForm1 &copy, ScriptedPeer &peer)
+bool sendUnreadable(GameWindow &copy, ScriptedPeer &peer)
 {
     copy.State.Received.clear();
     peer.send("x\r");
@@ -284,10 +284,10 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     SoundRecorder sounds;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(reactionMs);
     const int movesBefore = f.State.MoveCount;
-    const int logBefore = int(lines(f.Memo2).size());
+    const int logBefore = int(lines(f.StatusLogView).size());
 
     const MemoryPeak memory;
     Flood flood(s.peer, chunk, intervalMs, durationMs);
@@ -297,7 +297,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     // The flood has stopped: a click is answered at once, whatever is still in the connection.
     QElapsedTimer sinceStop;
     sinceStop.start();
-    QMetaObject::invokeMethod(f.CheckBox2, &QAbstractButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(f.SoundBox, &QAbstractButton::click, Qt::QueuedConnection);
     QVERIFY(waitUntil([&] { return f.State.SoundOn == QLatin1String("N"); }, 5000));
     const qint64 answeredMs = sinceStop.elapsed();
     QVERIFY2(answeredMs < 500, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
@@ -307,7 +307,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QStringList countLines;
     QVERIFY(waitUntil(
         [&] {
-            countLines = lines(f.Memo2).mid(logBefore).filter(counted);
+            countLines = lines(f.StatusLogView).mid(logBefore).filter(counted);
             return !countLines.isEmpty();
         },
         seams::PeerBoxGate::kQuietMs + reactionMs + 20000));
@@ -337,19 +337,19 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asConnector());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     QVERIFY(s.deliver("x\r"));
     QVERIFY(s.deliver("y\r")); // within the same flood: counted
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
     const QString oneIgnored = QStringLiteral("Unreadable messages from the opponent ignored: 1");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.StatusLogView).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
 
     // The reason a dropped copy is given still shows.
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
     QCOMPARE(f.PeerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
-    QCOMPARE(lines(f.Memo2).count(oneIgnored), 1);
+    QCOMPARE(lines(f.StatusLogView).count(oneIgnored), 1);
 }
 
 void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
@@ -357,17 +357,17 @@ void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
     SoundRecorder sounds;
     Seat s;
     QVERIFY(s.asConnector());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(1500);
     // The peer resets while the player still reads the box its move caused.
     QTimer::singleShot(300, [&] { s.peer.abort(); });
     s.peer.send("x\r");
     QTRY_COMPARE_WITH_TIMEOUT(player.pressed, 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(QStringLiteral("Connection reset by peer.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.StatusLogView).contains(QStringLiteral("Connection reset by peer.")), 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
-    QCOMPARE(f.Sockets1->ConnectedSocket(), -1);
-    QVERIFY(shown(f, f.BitBtn2)); // the session is over; Connect is back
+    QCOMPARE(f.Network->ConnectedSocket(), -1);
+    QVERIFY(shown(f, f.ConnectButton)); // the session is over; Connect is back
 }
 
 void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxed()
@@ -375,7 +375,7 @@ void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxe
     SoundRecorder sounds;
     Seat s;
     QVERIFY(s.asListener());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(200);
     ScriptedPeer next;
     bool nextSent = false;
@@ -387,7 +387,7 @@ void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxe
     QTRY_VERIFY_WITH_TIMEOUT(nextSent && player.open == 0, 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(f.Memo2).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
+    QTRY_VERIFY_WITH_TIMEOUT(lines(f.StatusLogView).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
                              seams::PeerBoxGate::kQuietMs + 3000);
     QCOMPARE(player.pressed, 1);
     QVERIFY(next.connected());
@@ -397,7 +397,7 @@ void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
 {
     SoundRecorder sounds;
     auto copy = makeCopy();
-    TForm1 &f = *copy;
+    GameWindow &f = *copy;
     const quint16 port = becomeListener(f);
     QVERIFY(port != 0);
     PlayerAtTheBoxes player(100);
@@ -410,7 +410,7 @@ void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
     }
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed <= 3, qPrintable(QString::number(player.pressed)));
-    QVERIFY(lines(f.Memo2).contains(QStringLiteral("Connection reset by peer.")));
+    QVERIFY(lines(f.StatusLogView).contains(QStringLiteral("Connection reset by peer.")));
 }
 
 QTEST_MAIN(FloodTest)

@@ -15,7 +15,7 @@
 
 namespace {
 
-QDialog *helpWindow(TForm1 &form)
+QDialog *helpWindow(GameWindow &form)
 {
     return form.findChild<QDialog *>("HelpWindow");
 }
@@ -48,7 +48,7 @@ private slots:
     void theNicknameAndLevelComeBackOnTheNextStart();
 
 private:
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameWindow> form;
     SeamRecorders recorders;
 };
 
@@ -108,10 +108,10 @@ void HelpAndKeysTest::theHelpTellsEachPartOfTheGame()
 void HelpAndKeysTest::ctrlQClosesTheWindowFromAnyField_data()
 {
     QTest::addColumn<QString>("focus"); // an object name, or "help" for the help window
-    QTest::newRow("the window") << "Form1";
-    QTest::newRow("the nickname field") << "Edit3";
-    QTest::newRow("the points line") << "Memo5";
-    QTest::newRow("the host field") << "Edit1";
+    QTest::newRow("the window") << "mainWindow";
+    QTest::newRow("the nickname field") << "NicknameField";
+    QTest::newRow("the points line") << "PointsLine";
+    QTest::newRow("the host field") << "HostField";
     QTest::newRow("the help window") << "help";
 }
 
@@ -126,7 +126,7 @@ void HelpAndKeysTest::ctrlQClosesTheWindowFromAnyField()
         QVERIFY(QTest::qWaitForWindowExposed(target));
         target->activateWindow();
         QTRY_VERIFY(target->isActiveWindow());
-    } else if (focus != "Form1") {
+    } else if (focus != "mainWindow") {
         target = form->findChild<QWidget *>(focus);
         target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), target);
@@ -148,13 +148,13 @@ void HelpAndKeysTest::enterInTheNicknameFieldPressesOk_data()
 void HelpAndKeysTest::enterInTheNicknameFieldPressesOk()
 {
     QFETCH(int, key);
-    form->Edit3->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->Edit3));
-    QTest::keyClicks(form->Edit3, "Zed");
-    QTest::keyClick(form->Edit3, Qt::Key(key));
-    QVERIFY(!shown(*form, form->Panel1));
-    QVERIFY(!form->Timer2->isActive());
-    QCOMPARE(form->Edit3->text(), QStringLiteral("NickNameZed"));
+    form->NicknameField->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->NicknameField));
+    QTest::keyClicks(form->NicknameField, "Zed");
+    QTest::keyClick(form->NicknameField, Qt::Key(key));
+    QVERIFY(!shown(*form, form->OptionsPanel));
+    QVERIFY(!form->LogoBlinkTimer->isActive());
+    QCOMPARE(form->NicknameField->text(), QStringLiteral("NickNameZed"));
 }
 
 void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart_data()
@@ -181,7 +181,7 @@ void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart()
         QSettings settings(file, QSettings::IniFormat);
         RememberedSettings remembered;
         remembered.restore(*form, settings);
-        form->Edit3->setText(nickname);
+        form->NicknameField->setText(nickname);
         if (level != 0)
             form->findChild<ComputerPlay *>()->setLevel(level);
         remembered.save(*form, settings);
@@ -193,7 +193,7 @@ void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart()
     auto next = makeCopy();
     RememberedSettings remembered;
     remembered.restore(*next, settings);
-    QCOMPARE(next->Edit3->text(), nickname);
+    QCOMPARE(next->NicknameField->text(), nickname);
     QCOMPARE(next->findChild<ComputerPlay *>()->level(), level != 0 ? level : startLevel);
 }
 

@@ -26,17 +26,18 @@ bool seat(Seat &t, int player)
 }
 
 // Fills cells of the board and their discs together, as moves would have.
-void place(TForm1 &copy, int column, int row, char player)
+void place(GameWindow &copy, int column, int row, char player)
 {
     copy.State.cell(column, row) = player;
     copy.Disc(column, row)->setBrushColor(player == '1' ? clBlack : clRed);
 }
 
-QList<TColor> discColours(const TForm1 &copy)
+QList<TColor> discColours(const GameWindow &copy)
 {
     QList<TColor> colours;
-    for (int n = 1; n <= 64; ++n)
-        colours << copy.ShapeByNumber(n)->brushColor();
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            colours << copy.Disc(c, r)->brushColor();
     return colours;
 }
 
@@ -74,10 +75,10 @@ private slots:
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
-            at = {t.peer.received, t.copy->Shape3->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
+            at = {t.peer.received, t.copy->Disc(3, 8)->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
         };
 
-        QVERIFY(press(t.copy->BitBtn7));
+        QVERIFY(press(t.copy->ColumnButton3));
 
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
@@ -86,12 +87,12 @@ private slots:
         QCOMPARE(at.moveCount, 0);
 
         QCOMPARE(t.copy->State.cell(3, 8), '2');
-        QCOMPARE(t.copy->Shape3->brushColor(), clRed);
+        QCOMPARE(t.copy->Disc(3, 8)->brushColor(), clRed);
         QCOMPARE(t.copy->State.MoveCount, 1);
         QCOMPARE(t.copy->State.DropRowText, QString("8"));
-        QCOMPARE(t.copy->Edit2->text(), QString());
+        QCOMPARE(t.copy->MoveColumnField->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(t.copy->BitBtn3->isHidden());
+        QVERIFY(t.copy->PlayAgainButton->isHidden());
         QCOMPARE(rec.boxes.shown(), QStringList());
         QCOMPARE(t.peer.received, line);
     }
@@ -101,8 +102,8 @@ private slots:
         QTest::addColumn<int>("player");
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<TColor>("colour");
-        QTest::newRow("player 1 paints Shape64 black") << 1 << QByteArray("8:1,1[redraw|Show\r") << clBlack;
-        QTest::newRow("player 2 paints Shape64 red") << 2 << QByteArray("8:1,2[redraw|Show\r") << clRed;
+        QTest::newRow("player 1 paints DiscColumn8Row1 black") << 1 << QByteArray("8:1,1[redraw|Show\r") << clBlack;
+        QTest::newRow("player 2 paints DiscColumn8Row1 red") << 2 << QByteArray("8:1,2[redraw|Show\r") << clRed;
     }
 
     void aDiscLandsOnTopOfAFullerColumnInTheMoversColour()
@@ -116,14 +117,14 @@ private slots:
         for (int row = 8; row >= 2; --row)
             place(*t.copy, 8, row, row % 2 ? '1' : '2');
 
-        QVERIFY(press(t.copy->BitBtn12));
+        QVERIFY(press(t.copy->ColumnButton8));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
         QCOMPARE(t.copy->State.cell(8, 1), player == 1 ? '1' : '2');
-        QCOMPARE(t.copy->Shape64->brushColor(), colour);
+        QCOMPARE(t.copy->Disc(8, 1)->brushColor(), colour);
         QCOMPARE(t.copy->State.MoveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(t.copy->BitBtn3->isHidden()); // the other top discs are still white
+        QVERIFY(t.copy->PlayAgainButton->isHidden()); // the other top discs are still white
     }
 
     void aColumnWhoseTopDiscIsColouredIsRefused_data()
@@ -140,21 +141,21 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         // Only the colour says full: the Board's column is empty.
-        t.copy->Shape57->setBrushColor(top);
+        t.copy->Disc(3, 1)->setBrushColor(top);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(t.copy->BitBtn7));
+        QVERIFY(press(t.copy->ColumnButton3));
 
         QCOMPARE(rec.boxes.shown(), QStringList{"Movement Error: Ummmm, the row is full"});
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->Edit2->text(), QString());
+        QCOMPARE(t.copy->MoveColumnField->text(), QString());
         QCOMPARE(t.copy->State.MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
-        QVERIFY(press(t.copy->BitBtn8));
+        QVERIFY(press(t.copy->ColumnButton4));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
@@ -175,14 +176,14 @@ private slots:
             atSound = t.peer.received;
         };
 
-        QVERIFY(press(t.copy->BitBtn9));
+        QVERIFY(press(t.copy->ColumnButton5));
 
         QCOMPARE(atSound, line); // the draw line follows only after the sound
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line + "CATS\r", 5000);
-        QCOMPARE(t.copy->Memo2->toPlainText().split('\n').last(), QString("Cats game!"));
-        QVERIFY(t.copy->BitBtn3->isVisible());
+        QCOMPARE(t.copy->StatusLogView->toPlainText().split('\n').last(), QString("Cats game!"));
+        QVERIFY(t.copy->PlayAgainButton->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QCOMPARE(t.copy->Shape59->brushColor(), clRed);
+        QCOMPARE(t.copy->Disc(5, 1)->brushColor(), clRed);
         QCOMPARE(t.copy->State.MoveCount, 1);
     }
 
@@ -220,7 +221,7 @@ private slots:
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
-        QVERIFY(press(t.copy->BitBtn9));
+        QVERIFY(press(t.copy->ColumnButton5));
 
         QVERIFY(t.peer.waitFor(line));
         // A round trip: a draw line would be in front of the answer.
@@ -228,9 +229,9 @@ private slots:
         const QByteArray answer = wire::handshakeAnswer().toLatin1();
         QVERIFY(t.peer.waitFor(answer));
         QCOMPARE(t.peer.received, line + (drawn ? QByteArray("CATS\r") : QByteArray()) + answer);
-        QCOMPARE(t.copy->Memo2->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
-        QCOMPARE(!t.copy->BitBtn3->isHidden(), drawn);
-        QCOMPARE(t.copy->Shape59->brushColor(), clRed);
+        QCOMPARE(t.copy->StatusLogView->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
+        QCOMPARE(!t.copy->PlayAgainButton->isHidden(), drawn);
+        QCOMPARE(t.copy->Disc(5, 1)->brushColor(), clRed);
     }
 
     void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
@@ -258,18 +259,18 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         const QStringList board = boardRows(*t.copy);
-        t.copy->Edit2->setText(text);
+        t.copy->MoveColumnField->setText(text);
 
-        t.copy->BitBtn1->click(); // hidden: only the program itself runs it
+        t.copy->MoveButton->click(); // hidden: only the program itself runs it
 
         QCOMPARE(rec.boxes.shown(), boxes);
         QCOMPARE(rec.conversions.messages, conversions);
-        QCOMPARE(t.copy->Edit2->text(), text);
+        QCOMPARE(t.copy->MoveColumnField->text(), text);
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(t.copy->State.MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
-        QVERIFY(press(t.copy->BitBtn5));
+        QVERIFY(press(t.copy->ColumnButton1));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
     }
 
@@ -284,33 +285,33 @@ private slots:
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(t.copy->BitBtn7));
+        QVERIFY(press(t.copy->ColumnButton3));
 
         // Column 2 stays empty too: the scan never reads past row 1 into it.
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(t.copy->State.MoveCount, 0);
-        QCOMPARE(t.copy->Edit2->text(), QString("3"));
+        QCOMPARE(t.copy->MoveColumnField->text(), QString("3"));
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QVERIFY(t.copy->BitBtn3->isHidden());
+        QVERIFY(t.copy->PlayAgainButton->isHidden());
         t.copy->SetTurn(TurnPhase::OwnMove);
-        QVERIFY(press(t.copy->BitBtn8));
+        QVERIFY(press(t.copy->ColumnButton4));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
     void aMoveWhoseSendFailsStaysMadeWithTheTurnHandedOver()
     {
         SeamRecorders rec;
-        std::unique_ptr<TForm1> copy = makeCopy(); // never connected
+        std::unique_ptr<GameWindow> copy = makeCopy(); // never connected
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
 
-        QVERIFY(press(copy->BitBtn7));
+        QVERIFY(press(copy->ColumnButton3));
 
         QCOMPARE(copy->State.cell(3, 8), '2');
-        QCOMPARE(copy->Shape3->brushColor(), clRed);
+        QCOMPARE(copy->Disc(3, 8)->brushColor(), clRed);
         QCOMPARE(copy->State.MoveCount, 1);
         QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
@@ -338,15 +339,15 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         t.copy->State.SoundOn = soundOn;
-        const QString log = t.copy->Memo2->toPlainText();
+        const QString log = t.copy->StatusLogView->toPlainText();
 
-        QVERIFY(press(t.copy->BitBtn10));
+        QVERIFY(press(t.copy->ColumnButton6));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("6:8,2[redraw|Show\r"), 5000);
         QCOMPARE(rec.sounds.played, played);
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QCOMPARE(t.copy->Memo2->toPlainText(), log);
-        QCOMPARE(t.copy->Shape6->brushColor(), clRed);
+        QCOMPARE(t.copy->StatusLogView->toPlainText(), log);
+        QCOMPARE(t.copy->Disc(6, 8)->brushColor(), clRed);
     }
 
     void onlyAnArmedBombTurnsAColumnButtonIntoATrigger_data()
@@ -368,7 +369,7 @@ private slots:
         QVERIFY(seat(t, 2));
         t.copy->State.NukeArmed = armed;
 
-        QVERIFY(press(t.copy->BitBtn7));
+        QVERIFY(press(t.copy->ColumnButton3));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
         QCOMPARE(t.copy->State.cell(3, 8), armed == "Y" ? ' ' : '2');

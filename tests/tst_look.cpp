@@ -1,7 +1,7 @@
 // How the window looks on the real widgets, painted: the group frames, the
 // captions, the check boxes' ticks, the message boxes and the column keys.
 // Run once as it is and once more, in a child, at twice the size.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/widget_seams.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
@@ -124,15 +124,15 @@ private slots:
     void theDoubledWindowPassesTheSameChecks();
 
 private:
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<GameWindow> form;
     SeamRecorders recorders;
 };
 
 void LookTest::groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine_data()
 {
     QTest::addColumn<QString>("group");
-    QTest::newRow("Bombs:") << "GroupBox2";
-    QTest::newRow("Status:") << "GroupBox1";
+    QTest::newRow("Bombs:") << "BombsGroup";
+    QTest::newRow("Status:") << "StatusGroup";
 }
 
 void LookTest::groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine()
@@ -156,8 +156,8 @@ void LookTest::groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine()
 void LookTest::controlsOfAGroupLieInsideItsFrame_data()
 {
     QTest::addColumn<QString>("group");
-    QTest::newRow("Bombs:") << "GroupBox2";
-    QTest::newRow("Status:") << "GroupBox1";
+    QTest::newRow("Bombs:") << "BombsGroup";
+    QTest::newRow("Status:") << "StatusGroup";
 }
 
 void LookTest::controlsOfAGroupLieInsideItsFrame()
@@ -177,8 +177,8 @@ void LookTest::controlsOfAGroupLieInsideItsFrame()
 void LookTest::captionsShowWhole_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "CheckBox1",
-                             "CheckBox2", "CheckBox3"})
+    for (const char *name : {"HostLabel", "ChatLabel", "PlayerNumberLabel", "BombsLabel", "Player2LegendLabel", "Player1LegendLabel", "NicknameLabel", "ServerModeBox",
+                             "SoundBox", "BomblessBox"})
         QTest::newRow(name) << name;
 }
 
@@ -205,9 +205,9 @@ void LookTest::ticksKeepTheToolkitsColourAndCaptionsTheirOwn_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("redCaption");
-    QTest::newRow("Server Mode") << "CheckBox1" << true;
-    QTest::newRow("Sound") << "CheckBox2" << true;
-    QTest::newRow("Bombless game") << "CheckBox3" << false;
+    QTest::newRow("Server Mode") << "ServerModeBox" << true;
+    QTest::newRow("Sound") << "SoundBox" << true;
+    QTest::newRow("Bombless game") << "BomblessBox" << false;
 }
 
 void LookTest::ticksKeepTheToolkitsColourAndCaptionsTheirOwn()
@@ -283,7 +283,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("buttonsShown");
-    for (const char *edit : {"Memo5", "Memo4", "Edit1", "Edit3"}) {
+    for (const char *edit : {"PointsLine", "ChatLine", "HostField", "NicknameField"}) {
         QTest::newRow(qPrintable(QString("%1, column buttons hidden").arg(edit))) << edit << false;
         QTest::newRow(qPrintable(QString("%1, column buttons shown").arg(edit))) << edit << true;
     }
@@ -293,8 +293,8 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
 {
     QFETCH(QString, edit);
     QFETCH(bool, buttonsShown);
-    form->BitBtn15Click(form->BitBtn15); // the options panel out of the way
-    form->Memo4->show();
+    form->CloseOptions(form->OptionsOkButton); // the options panel out of the way
+    form->ChatLine->show();
     form->SetTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);
     QVERIFY(target);

@@ -45,7 +45,7 @@ private:
 };
 
 // Where the circle of a disc is painted, in window coordinates.
-QRect circleOf(const TForm1 &form, int column, int row)
+QRect circleOf(const GameWindow &form, int column, int row)
 {
     const TShape *disc = form.Disc(column, row);
     return disc->figureRect().translated(disc->pos());
@@ -53,7 +53,7 @@ QRect circleOf(const TForm1 &form, int column, int row)
 
 // The board as its discs are painted, eight rows top first: '.' no mark,
 // 'W' a ring of the winning line, 'L' a dot of the last received disc, '+' both.
-QStringList paintedMarks(TForm1 &form)
+QStringList paintedMarks(GameWindow &form)
 {
     const Painted painted(&form);
     QStringList rows;
@@ -71,7 +71,7 @@ QStringList paintedMarks(TForm1 &form)
 }
 
 // The same, from the discs' own state.
-QStringList markedDiscs(const TForm1 &form)
+QStringList markedDiscs(const GameWindow &form)
 {
     QStringList rows;
     for (int r = 1; r <= 8; ++r) {
@@ -101,7 +101,7 @@ void savePicture(QWidget *w, const QString &name)
 }
 
 // A press where the player clicks: the control on top there takes it.
-void pressAt(TForm1 &form, QPoint at)
+void pressAt(GameWindow &form, QPoint at)
 {
     QWidget *target = form.childAt(at);
     if (!target)
@@ -109,7 +109,7 @@ void pressAt(TForm1 &form, QPoint at)
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&form, at));
 }
 
-QString turnWords(const TForm1 &form)
+QString turnWords(const GameWindow &form)
 {
     return shown(form, form.TurnLabel) ? form.TurnLabel->text() : QStringLiteral("<none>");
 }
@@ -180,13 +180,13 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    for (TForm1 *copy : {game.listener.get(), game.connector.get()}) {
-        copy->BitBtn15->click(); // the options panel off the board
+    for (GameWindow *copy : {game.listener.get(), game.connector.get()}) {
+        copy->OptionsOkButton->click(); // the options panel off the board
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy));
     }
     QVERIFY(playMoves(*game.connector, *game.listener, moves));
-    QVERIFY(waitUntil([&] { return shown(*game.connector, game.connector->BitBtn3); }));
+    QVERIFY(waitUntil([&] { return shown(*game.connector, game.connector->PlayAgainButton); }));
 
     QCOMPARE(markedDiscs(*game.listener), onListener);
     QCOMPARE(markedDiscs(*game.connector), onConnector);
@@ -194,15 +194,15 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
     QCOMPARE(paintedMarks(*game.connector), onConnector);
     // Play Again stands clear of every disc of the board.
     for (int c = 1; c <= 8; ++c)
-        QVERIFY(!game.listener->BitBtn3->geometry().intersects(circleOf(*game.listener, c, 1)));
+        QVERIFY(!game.listener->PlayAgainButton->geometry().intersects(circleOf(*game.listener, c, 1)));
     if (QByteArray(QTest::currentDataTag()).startsWith("player 2 wins down column 3")) {
         savePicture(game.listener.get(), QStringLiteral("won-game-listener.png"));
         savePicture(game.connector.get(), QStringLiteral("won-game-connector.png"));
     }
 
     // Play Again on one copy starts the next game on both, unmarked.
-    QVERIFY(press(game.listener->BitBtn3));
-    QVERIFY(waitUntil([&] { return !shown(*game.connector, game.connector->BitBtn3); }));
+    QVERIFY(press(game.listener->PlayAgainButton));
+    QVERIFY(waitUntil([&] { return !shown(*game.connector, game.connector->PlayAgainButton); }));
     QCOMPARE(paintedMarks(*game.listener), kUnmarked);
     QCOMPARE(paintedMarks(*game.connector), kUnmarked);
     QCOMPARE(markedDiscs(*game.connector), kUnmarked);
@@ -229,7 +229,7 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    TForm1 &copy = *seat.copy;
+    GameWindow &copy = *seat.copy;
     for (const QString &step : steps) {
         const int column = step.mid(1, 1).toInt();
         if (step.startsWith('m')) {
@@ -246,7 +246,7 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
         want[marked.section(',', 1).toInt() - 1][marked.section(',', 0, 0).toInt() - 1] = QLatin1Char('L');
     QCOMPARE(markedDiscs(copy), want);
     // A reset of the board takes any mark.
-    copy.Button1Click(copy.Button1);
+    copy.ResetBoard(copy.BoardResetButton);
     QCOMPARE(markedDiscs(copy), kUnmarked);
 }
 
@@ -277,9 +277,9 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    TForm1 &copy = *seat.copy;
+    GameWindow &copy = *seat.copy;
     if (situation != QLatin1String("panel"))
-        copy.BitBtn15->click();
+        copy.OptionsOkButton->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     if (situation == QLatin1String("no turn"))
@@ -350,12 +350,12 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
         connector->ColumnButton(2)->click();
         QVERIFY(waitUntil([&] { return listener->State.MoveCount == 2 * i + 3; }));
     }
-    QVERIFY(waitUntil([&] { return shown(*connector, connector->BitBtn3); }));
+    QVERIFY(waitUntil([&] { return shown(*connector, connector->PlayAgainButton); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Game over"));
     QCOMPARE(turnWords(*listener), QStringLiteral("Game over"));
 
-    connector->BitBtn3->click();
-    QVERIFY(waitUntil([&] { return !shown(*listener, listener->BitBtn3); }));
+    connector->PlayAgainButton->click();
+    QVERIFY(waitUntil([&] { return !shown(*listener, listener->PlayAgainButton); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
@@ -371,7 +371,7 @@ void MarksTest::aListeningCopyLogsThePortItListensOn()
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy); // asks for any port: the log names the one it got
     QVERIFY(port != 0);
-    QCOMPARE(lines(copy->Memo2), QStringList{QStringLiteral("Waiting for a player on port %1").arg(port)});
+    QCOMPARE(lines(copy->StatusLogView), QStringList{QStringLiteral("Waiting for a player on port %1").arg(port)});
 }
 
 void MarksTest::everyControlHasANameAndADescriptionForAReader()
@@ -406,7 +406,7 @@ void MarksTest::aDiscTellsAReaderItsCellAndWhatIsInIt()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    TForm1 &copy = *seat.copy;
+    GameWindow &copy = *seat.copy;
     TShape *landed = copy.Disc(3, 8);
     QCOMPARE(accessibleText(landed, QAccessible::Name), QStringLiteral("Column 3, row 8 (bottom): empty"));
     copy.ColumnButton(3)->click();
@@ -425,9 +425,9 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb_data()
     QTest::addColumn<QString>("figure");
     QTest::addColumn<int>("role");
     QTest::addColumn<bool>("pressable");
-    QTest::newRow("a board disc is a picture") << "Shape3" << int(QAccessible::Graphic) << false;
-    QTest::newRow("the legend's disc is a picture") << "Shape65" << int(QAccessible::Graphic) << false;
-    QTest::newRow("a bomb disc is a button") << "Shape68" << int(QAccessible::Button) << true;
+    QTest::newRow("a board disc is a picture") << "DiscColumn3Row8" << int(QAccessible::Graphic) << false;
+    QTest::newRow("the legend's disc is a picture") << "Player2LegendDisc" << int(QAccessible::Graphic) << false;
+    QTest::newRow("a bomb disc is a button") << "BombDisc2" << int(QAccessible::Button) << true;
 }
 
 void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
@@ -447,7 +447,7 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     if (pressable) {
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(form->State.BombChoice, 2);
-        QVERIFY(shown(*form, form->BitBtn13));
+        QVERIFY(shown(*form, form->BombOkButton));
     }
 }
 
@@ -456,8 +456,8 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    TForm1 &copy = *seat.copy;
-    copy.BitBtn15->click();
+    GameWindow &copy = *seat.copy;
+    copy.OptionsOkButton->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
@@ -465,7 +465,7 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     QTRY_COMPARE(QApplication::focusWidget(), copy.ColumnButton(8));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.Shape67);
+    QCOMPARE(QApplication::focusWidget(), copy.BombDisc1);
     // The focused disc shows it: a light frame along its top edge, which the others lack.
     const auto framed = [](TShape *bomb) {
         const QImage image = bomb->grab().toImage();
@@ -474,18 +474,18 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
             light += whitish(image.pixelColor(x, 0)) ? 1 : 0;
         return light > image.width() / 4;
     };
-    QVERIFY(framed(copy.Shape67));
-    QVERIFY(!framed(copy.Shape68));
+    QVERIFY(framed(copy.BombDisc1));
+    QVERIFY(!framed(copy.BombDisc2));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.Shape68);
-    QTest::keyClick(copy.Shape68, Qt::Key_Space); // chooses the second bomb
-    QVERIFY(shown(copy, copy.BitBtn13) && shown(copy, copy.BitBtn14));
+    QCOMPARE(QApplication::focusWidget(), copy.BombDisc2);
+    QTest::keyClick(copy.BombDisc2, Qt::Key_Space); // chooses the second bomb
+    QVERIFY(shown(copy, copy.BombOkButton) && shown(copy, copy.BombCancelButton));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.BitBtn13);
-    QTest::keyClick(copy.BitBtn13, Qt::Key_Space); // OK: armed and paid
+    QCOMPARE(QApplication::focusWidget(), copy.BombOkButton);
+    QTest::keyClick(copy.BombOkButton, Qt::Key_Space); // OK: armed and paid
     QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
-    QVERIFY(copy.Shape68->isHidden());
+    QVERIFY(copy.BombDisc2->isHidden());
     QTest::keyClick(&copy, Qt::Key_5, Qt::AltModifier);
     QVERIFY(seat.peer.waitFor("Bomb:5\r"));
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
@@ -496,26 +496,26 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    TForm1 &copy = *seat.copy;
-    copy.BitBtn15->click();
+    GameWindow &copy = *seat.copy;
+    copy.OptionsOkButton->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
-    copy.CheckBox2->setFocus(); // the last control before the chat in the Tab order
-    QTRY_COMPARE(QApplication::focusWidget(), copy.CheckBox2);
+    copy.SoundBox->setFocus(); // the last control before the chat in the Tab order
+    QTRY_COMPARE(QApplication::focusWidget(), copy.SoundBox);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat box
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat input
-    QCOMPARE(QApplication::focusWidget(), copy.Memo4);
-    QTest::keyClicks(copy.Memo4, QStringLiteral("hi"));
-    QTest::keyClick(copy.Memo4, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), copy.ChatLine);
+    QTest::keyClicks(copy.ChatLine, QStringLiteral("hi"));
+    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
     QVERIFY(seat.peer.waitFor("Chat"));
 
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.BitBtn3);
+    QCOMPARE(QApplication::focusWidget(), copy.PlayAgainButton);
     seat.peer.received.clear();
-    QTest::keyClick(copy.BitBtn3, Qt::Key_Space);
+    QTest::keyClick(copy.PlayAgainButton, Qt::Key_Space);
     QVERIFY(seat.peer.waitFor("AGAIN\r"));
 }
 

@@ -185,8 +185,8 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     } else {
         QVERIFY(s.asPlayer(role == QLatin1String("listener") ? 1 : 2));
     }
-    TForm1 &f = *s.copy;
-    f.Memo2->clear();
+    GameWindow &f = *s.copy;
+    f.StatusLogView->clear();
     const int pointsBefore = f.State.peerPoints();
 
     QVERIFY(s.deliver(chunk));
@@ -196,14 +196,14 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
     QCOMPARE(f.State.MoveCount, moves);
-    QCOMPARE(lines(f.Memo2), log);
-    QCOMPARE(lines(f.Memo3), chat);
+    QCOMPARE(lines(f.StatusLogView), log);
+    QCOMPARE(lines(f.ChatLog), chat);
     QStringList shownBoxes = rec.conversions.messages;
     shownBoxes << rec.boxes.shown();
     QCOMPARE(shownBoxes, boxes);
     QCOMPARE(f.State.PeerVerified == 'Y', verified);
-    QCOMPARE(shown(f, f.GroupBox2), bombsShown);
-    QCOMPARE(shown(f, f.BitBtn3), playAgain);
+    QCOMPARE(shown(f, f.BombsGroup), bombsShown);
+    QCOMPARE(shown(f, f.PlayAgainButton), playAgain);
     const int pointsGained = chunk.contains("points\r") ? 10000 : chunk.contains("Bomb:4") ? -5000 : 0;
     QCOMPARE(f.State.peerPoints(), pointsBefore + pointsGained);
     QCOMPARE(f.State.PeerCount, role == QLatin1String("connector") ? 0 : 1);
@@ -221,41 +221,41 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     TwoCopies game;
     game.listener = makeCopy();
     game.connector = makeCopy();
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
-    two.CheckBox3->click();
-    QVERIFY(two.CheckBox3->isChecked());
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
+    two.BomblessBox->click();
+    QVERIFY(two.BomblessBox->isChecked());
     game.port = becomeListener(one);
     QVERIFY(game.port != 0);
     connectTo(two, game.port);
 
     QTRY_COMPARE_WITH_TIMEOUT(one.State.PeerVerified, 'Y', 5000);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(one.Memo2).contains(ack), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(one.StatusLogView).contains(ack), 5000);
     // The listener's three seconds run out and the verified peer stays.
-    QTRY_VERIFY_WITH_TIMEOUT(!one.Timer1->isActive(), 5000);
-    QVERIFY(!lines(one.Memo2).contains(QStringLiteral("Incoming player discarded: hacking")));
+    QTRY_VERIFY_WITH_TIMEOUT(!one.HandshakeTimer->isActive(), 5000);
+    QVERIFY(!lines(one.StatusLogView).contains(QStringLiteral("Incoming player discarded: hacking")));
 
     // Player 2 drops four into column 1, player 1 answers in column 2.
     QVERIFY(playMoves(two, one, QStringLiteral("1212121")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(two.Memo2).contains(QStringLiteral("Player 2 has won!")), 5000);
-    for (TForm1 *f : {&one, &two}) {
+    QTRY_VERIFY_WITH_TIMEOUT(lines(two.StatusLogView).contains(QStringLiteral("Player 2 has won!")), 5000);
+    for (GameWindow *f : {&one, &two}) {
         QCOMPARE(f->State.Player2Wins, 1);
         QCOMPARE(f->State.GamesPlayed, 1);
-        QVERIFY(!shown(*f, f->GroupBox2));
-        QVERIFY(!shown(*f, f->Shape67));
-        QVERIFY(shown(*f, f->BitBtn3));
-        QVERIFY(!lines(f->Memo2).contains(QStringLiteral("The server has disconnected you.")));
+        QVERIFY(!shown(*f, f->BombsGroup));
+        QVERIFY(!shown(*f, f->BombDisc1));
+        QVERIFY(shown(*f, f->PlayAgainButton));
+        QVERIFY(!lines(f->StatusLogView).contains(QStringLiteral("The server has disconnected you.")));
     }
     QCOMPARE(boardRows(one), board({"2.......", "21......", "21......", "21......"}));
     QCOMPARE(boardRows(two), boardRows(one));
 
     // The next game is bombless as well.
-    QVERIFY(pressShown(two, two.BitBtn3));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(one.Memo2).contains(QStringLiteral("Playing Again, get ready!")), 5000);
+    QVERIFY(pressShown(two, two.PlayAgainButton));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(one.StatusLogView).contains(QStringLiteral("Playing Again, get ready!")), 5000);
     QVERIFY(playMoves(two, one, QStringLiteral("45")));
-    for (TForm1 *f : {&one, &two})
-        QVERIFY(!shown(*f, f->GroupBox2));
+    for (GameWindow *f : {&one, &two})
+        QVERIFY(!shown(*f, f->BombsGroup));
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
 }
@@ -265,33 +265,33 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
-    for (TForm1 *f : {&one, &two})
-        f->CheckBox2->click(); // sound off: nothing comes between the move line and "CATS"
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
+    for (GameWindow *f : {&one, &two})
+        f->SoundBox->click(); // sound off: nothing comes between the move line and "CATS"
     QCOMPARE(one.State.SoundOn, QStringLiteral("N"));
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
     QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
-    const auto handled = two.Sockets1->OnDataAvailable;
+    const auto handled = two.Network->OnDataAvailable;
     QStringList chunks;
-    two.Sockets1->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
+    two.Network->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
     QVERIFY(pressShown(one, one.ColumnButton(kDrawnGame.back().digitValue())));
     QTRY_COMPARE_WITH_TIMEOUT(chunks.size(), 1, 5000);
-    const int socket = two.Sockets1->ConnectedSocket();
+    const int socket = two.Network->ConnectedSocket();
     const int bothLines = int(move(1, 1, 1).size() + wire::drawLine().size());
     QVERIFY(waitUntil([&] { return pendingBytes(socket) >= bothLines; }));
-    two.Sockets1->OnDataAvailable = handled;
-    handled(two.Sockets1, socket);
+    two.Network->OnDataAvailable = handled;
+    handled(two.Network, socket);
 
     QCOMPARE(two.State.MoveCount, 64);
-    QVERIFY(lines(two.Memo2).contains(QStringLiteral("Cats Game!")));
-    QVERIFY(lines(one.Memo2).contains(QStringLiteral("Cats game!")));
-    for (TForm1 *f : {&one, &two}) {
+    QVERIFY(lines(two.StatusLogView).contains(QStringLiteral("Cats Game!")));
+    QVERIFY(lines(one.StatusLogView).contains(QStringLiteral("Cats game!")));
+    for (GameWindow *f : {&one, &two}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
         QCOMPARE(f->State.GamesPlayed, 0);
-        QVERIFY(shown(*f, f->BitBtn3));
+        QVERIFY(shown(*f, f->PlayAgainButton));
     }
     QCOMPARE(boardRows(one), boardRows(two));
     QVERIFY(rec.boxes.shown().isEmpty());

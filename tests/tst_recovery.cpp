@@ -23,7 +23,7 @@ const QString kResetBox = QStringLiteral("Error in connection:: Connection reset
 enum class End { Quit, QuitWithin3s, IllegalMove, IllegalMoveWithin3s, CleanClose, Reset, Kill, Drop };
 
 // What a fresh game looks like on a copy of either role; empty when it does.
-QString freshGameProblems(const TForm1 &f)
+QString freshGameProblems(const GameWindow &f)
 {
     QStringList problems;
     if (boardRows(f) != QStringList(8, QStringLiteral("........")))
@@ -33,46 +33,46 @@ QString freshGameProblems(const TForm1 &f)
     const bool listening = f.State.ServerMode == QLatin1String("Y");
     if (columnButtons(f) != (listening ? QStringLiteral("hidden") : QStringLiteral("shown")))
         problems << QStringLiteral("column buttons ") + columnButtons(f);
-    if (shown(f, f.BitBtn3))
+    if (shown(f, f.PlayAgainButton))
         problems << QStringLiteral("Play Again shown");
-    if (shown(f, f.GroupBox2) == f.CheckBox3->isChecked())
+    if (shown(f, f.BombsGroup) == f.BomblessBox->isChecked())
         problems << QStringLiteral("bombs group");
-    for (const TShape *bomb : {f.Shape67, f.Shape68, f.Shape69})
-        if (!bomb->isVisibleTo(f.GroupBox2))
+    for (const TShape *bomb : {f.BombDisc1, f.BombDisc2, f.BombDisc3})
+        if (!bomb->isVisibleTo(f.BombsGroup))
             problems << bomb->objectName() + QStringLiteral(" hidden");
-    if (!f.Label4->text().endsWith(QLatin1String(": 3")))
-        problems << f.Label4->text();
+    if (!f.BombsLabel->text().endsWith(QLatin1String(": 3")))
+        problems << f.BombsLabel->text();
     return problems.join(QStringLiteral(", "));
 }
 
 // The next peer is a real copy: it is verified and plays a game that player 2
 // wins down column 3, with both boards fresh at its start.
-void nextPeerPlaysAGame(TForm1 &copy, bool copyListens)
+void nextPeerPlaysAGame(GameWindow &copy, bool copyListens)
 {
     auto other = makeCopy();
-    TForm1 &listener = copyListens ? copy : *other;
-    TForm1 &connector = copyListens ? *other : copy;
+    GameWindow &listener = copyListens ? copy : *other;
+    GameWindow &connector = copyListens ? *other : copy;
     quint16 port = listeningPort(listener);
     if (!copyListens)
         port = becomeListener(listener);
     QVERIFY(port != 0);
-    QVERIFY2(shown(connector, connector.BitBtn2), "Connect is not offered");
+    QVERIFY2(shown(connector, connector.ConnectButton), "Connect is not offered");
     connector.GamePort = QString::number(port);
-    connector.Edit1->setText(QStringLiteral("127.0.0.1"));
-    QVERIFY(pressShown(connector, connector.BitBtn2));
+    connector.HostField->setText(QStringLiteral("127.0.0.1"));
+    QVERIFY(pressShown(connector, connector.ConnectButton));
     QTRY_VERIFY_WITH_TIMEOUT(listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y', 5000);
     QCOMPARE(listener.State.PeerCount, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.Memo2).contains(QStringLiteral("Its your move.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.StatusLogView).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(freshGameProblems(listener), QString());
     QCOMPARE(freshGameProblems(connector), QString());
     QCOMPARE(listener.State.MoveCount, 0);
     QCOMPARE(connector.State.MoveCount, 0);
 
     QVERIFY(playMoves(connector, listener, QStringLiteral("3434343")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.Memo2).contains(QStringLiteral("Player 2 has won!")), 5000);
-    for (TForm1 *f : {&listener, &connector}) {
+    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.StatusLogView).contains(QStringLiteral("Player 2 has won!")), 5000);
+    for (GameWindow *f : {&listener, &connector}) {
         QCOMPARE(f->State.Player2Wins, 1);
-        QVERIFY(shown(*f, f->BitBtn3));
+        QVERIFY(shown(*f, f->PlayAgainButton));
     }
     QCOMPARE(boardRows(listener), boardRows(connector));
     other.reset(); // a connecting copy says goodbye as it closes
@@ -134,10 +134,10 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 peer.send(kAnswer);
                 QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
                 peer.send("BOMBLESS\r");
-                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->GroupBox2), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->BombsGroup), 5000);
                 peer.send(moveLine(4, 8, 2));
                 QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
-                QVERIFY(pressShown(*copy, copy->BitBtn9));
+                QVERIFY(pressShown(*copy, copy->ColumnButton5));
                 QVERIFY(peer.waitFor(moveLine(5, 8, 1)));
             }
         }
@@ -149,7 +149,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
             QVERIFY(port != 0);
             connectTo(*copy, port);
             QVERIFY(process->waitForLine("verified"));
-            QVERIFY(pressShown(*copy, copy->BitBtn8));
+            QVERIFY(pressShown(*copy, copy->ColumnButton4));
             QVERIFY(process->waitForLine("moved"));
             QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 7), '1', 5000);
         } else {
@@ -161,8 +161,8 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 peer.send("VER\r");
                 QVERIFY(peer.waitFor(kAnswer));
                 peer.send("BOMBLESS\r");
-                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->GroupBox2), 5000);
-                QVERIFY(pressShown(*copy, copy->BitBtn5));
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->BombsGroup), 5000);
+                QVERIFY(pressShown(*copy, copy->ColumnButton1));
                 QVERIFY(peer.waitFor(moveLine(1, 8, 2)));
                 peer.send(moveLine(2, 8, 1));
                 QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
@@ -202,13 +202,13 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     }
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
     QCOMPARE(copy->State.PeerCount, 0);
-    QVERIFY(!copy->Timer1->isActive());
-    copy->Timer1Timer(copy->Timer1); // a late deadline lowers nothing
+    QVERIFY(!copy->HandshakeTimer->isActive());
+    copy->HandshakeTimedOut(copy->HandshakeTimer); // a late deadline lowers nothing
     QCOMPARE(copy->State.PeerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());
-    QCOMPARE(copy->CheckBox1->isChecked(), copyListens);
-    QCOMPARE(shown(*copy, copy->BitBtn2), !copyListens);
-    QCOMPARE(shown(*copy, copy->Edit1), !copyListens);
+    QCOMPARE(copy->ServerModeBox->isChecked(), copyListens);
+    QCOMPARE(shown(*copy, copy->ConnectButton), !copyListens);
+    QCOMPARE(shown(*copy, copy->HostField), !copyListens);
     // Only the copy that was playing is told of a reset, once.
     for (const QString &box : rec.boxes.shown())
         QCOMPARE(box, kResetBox);

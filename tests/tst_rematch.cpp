@@ -10,14 +10,14 @@
 
 namespace {
 
-bool shown(TForm1 &copy)
+bool shown(GameWindow &copy)
 {
     copy.show();
     return QTest::qWaitForWindowExposed(&copy);
 }
 
 // Everything a new game starts with, whatever the role; returns what differs.
-QString freshGameProblems(const TForm1 &copy)
+QString freshGameProblems(const GameWindow &copy)
 {
     QStringList problems;
     for (int c = 1; c <= 8; ++c)
@@ -27,12 +27,12 @@ QString freshGameProblems(const TForm1 &copy)
             if (copy.Disc(c, r)->brushColor() != clWhite)
                 problems << QString("disc %1,%2 is not white").arg(c).arg(r);
         }
-    for (TShape *bomb : {copy.Shape67, copy.Shape68, copy.Shape69})
+    for (TShape *bomb : {copy.BombDisc1, copy.BombDisc2, copy.BombDisc3})
         if (bomb->isHidden())
             problems << bomb->objectName() + " is hidden";
-    if (copy.Label4->text() != QLatin1String("Bombs left: 3"))
-        problems << "bombs label reads " + copy.Label4->text();
-    if (!copy.BitBtn3->isHidden())
+    if (copy.BombsLabel->text() != QLatin1String("Bombs left: 3"))
+        problems << "bombs label reads " + copy.BombsLabel->text();
+    if (!copy.PlayAgainButton->isHidden())
         problems << "Play Again is shown";
     const bool player2 = copy.State.ServerMode != QLatin1String("Y");
     if (columnButtons(copy) != (player2 ? QLatin1String("shown") : QLatin1String("hidden")))
@@ -49,13 +49,13 @@ bool seat(Seat &t, int player)
 }
 
 // Whatever a copy sent before this marker reached the peer ahead of it.
-void sendMarker(TForm1 &copy)
+void sendMarker(GameWindow &copy)
 {
-    copy.Sockets1->SetText(QStringLiteral("marker"));
+    copy.Network->SetText(QStringLiteral("marker"));
 }
 
 // One move of a real game: the mover presses, the other copy has received it.
-bool move(TForm1 &mover, TForm1 &other, int column)
+bool move(GameWindow &mover, GameWindow &other, int column)
 {
     const int before = other.State.MoveCount;
     return press(mover.ColumnButton(column))
@@ -81,14 +81,14 @@ private slots:
         SeamRecorders rec;
         TwoCopies copies;
         QVERIFY(copies.start());
-        TForm1 &one = *copies.listener;
-        TForm1 &two = *copies.connector;
+        GameWindow &one = *copies.listener;
+        GameWindow &two = *copies.connector;
         QVERIFY(shown(one) && shown(two));
         // Unlimited bombs: the win refills nothing, so only the rematch can bring them back.
-        for (TForm1 *copy : {&one, &two}) {
+        for (GameWindow *copy : {&one, &two}) {
             copy->State.UnlimitedBombs = "Y";
-            copy->Shape68->hide();
-            copy->Label4->setText("Bombs Left: -");
+            copy->BombDisc2->hide();
+            copy->BombsLabel->setText("Bombs Left: -");
         }
 
         // Player 2 wins down column 1 in seven moves.
@@ -97,29 +97,29 @@ private slots:
             QVERIFY(move(one, two, 2));
         }
         QVERIFY(move(two, one, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(one.BitBtn3->isVisible() && two.BitBtn3->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(one.PlayAgainButton->isVisible() && two.PlayAgainButton->isVisible(), 5000);
         QCOMPARE(one.State.MoveCount, 7);
         QCOMPARE(two.State.MoveCount, 7);
         // Each copy credited its own player with the win.
-        const QString points[] = {one.Memo5->toPlainText(), two.Memo5->toPlainText()};
+        const QString points[] = {one.PointsLine->toPlainText(), two.PointsLine->toPlainText()};
 
-        TForm1 &pressing = presser == 1 ? one : two;
-        TForm1 &receiving = presser == 1 ? two : one;
-        QVERIFY(press(pressing.BitBtn3));
+        GameWindow &pressing = presser == 1 ? one : two;
+        GameWindow &receiving = presser == 1 ? two : one;
+        QVERIFY(press(pressing.PlayAgainButton));
         QCOMPARE(freshGameProblems(pressing), QString());
-        QCOMPARE(pressing.Memo2->toPlainText(), QString("Playing Again, get ready!"));
+        QCOMPARE(pressing.StatusLogView->toPlainText(), QString("Playing Again, get ready!"));
         QCOMPARE(pressing.State.LastGameMoves, 7);
         QCOMPARE(pressing.State.PeerQuit, QString("N"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(receiving.Memo2->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiving.StatusLogView->toPlainText(), QString("Playing Again, get ready!"), 5000);
         QCOMPARE(freshGameProblems(receiving), QString());
         QCOMPARE(receiving.State.LastGameMoves, 7);
         QCOMPARE(receiving.State.PeerQuit, QString()); // only the pressing routine touches it
 
         // Points and wins carry over; the game resumes with player 2.
-        QCOMPARE(one.Memo5->toPlainText(), points[0]);
-        QCOMPARE(two.Memo5->toPlainText(), points[1]);
-        for (TForm1 *copy : {&one, &two}) {
+        QCOMPARE(one.PointsLine->toPlainText(), points[0]);
+        QCOMPARE(two.PointsLine->toPlainText(), points[1]);
+        for (GameWindow *copy : {&one, &two}) {
             QCOMPARE(copy->State.Player2Wins, 1);
             QCOMPARE(copy->State.NukeArmed, QString());
         }
@@ -142,9 +142,9 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        t.copy->BitBtn3->show(); // as at the end of a game
+        t.copy->PlayAgainButton->show(); // as at the end of a game
 
-        QVERIFY(press(t.copy->BitBtn3));
+        QVERIFY(press(t.copy->PlayAgainButton));
         sendMarker(*t.copy);
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\rmarker"), 5000);
@@ -164,10 +164,10 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        t.copy->BitBtn3->show();
+        t.copy->PlayAgainButton->show();
 
         t.peer.send("AGAIN\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->Memo2->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->StatusLogView->toPlainText(), QString("Playing Again, get ready!"), 5000);
         sendMarker(*t.copy);
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
@@ -182,13 +182,13 @@ private slots:
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
-        QCOMPARE(t.copy->Shape3->brushColor(), clRed);
+        QCOMPARE(t.copy->Disc(3, 8)->brushColor(), clRed);
 
         t.peer.send("AGAIN\r");
         QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.LastGameMoves, 1, 5000);
 
         QCOMPARE(freshGameProblems(*t.copy), QString()); // player 1's buttons are gone again
-        QCOMPARE(t.copy->Memo2->toPlainText(), QString("Playing Again, get ready!"));
+        QCOMPARE(t.copy->StatusLogView->toPlainText(), QString("Playing Again, get ready!"));
     }
 
     void thePeerQuittingResetsSilentlyAndKeepsTheLog()
@@ -198,11 +198,11 @@ private slots:
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
-        QVERIFY(press(t.copy->BitBtn8));
+        QVERIFY(press(t.copy->ColumnButton4));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.MoveCount, 3, 5000);
-        const QStringList log = lines(t.copy->Memo2);
+        const QStringList log = lines(t.copy->StatusLogView);
         QVERIFY(log.contains("Session Accepted, online."));
         t.peer.received.clear();
 
@@ -212,7 +212,7 @@ private slots:
         // Nothing goes back before the copy closes the leaving peer's connection.
         QVERIFY(t.peer.waitDisconnected());
         QCOMPARE(t.peer.received, QByteArray());
-        QCOMPARE(lines(t.copy->Memo2), log + sessionEndLines(*t.copy, "The opponent has left the game."));
+        QCOMPARE(lines(t.copy->StatusLogView), log + sessionEndLines(*t.copy, "The opponent has left the game."));
         QCOMPARE(freshGameProblems(*t.copy), QString());
         QCOMPARE(t.copy->State.LastGameMoves, 3);
         QCOMPARE(t.copy->State.PeerCount, 0);
@@ -239,18 +239,18 @@ private slots:
         QVERIFY(seat(t, 2));
         if (unlimited)
             t.copy->State.UnlimitedBombs = "Y";
-        QTest::mousePress(t.copy->Shape67, Qt::LeftButton);
-        QVERIFY(press(t.copy->BitBtn13));
+        QTest::mousePress(t.copy->BombDisc1, Qt::LeftButton);
+        QVERIFY(press(t.copy->BombOkButton));
         QCOMPARE(rec.boxes.shown(), QStringList{armedBox});
         QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
         const int choice = t.copy->State.BombChoice;
 
         if (received) {
             t.peer.send("AGAIN\r");
-            QTRY_COMPARE_WITH_TIMEOUT(t.copy->Memo2->toPlainText(), QString("Playing Again, get ready!"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(t.copy->StatusLogView->toPlainText(), QString("Playing Again, get ready!"), 5000);
         } else {
-            t.copy->BitBtn3->show();
-            QVERIFY(press(t.copy->BitBtn3));
+            t.copy->PlayAgainButton->show();
+            QVERIFY(press(t.copy->PlayAgainButton));
             QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\r"), 5000);
         }
         QCOMPARE(freshGameProblems(*t.copy), QString());
@@ -259,7 +259,7 @@ private slots:
         t.peer.received.clear();
 
         // The first column pressed in the new game fires the bomb instead of dropping.
-        QVERIFY(press(t.copy->BitBtn7));
+        QVERIFY(press(t.copy->ColumnButton3));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("Bomb:3\r"), 5000);
         QCOMPARE(t.copy->State.cell(3, 8), ' ');
         QCOMPARE(t.copy->State.NukeArmed, QString("N"));

@@ -47,7 +47,7 @@ QRect inWindow(const QWidget *w, const QWidget *window)
 
 // Every shown control lies wholly inside its parent, and the groups' and
 // panels' inside the window.
-void verifyNothingClipped(TForm1 &form)
+void verifyNothingClipped(GameWindow &form)
 {
     for (QWidget *w : form.findChildren<QWidget *>()) {
         if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(&form))
@@ -113,29 +113,29 @@ void ScalingTest::theLayoutScalesInProportionWithNothingCutOff()
     QVERIFY(std::abs((last.left() - first.left()) - 392 * factor) <= 1);
     QVERIFY(std::abs((last.top() - first.top()) - 336 * factor) <= 1);
     // The right panel keeps its place beside the board.
-    QVERIFY(std::abs((form->BitBtn2->x() - first.left()) - 464 * factor) <= 1);
-    QVERIFY(std::abs(form->GroupBox1->height() - 201 * factor) <= 1);
+    QVERIFY(std::abs((form->ConnectButton->x() - first.left()) - 464 * factor) <= 1);
+    QVERIFY(std::abs(form->StatusGroup->height() - 201 * factor) <= 1);
     // Centred: the spare room is shared on both sides.
-    const int spareLeft = form->Memo5->x(), spareRight = form->width() - (form->BitBtn2->geometry().right() + 1);
+    const int spareLeft = form->PointsLine->x(), spareRight = form->width() - (form->ConnectButton->geometry().right() + 1);
     QVERIFY2(std::abs(spareLeft - spareRight) <= 1, qPrintable(QString("%1 left, %2 right").arg(spareLeft).arg(spareRight)));
     // The layout ends 7 pixels below the board at the normal size.
-    const double spareTop = form->Memo5->y(), spareBottom = form->height() - (last.bottom() + 1) - 7 * factor;
+    const double spareTop = form->PointsLine->y(), spareBottom = form->height() - (last.bottom() + 1) - 7 * factor;
     QVERIFY(std::abs(spareTop - spareBottom) <= 1.5);
     // Fonts keep their faces and grow with the rest.
     const auto pixels = [&](int base) { return qMax(1, int(std::lround(base * factor))); };
-    QCOMPARE(form->Memo5->font().pixelSize(), pixels(11));
-    QCOMPARE(form->Label7->font().pixelSize(), pixels(12));
-    QCOMPARE(form->Label8->font().pixelSize(), pixels(32));
-    QCOMPARE(form->Label3->font().pixelSize(), pixels(11)); // from its group's font
-    QCOMPARE(form->Memo5->font().family(), makeCopy()->Memo5->font().family());
-    QVERIFY(form->Label8->font().bold());
-    QCOMPARE(form->BitBtn5->iconSize(), QSize(pixels(16), pixels(16)));
+    QCOMPARE(form->PointsLine->font().pixelSize(), pixels(11));
+    QCOMPARE(form->NicknameLabel->font().pixelSize(), pixels(12));
+    QCOMPARE(form->LogoLetterT->font().pixelSize(), pixels(32));
+    QCOMPARE(form->PlayerNumberLabel->font().pixelSize(), pixels(11)); // from its group's font
+    QCOMPARE(form->PointsLine->font().family(), makeCopy()->PointsLine->font().family());
+    QVERIFY(form->LogoLetterT->font().bold());
+    QCOMPARE(form->ColumnButton1->iconSize(), QSize(pixels(16), pixels(16)));
     // Captions still show whole.
     if (!captionsWhole)
         return;
-    for (QWidget *w : {static_cast<QWidget *>(form->Label3), static_cast<QWidget *>(form->CheckBox1),
-                       static_cast<QWidget *>(form->CheckBox2), static_cast<QWidget *>(form->CheckBox3),
-                       static_cast<QWidget *>(form->Label7)})
+    for (QWidget *w : {static_cast<QWidget *>(form->PlayerNumberLabel), static_cast<QWidget *>(form->ServerModeBox),
+                       static_cast<QWidget *>(form->SoundBox), static_cast<QWidget *>(form->BomblessBox),
+                       static_cast<QWidget *>(form->NicknameLabel)})
         QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
 }
 
@@ -146,12 +146,12 @@ void ScalingTest::atTheLayoutsOwnExtentControlsSitAtTheirTableGeometry()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->resize(633, 432);
     QTRY_COMPARE(form->width(), 633);
-    QCOMPARE(form->BitBtn2->geometry(), QRect(464, 16, 169, 89));
-    QCOMPARE(form->GroupBox1->geometry(), QRect(464, 224, 169, 201));
-    QCOMPARE(form->Shape8->geometry(), QRect(392, 384, 65, 41));
-    QCOMPARE(form->Edit1->geometry(), QRect(32, 144, 129, 21));
-    QCOMPARE(form->Panel1->geometry(), QRect(104, 144, 265, 185));
-    QCOMPARE(form->Memo5->font().pixelSize(), 11);
+    QCOMPARE(form->ConnectButton->geometry(), QRect(464, 16, 169, 89));
+    QCOMPARE(form->StatusGroup->geometry(), QRect(464, 224, 169, 201));
+    QCOMPARE(form->Disc(8, 8)->geometry(), QRect(392, 384, 65, 41));
+    QCOMPARE(form->HostField->geometry(), QRect(32, 144, 129, 21));
+    QCOMPARE(form->OptionsPanel->geometry(), QRect(104, 144, 265, 185));
+    QCOMPARE(form->PointsLine->font().pixelSize(), 11);
 }
 
 void ScalingTest::goingBackToTheNormalSizeRestoresTheNormalLayout()
@@ -190,15 +190,15 @@ void ScalingTest::theRightPanelIsPaintedWholeAtTheNormalSize()
     const qreal ratio = image.devicePixelRatio();
     // The Status frame's right-hand line, the Connect button's and the
     // "Sound" caption all lie on the painted window.
-    const QRect status = form->GroupBox1->geometry();
+    const QRect status = form->StatusGroup->geometry();
     const int frameX = int((status.right() - 1) * ratio);
     QVERIFY(frameX < image.width());
     int lit = 0;
     for (int y = status.top() + 20; y < status.bottom() - 20; ++y)
         lit += image.pixelColor(frameX, int(y * ratio)) != kNavy;
     QVERIFY2(lit > status.height() / 2, "the Status frame's right edge is not painted");
-    QVERIFY(form->BitBtn2->geometry().right() < form->width());
-    QVERIFY(inWindow(form->CheckBox2, form.get()).right() < form->width());
+    QVERIFY(form->ConnectButton->geometry().right() < form->width());
+    QVERIFY(inWindow(form->SoundBox, form.get()).right() < form->width());
     verifyNothingClipped(*form);
 }
 

@@ -37,7 +37,7 @@ QByteArray sentUntilClosed(Seat &game)
 // Player 2 opens in column 2 and the peer answers on top: two moves made.
 bool openInColumnTwo(Seat &game)
 {
-    game.copy->BitBtn6->click();
+    game.copy->ColumnButton2->click();
     if (!game.peer.waitFor(moveLine(2, 8, 2)))
         return false;
     game.peer.send(moveLine(2, 7, 1));
@@ -106,20 +106,20 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
         game.peer.socket()->waitForReadyRead(100);
         receivedAtBox = game.peer.received;
     };
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
 
-    QTest::keyClick(copy.Memo5, Qt::Key_End); // after the existing text
-    QTest::keyClicks(copy.Memo5, typed);
+    QTest::keyClick(copy.PointsLine, Qt::Key_End); // after the existing text
+    QTest::keyClicks(copy.PointsLine, typed);
     if (enter)
-        QTest::keyClick(copy.Memo5, Qt::Key_Return);
+        QTest::keyClick(copy.PointsLine, Qt::Key_Return);
 
     QCOMPARE(rec.boxes.shown(), boxes);
     QCOMPARE(receivedAtBox, QByteArray()); // nothing leaves before the box is closed
     QCOMPARE(copy.State.Player2Points, ownPoints);
     QCOMPARE(copy.State.Player1Points, 0);
     QCOMPARE(copy.State.UnlimitedBombs, unlimited);
-    QCOMPARE(copy.Label4->text(), label);
-    QCOMPARE(copy.Memo5->toPlainText(), lineAfter);
+    QCOMPARE(copy.BombsLabel->text(), label);
+    QCOMPARE(copy.PointsLine->toPlainText(), lineAfter);
     QCOMPARE(sentUntilClosed(game), sent + "QUIT\r");
 }
 
@@ -128,17 +128,17 @@ void ScoresTest::thePointsCheatCountsOnBothCopies()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
     rec.boxes.clear();
 
-    QTest::keyClick(one.Memo5, Qt::Key_End);
-    QTest::keyClicks(one.Memo5, QStringLiteral("PLENTY"));
-    QTest::keyClick(one.Memo5, Qt::Key_Return);
+    QTest::keyClick(one.PointsLine, Qt::Key_End);
+    QTest::keyClicks(one.PointsLine, QStringLiteral("PLENTY"));
+    QTest::keyClick(one.PointsLine, Qt::Key_Return);
 
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Incremented Points"});
-    QCOMPARE(one.Memo5->toPlainText(), longForm(10000, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(two.Memo5->toPlainText(),
+    QCOMPARE(one.PointsLine->toPlainText(), longForm(10000, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(two.PointsLine->toPlainText(),
                               QStringLiteral("Player 1's points: 10000 --------------- Player 2's points: 0"), 5000);
     QCOMPARE(two.State.Player1Points, 10000);
     QCOMPARE(two.State.Player2Points, 0);
@@ -149,21 +149,21 @@ void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
 
     copy.State.Player2Points = top - 4999;
-    QTest::keyClicks(copy.Memo5, QStringLiteral("PLENTY"));
-    QTest::keyClick(copy.Memo5, Qt::Key_Return);
+    QTest::keyClicks(copy.PointsLine, QStringLiteral("PLENTY"));
+    QTest::keyClick(copy.PointsLine, Qt::Key_Return);
     QCOMPARE(copy.State.Player2Points, bottom + 5000);
-    QCOMPARE(copy.Memo5->toPlainText(), longForm(0, bottom + 5000));
+    QCOMPARE(copy.PointsLine->toPlainText(), longForm(0, bottom + 5000));
 
     copy.State.Player2Points = bottom + 1000;
-    QTest::mousePress(copy.Shape67, Qt::LeftButton);
-    copy.BitBtn13->click();
+    QTest::mousePress(copy.BombDisc1, Qt::LeftButton);
+    copy.BombOkButton->click();
     QCOMPARE(copy.State.Player2Points, top - 3999);
-    QCOMPARE(copy.Memo5->toPlainText(), longForm(0, top - 3999));
+    QCOMPARE(copy.PointsLine->toPlainText(), longForm(0, top - 3999));
 }
 
 void ScoresTest::theStatisticsBlockBeforeAnyWin()
@@ -171,14 +171,14 @@ void ScoresTest::theStatisticsBlockBeforeAnyWin()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     QVERIFY(openInColumnTwo(game));
-    const QString logBefore = copy.Memo2->toPlainText();
+    const QString logBefore = copy.StatusLogView->toPlainText();
 
-    copy.BitBtn4->click();
+    copy.StatsButton->click();
 
-    QCOMPARE(copy.Memo2->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
-    QCOMPARE(copy.Memo5->toPlainText(), startText);
+    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
+    QCOMPARE(copy.PointsLine->toPlainText(), startText);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -187,17 +187,17 @@ void ScoresTest::theStatisticsBlockAfterARematch()
     SeamRecorders rec;
     Seat game;
     QVERIFY(game.asConnector());
-    TForm1 &copy = *game.copy;
+    GameWindow &copy = *game.copy;
     QVERIFY(openInColumnTwo(game));
-    copy.BitBtn7->click();
+    copy.ColumnButton3->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 8, 2)));
     game.peer.send("Win:Player 2 has won!\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!copy.BitBtn3->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!copy.PlayAgainButton->isHidden(), 5000);
 
-    copy.BitBtn3->click();
-    copy.BitBtn4->click();
+    copy.PlayAgainButton->click();
+    copy.StatsButton->click();
 
-    QCOMPARE(copy.Memo2->toPlainText().split(QLatin1Char('\n')),
+    QCOMPARE(copy.StatusLogView->toPlainText().split(QLatin1Char('\n')),
              QStringList{"Playing Again, get ready!"} + statisticsBlock(0, 1, 1, 3, 0));
 }
 

@@ -42,12 +42,12 @@ void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
-    QTest::mouseClick(copy->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(copy->ConnectButton, Qt::LeftButton);
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("Error: You need an ip fool")});
     QCOMPARE(rec.boxes.boxes.front().buttons, seams::Buttons::Ok);
-    QVERIFY(lines(copy->Memo2).isEmpty());
-    QVERIFY(shown(*copy, copy->BitBtn2));
-    QVERIFY(shown(*copy, copy->CheckBox1));
+    QVERIFY(lines(copy->StatusLogView).isEmpty());
+    QVERIFY(shown(*copy, copy->ConnectButton));
+    QVERIFY(shown(*copy, copy->ServerModeBox));
 }
 
 void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
@@ -59,18 +59,18 @@ void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(), QStringList{QStringLiteral("Error in connection:: Connection refused.")},
                               5000);
     // Written right after the attempt starts, with no space before the host.
-    QCOMPARE(lines(copy->Memo2), QStringList{QStringLiteral("Attempting to connect to127.0.0.1")});
-    for (QWidget *w : {static_cast<QWidget *>(copy->Edit1), static_cast<QWidget *>(copy->BitBtn2),
-                       static_cast<QWidget *>(copy->Label1), static_cast<QWidget *>(copy->CheckBox1)})
+    QCOMPARE(lines(copy->StatusLogView), QStringList{QStringLiteral("Attempting to connect to127.0.0.1")});
+    for (QWidget *w : {static_cast<QWidget *>(copy->HostField), static_cast<QWidget *>(copy->ConnectButton),
+                       static_cast<QWidget *>(copy->HostLabel), static_cast<QWidget *>(copy->ServerModeBox)})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QVERIFY(!shown(*copy, copy->Memo3));
+    QVERIFY(!shown(*copy, copy->ChatLog));
 
     // A second attempt, now with someone there, gets through.
     ScriptedPeer peer;
     QVERIFY(peer.listen(port));
-    QTest::mouseClick(copy->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(copy->ConnectButton, Qt::LeftButton);
     QVERIFY(peer.waitConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->Memo2).contains(QStringLiteral("Its your move.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->StatusLogView).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
@@ -80,7 +80,7 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     auto copy = makeCopy();
     QStringList logWhenBoxShown;
     const seams::MessageBoxHandler recorder = seams::setMessageBoxHandler([&](const seams::MessageBoxRequest &r) {
-        logWhenBoxShown = lines(copy->Memo2);
+        logWhenBoxShown = lines(copy->StatusLogView);
         rec.boxes.boxes.push_back(r);
     });
     connectTo(*copy, sockettest::unusedPort(), QStringLiteral("no-such-host.invalid"));
@@ -89,9 +89,9 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("WINSOCK ERROR: Cannot convert host address")});
     QCOMPARE(rec.boxes.boxes.front().buttons, seams::Buttons::OkCancel);
     QVERIFY(logWhenBoxShown.isEmpty());
-    QCOMPARE(lines(copy->Memo2), QStringList{QStringLiteral("Attempting to connect tono-such-host.invalid")});
-    QVERIFY(shown(*copy, copy->BitBtn2));
-    QVERIFY(shown(*copy, copy->CheckBox1));
+    QCOMPARE(lines(copy->StatusLogView), QStringList{QStringLiteral("Attempting to connect tono-such-host.invalid")});
+    QVERIFY(shown(*copy, copy->ConnectButton));
+    QVERIFY(shown(*copy, copy->ServerModeBox));
 }
 
 void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession_data()
@@ -107,9 +107,9 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    TForm1 &copy = *s.copy;
+    GameWindow &copy = *s.copy;
     if (!listening) { // player 2 moves first
-        copy.BitBtn5->click();
+        copy.ColumnButton1->click();
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
@@ -118,18 +118,18 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     s.peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                               QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
-    QCOMPARE(lines(copy.Memo2).mid(lines(copy.Memo2).size() - (listening ? 2 : 1)),
+    QCOMPARE(lines(copy.StatusLogView).mid(lines(copy.StatusLogView).size() - (listening ? 2 : 1)),
              sessionEndLines(copy, "Connection lost: Connection reset by peer."));
     QCOMPARE(copy.State.PeerCount, 0);
     QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(copy));
     QCOMPARE(columnButtons(copy), listening ? QStringLiteral("hidden") : QStringLiteral("shown"));
     // A listener goes on listening; a connector may connect again.
-    QVERIFY(shown(copy, copy.CheckBox1));
-    QCOMPARE(shown(copy, copy.BitBtn2), !listening);
-    QCOMPARE(shown(copy, copy.Edit1), !listening);
-    QCOMPARE(shown(copy, copy.Memo4), listening);
-    QCOMPARE(copy.Sockets1->ConnectedSocket(), -1); // its descriptor is gone too
+    QVERIFY(shown(copy, copy.ServerModeBox));
+    QCOMPARE(shown(copy, copy.ConnectButton), !listening);
+    QCOMPARE(shown(copy, copy.HostField), !listening);
+    QCOMPARE(shown(copy, copy.ChatLine), listening);
+    QCOMPARE(copy.Network->ConnectedSocket(), -1); // its descriptor is gone too
 }
 
 void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole_data()
@@ -147,23 +147,23 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    TForm1 &copy = *s.copy;
+    GameWindow &copy = *s.copy;
 
     s.peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy.Memo2).mid(lines(copy.Memo2).size() - (listening ? 2 : 1)),
+    QTRY_COMPARE_WITH_TIMEOUT(lines(copy.StatusLogView).mid(lines(copy.StatusLogView).size() - (listening ? 2 : 1)),
                               sessionEndLines(copy, logged), 5000);
-    for (QWidget *w : {static_cast<QWidget *>(copy.Memo3), static_cast<QWidget *>(copy.Memo4),
-                       static_cast<QWidget *>(copy.Label2)})
+    for (QWidget *w : {static_cast<QWidget *>(copy.ChatLog), static_cast<QWidget *>(copy.ChatLine),
+                       static_cast<QWidget *>(copy.ChatLabel)})
         QVERIFY2(!shown(copy, w), qPrintable(w->objectName()));
     // No host field or Connect on a copy that still listens.
-    for (QWidget *w : {static_cast<QWidget *>(copy.Edit1), static_cast<QWidget *>(copy.Label1),
-                       static_cast<QWidget *>(copy.BitBtn2)})
+    for (QWidget *w : {static_cast<QWidget *>(copy.HostField), static_cast<QWidget *>(copy.HostLabel),
+                       static_cast<QWidget *>(copy.ConnectButton)})
         QCOMPARE(shown(copy, w), !listening);
-    QVERIFY(shown(copy, copy.CheckBox1));
-    QCOMPARE(copy.CheckBox1->isChecked(), listening);
+    QVERIFY(shown(copy, copy.ServerModeBox));
+    QCOMPARE(copy.ServerModeBox->isChecked(), listening);
     QCOMPARE(copy.State.ServerMode, listening ? QStringLiteral("Y") : QStringLiteral("N"));
     QCOMPARE(copy.State.PeerCount, 0);
-    QCOMPARE(copy.Sockets1->ConnectedSocket(), -1);
+    QCOMPARE(copy.Network->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -177,27 +177,27 @@ void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
     peer.send("4:8,2[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
 
-    copy->CheckBox1->click();
+    copy->ServerModeBox->click();
     QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
     QCOMPARE(copy->State.PlayerNumber, QStringLiteral("2"));
-    QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 2"));
+    QCOMPARE(copy->PlayerNumberLabel->text(), QStringLiteral("You are player number: 2"));
     QVERIFY(peer.waitDisconnected());
     QCOMPARE(copy->State.PeerCount, 0);
     QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(*copy));
     QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
-    for (QWidget *w : {static_cast<QWidget *>(copy->Edit1), static_cast<QWidget *>(copy->Label1),
-                       static_cast<QWidget *>(copy->BitBtn2)})
+    for (QWidget *w : {static_cast<QWidget *>(copy->HostField), static_cast<QWidget *>(copy->HostLabel),
+                       static_cast<QWidget *>(copy->ConnectButton)})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QVERIFY(!shown(*copy, copy->Memo3));
+    QVERIFY(!shown(*copy, copy->ChatLog));
     QVERIFY(refusesConnections(s.port));
 
     // Ticking it again listens anew and takes the next peer.
-    copy->CheckBox1->click();
+    copy->ServerModeBox->click();
     QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
-    QCOMPARE(copy->Label3->text(), QStringLiteral("You are player number: 1"));
+    QCOMPARE(copy->PlayerNumberLabel->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
-    QVERIFY(!shown(*copy, copy->Edit1));
+    QVERIFY(!shown(*copy, copy->HostField));
     ScriptedPeer next;
     QVERIFY(next.connectTo(listeningPort(*copy)));
     QVERIFY(next.waitFor("VER\r"));
@@ -223,7 +223,7 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     QVERIFY(third.waitDisconnected());
     QVERIFY(!second.wasReset() && !third.wasReset());
     QVERIFY(second.received.isEmpty() && third.received.isEmpty());
-    QCOMPARE(lines(copy->Memo2).count(discarded), 2);
+    QCOMPARE(lines(copy->StatusLogView).count(discarded), 2);
     QCOMPARE(copy->State.PeerCount, 1);
 
     // The playing peer is undisturbed; once it leaves, the next one is taken.
@@ -234,7 +234,7 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(lines(copy->Memo2).count(accepted), 2);
+    QCOMPARE(lines(copy->StatusLogView).count(accepted), 2);
     QCOMPARE(copy->State.PeerCount, 1);
     QVERIFY(first.waitDisconnected()); // the one that left is let go when the next comes
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -262,30 +262,30 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    TForm1 &copy = *s.copy;
+    GameWindow &copy = *s.copy;
     if (!listening) { // player 2 moves first
-        copy.BitBtn5->click();
+        copy.ColumnButton1->click();
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
-    const QStringList before = lines(copy.Memo2);
-    const int socket = copy.Sockets1->ConnectedSocket();
+    const QStringList before = lines(copy.StatusLogView);
+    const int socket = copy.Network->ConnectedSocket();
     const QString text = TSockets::ErrorText(error);
 
-    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, error, text);
+    copy.Network->OnErrorOccurred(copy.Network, socket, error, text);
     if (ends) {
-        QCOMPARE(lines(copy.Memo2), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
+        QCOMPARE(lines(copy.StatusLogView), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
         QCOMPARE(copy.State.Link, SessionLink::None);
         QCOMPARE(copy.State.PeerCount, 0);
         QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
         QVERIFY(s.peer.waitDisconnected());
     } else {
-        QCOMPARE(lines(copy.Memo2), before);
+        QCOMPARE(lines(copy.StatusLogView), before);
         QCOMPARE(copy.State.PeerCount, listening ? 1 : 0);
         QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
     }
     // A reset after the session ended is no news; while it lasts, it is.
-    copy.Sockets1->OnErrorOccurred(copy.Sockets1, socket, sockets::WSAECONNRESET,
+    copy.Network->OnErrorOccurred(copy.Network, socket, sockets::WSAECONNRESET,
                                    TSockets::ErrorText(sockets::WSAECONNRESET));
     QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }

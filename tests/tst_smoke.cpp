@@ -41,8 +41,8 @@ QProcessEnvironment headless()
 bool windowDrawn(const QByteArray &trace)
 {
     for (const QByteArray &line : trace.split('\n'))
-        if (line.startsWith("qt.widgets.painting: Drawing") && line.contains("TForm1(") &&
-            line.contains("name=\"Form1\""))
+        if (line.startsWith("qt.widgets.painting: Drawing") && line.contains("GameWindow(") &&
+            line.contains("name=\"mainWindow\""))
             return true;
     return false;
 }

@@ -107,12 +107,12 @@ void TestSocketsText::chatWithTheCodePagesSignsArrivesAsTyped()
     TwoCopies game;
     QVERIFY(game.start());
     const QString typed = QStringLiteral("\u20AC5 \u2013 \u201Cna\u00EFve\u201D \u2122");
-    game.connector->Memo4->setPlainText(typed); // key clicks know ASCII only
-    QTest::keyClick(game.connector->Memo4, Qt::Key_Return);
-    QVERIFY(!game.connector->Sockets1->LastTextReplaced());
-    QTRY_VERIFY_WITH_TIMEOUT(!lines(game.listener->Memo3).isEmpty(), 5000);
-    QVERIFY2(lines(game.listener->Memo3).last().endsWith(QStringLiteral("> ") + typed),
-             qPrintable(lines(game.listener->Memo3).last()));
+    game.connector->ChatLine->setPlainText(typed); // key clicks know ASCII only
+    QTest::keyClick(game.connector->ChatLine, Qt::Key_Return);
+    QVERIFY(!game.connector->Network->LastTextReplaced());
+    QTRY_VERIFY_WITH_TIMEOUT(!lines(game.listener->ChatLog).isEmpty(), 5000);
+    QVERIFY2(lines(game.listener->ChatLog).last().endsWith(QStringLiteral("> ") + typed),
+             qPrintable(lines(game.listener->ChatLog).last()));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

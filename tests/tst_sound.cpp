@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/sound.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -310,8 +310,8 @@ private slots:
         ConversionErrorRecorder conversions;
         Seat seat;
         QVERIFY(seat.asListener());
-        TForm1 &copy = *seat.copy;
-        copy.BitBtn15Click(copy.BitBtn15);
+        GameWindow &copy = *seat.copy;
+        copy.CloseOptions(copy.OptionsOkButton);
         copy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&copy));
         const sound::PlayerState before = sound::playerState();
@@ -319,8 +319,8 @@ private slots:
         for (int round = 1; round <= 6; ++round) {
             // A column off the board: only the points and the sound.
             QVERIFY(seat.deliver("Bomb:9\r"));
-            QVERIFY(copy.BitBtn5->isVisible());
-            QTest::mouseClick(copy.BitBtn5, Qt::LeftButton);
+            QVERIFY(copy.ColumnButton1->isVisible());
+            QTest::mouseClick(copy.ColumnButton1, Qt::LeftButton);
             QVERIFY(seat.peer.waitForCount(8));
             seat.peer.received.clear();
             QVERIFY(sound::playerState().voices >= 1);
@@ -339,7 +339,7 @@ private slots:
         auto copy = makeCopy();
         seams::playSound(tone);
         QCOMPARE(sound::playerState().voices, 1);
-        copy->CheckBox2->click();
+        copy->SoundBox->click();
         QCOMPARE(copy->State.SoundOn, QStringLiteral("N"));
         QCOMPARE(sound::playerState().voices, 0);
     }

@@ -30,15 +30,15 @@ void TestStartOptions::aCopyStartedWithConnectJoinsItsHostOnceOkIsPressed()
     options.connectHost = QStringLiteral("127.0.0.1");
     applyStartOptions(*copy, options);
 
-    QCOMPARE(copy->Edit1->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(copy->HostField->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(copy->GamePort, options.port);
-    QVERIFY(!lines(copy->Memo2).contains(attempt)); // nothing happens before OK
+    QVERIFY(!lines(copy->StatusLogView).contains(attempt)); // nothing happens before OK
 
-    QVERIFY(press(copy->BitBtn15));
-    QVERIFY(!shown(*copy, copy->Panel1));
-    QCOMPARE(lines(copy->Memo2), QStringList{attempt});
+    QVERIFY(press(copy->OptionsOkButton));
+    QVERIFY(!shown(*copy, copy->OptionsPanel));
+    QCOMPARE(lines(copy->StatusLogView), QStringList{attempt});
     QVERIFY(peer.waitConnected());
-    QVERIFY(waitUntil([&] { return lines(copy->Memo2).contains(QStringLiteral("Online with host.")); }));
+    QVERIFY(waitUntil([&] { return lines(copy->StatusLogView).contains(QStringLiteral("Online with host.")); }));
     QVERIFY(peer.received.isEmpty()); // the connecting copy waits for "VER"
 }
 
@@ -50,10 +50,10 @@ void TestStartOptions::serverModeTickedBeforeOkKeepsTheCopyFromConnecting()
     options.port = QStringLiteral("0"); // the copy listens wherever it is let
     options.connectHost = QStringLiteral("127.0.0.1");
     applyStartOptions(*copy, options);
-    copy->CheckBox1->setChecked(true);
+    copy->ServerModeBox->setChecked(true);
 
-    QVERIFY(press(copy->BitBtn15));
-    QVERIFY(!lines(copy->Memo2).contains(attempt));
+    QVERIFY(press(copy->OptionsOkButton));
+    QVERIFY(!lines(copy->StatusLogView).contains(attempt));
     QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
 }
 
@@ -67,10 +67,10 @@ void TestStartOptions::theHostStaysEditableUntilOk()
     options.port = QString::number(peer.port());
     options.connectHost = QStringLiteral("192.0.2.1"); // a documentation address, never reached
     applyStartOptions(*copy, options);
-    copy->Edit1->setText(QStringLiteral("127.0.0.1"));
+    copy->HostField->setText(QStringLiteral("127.0.0.1"));
 
-    QVERIFY(press(copy->BitBtn15));
-    QCOMPARE(lines(copy->Memo2), QStringList{attempt});
+    QVERIFY(press(copy->OptionsOkButton));
+    QCOMPARE(lines(copy->StatusLogView), QStringList{attempt});
     QVERIFY(peer.waitConnected());
 }
 

@@ -23,7 +23,7 @@ const QString kHackerLine = QStringLiteral("The player who we connected to was f
 // A step after the copy has let the peer go is not run.
 bool run(Seat &s, const QString &step)
 {
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     const QString verb = step.section(QLatin1Char(' '), 0, 0);
     const QString rest = step.section(QLatin1Char(' '), 1);
     if (!s.peer.connected())
@@ -42,14 +42,14 @@ bool run(Seat &s, const QString &step)
         return s.peer.waitForCount(sent + 1);
     }
     if (verb == QLatin1String("arm")) {
-        QTest::mousePress(f.Shape67, Qt::LeftButton);
-        f.BitBtn13->click();
+        QTest::mousePress(f.BombDisc1, Qt::LeftButton);
+        f.BombOkButton->click();
         return f.State.NukeArmed == QLatin1String("Y");
     }
     if (verb == QLatin1String("again")) {
-        if (!shown(f, f.BitBtn3))
+        if (!shown(f, f.PlayAgainButton))
             return false;
-        f.BitBtn3->click();
+        f.PlayAgainButton->click();
         return true;
     }
     return false;
@@ -121,7 +121,7 @@ void TurnsTest::aMoveOrBombOutOfTurnIsRefusedAsHacking()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(player));
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     qsizetype before = 0;
     for (int i = 0; i < steps.size(); ++i) {
         before = s.peer.received.size();
@@ -133,7 +133,7 @@ void TurnsTest::aMoveOrBombOutOfTurnIsRefusedAsHacking()
     // The answer to the last step: the refusal line, unless the abortive close lost it.
     const QByteArray answer = s.peer.received.mid(before);
     QVERIFY2(answer.isEmpty() || answer == kRefusal, answer.constData());
-    QVERIFY(lines(f.Memo2).contains(kHackerLine));
+    QVERIFY(lines(f.StatusLogView).contains(kHackerLine));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(f.State.Link, SessionLink::None);
@@ -190,13 +190,13 @@ void TurnsTest::whatAnHonestPeerSendsIsTaken()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(player));
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     for (const QString &step : steps)
         QVERIFY2(run(s, step), qPrintable(step));
 
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(!lines(f.Memo2).contains(kHackerLine));
+    QVERIFY(!lines(f.StatusLogView).contains(kHackerLine));
     QCOMPARE(f.State.Phase, TurnPhase::OwnMove); // the peer's last step handed this copy the turn
     QCOMPARE(columnButtons(f), QStringLiteral("shown"));
     // "VER" as a closing round trip: the connection stands and nothing was refused.
@@ -216,17 +216,17 @@ void TurnsTest::theWinLineAfterThisCopysDrawingMoveIsTheResult()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asConnector());
-    TForm1 &f = *s.copy;
+    GameWindow &f = *s.copy;
     // Every cell taken but the top of column 4; three red discs to its left.
     fillAllButTheTopOfColumn4(f);
-    f.BitBtn8->click();
+    f.ColumnButton4->click();
     QVERIFY(s.peer.waitFor("4:1,2[redraw|Show\rCATS\r"));
     QCOMPARE(f.State.Phase, TurnPhase::GameOver);
 
     QVERIFY(s.deliver("Win:Player 2 has won!\r"));
-    QCOMPARE(lines(f.Memo2).mid(lines(f.Memo2).size() - 2), (QStringList{"Cats game!", "Player 2 has won!"}));
+    QCOMPARE(lines(f.StatusLogView).mid(lines(f.StatusLogView).size() - 2), (QStringList{"Cats game!", "Player 2 has won!"}));
     QCOMPARE(f.State.Player2Wins, 1);
-    QCOMPARE(f.Memo5->text(), longForm(0, 10000));
+    QCOMPARE(f.PointsLine->text(), longForm(0, 10000));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -237,25 +237,25 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &one = *game.listener;
-    TForm1 &two = *game.connector;
+    GameWindow &one = *game.listener;
+    GameWindow &two = *game.connector;
     for (const int column : {3, 4, 3, 4, 3, 4, 3}) {
-        TForm1 &mover = one.State.Phase == TurnPhase::OwnMove ? one : two;
-        TForm1 &other = &mover == &one ? two : one;
+        GameWindow &mover = one.State.Phase == TurnPhase::OwnMove ? one : two;
+        GameWindow &other = &mover == &one ? two : one;
         const int moves = other.State.MoveCount;
         QVERIFY(shown(mover, mover.ColumnButton(column)));
         mover.ColumnButton(column)->click();
         QVERIFY(waitUntil([&] { return other.State.MoveCount == moves + 1; }));
     }
-    QVERIFY(waitUntil([&] { return shown(one, one.BitBtn3) && shown(two, two.BitBtn3); }));
+    QVERIFY(waitUntil([&] { return shown(one, one.PlayAgainButton) && shown(two, two.PlayAgainButton); }));
 
-    one.BitBtn3->click();
-    two.BitBtn3->click();
+    one.PlayAgainButton->click();
+    two.PlayAgainButton->click();
     // Each copy has had the other's "AGAIN" and answered nothing.
     const QString again = wire::rematchLine();
     QVERIFY(waitUntil([&] { return one.State.Received == again && two.State.Received == again; }));
-    for (TForm1 *f : {&one, &two})
-        QCOMPARE(lines(f->Memo2), QStringList{"Playing Again, get ready!"});
+    for (GameWindow *f : {&one, &two})
+        QCOMPARE(lines(f->StatusLogView), QStringList{"Playing Again, get ready!"});
     QCOMPARE(one.State.Phase, TurnPhase::PeerMove);
     QCOMPARE(two.State.Phase, TurnPhase::OwnMove);
 
@@ -265,8 +265,8 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
     one.ColumnButton(5)->click();
     QVERIFY(waitUntil([&] { return two.State.cell(5, 7) == '1'; }));
     QCOMPARE(boardRows(one), boardRows(two));
-    for (TForm1 *f : {&one, &two}) {
-        QVERIFY(!lines(f->Memo2).contains(kHackerLine));
+    for (GameWindow *f : {&one, &two}) {
+        QVERIFY(!lines(f->StatusLogView).contains(kHackerLine));
         QCOMPARE(f->State.Link, f == &one ? SessionLink::Accepted : SessionLink::Connected);
     }
     QVERIFY(rec.boxes.shown().isEmpty());

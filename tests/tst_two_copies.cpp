@@ -17,10 +17,10 @@ namespace {
 void playMoves(TwoCopies &game, const QString &columns)
 {
     for (int i = 0; i < columns.size(); ++i) {
-        TForm1 &mover = i % 2 == 0 ? *game.connector : *game.listener;
-        TForm1 &other = i % 2 == 0 ? *game.listener : *game.connector;
+        GameWindow &mover = i % 2 == 0 ? *game.connector : *game.listener;
+        GameWindow &other = i % 2 == 0 ? *game.listener : *game.connector;
         const int column = columns[i].digitValue();
-        QPushButton *button = mover.findChild<QPushButton *>(QStringLiteral("BitBtn%1").arg(column + 4));
+        QPushButton *button = mover.findChild<QPushButton *>(QStringLiteral("ColumnButton%1").arg(column));
         QVERIFY(button);
         QVERIFY2(shown(mover, button), qPrintable(QStringLiteral("move %1: column %2 not offered").arg(i + 1).arg(column)));
         QTest::mouseClick(button, Qt::LeftButton);
@@ -69,40 +69,40 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
     SeamRecorders rec;
     TwoCopies game;
     QVERIFY(game.start());
-    TForm1 &listener = *game.listener;
-    TForm1 &connector = *game.connector;
+    GameWindow &listener = *game.listener;
+    GameWindow &connector = *game.connector;
 
     QCOMPARE(listener.State.PeerVerified, 'Y');
     QCOMPARE(listener.State.PeerCount, 1);
-    QCOMPARE(lines(listener.Memo2), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
+    QCOMPARE(lines(listener.StatusLogView), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
                                                  QStringLiteral("Session Accepted, online.")}));
-    QCOMPARE(listener.Label3->text(), QStringLiteral("You are player number: 1"));
+    QCOMPARE(listener.PlayerNumberLabel->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(listener.State.PlayerNumber, QStringLiteral("1"));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
-    QVERIFY(shown(listener, listener.CheckBox1));
-    for (QWidget *w : {static_cast<QWidget *>(listener.Edit1), static_cast<QWidget *>(listener.BitBtn2),
-                       static_cast<QWidget *>(listener.Label1)})
+    QVERIFY(shown(listener, listener.ServerModeBox));
+    for (QWidget *w : {static_cast<QWidget *>(listener.HostField), static_cast<QWidget *>(listener.ConnectButton),
+                       static_cast<QWidget *>(listener.HostLabel)})
         QVERIFY(!shown(listener, w));
 
-    QTRY_COMPARE_WITH_TIMEOUT(lines(connector.Memo2),
+    QTRY_COMPARE_WITH_TIMEOUT(lines(connector.StatusLogView),
                               (QStringList{QStringLiteral("Attempting to connect to127.0.0.1"),
                                            QStringLiteral("Online with host."), QStringLiteral("Its your move.")}),
                               5000);
     QCOMPARE(connector.State.PlayerNumber, QStringLiteral("2"));
     QCOMPARE(columnButtons(connector), QStringLiteral("shown"));
-    for (QWidget *w : {static_cast<QWidget *>(connector.CheckBox1), static_cast<QWidget *>(connector.Edit1),
-                       static_cast<QWidget *>(connector.BitBtn2), static_cast<QWidget *>(connector.Label1)})
+    for (QWidget *w : {static_cast<QWidget *>(connector.ServerModeBox), static_cast<QWidget *>(connector.HostField),
+                       static_cast<QWidget *>(connector.ConnectButton), static_cast<QWidget *>(connector.HostLabel)})
         QVERIFY2(!shown(connector, w), qPrintable(w->objectName()));
 
-    for (TForm1 *f : {&listener, &connector})
-        for (QWidget *w : {static_cast<QWidget *>(f->Memo3), static_cast<QWidget *>(f->Memo4),
-                           static_cast<QWidget *>(f->Label2)})
+    for (GameWindow *f : {&listener, &connector})
+        for (QWidget *w : {static_cast<QWidget *>(f->ChatLog), static_cast<QWidget *>(f->ChatLine),
+                           static_cast<QWidget *>(f->ChatLabel)})
             QVERIFY2(shown(*f, w), qPrintable(w->objectName()));
 
     // The deadline passes for a verified peer without dropping it.
-    QTRY_VERIFY_WITH_TIMEOUT(!listener.Timer1->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!listener.HandshakeTimer->isActive(), 5000);
     QCOMPARE(listener.State.PeerCount, 1);
-    QVERIFY2(!listener.Memo2->toPlainText().contains(QLatin1String("discarded")), qPrintable(listener.Memo2->toPlainText()));
+    QVERIFY2(!listener.StatusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(listener.StatusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -141,11 +141,11 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
     if (QTest::currentTestFailed())
         return;
 
-    TForm1 &winnersCopy = winner == 1 ? *game.listener : *game.connector;
+    GameWindow &winnersCopy = winner == 1 ? *game.listener : *game.connector;
     const QString winText = QStringLiteral("Player %1 has won!").arg(winner);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(winnersCopy.Memo2).contains(winText), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(winnersCopy.StatusLogView).contains(winText), 5000);
 
-    for (TForm1 *f : {game.listener.get(), game.connector.get()}) {
+    for (GameWindow *f : {game.listener.get(), game.connector.get()}) {
         const char *who = f == game.listener.get() ? "listener" : "connector";
         QCOMPARE(boardRows(*f), board);
         QVERIFY2(discsShowTheBoard(*f), who);
@@ -153,13 +153,13 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
         QCOMPARE(f->State.Player2Wins, winner == 2 ? 1 : 0);
         QCOMPARE(f->State.GamesPlayed, 1);
         QCOMPARE(f->State.MoveCount, int(moves.size()));
-        QVERIFY2(shown(*f, f->BitBtn3), who);
+        QVERIFY2(shown(*f, f->PlayAgainButton), who);
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
-        QCOMPARE(f->Label4->text(), QStringLiteral("Bombs left: 3"));
+        QCOMPARE(f->BombsLabel->text(), QStringLiteral("Bombs left: 3"));
         QCOMPARE(f->State.BombChoice, 3);
         // The loser's copy, which found the win, logs the same line as the winner's.
-        QCOMPARE(lines(f->Memo2).count(winText), 1);
-        QCOMPARE(f->Memo5->text(), points);
+        QCOMPARE(lines(f->StatusLogView).count(winText), 1);
+        QCOMPARE(f->PointsLine->text(), points);
         QCOMPARE(f->State.Phase, TurnPhase::GameOver);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -175,14 +175,14 @@ static void playToADraw(TwoCopies &game)
     playMoves(game, kDrawnGame.left(63));
     if (QTest::currentTestFailed())
         return;
-    TForm1 &mover = *game.listener;
-    TForm1 &other = *game.connector;
+    GameWindow &mover = *game.listener;
+    GameWindow &other = *game.connector;
     const seams::SoundHandler recorder = seams::setSoundHandler([&](const QString &) {
         waitUntil([&] { return other.State.MoveCount == 64; });
     });
     QTest::mouseClick(mover.ColumnButton(kDrawnGame.back().digitValue()), Qt::LeftButton);
     seams::setSoundHandler(recorder);
-    QVERIFY(waitUntil([&] { return lines(other.Memo2).contains(QStringLiteral("Cats Game!")); }));
+    QVERIFY(waitUntil([&] { return lines(other.StatusLogView).contains(QStringLiteral("Cats Game!")); }));
 }
 
 void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
@@ -193,17 +193,17 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
     playToADraw(game);
     if (QTest::currentTestFailed())
         return;
-    TForm1 &mover = *game.listener;
-    TForm1 &other = *game.connector;
+    GameWindow &mover = *game.listener;
+    GameWindow &other = *game.connector;
 
-    QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(QStringLiteral("Cats Game!")), 5000);
-    QVERIFY(lines(mover.Memo2).contains(QStringLiteral("Cats game!")));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(other.StatusLogView).contains(QStringLiteral("Cats Game!")), 5000);
+    QVERIFY(lines(mover.StatusLogView).contains(QStringLiteral("Cats game!")));
     QCOMPARE(other.State.MoveCount, 64);
-    for (TForm1 *f : {&mover, &other}) {
+    for (GameWindow *f : {&mover, &other}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
         QCOMPARE(f->State.GamesPlayed, 0);
-        QVERIFY(shown(*f, f->BitBtn3));
+        QVERIFY(shown(*f, f->PlayAgainButton));
     }
     QCOMPARE(boardRows(mover), boardRows(other));
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -227,41 +227,41 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
     playToADraw(game);
     if (QTest::currentTestFailed())
         return;
-    TForm1 &bomber = listenerBombs ? *game.listener : *game.connector;
-    TForm1 &other = listenerBombs ? *game.connector : *game.listener;
+    GameWindow &bomber = listenerBombs ? *game.listener : *game.connector;
+    GameWindow &other = listenerBombs ? *game.connector : *game.listener;
     const QStringList full = boardRows(bomber);
     QCOMPARE(boardRows(other), full);
-    for (TForm1 *f : {&bomber, &other}) {
+    for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
         QCOMPARE(f->State.Phase, TurnPhase::GameOver);
     }
 
     // A bomb armed and its column button pressed (as Alt+3 would), then a disc
     // on the other copy in that column: neither takes.
-    QTest::mousePress(bomber.Shape67, Qt::LeftButton);
-    bomber.BitBtn13->click();
+    QTest::mousePress(bomber.BombDisc1, Qt::LeftButton);
+    bomber.BombOkButton->click();
     QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y"));
-    bomber.BitBtn7Click(bomber.BitBtn7);
-    other.BitBtn7Click(other.BitBtn7);
+    bomber.Column3Pressed(bomber.ColumnButton3);
+    other.Column3Pressed(other.ColumnButton3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
-    for (TForm1 *f : {&bomber, &other}) {
-        f->Memo4->setPlainText(QStringLiteral("gg"));
-        QTest::keyClick(f->Memo4, Qt::Key_Return);
+    for (GameWindow *f : {&bomber, &other}) {
+        f->ChatLine->setPlainText(QStringLiteral("gg"));
+        QTest::keyClick(f->ChatLine, Qt::Key_Return);
     }
-    QVERIFY(waitUntil([&] { return lines(bomber.Memo3).size() == 2 && lines(other.Memo3).size() == 2; }));
-    for (TForm1 *f : {&bomber, &other}) {
+    QVERIFY(waitUntil([&] { return lines(bomber.ChatLog).size() == 2 && lines(other.ChatLog).size() == 2; }));
+    for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(boardRows(*f), full);
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(!f->Memo2->toPlainText().contains(QLatin1String("nuked")));
-        QVERIFY(!f->Memo2->toPlainText().contains(QLatin1String("has won")));
+        QVERIFY(!f->StatusLogView->toPlainText().contains(QLatin1String("nuked")));
+        QVERIFY(!f->StatusLogView->toPlainText().contains(QLatin1String("has won")));
         QCOMPARE(f->State.MoveCount, 64);
         QCOMPARE(f->State.GamesPlayed, 0);
     }
     QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y")); // still armed, for the next game
 
     // Play Again: player 2 moves first again, and the armed bomb goes off on its turn.
-    QVERIFY(shown(other, other.BitBtn3));
-    other.BitBtn3->click();
+    QVERIFY(shown(other, other.PlayAgainButton));
+    other.PlayAgainButton->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
     QCOMPARE(game.connector->State.Phase, TurnPhase::OwnMove);
     QCOMPARE(game.listener->State.Phase, TurnPhase::PeerMove);
@@ -284,22 +284,22 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     playMoves(game, QStringLiteral("3434343"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, game.connector->BitBtn3), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, game.connector->PlayAgainButton), 5000);
 
-    TForm1 &presser = listenerPresses ? *game.listener : *game.connector;
-    TForm1 &other = listenerPresses ? *game.connector : *game.listener;
-    QTest::mouseClick(presser.BitBtn3, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, other.BitBtn3), 5000);
+    GameWindow &presser = listenerPresses ? *game.listener : *game.connector;
+    GameWindow &other = listenerPresses ? *game.connector : *game.listener;
+    QTest::mouseClick(presser.PlayAgainButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, other.PlayAgainButton), 5000);
 
     const QStringList empty(8, QStringLiteral("........"));
-    for (TForm1 *f : {&presser, &other}) {
-        QCOMPARE(lines(f->Memo2), QStringList{QStringLiteral("Playing Again, get ready!")});
+    for (GameWindow *f : {&presser, &other}) {
+        QCOMPARE(lines(f->StatusLogView), QStringList{QStringLiteral("Playing Again, get ready!")});
         QCOMPARE(boardRows(*f), empty);
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(!shown(*f, f->BitBtn3));
+        QVERIFY(!shown(*f, f->PlayAgainButton));
         QCOMPARE(f->State.MoveCount, 0);
         QCOMPARE(f->State.LastGameMoves, 7);
-        QCOMPARE(f->Label4->text(), QStringLiteral("Bombs left: 3"));
+        QCOMPARE(f->BombsLabel->text(), QStringLiteral("Bombs left: 3"));
     }
     QCOMPARE(columnButtons(*game.listener), QStringLiteral("hidden"));
     QCOMPARE(columnButtons(*game.connector), QStringLiteral("shown"));
@@ -310,10 +310,10 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(game.connector->State.MoveCount, 2, 5000);
-    for (TForm1 *f : {&presser, &other}) {
+    for (GameWindow *f : {&presser, &other}) {
         QCOMPARE(f->State.LastGameMoves, 7);
         QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
-        QCOMPARE(lines(f->Memo2), QStringList{QStringLiteral("Playing Again, get ready!")});
+        QCOMPARE(lines(f->StatusLogView), QStringList{QStringLiteral("Playing Again, get ready!")});
     }
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -326,14 +326,14 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     playMoves(game, QStringLiteral("45"));
     if (QTest::currentTestFailed())
         return;
-    TForm1 &listener = *game.listener;
-    const QStringList before = lines(listener.Memo2);
+    GameWindow &listener = *game.listener;
+    const QStringList before = lines(listener.StatusLogView);
 
     game.connector.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(lines(listener.Memo2).contains(QStringLiteral("The opponent has left the game.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(listener.StatusLogView).contains(QStringLiteral("The opponent has left the game.")), 5000);
     // The log keeps what it had; the reset is silent.
-    QCOMPARE(lines(listener.Memo2).mid(0, before.size()), before);
-    QVERIFY(!listener.Memo2->toPlainText().contains(QLatin1String("Playing Again")));
+    QCOMPARE(lines(listener.StatusLogView).mid(0, before.size()), before);
+    QVERIFY(!listener.StatusLogView->toPlainText().contains(QLatin1String("Playing Again")));
     QCOMPARE(listener.State.PeerCount, 0);
     QCOMPARE(listener.State.PeerQuit, QStringLiteral("N"));
     QCOMPARE(listener.State.LastGameMoves, 2);
@@ -341,12 +341,12 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     QCOMPARE(boardRows(listener), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(listener));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
-    QVERIFY(!shown(listener, listener.BitBtn3));
+    QVERIFY(!shown(listener, listener.PlayAgainButton));
 
     // With the count back at 0 the next copy is taken and checked afresh.
     auto next = makeCopy();
     connectTo(*next, game.port);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.Memo2->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.StatusLogView->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(listener.State.PeerVerified, 'Y', 5000);
     QCOMPARE(listener.State.PeerCount, 1);
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -367,19 +367,19 @@ void TwoCopiesTest::aBomblessRequestHidesThePeersBombs()
     TwoCopies game;
     game.listener = makeCopy();
     game.connector = makeCopy();
-    TForm1 &asker = listenerAsks ? *game.listener : *game.connector;
-    TForm1 &other = listenerAsks ? *game.connector : *game.listener;
-    asker.CheckBox3->click();
-    QVERIFY(asker.CheckBox3->isChecked());
-    QVERIFY(shown(other, other.GroupBox2));
+    GameWindow &asker = listenerAsks ? *game.listener : *game.connector;
+    GameWindow &other = listenerAsks ? *game.connector : *game.listener;
+    asker.BomblessBox->click();
+    QVERIFY(asker.BomblessBox->isChecked());
+    QVERIFY(shown(other, other.BombsGroup));
 
     const quint16 port = becomeListener(*game.listener);
     QVERIFY(port != 0);
     connectTo(*game.connector, port);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(other.Memo2).contains(ack), 5000);
-    QVERIFY(!shown(other, other.GroupBox2));
-    QVERIFY(!lines(asker.Memo2).contains(ack));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(other.StatusLogView).contains(ack), 5000);
+    QVERIFY(!shown(other, other.BombsGroup));
+    QVERIFY(!lines(asker.StatusLogView).contains(ack));
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 

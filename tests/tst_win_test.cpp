@@ -582,8 +582,8 @@ private slots:
         s.Player1Points = 2500;
         s.Player2Points = -5000;
         // One bomb spent in this game, or the unlimited label.
-        copy->Shape68->hide();
-        copy->Label4->setText(unlimited == "Y" ? "Bombs Left: -" : "Bombs left: 2");
+        copy->BombDisc2->hide();
+        copy->BombsLabel->setText(unlimited == "Y" ? "Bombs Left: -" : "Bombs left: 2");
         s.BombChoice = 2;
 
         QString log;
@@ -591,7 +591,7 @@ private slots:
             if (i == moves.size() - 1) {
                 peer.received.clear();
                 rec.boxes.clear();
-                log = copy->Memo2->text();
+                log = copy->StatusLogView->text();
             }
             copy->SetTurn(TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
@@ -600,25 +600,25 @@ private slots:
 
         QVERIFY(peer.waitForCount(int(winLine.size())));
         QCOMPARE(peer.received, winLine);
-        QCOMPARE(copy->Memo5->text(), pointsLine);
+        QCOMPARE(copy->PointsLine->text(), pointsLine);
         QCOMPARE(s.Player1Wins, player == 2 ? 1 : 0);
         QCOMPARE(s.Player2Wins, player == 1 ? 1 : 0);
         QCOMPARE(s.GamesPlayed, 1);
-        QVERIFY(!copy->BitBtn3->isHidden());
+        QVERIFY(!copy->PlayAgainButton->isHidden());
         for (int c = 1; c <= 8; ++c)
             QVERIFY(copy->ColumnButton(c)->isHidden());
         if (unlimited == "Y") {
-            QVERIFY(copy->Shape68->isHidden());
-            QCOMPARE(copy->Label4->text(), QString("Bombs Left: -"));
+            QVERIFY(copy->BombDisc2->isHidden());
+            QCOMPARE(copy->BombsLabel->text(), QString("Bombs Left: -"));
             QCOMPARE(s.BombChoice, 2);
         } else {
-            for (TShape *bomb : {copy->Shape67, copy->Shape68, copy->Shape69})
+            for (TShape *bomb : {copy->BombDisc1, copy->BombDisc2, copy->BombDisc3})
                 QVERIFY(!bomb->isHidden());
-            QCOMPARE(copy->Label4->text(), QString("Bombs left: 3"));
+            QCOMPARE(copy->BombsLabel->text(), QString("Bombs left: 3"));
             QCOMPARE(s.BombChoice, 3);
         }
         // The win adds the result's line, in the winner's copy's words, and shows no box.
-        QCOMPARE(copy->Memo2->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
+        QCOMPARE(copy->StatusLogView->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
         QCOMPARE(s.Phase, TurnPhase::GameOver);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
@@ -631,7 +631,7 @@ private slots:
         SeamRecorders rec;
         Seat seat;
         QVERIFY(seat.asListener());
-        TForm1 &copy = *seat.copy;
+        GameWindow &copy = *seat.copy;
         // Every cell taken but the top of column 4; three red discs to its left.
         fillAllButTheTopOfColumn4(copy);
 
@@ -642,10 +642,10 @@ private slots:
         QCOMPARE(copy.TopDisc(4)->brushColor(), clRed);
         QCOMPARE(copy.State.Player2Wins, 1);
         QCOMPARE(copy.State.GamesPlayed, 1);
-        QCOMPARE(copy.Memo5->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
-        QCOMPARE(copy.Memo2->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
-        QVERIFY(lines(copy.Memo2).contains(QStringLiteral("Player 2 has won!")));
-        QVERIFY(!copy.BitBtn3->isHidden());
+        QCOMPARE(copy.PointsLine->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
+        QCOMPARE(copy.StatusLogView->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
+        QVERIFY(lines(copy.StatusLogView).contains(QStringLiteral("Player 2 has won!")));
+        QVERIFY(!copy.PlayAgainButton->isHidden());
         QCOMPARE(seat.peer.received, QByteArray("Win:Player 2 has won!\r"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }

@@ -6,29 +6,33 @@
 
 #include <QTest>
 
-std::unique_ptr<TForm1> makeCopy()
+std::unique_ptr<GameWindow> makeCopy()
 {
-    return std::make_unique<TForm1>();
+    // Port 0: whatever a test makes the copy listen on, the system picks a
+    // free port, so nothing in the suite needs the game's own.
+    auto copy = std::make_unique<GameWindow>();
+    copy->GamePort = QStringLiteral("0");
+    return copy;
 }
 
-quint16 becomeListener(TForm1 &copy)
+quint16 becomeListener(GameWindow &copy)
 {
     copy.GamePort = QStringLiteral("0");
-    copy.CheckBox1->setChecked(true);
+    copy.ServerModeBox->setChecked(true);
     return listeningPort(copy);
 }
 
-quint16 listeningPort(const TForm1 &copy)
+quint16 listeningPort(const GameWindow &copy)
 {
-    const int socket = copy.Sockets1->ListeningSocket();
+    const int socket = copy.Network->ListeningSocket();
     return socket > 0 ? sockettest::boundPort(socket) : 0;
 }
 
-void connectTo(TForm1 &copy, quint16 port, const QString &host)
+void connectTo(GameWindow &copy, quint16 port, const QString &host)
 {
     copy.GamePort = QString::number(port);
-    copy.Edit1->setText(host);
-    copy.BitBtn2->click();
+    copy.HostField->setText(host);
+    copy.ConnectButton->click();
 }
 
 bool TwoCopies::start(int ms)
@@ -50,7 +54,7 @@ TwoCopies::~TwoCopies()
     listener.reset();
 }
 
-bool pressShown(TForm1 &copy, QAbstractButton *button)
+bool pressShown(GameWindow &copy, QAbstractButton *button)
 {
     if (!shown(copy, button))
         return false;
@@ -58,11 +62,11 @@ bool pressShown(TForm1 &copy, QAbstractButton *button)
     return true;
 }
 
-bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns)
+bool playMoves(GameWindow &connector, GameWindow &listener, const QString &columns)
 {
     for (int i = 0; i < columns.size(); ++i) {
-        TForm1 &mover = i % 2 == 0 ? connector : listener;
-        TForm1 &other = i % 2 == 0 ? listener : connector;
+        GameWindow &mover = i % 2 == 0 ? connector : listener;
+        GameWindow &other = i % 2 == 0 ? listener : connector;
         const int before = other.State.MoveCount;
         if (!pressShown(mover, mover.ColumnButton(columns[i].digitValue())))
             return false;
@@ -72,7 +76,7 @@ bool playMoves(TForm1 &connector, TForm1 &listener, const QString &columns)
     return true;
 }
 
-void fillAllButTheTopOfColumn4(TForm1 &copy)
+void fillAllButTheTopOfColumn4(GameWindow &copy)
 {
     const QString top = QStringLiteral("222.1212");
     for (int c = 1; c <= 8; ++c)

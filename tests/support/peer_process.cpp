@@ -1,6 +1,6 @@
 #include "support/peer_process.h"
 
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/quit_on_signal.h"
 #include "app/sound.h"
 #include "seams/convert.h"
@@ -38,11 +38,11 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
     });
     seams::setSoundHandler([](const QString &) {});
     seams::setConversionErrorHandler([](const QString &) {});
-    TForm1 copy;
+    GameWindow copy;
     closeWindowOnTerminationSignals(&copy);
     bool verifiedSaid = false;
-    const auto handled = copy.Sockets1->OnDataAvailable;
-    copy.Sockets1->OnDataAvailable = [&](QObject *sender, int socket) {
+    const auto handled = copy.Network->OnDataAvailable;
+    copy.Network->OnDataAvailable = [&](QObject *sender, int socket) {
         const int movesBefore = copy.State.MoveCount;
         handled(sender, socket);
         if (copy.State.PeerVerified == 'Y' && !verifiedSaid) {
@@ -62,14 +62,14 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
         }
     };
     // "ended" once a session is over, whichever way the component told of it.
-    const auto closed = copy.Sockets1->OnSessionClosed;
-    copy.Sockets1->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
+    const auto closed = copy.Network->OnSessionClosed;
+    copy.Network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
         closed(sender, socket);
         if (copy.State.Link == SessionLink::None)
             say("ended");
     };
-    const auto failed = copy.Sockets1->OnErrorOccurred;
-    copy.Sockets1->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
+    const auto failed = copy.Network->OnErrorOccurred;
+    copy.Network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
         const bool live = copy.State.sessionLive();
         failed(sender, socket, error, msg);
         if (live && copy.State.Link == SessionLink::None)
@@ -81,8 +81,8 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
             return 1;
         say("listening " + QByteArray::number(bound));
     } else {
-        const auto connected = copy.Sockets1->OnSessionConnected;
-        copy.Sockets1->OnSessionConnected = [connected](QObject *sender, int socket) {
+        const auto connected = copy.Network->OnSessionConnected;
+        copy.Network->OnSessionConnected = [connected](QObject *sender, int socket) {
             connected(sender, socket);
             say("connected");
         };

@@ -20,7 +20,7 @@ bool Seat::asConnector()
     port = peer.port();
     connectTo(*copy, port);
     const bool online = peer.waitConnected()
-                        && waitUntil([&] { return copy->Memo2->toPlainText().contains("Online with host."); });
+                        && waitUntil([&] { return copy->StatusLogView->toPlainText().contains("Online with host."); });
     peer.received.clear();
     return online;
 }

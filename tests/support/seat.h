@@ -5,7 +5,7 @@
 
 struct Seat {
     ScriptedPeer peer;                         // declared first, so the copy goes first
-    std::unique_ptr<TForm1> copy = makeCopy(); // and its goodbye reaches a live peer
+    std::unique_ptr<GameWindow> copy = makeCopy(); // and its goodbye reaches a live peer
     quint16 port = 0;                          // where the listening side listens
 
     // The copy listens as player 1; the peer connects and answers "VER" as a

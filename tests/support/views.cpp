@@ -15,12 +15,12 @@ QStringList lines(const TMemo *memo)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-bool shown(const TForm1 &f, const QWidget *w)
+bool shown(const GameWindow &f, const QWidget *w)
 {
     return w->isVisibleTo(&f);
 }
 
-QString columnButtons(const TForm1 &f)
+QString columnButtons(const GameWindow &f)
 {
     int count = 0;
     for (int c = 1; c <= 8; ++c)
@@ -28,7 +28,7 @@ QString columnButtons(const TForm1 &f)
     return count == 8 ? QStringLiteral("shown") : count == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
 }
 
-QStringList boardRows(const TForm1 &f)
+QStringList boardRows(const GameWindow &f)
 {
     QStringList rows;
     for (int r = 1; r <= 8; ++r) {
@@ -42,7 +42,7 @@ QStringList boardRows(const TForm1 &f)
     return rows;
 }
 
-bool discsShowTheBoard(const TForm1 &f)
+bool discsShowTheBoard(const GameWindow &f)
 {
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
@@ -89,7 +89,7 @@ QString longForm(int one, int two)
     return QStringLiteral("Player 1's points: %1 ---------------- Player 2's points: %2").arg(one).arg(two);
 }
 
-QStringList sessionEndLines(const TForm1 &f, const QString &line)
+QStringList sessionEndLines(const GameWindow &f, const QString &line)
 {
     QStringList expected{line};
     if (f.State.ServerMode == QLatin1String("Y"))

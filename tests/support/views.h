@@ -1,7 +1,7 @@
 #pragma once
 // What tests read off a copy's window, and the texts they expect on it and on
 // the wire.
-#include "app/form1.h"
+#include "app/game_window.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,19 +15,19 @@ QStringList lines(const TMemo *memo);
 
 // What a copy logs as a session ends with `line`: a listening copy then says
 // again where it waits for the next player.
-QStringList sessionEndLines(const TForm1 &f, const QString &line);
+QStringList sessionEndLines(const GameWindow &f, const QString &line);
 
 // Shown on the window, whether or not the window itself is on screen.
-bool shown(const TForm1 &f, const QWidget *w);
+bool shown(const GameWindow &f, const QWidget *w);
 
 // "shown", "hidden" or "mixed": the turn lives in the eight column buttons.
-QString columnButtons(const TForm1 &f);
+QString columnButtons(const GameWindow &f);
 
 // The Board as eight rows, top row first, '.' for an empty cell.
-QStringList boardRows(const TForm1 &f);
+QStringList boardRows(const GameWindow &f);
 
 // Every disc shows its cell: white empty, black player 1, red player 2.
-bool discsShowTheBoard(const TForm1 &f);
+bool discsShowTheBoard(const GameWindow &f);
 
 // A player can press only what is on screen.
 bool press(QAbstractButton *button);

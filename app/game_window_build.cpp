@@ -1,7 +1,7 @@
 // Builds the window from its control table (app/control_table.cpp): makes,
 // places and dresses each row's control, then fits captions, stacks the
 // figures beneath, and sets the tab order.
-#include "app/form1.h"
+#include "app/game_window.h"
 #include "app/caption_room.h"
 #include "app/computer_play.h"
 #include "app/control_table.h"
@@ -14,7 +14,7 @@
 #include <QFontDatabase>
 #include <QHash>
 
-TForm1 *Form1 = nullptr;
+GameWindow *mainWindow = nullptr;
 
 namespace {
 
@@ -211,10 +211,10 @@ void dress(QWidget *w, const Control &row)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
 {
     installWidgetSeams();
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setGeometry(5, 13, 629, 432);
     registerFontSubstitutes();
@@ -227,10 +227,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     installHelpAndKeys(*this);
     AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
-    FormCreate(this);
+    StartUp(this);
 }
 
-void TForm1::BuildControls()
+void GameWindow::BuildControls()
 {
     QHash<QString, QWidget *> byName;
     for (const Control &row : controls::windowControls()) {
@@ -243,39 +243,40 @@ void TForm1::BuildControls()
         row.bind(*this, w);
         byName.insert(row.name, w);
     }
-    for (int n = 1; n <= int(m_shapes.size()); ++n)
-        m_shapes[std::size_t(n - 1)] = static_cast<TShape *>(byName.value(QStringLiteral("Shape%1").arg(n)));
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            m_discs[std::size_t(8 * (c - 1) + r - 1)] = static_cast<TShape *>(byName.value(controls::discName(c, r)));
 
-    Sockets1 = new TSockets(this);
-    Sockets1->setObjectName(QStringLiteral("Sockets1"));
-    Sockets1->MaximumReceiveLength = sockets::kReceiveLength;
+    Network = new TSockets(this);
+    Network->setObjectName(QStringLiteral("Network"));
+    Network->MaximumReceiveLength = sockets::kReceiveLength;
 
     // Timers
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3000);
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer); // the peer gets its full three seconds
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
-    Timer2->start();
+    HandshakeTimer = new QTimer(this);
+    HandshakeTimer->setObjectName(QStringLiteral("HandshakeTimer"));
+    HandshakeTimer->setInterval(3000);
+    HandshakeTimer->setSingleShot(true);
+    HandshakeTimer->setTimerType(Qt::PreciseTimer); // the peer gets its full three seconds
+    LogoBlinkTimer = new QTimer(this);
+    LogoBlinkTimer->setObjectName(QStringLiteral("LogoBlinkTimer"));
+    LogoBlinkTimer->setInterval(1000);
+    LogoBlinkTimer->start();
 
-    for (QWidget *parent : {static_cast<QWidget *>(this), static_cast<QWidget *>(GroupBox1),
-                            static_cast<QWidget *>(GroupBox2), static_cast<QWidget *>(Panel1)}) {
+    for (QWidget *parent : {static_cast<QWidget *>(this), static_cast<QWidget *>(StatusGroup),
+                            static_cast<QWidget *>(BombsGroup), static_cast<QWidget *>(OptionsPanel)}) {
         fitCaptions(parent);
         lowerDrawnOnly(parent);
     }
 
-    const QWidget *tabOrder[] = {Memo2,    CheckBox1, Edit1,    BitBtn4,  CheckBox2, BitBtn2,  Memo3,
-                                 Memo4,    BitBtn3,   BitBtn5,  BitBtn6,  BitBtn7,   BitBtn8,  BitBtn9,
-                                 BitBtn10, BitBtn11,  BitBtn12, BitBtn13, BitBtn14,  Memo5,    Edit3,
-                                 BitBtn15, CheckBox3};
-    for (QWidget *edit : {static_cast<QWidget *>(Memo5), static_cast<QWidget *>(Memo4),
-                          static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit3)})
+    const QWidget *tabOrder[] = {StatusLogView,    ServerModeBox, HostField,    StatsButton,  SoundBox, ConnectButton,  ChatLog,
+                                 ChatLine,    PlayAgainButton,   ColumnButton1,  ColumnButton2,  ColumnButton3,   ColumnButton4,  ColumnButton5,
+                                 ColumnButton6, ColumnButton7,  ColumnButton8, BombOkButton, BombCancelButton,  PointsLine,    NicknameField,
+                                 OptionsOkButton, BomblessBox};
+    for (QWidget *edit : {static_cast<QWidget *>(PointsLine), static_cast<QWidget *>(ChatLine),
+                          static_cast<QWidget *>(HostField), static_cast<QWidget *>(NicknameField)})
         guardColumnKeys(edit);
-    connect(Memo4, &QPlainTextEdit::textChanged, this, &TForm1::KeepChatWithinOneReceive);
-    connect(Edit3, &QLineEdit::textChanged, this, &TForm1::KeepChatWithinOneReceive);
+    connect(ChatLine, &QPlainTextEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
+    connect(NicknameField, &QLineEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
 
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]), const_cast<QWidget *>(tabOrder[i]));

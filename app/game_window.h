@@ -22,11 +22,11 @@
 
 class TSockets;
 
-class TForm1 : public QWidget {
+class GameWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit GameWindow(QWidget *parent = nullptr);
+    ~GameWindow() override;
 
     GameState State;
 
@@ -36,120 +36,104 @@ public:
     QString ConnectOnStart;
 
     // Points line and chat label
-    TMemo *Memo5 = nullptr;
-    QLabel *Label2 = nullptr;
+    TMemo *PointsLine = nullptr;
+    QLabel *ChatLabel = nullptr;
     // Column buttons, columns 1 to 8
-    TBitBtn *BitBtn5 = nullptr, *BitBtn6 = nullptr, *BitBtn7 = nullptr, *BitBtn8 = nullptr;
-    TBitBtn *BitBtn9 = nullptr, *BitBtn10 = nullptr, *BitBtn11 = nullptr, *BitBtn12 = nullptr;
-    // Board discs, the player legend, the bomb discs and the options panel's figures
-    TShape *Shape1 = nullptr, *Shape2 = nullptr, *Shape3 = nullptr, *Shape4 = nullptr;
-    TShape *Shape5 = nullptr, *Shape6 = nullptr, *Shape7 = nullptr, *Shape8 = nullptr;
-    TShape *Shape9 = nullptr, *Shape10 = nullptr, *Shape11 = nullptr, *Shape12 = nullptr;
-    TShape *Shape13 = nullptr, *Shape14 = nullptr, *Shape15 = nullptr, *Shape16 = nullptr;
-    TShape *Shape17 = nullptr, *Shape18 = nullptr, *Shape19 = nullptr, *Shape20 = nullptr;
-    TShape *Shape21 = nullptr, *Shape22 = nullptr, *Shape23 = nullptr, *Shape24 = nullptr;
-    TShape *Shape25 = nullptr, *Shape26 = nullptr, *Shape27 = nullptr, *Shape28 = nullptr;
-    TShape *Shape29 = nullptr, *Shape30 = nullptr, *Shape31 = nullptr, *Shape32 = nullptr;
-    TShape *Shape33 = nullptr, *Shape34 = nullptr, *Shape35 = nullptr, *Shape36 = nullptr;
-    TShape *Shape37 = nullptr, *Shape38 = nullptr, *Shape39 = nullptr, *Shape40 = nullptr;
-    TShape *Shape41 = nullptr, *Shape42 = nullptr, *Shape43 = nullptr, *Shape44 = nullptr;
-    TShape *Shape45 = nullptr, *Shape46 = nullptr, *Shape47 = nullptr, *Shape48 = nullptr;
-    TShape *Shape49 = nullptr, *Shape50 = nullptr, *Shape51 = nullptr, *Shape52 = nullptr;
-    TShape *Shape53 = nullptr, *Shape54 = nullptr, *Shape55 = nullptr, *Shape56 = nullptr;
-    TShape *Shape57 = nullptr, *Shape58 = nullptr, *Shape59 = nullptr, *Shape60 = nullptr;
-    TShape *Shape61 = nullptr, *Shape62 = nullptr, *Shape63 = nullptr, *Shape64 = nullptr;
-    TShape *Shape65 = nullptr, *Shape66 = nullptr, *Shape67 = nullptr, *Shape68 = nullptr;
-    TShape *Shape69 = nullptr, *Shape70 = nullptr, *Shape71 = nullptr, *Shape72 = nullptr;
-    TShape *Shape73 = nullptr, *Shape74 = nullptr;
+    TBitBtn *ColumnButton1 = nullptr, *ColumnButton2 = nullptr, *ColumnButton3 = nullptr, *ColumnButton4 = nullptr;
+    TBitBtn *ColumnButton5 = nullptr, *ColumnButton6 = nullptr, *ColumnButton7 = nullptr, *ColumnButton8 = nullptr;
+    // The player legend, the bomb discs and the options panel's figures (the
+    // board discs are reached by their cell: Disc(column, row))
+    TShape *Player2LegendDisc = nullptr, *Player1LegendDisc = nullptr, *BombDisc1 = nullptr, *BombDisc2 = nullptr;
+    TShape *BombDisc3 = nullptr, *LogoDisc1 = nullptr, *LogoDisc2 = nullptr, *LogoDisc3 = nullptr;
+    TShape *LogoDisc4 = nullptr, *LogoLine = nullptr;
     // Move machinery (never visible)
-    TBitBtn *BitBtn1 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QPushButton *Button1 = nullptr;
+    TBitBtn *MoveButton = nullptr;
+    QLineEdit *MoveColumnField = nullptr;
+    QPushButton *BoardResetButton = nullptr;
     // Play Again
-    TBitBtn *BitBtn3 = nullptr;
+    TBitBtn *PlayAgainButton = nullptr;
     // Connect and chat
-    TBitBtn *BitBtn2 = nullptr;
-    TMemo *Memo3 = nullptr;
-    TMemo *Memo4 = nullptr;
-    TSockets *Sockets1 = nullptr;
+    TBitBtn *ConnectButton = nullptr;
+    TMemo *ChatLog = nullptr;
+    TMemo *ChatLine = nullptr;
+    TSockets *Network = nullptr;
     // Bombs group
-    QGroupBox *GroupBox2 = nullptr;
-    QLabel *Label4 = nullptr;
-    TBitBtn *BitBtn13 = nullptr, *BitBtn14 = nullptr;
+    QGroupBox *BombsGroup = nullptr;
+    QLabel *BombsLabel = nullptr;
+    TBitBtn *BombOkButton = nullptr, *BombCancelButton = nullptr;
     // Player legend
-    QLabel *Label5 = nullptr, *Label6 = nullptr;
+    QLabel *Player2LegendLabel = nullptr, *Player1LegendLabel = nullptr;
     // Status group
-    QGroupBox *GroupBox1 = nullptr;
-    QLabel *Label1 = nullptr, *Label3 = nullptr;
-    TMemo *Memo2 = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    TBitBtn *BitBtn4 = nullptr;
-    QCheckBox *CheckBox2 = nullptr;
+    QGroupBox *StatusGroup = nullptr;
+    QLabel *HostLabel = nullptr, *PlayerNumberLabel = nullptr;
+    TMemo *StatusLogView = nullptr;
+    QCheckBox *ServerModeBox = nullptr;
+    QLineEdit *HostField = nullptr;
+    TBitBtn *StatsButton = nullptr;
+    QCheckBox *SoundBox = nullptr;
     // Options panel
-    TPanel *Panel1 = nullptr;
-    QLabel *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    TBitBtn *BitBtn15 = nullptr;
-    QCheckBox *CheckBox3 = nullptr;
-    TPanel *Panel2 = nullptr;
+    TPanel *OptionsPanel = nullptr;
+    QLabel *NicknameLabel = nullptr, *LogoLetterT = nullptr, *LogoLetterG = nullptr, *LogoLetterX = nullptr;
+    QLineEdit *NicknameField = nullptr;
+    TBitBtn *OptionsOkButton = nullptr;
+    QCheckBox *BomblessBox = nullptr;
+    TPanel *OptionsTitle = nullptr;
     // Timers
-    QTimer *Timer1 = nullptr;
-    QTimer *Timer2 = nullptr;
+    QTimer *HandshakeTimer = nullptr;
+    QTimer *LogoBlinkTimer = nullptr;
     // Whose turn it is, in words (app/whose_turn.cpp)
     QLabel *TurnLabel = nullptr;
 
     // The handlers, each defined in the file of its subsystem.
-    // Start-up and end (app/form1_lifecycle.cpp)
-    void FormCreate(QObject *Sender);
-    void FormDestroy(QObject *Sender);
+    // Start-up and end (app/game_window_lifecycle.cpp)
+    void StartUp(QObject *Sender);
+    void ShutDown(QObject *Sender);
     // Options panel and sound switch (app/options_panel.cpp)
-    void Timer2Timer(QObject *Sender);
-    void BitBtn15Click(QObject *Sender);
-    void CheckBox2Click(QObject *Sender);
-    void CheckBox3Click(QObject *Sender);
+    void BlinkLogo(QObject *Sender);
+    void CloseOptions(QObject *Sender);
+    void SoundToggled(QObject *Sender);
+    void BomblessToggled(QObject *Sender);
     // Board (game/board.cpp)
-    void Button1Click(QObject *Sender);
+    void ResetBoard(QObject *Sender);
     // Local move (game/local_move.cpp)
-    void BitBtn5Click(QObject *Sender);
-    void BitBtn6Click(QObject *Sender);
-    void BitBtn7Click(QObject *Sender);
-    void BitBtn8Click(QObject *Sender);
-    void BitBtn9Click(QObject *Sender);
-    void BitBtn10Click(QObject *Sender);
-    void BitBtn11Click(QObject *Sender);
-    void BitBtn12Click(QObject *Sender);
-    void BitBtn1Click(QObject *Sender);
+    void Column1Pressed(QObject *Sender);
+    void Column2Pressed(QObject *Sender);
+    void Column3Pressed(QObject *Sender);
+    void Column4Pressed(QObject *Sender);
+    void Column5Pressed(QObject *Sender);
+    void Column6Pressed(QObject *Sender);
+    void Column7Pressed(QObject *Sender);
+    void Column8Pressed(QObject *Sender);
+    void MakeMove(QObject *Sender);
     // Rematch (game/rematch.cpp)
-    void BitBtn3Click(QObject *Sender);
+    void PlayAgain(QObject *Sender);
     // Bombs (game/bombs.cpp)
-    void Shape67MouseDown(QObject *Sender);
-    void Shape68MouseDown(QObject *Sender);
-    void Shape69MouseDown(QObject *Sender);
-    void BitBtn13Click(QObject *Sender);
-    void BitBtn14Click(QObject *Sender);
+    void BombDisc1Pressed(QObject *Sender);
+    void BombDisc2Pressed(QObject *Sender);
+    void BombDisc3Pressed(QObject *Sender);
+    void ArmBomb(QObject *Sender);
+    void CancelBomb(QObject *Sender);
     // Chat (game/chat.cpp)
-    void Memo4KeyPress(QObject *Sender, char16_t &Key);
+    void ChatLineKey(QObject *Sender, char16_t &Key);
     // Points, statistics, cheats (game/scores.cpp)
-    void Memo5KeyPress(QObject *Sender, char16_t &Key);
-    void BitBtn4Click(QObject *Sender);
+    void PointsLineKey(QObject *Sender, char16_t &Key);
+    void ShowStats(QObject *Sender);
     // Receive dispatcher (net/dispatcher.cpp)
-    void Sockets1DataAvailable(QObject *Sender, int Socket);
+    void PeerDataAvailable(QObject *Sender, int Socket);
     // Session and handshake (net/session.cpp)
-    void CheckBox1Click(QObject *Sender);
-    void BitBtn2Click(QObject *Sender);
-    void Sockets1SessionAvailable(QObject *Sender, int Socket);
-    void Sockets1SessionConnected(QObject *Sender, int Socket);
-    void Sockets1SessionClosed(QObject *Sender, int Socket);
-    void Sockets1ErrorOccurred(QObject *Sender, int Socket, int Error, const QString &Msg);
-    void Timer1Timer(QObject *Sender);
+    void ServerModeToggled(QObject *Sender);
+    void ConnectPressed(QObject *Sender);
+    void JoinerWaiting(QObject *Sender, int Socket);
+    void ConnectedToHost(QObject *Sender, int Socket);
+    void ConnectionClosed(QObject *Sender, int Socket);
+    void ConnectionError(QObject *Sender, int Socket, int Error, const QString &Msg);
+    void HandshakeTimedOut(QObject *Sender);
 
     // One chunk as received, cut into messages and each handled, with no
     // piece held for later (net/dispatcher.cpp).
     void DispatchChunk(const QString &chunk);
 
     // The controls by board position (game/board.cpp).
-    TShape *ShapeByNumber(int number) const { return m_shapes.at(std::size_t(number - 1)); } // Shape1 ... Shape74
     TShape *Disc(int column, int row) const;
     TShape *TopDisc(int column) const;
     TBitBtn *ColumnButton(int column) const;
@@ -171,15 +155,15 @@ public:
     const seams::PeerBoxGate &PeerBoxes() const { return m_peerBoxes; }
 
 private:
-    void BuildControls();   // app/form1_build.cpp
+    void BuildControls();   // app/game_window_build.cpp
     void AddPlayAids();     // app/play_aids.cpp: turn words, board clicks, names for readers
-    void ConnectHandlers(); // app/form1_lifecycle.cpp
+    void ConnectHandlers(); // app/game_window_lifecycle.cpp
     // Status log (app/options_panel.cpp)
     void StatusLog(const QString &line);
     void ClearStatusLog();
     // Board, moves, wins (game/)
     void PaintAllDiscsWhite();
-    void ColumnButtonClick(int column);
+    void ColumnPressed(int column);
     void DropBranch(int column);
     void WinTest();
     void CreditWin(char winner); // '1' or '2'
@@ -222,7 +206,7 @@ private:
     void NoteUnsentCharacters(); // after the player's chat line went out
     void ShowConnectionBox(const QString &text, bool fromPeer);
 
-    std::array<TShape *, 74> m_shapes{};
+    std::array<TShape *, 64> m_discs{}; // the board discs, column by column, row 1 (top) first
     seams::PeerBoxGate m_peerBoxes;
     std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_chatFullTold = false;      // the chat input is at its room and the log said so
@@ -235,4 +219,4 @@ private:
 };
 
 // The program's one window, set once at start-up.
-extern TForm1 *Form1;
+extern GameWindow *mainWindow;
