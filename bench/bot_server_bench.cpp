@@ -14,6 +14,7 @@
 //             descriptors and memory before and after
 // Usage: taskset -c 0-3 bot_server_bench [--only SECTION] [--seconds N] [--churn N]
 #include "bot/match.h"
+#include "loopback/loopback_socket.h"
 #include "bot/engine/search.h"
 #include "net/wire.h"
 
@@ -117,43 +118,7 @@ private:
     pid_t m_pid = -1;
 };
 
-// ---- loopback sockets ----
-
-int loopbackListener(quint16 *port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::listen(fd, 64);
-    socklen_t length = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
-
-// A port nobody holds right now, for the program to listen on.
-quint16 freePort()
-{
-    quint16 port = 0;
-    ::close(loopbackListener(&port));
-    return port;
-}
-
-int connectTo(quint16 port, bool nonBlocking)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+// ---- loopback sockets: loopback/loopback_socket.h ----
 
 // Waits up to ms for bytes; appends them. False once the peer has gone.
 bool readSome(int fd, std::string &into, int ms)
@@ -184,19 +149,12 @@ int connectWhenListening(quint16 port)
 {
     const auto t0 = Clock::now();
     while (msSince(t0) < 5000) {
-        const int fd = connectTo(port, false);
+        const int fd = loopback::connectTo(port);
         if (fd >= 0)
             return fd;
         ::usleep(20000); // the program is still starting
     }
     return -1;
-}
-
-void resetClose(int fd)
-{
-    const linger l{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    ::close(fd);
 }
 
 const std::string kAnswer = wire::handshakeAnswer().toStdString();
@@ -238,7 +196,7 @@ bool flood(int fd, const std::string &what, int ms)
 
 bool nextPlayerServed(quint16 port)
 {
-    const int fd = connectTo(port, false);
+    const int fd = loopback::connectTo(port);
     if (fd < 0)
         return false;
     std::string got;
@@ -251,7 +209,7 @@ void floodSection()
 {
     std::printf("\n== Flood: the program's peak memory (VmHWM) while a peer sends \"VER\" + CR as fast as it can; goal under 64 MB ==\n");
     {
-        const quint16 port = freePort();
+        const quint16 port = loopback::unusedPort();
         Bot bot({"--listen", "--port", std::to_string(port), "--quiet"});
         const int fd = connectWhenListening(port);
         std::string got;
@@ -274,7 +232,7 @@ void floodSection()
         std::printf("  after it left: VmRSS %.1f MB\n", mb(bot.statusKb("VmRSS")));
     }
     {
-        const quint16 port = freePort();
+        const quint16 port = loopback::unusedPort();
         Bot bot({"--listen", "--port", std::to_string(port), "--quiet"});
         const int fd = connectWhenListening(port);
         std::string got;
@@ -305,7 +263,7 @@ void floodSection()
         {"x", "bytes without a CR"},
     };
     for (const auto &kind : kinds) {
-        const quint16 port = freePort();
+        const quint16 port = loopback::unusedPort();
         Bot bot({"--listen", "--port", std::to_string(port), "--quiet"});
         const int fd = connectWhenListening(port);
         std::string got;
@@ -323,7 +281,7 @@ void floodSection()
     }
     {
         quint16 port = 0;
-        const int listener = loopbackListener(&port);
+        const int listener = loopback::listenOn(&port, 64);
         Bot bot({"--connect", "127.0.0.1", "--port", std::to_string(port), "--quiet"});
         pollfd p{listener, POLLIN, 0};
         if (::poll(&p, 1, 5000) <= 0) {
@@ -459,7 +417,7 @@ void playersSection(const Options &o)
     constexpr int kPlayers = 32;
     std::printf("\n== Players: %d joining at once at --think 200 for %d s; goals: asked \"VER\" at once, "
                 "99th percentile answer under 300 ms, under 200 MB, nobody dropped ==\n", kPlayers, o.seconds);
-    const quint16 port = freePort();
+    const quint16 port = loopback::unusedPort();
     Bot bot({"--listen", "--port", std::to_string(port), "--think", "200", "--players", std::to_string(kPlayers), "--quiet"});
     const int probe = connectWhenListening(port);
     if (probe < 0) {
@@ -474,7 +432,7 @@ void playersSection(const Options &o)
         players[i].rng.seed(std::uint64_t(i) + 1);
         players[i].copy.reset(false, false);
         players[i].connectedAt = Clock::now();
-        players[i].fd = connectTo(port, true);
+        players[i].fd = loopback::connectTo(port, SOCK_NONBLOCK);
     }
     std::vector<double> answers, firsts;
     long peak = 0;
@@ -524,7 +482,7 @@ void playersSection(const Options &o)
 void churnSection(const Options &o)
 {
     std::printf("\n== Churn: %d players joining and leaving one after another; goal: descriptors and memory flat ==\n", o.churn);
-    const quint16 port = freePort();
+    const quint16 port = loopback::unusedPort();
     Bot bot({"--listen", "--port", std::to_string(port), "--quiet"});
     const int probe = connectWhenListening(port);
     if (probe < 0) {
@@ -534,7 +492,7 @@ void churnSection(const Options &o)
     ::close(probe);
     int served = 0;
     auto oneJoiner = [&](int i) {
-        const int fd = connectTo(port, false);
+        const int fd = loopback::connectTo(port);
         if (fd < 0)
             return;
         std::string got;
@@ -556,7 +514,7 @@ void churnSection(const Options &o)
             ::close(fd);
             break;
         default: // a reset before any answer
-            resetClose(fd);
+            loopback::resetClose(fd);
             break;
         }
     };

@@ -2,6 +2,7 @@
 // finds the win does with it, against a scripted peer.
 #include "app/colors.h"
 #include "game/win_test.h"
+#include "support/drawn_board.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
@@ -9,43 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-// Boards are drawn as eight rows, top row first, columns 1 to 8 from the left:
-// '.' empty, '1' and '2' discs, 'A' / 'B' the disc just placed by player 1 / 2.
-struct Position {
-    char board[8][8];
-    int column = 0;
-    int row = 0;
-};
-
-Position parse(const QStringList &rows)
-{
-    Position p{};
-    for (int r = 1; r <= 8; ++r)
-        for (int c = 1; c <= 8; ++c) {
-            char cell = rows.at(r - 1).at(c - 1).toLatin1();
-            if (cell == 'A' || cell == 'B') {
-                p.column = c;
-                p.row = r;
-                cell = cell == 'A' ? '1' : '2';
-            }
-            p.board[c - 1][r - 1] = cell == '.' ? ' ' : cell;
-        }
-    return p;
-}
-
-// The same position with the players' discs swapped.
-QStringList mirrored(QStringList rows)
-{
-    for (QString &line : rows)
-        for (QChar &cell : line) {
-            static const QString from = QStringLiteral("12AB"), to = QStringLiteral("21BA");
-            const qsizetype i = from.indexOf(cell);
-            if (i >= 0)
-                cell = to.at(i);
-        }
-    return rows;
-}
 
 QString windowName(WinWindow window)
 {
@@ -60,7 +24,7 @@ void row(const char *name, const QString &window, const QStringList &rows)
     QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 2)"))
         << rows << (window.isEmpty() ? QString() : QStringLiteral("2")) << window;
     QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 1)"))
-        << mirrored(rows) << (window.isEmpty() ? QString() : QStringLiteral("1")) << window;
+        << swapPlayers(rows, 'A', 'B') << (window.isEmpty() ? QString() : QStringLiteral("1")) << window;
 }
 
 } // namespace
@@ -528,9 +492,11 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, winner);
         QFETCH(QString, window);
-        const Position p = parse(rows);
-        QVERIFY(p.column != 0);
-        const WinResult win = findWin(p.board, p.column, p.row);
+        // 'A' / 'B': the disc player 1 / 2 has just placed.
+        const DrawnBoard p = readBoard(rows, 'A', 'B');
+        QCOMPARE(p.pointedAt.size(), std::size_t(1));
+        const auto [column, row] = p.pointedAt.front();
+        const WinResult win = findWin(p.board, column, row);
         QCOMPARE(win.player ? QString(QLatin1Char(win.player)) : QString(), winner);
         if (win)
             QCOMPARE(windowName(win.window), window);

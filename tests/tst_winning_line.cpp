@@ -2,31 +2,11 @@
 // straight line, found on a whole board.
 #include "game/winning_line.h"
 
+#include "support/drawn_board.h"
+
 #include <QtTest>
 
 namespace {
-
-// Eight rows, top row first, columns 1 to 8 from the left: '.' empty, '1' and
-// '2' discs, 'a' / 'b' a disc of player 1 / 2 that must be marked.
-struct Drawn {
-    char board[8][8];
-    QStringList marked; // "column,row", in the order the cells are listed
-};
-
-Drawn parse(const QStringList &rows)
-{
-    Drawn d{};
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r) {
-            char cell = rows.at(r - 1).at(c - 1).toLatin1();
-            if (cell == 'a' || cell == 'b') {
-                d.marked << QStringLiteral("%1,%2").arg(c).arg(r);
-                cell = cell == 'a' ? '1' : '2';
-            }
-            d.board[c - 1][r - 1] = cell == '.' ? ' ' : cell;
-        }
-    return d;
-}
 
 QStringList listed(const std::vector<BoardCell> &cells)
 {
@@ -36,23 +16,11 @@ QStringList listed(const std::vector<BoardCell> &cells)
     return out;
 }
 
-QStringList mirrored(QStringList rows)
-{
-    for (QString &line : rows)
-        for (QChar &cell : line) {
-            static const QString from = QStringLiteral("12ab"), to = QStringLiteral("21ba");
-            const qsizetype i = from.indexOf(cell);
-            if (i >= 0)
-                cell = to.at(i);
-        }
-    return rows;
-}
-
 // Drawn for player 2; every row is also tried with the players swapped.
 void row(const char *name, const QStringList &rows)
 {
     QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 2)")) << rows << '2';
-    QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 1)")) << mirrored(rows) << '1';
+    QTest::newRow(qPrintable(QString::fromLatin1(name) + " (player 1)")) << swapPlayers(rows, 'a', 'b') << '1';
 }
 
 } // namespace
@@ -180,13 +148,12 @@ private slots:
     {
         QFETCH(QStringList, rows);
         QFETCH(char, player);
-        const Drawn drawn = parse(rows);
-        QStringList want = drawn.marked;
-        // Listed column by column, each column from the top.
-        std::sort(want.begin(), want.end(), [](const QString &a, const QString &b) {
-            const auto key = [](const QString &s) { return s.section(',', 0, 0).toInt() * 10 + s.section(',', 1).toInt(); };
-            return key(a) < key(b);
-        });
+        // 'a' / 'b': a disc of player 1 / 2 that must be marked. Both lists go
+        // column by column, each column from the top.
+        const DrawnBoard drawn = readBoard(rows, 'a', 'b');
+        QStringList want;
+        for (const auto &[column, row] : drawn.pointedAt)
+            want << QStringLiteral("%1,%2").arg(column).arg(row);
         QCOMPARE(listed(winningCells(drawn.board, player)), want);
     }
 };
