@@ -5,27 +5,15 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
-#include "sockets/address.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QtEndian>
 
 #include <algorithm>
 
 namespace {
 
 const char kBoxTitle[] = "Play the computer";
-
-quint16 listeningPort(const TSockets &sockets)
-{
-    const int socket = sockets.ListeningSocket();
-    sockets::SocketAddress local;
-    local.length = sizeof local.storage;
-    if (socket < 0 || ::getsockname(socket, local.data(), &local.length) != 0)
-        return 0;
-    return qFromBigEndian(local.port());
-}
 
 QString levelName(int level)
 {
@@ -137,7 +125,7 @@ bool ComputerPlay::listenForComputer(quint16 *port)
     m_form.GamePort = QStringLiteral("0");
     m_form.ServerModeBox->setChecked(true);
     m_form.GamePort = gamePort;
-    *port = m_form.ServerModeBox->isChecked() ? listeningPort(*m_form.Network) : 0;
+    *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
     return *port != 0;
 }
 

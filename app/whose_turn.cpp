@@ -5,28 +5,6 @@
 #include "app/game_window.h"
 #include "sockets/Sockets.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-namespace {
-
-// The port the listening socket is bound to (the setting may be 0, "any").
-quint16 listeningPort(const TSockets &sockets)
-{
-    const int fd = sockets.ListeningSocket();
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return 0;
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 *>(&address)->sin6_port);
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in *>(&address)->sin_port);
-    return 0;
-}
-
-} // namespace
-
 Turn whoseTurn(const GameWindow &form)
 {
     const bool listening = form.State.ServerMode == QLatin1String("Y");
@@ -75,7 +53,7 @@ void GameWindow::WaitingForAPlayer()
 {
     if (State.ServerMode != QLatin1String("Y") || State.sessionLive())
         return;
-    const quint16 port = listeningPort(*Network);
+    const quint16 port = Network->ListeningPort();
     if (port != 0)
         StatusLog(QStringLiteral("Waiting for a player on port ") + QString::number(port));
     ShowWhoseTurn();

@@ -5,7 +5,6 @@
 #include "sockets/address.h"
 #include "sockets/error_codes.h"
 
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,14 +20,6 @@ constexpr std::uint64_t kTableBudgetBytes = std::uint64_t(128) << 20;
 constexpr std::uint64_t kTableEntryBytes = 16;
 constexpr unsigned kSmallestTableBits = 10;
 
-quint16 localPort(int fd)
-{
-    sockets::SocketAddress local;
-    local.length = sizeof local.storage;
-    if (fd < 0 || ::getsockname(fd, local.data(), &local.length) != 0)
-        return 0;
-    return qFromBigEndian(local.port());
-}
 } // namespace
 
 unsigned tableBitsFor(int players, unsigned maxBits)
@@ -100,8 +91,7 @@ bool Session::start()
 
 quint16 Session::listeningPort() const
 {
-    const int socket = m_listener ? m_listener->ListeningSocket() : -1;
-    return socket > 0 ? localPort(socket) : 0;
+    return m_listener ? m_listener->ListeningPort() : 0;
 }
 
 void Session::leave()

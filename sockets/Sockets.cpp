@@ -3,12 +3,15 @@
 #include "seams/convert.h"
 #include "seams/end_program.h"
 #include "seams/message_box.h"
+#include "sockets/address.h"
 #include "sockets/error_codes.h"
 #include "sockets/error_text.h"
 #include "sockets/receive_length.h"
 #include "sockets/lookup.h"
 #include "sockets/socket_service.h"
 #include "sockets/windows1252.h"
+
+#include <QtEndian>
 #include "sockets/wire_trace.h"
 
 #include <QTimer>
@@ -97,6 +100,15 @@ int TSockets::ConnectedSocket() const
 int TSockets::ListeningSocket() const
 {
     return ListeningSocket_;
+}
+
+quint16 TSockets::ListeningPort() const
+{
+    sockets::SocketAddress local;
+    local.length = sizeof local.storage;
+    if (ListeningSocket_ < 0 || ::getsockname(ListeningSocket_, local.data(), &local.length) != 0)
+        return 0;
+    return qFromBigEndian(local.port());
 }
 
 QString TSockets::ErrorText(int code)

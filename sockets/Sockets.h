@@ -62,6 +62,9 @@ public:
     void Adopt(TSockets &From);
 
     int ConnectedSocket() const;  int ListeningSocket() const;   // read-only views for tests/diagnostics
+    // The port the listening socket is bound to, in host byte order (Port may
+    // be 0, "any free one"); 0 while nothing listens.
+    quint16 ListeningPort() const;
     static QString ErrorText(int code);
 
     // True while the connected socket is a connect that SConnect started and
