@@ -31,6 +31,11 @@ unsigned tableBitsFor(int players, unsigned maxBits)
     return bits;
 }
 
+int threadsPerGame(int threads, int players)
+{
+    return std::max(1, threads / std::max(players, 1));
+}
+
 Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     if (m_settings.listen) {
@@ -38,7 +43,7 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
         // The cores are shared out like the table: each game gets an equal
         // part, and only a computer that plays one game at a time thinks on
         // its opponent's time.
-        m_settings.threads = std::max(1, m_settings.threads / m_settings.players);
+        m_settings.threads = threadsPerGame(m_settings.threads, m_settings.players);
         m_settings.ponder = m_settings.ponder && m_settings.players == 1;
         m_listener = new TSockets(this);
         // Room for every player joining at once, and for those to turn away.

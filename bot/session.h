@@ -20,6 +20,9 @@ class Conversation;
 // The search table's size for each of `players` games, so that all their
 // tables together stay within the computer's budget; at most maxBits.
 unsigned tableBitsFor(int players, unsigned maxBits);
+// The search threads each game gets when the computer plays `players` games
+// at once: an equal share of `threads`, at least one.
+int threadsPerGame(int threads, int players);
 
 class Session : public QObject {
     Q_OBJECT

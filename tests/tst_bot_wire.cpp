@@ -200,6 +200,8 @@ private slots:
     void thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt();
     void theCommandLineTakesOnlySettingsItCanPlayWith_data();
     void theCommandLineTakesOnlySettingsItCanPlayWith();
+    void aServersTableMemoryAndThreadsAreSharedOutAmongItsGames_data();
+    void aServersTableMemoryAndThreadsAreSharedOutAmongItsGames();
 };
 
 void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer_data()
@@ -771,6 +773,34 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
     }
     if (arguments.contains(QLatin1String("--version")))
         QCOMPARE(line.standardOut, QStringLiteral("tumblegrid-bot " TUMBLEGRID_VERSION "\n"));
+}
+
+void BotWireTest::aServersTableMemoryAndThreadsAreSharedOutAmongItsGames_data()
+{
+    QTest::addColumn<int>("players");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("threadsEach");
+    QTest::newRow("one game has them all") << 1 << 8 << 8;
+    QTest::newRow("three games, eight threads") << 3 << 8 << 2;
+    QTest::newRow("sixteen games, eight threads") << 16 << 8 << 1;
+    QTest::newRow("more games than threads") << 32 << 4 << 1;
+    QTest::newRow("a thousand games") << 1000 << 8 << 1;
+}
+
+void BotWireTest::aServersTableMemoryAndThreadsAreSharedOutAmongItsGames()
+{
+    QFETCH(int, players);
+    QFETCH(int, threads);
+    QFETCH(int, threadsEach);
+    QCOMPARE(bot::threadsPerGame(threads, players), threadsEach);
+    // 64 MB asked (2^22 entries of 16 bytes): all the games' tables together
+    // stay within the 128 MB budget, or at the smallest table each, and a
+    // table is made smaller only when the budget needs it.
+    const auto total = [players](unsigned bits) { return std::uint64_t(players) * 16 * (std::uint64_t(1) << bits); };
+    const std::uint64_t budget = std::uint64_t(128) << 20;
+    const unsigned bits = bot::tableBitsFor(players, 22);
+    QVERIFY2(total(bits) <= budget || bits == 10, qPrintable(QString::number(bits)));
+    QVERIFY(bits == 22 || total(bits + 1) > budget);
 }
 
 QTEST_MAIN(BotWireTest)
