@@ -141,13 +141,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 void applyStartOptions(GameWindow &form, const StartOptions &options)
 {
-    form.GamePort = options.port;
+    form.core().setPort(options.port);
     if (!options.connectHost.isEmpty()) {
         form.HostField->setText(options.connectHost);
         form.ConnectOnStart = options.connectHost;
     }
     if (options.listen)
-        form.ServerModeBox->setChecked(true); // runs ServerModeToggled, which listens on GamePort
+        form.ServerModeBox->setChecked(true); // the core listens on its port
     if (options.computer) {
         auto *computer = form.findChild<ComputerPlay *>();
         computer->playOnStart(options.level != 0 ? options.level : computer->level());

@@ -25,11 +25,6 @@ QString levelName(int level)
 
 } // namespace
 
-void GameWindow::LeaveSession()
-{
-    EndSession(QString());
-}
-
 ComputerPlay::ComputerPlay(GameWindow &form)
     : QObject(&form), m_form(form), m_button(new QPushButton(QStringLiteral("Computer..."), &form))
 {
@@ -82,7 +77,7 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
     m_firstMove = firstMove;
     // The game in hand ends first, without a word, so the computer's going
     // is no news to this copy.
-    m_form.LeaveSession();
+    m_form.core().leaveSession();
     m_opponent.stop();
     m_computerPort = 0;
     m_form.ConnectOnStart.clear(); // this game takes the place of a pending --connect
@@ -121,10 +116,10 @@ bool ComputerPlay::listenForComputer(quint16 *port)
     // may be joining or another program may hold.
     if (m_form.ServerModeBox->isChecked())
         m_form.ServerModeBox->setChecked(false);
-    const QString gamePort = m_form.GamePort;
-    m_form.GamePort = QStringLiteral("0");
+    const QString gamePort = m_form.core().port();
+    m_form.core().setPort(QStringLiteral("0"));
     m_form.ServerModeBox->setChecked(true);
-    m_form.GamePort = gamePort;
+    m_form.core().setPort(gamePort);
     *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
     return *port != 0;
 }
@@ -138,13 +133,14 @@ void ComputerPlay::computerListens(quint16 port)
 
 void ComputerPlay::joinComputer()
 {
-    if (m_form.State.ServerMode == QLatin1String("Y"))
+    GameCore &core = m_form.core();
+    if (core.state().Listening)
         return; // the player chose to listen meanwhile
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.
-    const QString gamePort = m_form.GamePort;
-    m_form.GamePort = QString::number(m_computerPort);
+    const QString gamePort = core.port();
+    core.setPort(QString::number(m_computerPort));
     m_form.HostField->setText(QStringLiteral("127.0.0.1"));
-    seams::guardHandler([this] { m_form.ConnectPressed(m_form.ConnectButton); });
-    m_form.GamePort = gamePort;
+    seams::guardHandler([&] { core.connectTo(m_form.HostField->text()); });
+    core.setPort(gamePort);
 }

@@ -7,6 +7,7 @@
 #include "app/control_table.h"
 #include "app/help_and_keys.h"
 #include "app/scaled_layout.h"
+#include "app/sound.h"
 #include "app/widget_seams.h"
 #include "sockets/Sockets.h"
 
@@ -214,6 +215,7 @@ void dress(QWidget *w, const Control &row)
 GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
 {
     installWidgetSeams();
+    sound::install();
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromLatin1(kCaption));
     setGeometry(5, 13, 629, 432);
@@ -221,13 +223,15 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     setFont(pixelFont("MS Sans Serif", 11));
     setTextColor(this, clWindowText);
     setBackground(this, 0xA00000);
+    m_core = new GameCore(this);
+    m_core->setObjectName(QStringLiteral("GameCore"));
     BuildControls();
     ConnectHandlers();
+    ShowCore();
     new ComputerPlay(*this);
     installHelpAndKeys(*this);
     AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
-    StartUp(this);
 }
 
 void GameWindow::BuildControls()
@@ -251,12 +255,6 @@ void GameWindow::BuildControls()
     Network->setObjectName(QStringLiteral("Network"));
     Network->MaximumReceiveLength = sockets::kReceiveLength;
 
-    // Timers
-    HandshakeTimer = new QTimer(this);
-    HandshakeTimer->setObjectName(QStringLiteral("HandshakeTimer"));
-    HandshakeTimer->setInterval(3000);
-    HandshakeTimer->setSingleShot(true);
-    HandshakeTimer->setTimerType(Qt::PreciseTimer); // the peer gets its full three seconds
     LogoBlinkTimer = new QTimer(this);
     LogoBlinkTimer->setObjectName(QStringLiteral("LogoBlinkTimer"));
     LogoBlinkTimer->setInterval(1000);
@@ -275,8 +273,6 @@ void GameWindow::BuildControls()
     for (QWidget *edit : {static_cast<QWidget *>(PointsLine), static_cast<QWidget *>(ChatLine),
                           static_cast<QWidget *>(HostField), static_cast<QWidget *>(NicknameField)})
         guardColumnKeys(edit);
-    connect(ChatLine, &QPlainTextEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
-    connect(NicknameField, &QLineEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
 
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]), const_cast<QWidget *>(tabOrder[i]));

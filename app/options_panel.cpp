@@ -1,17 +1,16 @@
-// The options panel with its blinking logo, the status log and the sound switch.
+// The options panel with its blinking logo.
 #include "app/game_window.h"
-#include "app/sound.h"
 
-void GameWindow::BlinkLogo(QObject *)
+void GameWindow::BlinkLogo()
 {
-    const bool show = State.LogoPhase != 1;
+    const bool show = m_logoPhase != 1;
     for (QWidget *part : {static_cast<QWidget *>(LogoLetterT), static_cast<QWidget *>(LogoLetterG),
                           static_cast<QWidget *>(LogoLetterX), static_cast<QWidget *>(LogoLine)})
         part->setVisible(show);
-    State.LogoPhase = show ? 1 : 0;
+    m_logoPhase = show ? 1 : 0;
 }
 
-void GameWindow::CloseOptions(QObject *)
+void GameWindow::CloseOptions()
 {
     LogoBlinkTimer->stop();
     OptionsPanel->hide();
@@ -19,41 +18,7 @@ void GameWindow::CloseOptions(QObject *)
     // ticked "Server Mode" meanwhile; the host is whatever "Host:" holds by then.
     if (!ConnectOnStart.isEmpty()) {
         ConnectOnStart.clear();
-        if (State.ServerMode != QLatin1String("Y"))
-            ConnectPressed(ConnectButton);
+        if (!m_core->state().Listening)
+            m_core->connectTo(HostField->text());
     }
-}
-
-void GameWindow::SoundToggled(QObject *)
-{
-    if (SoundBox->isChecked()) {
-        State.SoundOn = QStringLiteral("Y");
-        StatusLog(QStringLiteral("Sound enabled."));
-    } else {
-        State.SoundOn = QStringLiteral("N");
-        sound::silence(); // a sound still playing stops with the switch
-        StatusLog(QStringLiteral("Sound disabled."));
-    }
-}
-
-void GameWindow::BomblessToggled(QObject *)
-{
-    BombsGroup->setVisible(!BomblessBox->isChecked());
-}
-
-void GameWindow::StatusLog(const QString &line)
-{
-    StatusLogView->addLine(line);
-}
-
-void GameWindow::ClearStatusLog()
-{
-    StatusLogView->clear();
-}
-
-void GameWindow::PlaySoundFile(const QString &fileName, bool logMissing)
-{
-    // A missing drop sound is silent; a missing bomb sound is worth a line.
-    if (playSoundRule(State.SoundOn, fileName) == SoundOutcome::Missing && logMissing)
-        StatusLog(QStringLiteral("'") + fileName + QStringLiteral("' does not exist!"));
 }

@@ -1,6 +1,6 @@
 #include "app/sound.h"
 
-#include "seams/seam.h"
+#include "seams/sound.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -236,47 +236,17 @@ Player &player()
     return instance;
 }
 
-seams::Seam<void(const QString &)> &soundSeam()
-{
-    static seams::Seam<void(const QString &)> seam;
-    return seam;
-}
-
 } // namespace
 
-namespace seams {
-
-void playSound(const QString &fileName)
-{
-    if (const SoundHandler &handler = soundSeam().current()) {
-        handler(fileName);
-        return;
-    }
-    player().play(fileName);
-}
-
-SoundHandler setSoundHandler(SoundHandler handler)
-{
-    return soundSeam().replace(std::move(handler));
-}
-
-} // namespace seams
-
 namespace sound {
+
+void install()
+{
+    seams::setPlatformSound([](const QString &fileName) { player().play(fileName); });
+}
 
 PlayerState playerState() { return player().state(); }
 
 void silence() { player().silence(); }
 
 } // namespace sound
-
-SoundOutcome playSoundRule(const QString &soundOn, const QString &fileName)
-{
-    if (soundOn == QLatin1String("N"))
-        return SoundOutcome::Off;
-    // A relative name resolves against the current directory, as the game expects.
-    if (!QFileInfo(fileName).isFile())
-        return SoundOutcome::Missing;
-    seams::playSound(fileName);
-    return SoundOutcome::Played;
-}

@@ -1,16 +1,13 @@
-// Whose turn it is, in words beside the board, and the listening copy's word
-// on where it waits.
+// Whose turn it is, in words beside the board.
 #include "app/whose_turn.h"
 
 #include "app/game_window.h"
-#include "sockets/Sockets.h"
 
-Turn whoseTurn(const GameWindow &form)
+Turn whoseTurn(const GameState &state)
 {
-    const bool listening = form.State.ServerMode == QLatin1String("Y");
-    if (!form.State.sessionLive())
-        return listening ? Turn::Waiting : Turn::NoGame;
-    switch (form.State.Phase) {
+    if (!state.sessionLive())
+        return state.Listening ? Turn::Waiting : Turn::NoGame;
+    switch (state.Phase) {
     case TurnPhase::OwnMove:
         return Turn::Yours;
     case TurnPhase::PeerMove:
@@ -42,19 +39,9 @@ void GameWindow::ShowWhoseTurn()
 {
     if (!TurnLabel) // still being built
         return;
-    const QString text = turnText(whoseTurn(*this));
+    const QString text = turnText(whoseTurn(m_core->state()));
     TurnLabel->setText(text);
     TurnLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Whose turn") : text);
     // The host field takes this place while there is no game.
     TurnLabel->setVisible(!text.isEmpty() && !HostField->isVisibleTo(this));
-}
-
-void GameWindow::WaitingForAPlayer()
-{
-    if (State.ServerMode != QLatin1String("Y") || State.sessionLive())
-        return;
-    const quint16 port = Network->ListeningPort();
-    if (port != 0)
-        StatusLog(QStringLiteral("Waiting for a player on port ") + QString::number(port));
-    ShowWhoseTurn();
 }

@@ -2,7 +2,7 @@
 // Whose turn it is, as the window shows it in words.
 #include <QString>
 
-class GameWindow;
+struct GameState;
 
 enum class Turn {
     NoGame,    // a connecting copy before it is online: its host field stands there
@@ -12,5 +12,5 @@ enum class Turn {
     Over,      // "Play Again" shows
 };
 
-Turn whoseTurn(const GameWindow &form);
+Turn whoseTurn(const GameState &state);
 QString turnText(Turn turn);

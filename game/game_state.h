@@ -1,6 +1,6 @@
 #pragma once
-// The game variables of one copy. Each form owns one, so that two copies can
-// run side by side in one process (the tests do that).
+// The game variables of one copy. Each game core owns one, so that two copies
+// can run side by side in one process (the tests do that).
 #include <QString>
 
 // The one connection a copy has: none, an attempt to reach a host under way,
@@ -11,44 +11,55 @@ enum class SessionLink { None, Connecting, Accepted, Connected };
 // game (a win or a draw) until the rematch. The column buttons show it.
 enum class TurnPhase { OwnMove, PeerMove, GameOver };
 
+// A board disc as drawn. Player 1's discs are black, player 2's red, on
+// either copy. The drawing is kept apart from the Board: the two may differ
+// (a role change empties the Board and leaves the discs as they are).
+enum class DiscColour { White, Black, Red };
+
+// How the bombs label reads: as the window was built ("Bombs Left: 3"),
+// counting ("Bombs left: N") or after the unlimited-bombs cheat ("Bombs Left: -").
+enum class BombsLabelForm { AsBuilt, Counting, Unlimited };
+
 struct GameState {
     // Board[column - 1][row - 1]: stored column by column, row 1 (top) first.
     // ' ' empty, '1' player 1, '2' player 2; any other byte counts as free.
     char Board[8][8] = {};
+    DiscColour Drawn[8][8] = {}; // the same cells as drawn
 
-    QString PlayerNumber; // "1" or "2"
-    QString ServerMode;   // "Y": this copy listens and is player 1
-    QString SoundOn;      // sounds play unless "N"
+    bool Listening = false; // this copy listens and is player 1
+    bool SoundOn = true;
+    bool Bombless = false;  // this copy asks every peer for a game without bombs
     int MoveCount = 0;
     int LastGameMoves = 0;
-    QString PeerQuit;
-    QString NukeArmed;
-    int BombChoice = 0;
-    int NukedColumn = 0;
-    QString UnlimitedBombs;
+    bool PeerQuit = false;   // the peer said "QUIT": the rematch that follows is silent
+    bool BombArmed = false;  // the next column button fires a bomb
+    int BombChoice = 0;      // the bomb disc last chosen, 1 to 3
+    bool UnlimitedBombs = false;
     int Player1Points = 0;
     int Player2Points = 0;
     int Player1Wins = 0;
     int Player2Wins = 0;
     int GamesPlayed = 0;
     int PeerCount = 0; // 1 while an accepted peer's session lasts, else 0
-    char PeerVerified = '\0';
-    int LogoPhase = 0;
-    QString Received;
-    QString ColumnText;
-    QString RowText;
-    int MoveColumn = 0;
-    int MoveRow = 0;
-    QString MoveRejected;
-    int DropRow = 0;
-    QString DropRowText;
+    bool PeerVerified = false; // the accepted peer answered the version query
+    QString Received;  // the message handled last, as it came
     TurnPhase Phase = TurnPhase::OwnMove; // player 2 moves first
 
+    // What the copy shows of the game besides the board.
+    int BombsLeft = 3;
+    BombsLabelForm BombsLabel = BombsLabelForm::AsBuilt;
+    bool BombDiscShown[3] = {true, true, true};
+    bool BombConfirmShown = false; // OK and Cancel under the bomb discs
+    bool BombsShown = true;        // the bombs group: hidden in a bombless game
+    bool PlayAgainShown = false;
+    bool ChatShown = false;
+    bool HostShown = true;         // the host field, its label and Connect
+    bool ServerModeShown = true;
+    QString MoveEntry;             // the column the move routine takes next
+    QString PointsText;            // the points line as last written
+
     // The phase a fresh game starts in: player 2 (the connecting copy) moves first.
-    TurnPhase openingPhase() const
-    {
-        return ServerMode == QLatin1String("Y") ? TurnPhase::PeerMove : TurnPhase::OwnMove;
-    }
+    TurnPhase openingPhase() const { return Listening ? TurnPhase::PeerMove : TurnPhase::OwnMove; }
 
     // The session: its link and the component's handle for its socket, so
     // that events of a connection already let go are told apart.
@@ -59,13 +70,20 @@ struct GameState {
 
     char &cell(int column, int row) { return Board[column - 1][row - 1]; }
     char cell(int column, int row) const { return Board[column - 1][row - 1]; }
+    DiscColour &drawn(int column, int row) { return Drawn[column - 1][row - 1]; }
+    DiscColour drawn(int column, int row) const { return Drawn[column - 1][row - 1]; }
     void emptyBoard();
 
-    // This copy's player as stored in the Board, '1' or '2', chosen by PlayerNumber.
-    char ownPlayer() const { return PlayerNumber == QLatin1String("1") ? '1' : '2'; }
-    // This player's points and the other player's, chosen by PlayerNumber.
-    int &ownPoints() { return PlayerNumber == QLatin1String("1") ? Player1Points : Player2Points; }
-    int &peerPoints() { return PlayerNumber == QLatin1String("1") ? Player2Points : Player1Points; }
+    // This copy's player: '1' when listening, else '2'.
+    char ownPlayer() const { return Listening ? '1' : '2'; }
+    QString playerNumber() const { return QString(QLatin1Char(ownPlayer())); }
+    // The colour of a player's disc, '1' or '2'.
+    static DiscColour discOf(char player) { return player == '1' ? DiscColour::Black : DiscColour::Red; }
+    // This player's points and the other player's.
+    int &ownPoints() { return Listening ? Player1Points : Player2Points; }
+    int &peerPoints() { return Listening ? Player2Points : Player1Points; }
+    // The bombs label's text.
+    QString bombsLabelText() const;
 };
 
 // Counters are 32-bit and wrap around instead of overflowing (a peer can

@@ -31,13 +31,4 @@ Verdict peerMoveVerdict(const char (&board)[8][8], int column, int row)
     return Verdict::Legal;
 }
 
-QString nextBombsLabel(const QString &label)
-{
-    if (label.contains(QLatin1Char('3')))
-        return QStringLiteral("Bombs left: 2");
-    if (label.contains(QLatin1Char('2')))
-        return QStringLiteral("Bombs left: 1");
-    return QStringLiteral("Bombs left: 0");
-}
-
 } // namespace rules

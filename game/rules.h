@@ -33,8 +33,10 @@ QString bombColumn(const QString &message);
 enum class Verdict { Legal, Occupied, Hanging };
 Verdict peerMoveVerdict(const char (&board)[8][8], int column, int row);
 
-// The bombs label after one more bomb is confirmed: the label is the only
-// record of the bombs left, so the next text follows from the current one.
-QString nextBombsLabel(const QString &label);
+// The bombs left after one more is confirmed; never fewer than none.
+inline int bombsLeftAfterArming(int left)
+{
+    return left > 0 ? left - 1 : 0;
+}
 
 } // namespace rules

@@ -1,0 +1,116 @@
+// The window as a view of its core: each of the core's signals shown on the
+// controls it concerns, at the moment it comes.
+#include "app/game_window.h"
+
+#include "app/sound.h"
+#include "game/winning_line.h"
+
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+namespace {
+
+TColor colourOf(DiscColour disc)
+{
+    switch (disc) {
+    case DiscColour::Black:
+        return clBlack;
+    case DiscColour::Red:
+        return clRed;
+    case DiscColour::White:
+        break;
+    }
+    return clWhite;
+}
+
+} // namespace
+
+TShape *GameWindow::Disc(int column, int row) const
+{
+    return m_discs.at(std::size_t(8 * (column - 1) + row - 1));
+}
+
+TBitBtn *GameWindow::ColumnButton(int column) const
+{
+    TBitBtn *const buttons[8] = {ColumnButton1, ColumnButton2, ColumnButton3, ColumnButton4,
+                                 ColumnButton5, ColumnButton6, ColumnButton7, ColumnButton8};
+    return buttons[column - 1];
+}
+
+void GameWindow::ShowCore()
+{
+    const GameCore &core = *m_core;
+    const GameState &s = core.state();
+    connect(m_core, &GameCore::discsChanged, this, [this, &s] {
+        // A disc given the colour it has keeps its marks.
+        for (int c = 1; c <= 8; ++c)
+            for (int r = 1; r <= 8; ++r)
+                Disc(c, r)->setBrushColor(colourOf(s.drawn(c, r)));
+    });
+    connect(m_core, &GameCore::turnChanged, this, [this, &s] {
+        // The column buttons show only for this copy's move.
+        const bool own = s.Phase == TurnPhase::OwnMove;
+        for (int c = 1; c <= 8; ++c)
+            ColumnButton(c)->setVisible(own);
+        ShowWhoseTurn();
+    });
+    connect(m_core, &GameCore::statusLine, StatusLogView, &TMemo::addLine);
+    connect(m_core, &GameCore::statusCleared, StatusLogView, &TMemo::clear);
+    connect(m_core, &GameCore::chatLine, ChatLog, &TMemo::addLine);
+    connect(m_core, &GameCore::chatSent, ChatLine, &TMemo::clear);
+    connect(m_core, &GameCore::pointsChanged, this, [this, &s] { PointsLine->setText(s.PointsText); });
+    connect(m_core, &GameCore::bombsChanged, this, [this, &s] {
+        TShape *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
+        for (int b = 0; b < 3; ++b)
+            bombs[b]->setVisible(s.BombDiscShown[b]);
+        BombsLabel->setText(s.bombsLabelText());
+        BombOkButton->setVisible(s.BombConfirmShown);
+        BombCancelButton->setVisible(s.BombConfirmShown);
+        BombsGroup->setVisible(s.BombsShown);
+    });
+    connect(m_core, &GameCore::playAgainChanged, this, [this, &s] { PlayAgainButton->setVisible(s.PlayAgainShown); });
+    connect(m_core, &GameCore::connectionControlsChanged, this, [this, &s] {
+        for (QWidget *chat : {static_cast<QWidget *>(ChatLog), static_cast<QWidget *>(ChatLabel), static_cast<QWidget *>(ChatLine)})
+            chat->setVisible(s.ChatShown);
+        for (QWidget *host : {static_cast<QWidget *>(HostField), static_cast<QWidget *>(HostLabel), static_cast<QWidget *>(ConnectButton)})
+            host->setVisible(s.HostShown);
+        ServerModeBox->setVisible(s.ServerModeShown);
+        PlayerNumberLabel->setText(QStringLiteral("You are player number: ") + s.playerNumber());
+        ShowWhoseTurn();
+    });
+    connect(m_core, &GameCore::listeningFailed, this, [this] {
+        const QSignalBlocker quiet(ServerModeBox); // the core has gone back to connecting already
+        ServerModeBox->setChecked(false);
+    });
+    connect(m_core, &GameCore::winningLineFound, this, &GameWindow::MarkWinningLine);
+    connect(m_core, &GameCore::peerDiscLanded, this, &GameWindow::MarkLastReceived);
+    connect(m_core, &GameCore::moveEntryChanged, this, [this, &s] {
+        if (MoveColumnField->text() != s.MoveEntry)
+            MoveColumnField->setText(s.MoveEntry);
+    });
+    connect(m_core, &GameCore::soundSilenced, this, [] { sound::silence(); });
+}
+
+void GameWindow::KeepChatWithinOneReceive()
+{
+    const int room = m_core->chatRoom();
+    const int length = int(ChatLine->text().size());
+    m_core->noteChatInputLength(length);
+    if (length <= room)
+        return;
+    // Takes back what goes past the room at the cursor, where the typing or
+    // the paste just went; the rest of the line stays as it was.
+    QTextCursor cursor = ChatLine->textCursor();
+    const int excess = length - room;
+    const int end = cursor.position();
+    const int start = qMax(0, end - excess);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    if (ChatLine->text().size() > room) { // the cursor was not after the new text
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(room, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    ChatLine->setTextCursor(cursor);
+}

@@ -1,0 +1,77 @@
+// Bombs: choose a bomb disc, confirm (arm and pay) or cancel, then fire it
+// with a column button. A bomb clears the column on both boards.
+#include "core/game_core.h"
+
+#include "game/points_line.h"
+#include "game/rules.h"
+#include "net/wire.h"
+#include "seams/message_box.h"
+
+void GameCore::chooseBomb(int disc)
+{
+    m_state.BombChoice = disc;
+    m_state.BombConfirmShown = true;
+    emit bombsChanged();
+}
+
+void GameCore::cancelBomb()
+{
+    m_state.BombArmed = false;
+    m_state.BombConfirmShown = false;
+    emit bombsChanged();
+    box(QStringLiteral("canceling nuke"), QStringLiteral("Canceled."));
+}
+
+void GameCore::armBomb()
+{
+    GameState &s = m_state;
+    s.BombConfirmShown = false;
+    emit bombsChanged();
+    if (s.UnlimitedBombs) {
+        s.BombArmed = true;
+        box(QStringLiteral("Bleh, free nuke, cheater!"), QStringLiteral("Cheater!"));
+        s.BombsLabel = BombsLabelForm::Unlimited;
+        emit bombsChanged();
+        return;
+    }
+    if (s.BombChoice < 1 || s.BombChoice > 3)
+        return; // no bomb disc chosen yet
+    s.BombDiscShown[s.BombChoice - 1] = false;
+    s.BombArmed = true;
+    addWrapping(s.ownPoints(), -5000);
+    setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
+    s.BombsLeft = rules::bombsLeftAfterArming(s.BombsLeft);
+    s.BombsLabel = BombsLabelForm::Counting;
+    emit bombsChanged();
+    box(QStringLiteral("Click on the button of the row to nuke"), QStringLiteral("NUKE"));
+}
+
+void GameCore::fireBomb(int column)
+{
+    // Column 1 sends its line before the sound, the others after it.
+    if (column == 1)
+        m_connection->send(wire::bombLine(column));
+    playSound(QStringLiteral("missile.wav"), true);
+    setTurn(TurnPhase::PeerMove);
+    paintColumn(column, DiscColour::White);
+    if (column != 1)
+        m_connection->send(wire::bombLine(column));
+    for (int row = 1; row <= 8; ++row)
+        m_state.cell(column, row) = ' ';
+    m_state.BombArmed = false;
+}
+
+void GameCore::showFreshBombs()
+{
+    for (bool &shown : m_state.BombDiscShown)
+        shown = true;
+    m_state.BombsLeft = 3;
+    m_state.BombsLabel = BombsLabelForm::Counting;
+    emit bombsChanged();
+}
+
+void GameCore::refillBombs()
+{
+    showFreshBombs();
+    m_state.BombChoice = 3;
+}

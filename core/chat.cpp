@@ -1,0 +1,34 @@
+// Chat: the player's line sent under the current nickname, within one receive.
+#include "core/game_core.h"
+
+#include "net/wire.h"
+
+// Each character leaves as one byte.
+int GameCore::chatRoom() const
+{
+    return qMax(0, wire::kChatLineMaxBytes - int(wire::chatLine(m_nickname, QString()).size()));
+}
+
+void GameCore::noteChatInputLength(int length)
+{
+    const int room = chatRoom();
+    // Told once each time the input reaches its room, not at every key.
+    if (length < room) {
+        m_chatFullTold = false;
+    } else if (!m_chatFullTold && room > 0) {
+        m_chatFullTold = true;
+        log(QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.").arg(room));
+    }
+}
+
+void GameCore::sendChat(const QString &text)
+{
+    if (text.isEmpty()) {
+        log(QStringLiteral("Ummmm, send text too when you chat."));
+        return;
+    }
+    emit chatLine(QStringLiteral("(Me)> ") + text);
+    m_connection->send(wire::chatLine(m_nickname, text));
+    emit chatSent();
+    noteUnsentCharacters();
+}

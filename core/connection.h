@@ -1,0 +1,37 @@
+#pragma once
+// What the game core needs of the network: one connection at a time, and the
+// listening socket of a copy in server mode. The program's is the socket
+// component (core/socket_connection.h); a test may hand the core its own.
+// What the network reports comes back as calls to the core's handlers.
+#include <QString>
+
+namespace core {
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Sends one message over the open connection; a failure comes back
+    // through GameCore::connectionFailed.
+    virtual void send(const QString &text) = 0;
+    // What the last receive on the open connection returned.
+    virtual QString received() = 0;
+    // Closes the open connection abortively, at once.
+    virtual void close() = 0;
+    // The open connection's handle, or -1 for none.
+    virtual int openConnection() const = 0;
+    // Whether the last send had characters that could not go out as they were.
+    virtual bool lastSendReplacedCharacters() const = 0;
+
+    virtual void listen(const QString &port) = 0;
+    virtual void stopListening() = 0;
+    virtual quint16 listeningPort() const = 0; // 0 while not listening
+    // Starts an attempt; its end comes back as connectedToHost or connectionFailed.
+    virtual void connectTo(const QString &host, const QString &port) = 0;
+    // Takes the joiner waiting on the listening socket: its handle, or -1.
+    virtual int accept() = 0;
+    // Accepts and closes the waiting joiner at once.
+    virtual void turnAway() = 0;
+};
+
+} // namespace core

@@ -1,0 +1,241 @@
+// The receive dispatcher: one chunk per data notification, cut into messages
+// (a message split over receives joined first), and one handling for each
+// message in the order they came, as long as the session they came in lasts.
+#include "core/game_core.h"
+
+#include "game/points_line.h"
+#include "game/rules.h"
+#include "net/wire.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
+
+#include <utility>
+
+void GameCore::answerVersionQuery()
+{
+    m_connection->send(wire::handshakeAnswer());
+    if (m_state.Bombless)
+        m_connection->send(wire::bomblessRequest());
+    emit versionQueryAnswered();
+}
+
+void GameCore::peerUsedPointsCheat()
+{
+    addWrapping(m_state.peerPoints(), 10000);
+    setPoints(pointsLineShort(m_state.Player1Points, m_state.Player2Points));
+}
+
+void GameCore::peerAskedBombless()
+{
+    m_state.BombsShown = false;
+    emit bombsChanged();
+    log(QStringLiteral("Bombless game asked for, acknowledged."));
+}
+
+void GameCore::peerAnsweredHandshake()
+{
+    m_state.PeerVerified = true;
+    if (m_state.Bombless)
+        m_connection->send(wire::bomblessRequest());
+    emit peerVerified();
+}
+
+void GameCore::peerDrew()
+{
+    log(QStringLiteral("Cats Game!"));
+    showPlayAgain(true);
+    setTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
+}
+
+void GameCore::peerLeft()
+{
+    m_state.PeerQuit = true;
+    log(QStringLiteral("The opponent has left the game."));
+    playAgain(); // ends the session, and PeerCount with it
+}
+
+void GameCore::peerAnnouncedWin(const QString &message)
+{
+    // The peer announces a win only on a move it received, so only this
+    // copy's player can be the winner it names. Any other "Win:" line is no
+    // result: it is unreadable data, boxed as such.
+    const char winner = wire::winnerOf(message);
+    GameState &s = m_state;
+    if (winner != s.ownPlayer()) {
+        peerFault([this] { box(QStringLiteral("error"), QStringLiteral("error")); });
+        return;
+    }
+    s.Received = message.mid(4);
+    log(s.Received);
+    addWrapping(winner == '2' ? s.Player2Wins : s.Player1Wins, 1);
+    addWrapping(s.GamesPlayed, 1);
+    creditWin(winner);
+    setTurn(TurnPhase::GameOver);
+    emit winningLineFound(winner); // this is the winner's copy
+}
+
+void GameCore::peerChatted(const QString &message)
+{
+    m_state.Received = message.mid(4);
+    emit chatLine(m_state.Received);
+}
+
+void GameCore::dataArrived(int)
+{
+    guard([this] { dispatchMessages(m_joiner.take(m_connection->received())); });
+    guard([this] { afterPeerData(); });
+}
+
+void GameCore::pieceTimedOut(const QString &piece)
+{
+    // The rest never came: the piece is a message of its own.
+    guard([&] { dispatchMessages({piece}); });
+    guard([&] { afterPeerData(); });
+}
+
+void GameCore::dispatchChunk(const QString &chunk)
+{
+    dispatchMessages(wire::splitChunk(chunk));
+}
+
+void GameCore::dispatchMessages(const QStringList &messages)
+{
+    // A box a message causes waits until the whole chunk is handled: the box
+    // runs its own event loop, and later chunks must not overtake this one.
+    std::vector<std::function<void()>> faults;
+    std::vector<std::function<void()>> *const outer = std::exchange(m_faults, &faults);
+    // The messages are their connection's: once it is closed or its session
+    // over (a box may have let the next peer in meanwhile), the rest goes.
+    const quint64 session = m_sessionSerial;
+    const int connection = m_connection->openConnection();
+    for (const QString &message : messages) {
+        if (m_sessionSerial != session || m_connection->openConnection() != connection)
+            break;
+        // A failed conversion ends the handling of its own message only.
+        try {
+            dispatchMessage(message);
+        } catch (const EConvertError &error) {
+            const QString text = error.message();
+            peerFault([this, text] { conversionBox(text); });
+        }
+    }
+    m_faults = outer;
+    for (const auto &showBox : faults)
+        reportPeerFault(showBox);
+}
+
+void GameCore::dispatchMessage(const QString &message)
+{
+    m_state.Received = message;
+    switch (wire::classify(message)) {
+    case wire::Message::VersionQuery:
+        return answerVersionQuery();
+    case wire::Message::Points:
+        return peerUsedPointsCheat();
+    case wire::Message::Bombless:
+        return peerAskedBombless();
+    case wire::Message::HandshakeAnswer:
+        return peerAnsweredHandshake();
+    case wire::Message::Bomb:
+        return peerBomb(message);
+    case wire::Message::Draw:
+        return peerDrew();
+    case wire::Message::Quit:
+        return peerLeft();
+    case wire::Message::Win:
+        return peerAnnouncedWin(message);
+    case wire::Message::Rematch:
+        resetGame(Reset::Rematch);
+        emit statusCleared();
+        return log(QStringLiteral("Playing Again, get ready!"));
+    case wire::Message::Chat:
+        return peerChatted(message);
+    case wire::Message::Move:
+        return peerMove(message);
+    }
+}
+
+void GameCore::peerFault(std::function<void()> showBox)
+{
+    if (m_faults)
+        m_faults->push_back(std::move(showBox));
+    else
+        reportPeerFault(showBox);
+}
+
+void GameCore::reportPeerFault(const std::function<void()> &showBox)
+{
+    m_peerBoxes.report(showBox, [this](qint64 ignored) {
+        log(QStringLiteral("Unreadable messages from the opponent ignored: ") + QString::number(ignored));
+    });
+}
+
+void GameCore::peerBomb(const QString &message)
+{
+    GameState &s = m_state;
+    // The digit is read from the sixth character of the message, wherever "Bomb:" stood.
+    const QString columnText = rules::bombColumn(message);
+    const int column = StrToInt(columnText);
+    // A bomb takes the peer's turn, as a disc does; out of turn it is refused
+    // like an illegal move. How many the peer fires is its own affair.
+    if (s.Phase != TurnPhase::PeerMove)
+        return refusePeer();
+    const bool onBoard = column >= 1 && column <= 8;
+    if (onBoard)
+        for (int row = 1; row <= 8; ++row)
+            s.cell(column, row) = ' ';
+    addWrapping(s.peerPoints(), -5000);
+    setPoints(pointsLineBomb(s.Player1Points, s.Player2Points));
+    playSound(QStringLiteral("missile.wav"), true);
+    setTurn(TurnPhase::OwnMove);
+    log(QStringLiteral("Column: ") + columnText + QStringLiteral(" was just nuked!"));
+    if (onBoard)
+        paintColumn(column, DiscColour::White);
+    emit peerBombed(column);
+}
+
+void GameCore::refusePeer()
+{
+    m_connection->send(wire::refusalLine());
+    m_connection->close();
+    log(QStringLiteral("The player who we connected to was found to be a hacker, discarded."));
+    emit peerRefused();
+    // The session ends with the connection, and the board with it; without
+    // one, the board alone.
+    if (m_state.sessionLive())
+        endSession(QString());
+    else
+        resetGame(Reset::Board);
+}
+
+void GameCore::peerMove(const QString &message)
+{
+    GameState &s = m_state;
+    // Only a move on the peer's turn hands this copy the next one; anything
+    // else read as a move leaves the turn (and a finished game) as it is.
+    const bool peersTurn = s.Phase == TurnPhase::PeerMove;
+    if (peersTurn)
+        setTurn(TurnPhase::OwnMove);
+    s.Received = message;
+    s.Received.chop(1); // the CR
+    const rules::MoveFields fields = rules::moveFields(message);
+    addWrapping(s.MoveCount, 1);
+    const int c = StrToInt(fields.column);
+    const int r = StrToInt(fields.row);
+    playSound(QStringLiteral("drop.wav"), false);
+    if (c < 1 || c > 8) {
+        peerFault([this] { box(QStringLiteral("error"), QStringLiteral("error")); });
+        return;
+    }
+    if (r < 1 || r > 8)
+        return;
+    // A move out of turn gets the answer of a move into a taken cell.
+    if (!peersTurn || rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal)
+        return refusePeer();
+    const char peer = s.Listening ? '2' : '1';
+    s.cell(c, r) = peer;
+    s.drawn(c, r) = GameState::discOf(peer);
+    emit discsChanged();
+    emit peerDiscLanded(c, r);
+    winTest(c, r);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// Everything one copy of the game decides, without a window: the board and
+// the discs as drawn, moves both ways and the win and draw tests, bombs,
+// points, statistics and the cheats, the rematch, chat, the receive
+// dispatcher and the session with its handshake check. The window shows
+// what the core says and hands it the player's clicks and keys; the network
+// reaches it through a core::Connection and the handlers below.
+//
+// The core tells its view what changed with the signals, each emitted at the
+// moment the change happens, so that effects keep their order (the line
+// sent, then the sound, then the disc painted). Boxes go through the box
+// seam, after the chunk of data that caused them.
+#include "core/connection.h"
+#include "game/game_state.h"
+#include "net/message_joiner.h"
+#include "seams/peer_boxes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+class GameCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHandshakeCheckMs = 3000;
+
+    explicit GameCore(QObject *parent = nullptr);
+    ~GameCore() override;
+
+    // The network the core talks through; set once, before anything happens.
+    void setConnection(core::Connection *connection) { m_connection = connection; }
+    // A copy without a player at its screen (the computer) shows no boxes:
+    // what would have been boxed is left out, and the log lines stay.
+    void setShowsBoxes(bool shows) { m_showsBoxes = shows; }
+
+    const GameState &state() const { return m_state; }
+    const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
+    seams::PeerBoxGate &peerBoxes() { return m_peerBoxes; }
+
+    // Settings, from the command line and the options panel.
+    void setPort(const QString &port) { m_port = port; }
+    QString port() const { return m_port; }
+    void setNickname(const QString &nickname) { m_nickname = nickname; }
+    QString nickname() const { return m_nickname; }
+    void setSoundOn(bool on);
+    void setBombless(bool bombless);
+
+    // The player's actions.
+    void pressColumn(int column);       // a column button: a disc, or the armed bomb
+    void setMoveEntry(const QString &column) { m_state.MoveEntry = column; }
+    void makeMove();                    // drops a disc into the column of the move entry
+    void resetBoard();                  // the hidden reset of the board alone
+    void playAgain();
+    void chooseBomb(int disc);          // 1 to 3
+    void armBomb();
+    void cancelBomb();
+    void sendChat(const QString &text);
+    void enterPointsLine(const QString &typed); // Enter in the points line: the cheat codes
+    void showStats();
+    void setListening(bool listening);  // the "Server Mode" box
+    void connectTo(const QString &host);
+    void leaveSession();                // ends a session or an attempt without a word
+    void shutDown();                    // the window closes
+
+    // The room the chat input leaves for its text: the line with "Chat" and
+    // the nickname stays within one receive.
+    int chatRoom() const;
+    // The chat input holds this many characters: the status log says once
+    // when it reaches the room.
+    void noteChatInputLength(int length);
+
+    // A server that accepts and connects on its own hands the core each
+    // connection it made: the core takes the role (listening, it asks for the
+    // version and gives the peer three seconds) and begins the session.
+    void serveAccepted(int socket);
+    void serveConnected(int socket);
+
+    // What the network reports.
+    void dataArrived(int socket);
+    void joinerWaiting(int socket);
+    void connectedToHost(int socket);
+    void connectionClosed(int socket);
+    void connectionFailed(int socket, int error, const QString &message);
+    void handshakeTimedOut();
+    // One chunk as received, cut into messages and each handled, with no
+    // piece held for later.
+    void dispatchChunk(const QString &chunk);
+
+signals:
+    void discsChanged();              // the drawn board; the marks of changed discs go
+    void turnChanged();               // Phase, or the session that the turn words depend on
+    void statusLine(const QString &line);
+    void statusCleared();
+    void chatLine(const QString &line);
+    void chatSent();                  // the player's chat line left: the input empties
+    void pointsChanged();             // PointsText
+    void bombsChanged();              // the bomb discs, the label, OK and Cancel, the group
+    void playAgainChanged();
+    void connectionControlsChanged(); // chat, host, Connect, server mode and the player number
+    void listeningFailed();           // server mode could not start: the box unticks
+    void winningLineFound(char player);
+    void peerDiscLanded(int column, int row);
+    void moveEntryChanged();
+    void soundSilenced();             // sound switched off: what plays stops
+    void peerVerified();              // the accepted peer answered the version query
+    void versionQueryAnswered();      // this copy answered the peer's
+    void peerBombed(int column);      // the peer's bomb cleared a column
+    void gameStarted();               // a rematch or a session: a fresh board
+    void peerRefused();               // an illegal move or bomb: "Hackers not welcome."
+    void handshakeFailed();           // the accepted peer did not answer in time
+
+private:
+    // Board and turn
+    void setTurn(TurnPhase phase);
+    void paintColumn(int column, DiscColour colour);
+    void paintAllDiscsWhite();
+    bool anyTopDiscWhite() const;
+    void dropBranch(int column);
+    void winTest(int column, int row);
+    void creditWin(char winner);
+    void refusePeer();
+    void playSound(const QString &fileName, bool logMissing);
+    void log(const QString &line) { emit statusLine(line); }
+    void box(const QString &text, const QString &title);
+    void conversionBox(const QString &message);
+    void guard(const std::function<void()> &handler); // a failed conversion ends the handler with its box
+    void setPoints(const QString &text);
+    void showPlayAgain(bool shown);
+    // The ends of a game and of a session
+    enum class Reset { Board, Rematch, Session };
+    void resetGame(Reset reset);
+    // Bombs
+    void fireBomb(int column);
+    void showFreshBombs();
+    void refillBombs();
+    // The receive dispatcher
+    void dispatchMessages(const QStringList &messages);
+    void pieceTimedOut(const QString &piece);
+    void dispatchMessage(const QString &message);
+    void answerVersionQuery();
+    void peerUsedPointsCheat();
+    void peerAskedBombless();
+    void peerAnsweredHandshake();
+    void peerDrew();
+    void peerLeft();
+    void peerAnnouncedWin(const QString &message);
+    void peerChatted(const QString &message);
+    void peerMove(const QString &message);
+    void peerBomb(const QString &message);
+    void peerFault(std::function<void()> showBox);
+    void reportPeerFault(const std::function<void()> &showBox);
+    // The session
+    void beginSession(SessionLink link, int socket);
+    void endSession(const QString &line);
+    void afterPeerData();
+    void noteUnsentCharacters();
+    void showConnectionBox(const QString &text, bool fromPeer);
+    void releaseLeftover(int socket);
+    void setChatShown(bool shown);
+    void waitingForAPlayer();
+    void stopListeningRole();
+
+    GameState m_state;
+    core::Connection *m_connection = nullptr;
+    QString m_port = QStringLiteral("7531");
+    QString m_nickname;
+    QTimer m_handshakeCheck;
+    seams::PeerBoxGate m_peerBoxes;
+    std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
+    bool m_chatFullTold = false;     // the chat input is at its room and the log said so
+    // A message split over receives is joined; its start belongs to the session it came in.
+    wire::MessageJoiner m_joiner{[this](const QString &piece) { pieceTimedOut(piece); }};
+    quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
+    bool m_showsBoxes = true;
+    bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
+    bool m_startingListen = false;   // Listen's own failures are collected, not shown
+    QString m_listenError;
+};

@@ -1,0 +1,36 @@
+// The points line with its two cheat codes, and the statistics block.
+#include "core/game_core.h"
+
+#include "game/points_line.h"
+#include "net/wire.h"
+#include "seams/message_box.h"
+
+void GameCore::enterPointsLine(const QString &typed)
+{
+    GameState &s = m_state;
+    if (typed.contains(QLatin1String("PLENTY"))) {
+        addWrapping(s.ownPoints(), 10000);
+        box(QStringLiteral("Incremented Points"), QStringLiteral("Cheater!"));
+        m_connection->send(wire::pointsLine());
+    } else if (typed.contains(QLatin1String("FIZZ"))) {
+        s.BombsLabel = BombsLabelForm::Unlimited;
+        emit bombsChanged();
+        s.UnlimitedBombs = true;
+        box(QStringLiteral("You've got yerself unlimited bombs, foo"), QStringLiteral("Cheat up"));
+    }
+    setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
+}
+
+void GameCore::showStats()
+{
+    const GameState &s = m_state;
+    const QString frame = QStringLiteral("************************");
+    log(frame);
+    log(QStringLiteral("*Player one:           *"));
+    log(QStringLiteral("*Wins: %1 out of %2").arg(s.Player1Wins).arg(s.GamesPlayed));
+    log(QStringLiteral("*Player two:           *"));
+    log(QStringLiteral("*Wins: %1 out of %2").arg(s.Player2Wins).arg(s.GamesPlayed));
+    log(frame);
+    log(QStringLiteral("*Last game won in: %1 moves").arg(s.LastGameMoves));
+    log(QStringLiteral("*This game has gone: %1 moves").arg(s.MoveCount));
+}

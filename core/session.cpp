@@ -1,0 +1,308 @@
+// Session set-up: which copy listens and which connects, one peer at a time,
+// and the listener's three-second check that the peer is a copy of this game.
+// Every session starts on a fresh game and ends, whichever way, in one place
+// that lets the peer go, resets the game and leaves the copy ready for the next.
+#include "core/game_core.h"
+
+#include "net/wire.h"
+#include "seams/convert.h"
+#include "seams/message_box.h"
+#include "sockets/error_codes.h"
+
+namespace {
+// The socket handle of an attempt while the connect is still being made.
+constexpr int kAttemptStarting = -2;
+} // namespace
+
+void GameCore::setChatShown(bool shown)
+{
+    m_state.ChatShown = shown;
+    emit connectionControlsChanged();
+}
+
+// A connection whose session is over but that is still open: when it
+// closes (or resets), its descriptor goes, quietly.
+void GameCore::releaseLeftover(int socket)
+{
+    if (m_state.Link == SessionLink::None && socket >= 0 && socket == m_connection->openConnection())
+        m_connection->close();
+}
+
+void GameCore::setListening(bool listening)
+{
+    GameState &s = m_state;
+    if (listening == s.Listening)
+        return;
+    if (!listening)
+        return stopListeningRole();
+    endSession(QString()); // one connection at a time: an attempt under way ends here
+    s.Listening = true;
+    m_startingListen = true;
+    m_listenError.clear();
+    m_connection->listen(m_port);
+    m_startingListen = false;
+    s.HostShown = false;
+    emit connectionControlsChanged();
+    setTurn(TurnPhase::PeerMove); // player 2 moves first
+    s.emptyBoard(); // the discs keep their colours
+    if (!m_listenError.isEmpty()) {
+        // Nobody could reach this copy: say why and go back to connecting.
+        log(QStringLiteral("Could not listen on port ") + m_port + QStringLiteral(": ") + m_listenError);
+        stopListeningRole();
+        emit listeningFailed();
+    }
+    waitingForAPlayer();
+}
+
+void GameCore::stopListeningRole()
+{
+    GameState &s = m_state;
+    m_connection->stopListening();
+    s.Listening = false;
+    endSession(QString()); // the accepted peer goes with the role
+    s.emptyBoard();
+    s.HostShown = true;
+    emit connectionControlsChanged();
+    setTurn(TurnPhase::OwnMove);
+}
+
+void GameCore::connectTo(const QString &host)
+{
+    GameState &s = m_state;
+    if (host.isEmpty()) {
+        box(QStringLiteral("You need an ip fool"), QStringLiteral("Error"));
+        return;
+    }
+    if (s.sessionLive())
+        return; // Connect is not on screen while a session lasts
+    // The newest press wins: an attempt still under way is closed first, so a
+    // stalled or mistyped host never holds the copy and no socket piles up.
+    endSession(QString());
+    s.Link = SessionLink::Connecting;
+    s.SessionSocket = kAttemptStarting;
+    m_connection->connectTo(host, m_port);
+    if (s.Link == SessionLink::Connecting) {
+        s.SessionSocket = m_connection->openConnection();
+        if (s.SessionSocket < 0)
+            s.Link = SessionLink::None; // no socket: nothing to wait for
+    }
+    log(QStringLiteral("Attempting to connect to") + host);
+}
+
+void GameCore::leaveSession()
+{
+    endSession(QString());
+}
+
+void GameCore::shutDown()
+{
+    // Whatever the parting line meets (a reset, no connection) is no news any
+    // more: no box may outlive the window or hold the program open.
+    m_closing = true;
+    m_handshakeCheck.stop();
+    // Only the connecting copy says goodbye; the listener leaves without a word.
+    if (!m_state.Listening)
+        guard([this] { m_connection->send(wire::quitLine()); });
+}
+
+void GameCore::joinerWaiting(int)
+{
+    GameState &s = m_state;
+    afterPeerData();
+    if (s.Link != SessionLink::None || s.PeerCount != 0) {
+        log(QStringLiteral("Incoming connection Discarded, too many players."));
+        m_connection->turnAway();
+        return;
+    }
+    // A departed peer's connection that is still open goes before the next
+    // one takes its place, so that no descriptor is left behind.
+    if (m_connection->openConnection() >= 0)
+        m_connection->close();
+    const int socket = m_connection->accept();
+    if (socket < 0)
+        return; // the error path has had its say; the next joiner is announced
+    serveAccepted(socket);
+}
+
+void GameCore::serveAccepted(int socket)
+{
+    m_state.Listening = true;
+    // Taken before the first send: whatever that send meets, this peer counts.
+    beginSession(SessionLink::Accepted, socket);
+    m_state.PeerVerified = false; // this peer must answer for itself
+    log(QStringLiteral("Session Accepted, online."));
+    setChatShown(true);
+    m_handshakeCheck.start(); // counts from this acceptance
+    m_connection->send(wire::versionQuery()); // a peer already gone ends the session here
+}
+
+void GameCore::serveConnected(int socket)
+{
+    m_state.Listening = false;
+    m_state.Link = SessionLink::Connecting;
+    m_state.SessionSocket = socket;
+    connectedToHost(socket);
+}
+
+void GameCore::connectedToHost(int socket)
+{
+    GameState &s = m_state;
+    if (s.Link != SessionLink::Connecting || socket != s.SessionSocket)
+        return; // an attempt already let go
+    beginSession(SessionLink::Connected, socket);
+    log(QStringLiteral("Online with host."));
+    log(QStringLiteral("Its your move."));
+    s.ServerModeShown = false;
+    s.ChatShown = true;
+    s.HostShown = false;
+    emit connectionControlsChanged();
+}
+
+void GameCore::handshakeTimedOut()
+{
+    GameState &s = m_state;
+    if (s.Link == SessionLink::Accepted && !s.PeerVerified) {
+        log(QStringLiteral("Incoming player discarded: hacking"));
+        // Let go before the parting line: its failure is no news about this peer.
+        const int socket = s.SessionSocket;
+        s.SessionSocket = -1;
+        m_connection->send(wire::partingLine());
+        if (socket >= 0 && m_connection->openConnection() == socket)
+            m_connection->close();
+        endSession(QString());
+        emit handshakeFailed();
+    }
+    m_handshakeCheck.stop();
+}
+
+void GameCore::connectionClosed(int socket)
+{
+    GameState &s = m_state;
+    if (s.Link == SessionLink::None || socket != s.SessionSocket)
+        return releaseLeftover(socket);
+    switch (s.Link) {
+    case SessionLink::Accepted:
+        endSession(QStringLiteral("The opponent has left the game."));
+        setChatShown(false);
+        break;
+    case SessionLink::Connected:
+        endSession(QStringLiteral("The server has disconnected you."));
+        break;
+    default:
+        endSession(QString());
+        break;
+    }
+}
+
+void GameCore::connectionFailed(int socket, int error, const QString &message)
+{
+    GameState &s = m_state;
+    if (m_closing)
+        return; // the window is going; nobody is left to tell
+    if (m_startingListen) {
+        if (m_listenError.isEmpty())
+            m_listenError = message;
+        return;
+    }
+    const bool starting = s.SessionSocket == kAttemptStarting && socket == m_connection->openConnection();
+    if (s.Link == SessionLink::None || socket < 0 || (socket != s.SessionSocket && !starting))
+        return releaseLeftover(socket); // about a connection already let go
+    if (error == sockets::WSAEWOULDBLOCK)
+        return; // nothing is lost, the connection stands
+    const SessionLink link = s.Link;
+    // A peer that has not answered yet is no game to lose: a line, no box.
+    const bool playing = link == SessionLink::Connected || (link == SessionLink::Accepted && s.PeerVerified);
+    const bool refused = message.contains(QLatin1String("Connection refused"));
+    if (link == SessionLink::Connecting) {
+        endSession(QString());
+        if (!refused)
+            log(QStringLiteral("Could not connect: ") + message + QStringLiteral("."));
+    } else {
+        endSession(QStringLiteral("Connection lost: ") + message + QStringLiteral("."));
+    }
+    if (refused && link == SessionLink::Connecting)
+        showConnectionBox(QStringLiteral("Connection refused."), false); // the answer to the player's Connect
+    if (message.contains(QLatin1String("Connection reset by peer")) && playing)
+        showConnectionBox(QStringLiteral("Connection reset by peer."), true);
+}
+
+void GameCore::showConnectionBox(const QString &text, bool fromPeer)
+{
+    // Events go on while a box is open; a box on top of another, or more than
+    // the peer's few a minute, would only pile up, so then the log tells it.
+    m_peerBoxes.reportConnection([&] { box(text, QStringLiteral("Error in connection:")); },
+                                 [&] { log(text); }, fromPeer);
+}
+
+void GameCore::beginSession(SessionLink link, int socket)
+{
+    GameState &s = m_state;
+    ++m_sessionSerial;
+    m_joiner.drop();
+    s.Link = link;
+    s.SessionSocket = socket;
+    s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
+    s.UnsentCharactersLogged = false;
+    resetGame(Reset::Session);
+}
+
+void GameCore::endSession(const QString &line)
+{
+    GameState &s = m_state;
+    const SessionLink link = s.Link;
+    if (link == SessionLink::None)
+        return;
+    const int socket = s.SessionSocket;
+    // Over before anything else runs, so that what the close reports is
+    // ignored and nothing the peer sent acts any more.
+    ++m_sessionSerial;
+    m_joiner.drop();
+    s.Link = SessionLink::None;
+    s.SessionSocket = -1;
+    s.PeerCount = 0;
+    m_handshakeCheck.stop();
+    const int open = m_connection->openConnection();
+    if (open >= 0 && (open == socket || link == SessionLink::Connecting))
+        m_connection->close();
+    if (link == SessionLink::Connecting)
+        return; // no game had started
+    if (!line.isEmpty())
+        log(line);
+    resetGame(Reset::Session);
+    // A listening copy goes on listening, its chat box in view; a connecting
+    // one may connect or listen again, its Connect button where the chat was.
+    if (!s.Listening)
+        s.ChatShown = false;
+    s.HostShown = !s.Listening;
+    s.ServerModeShown = true;
+    emit connectionControlsChanged();
+    waitingForAPlayer(); // a listening copy says again where it waits
+}
+
+void GameCore::afterPeerData()
+{
+    // An illegal move closes the connection inside the dispatcher; the
+    // session ends with it. PeerCount follows the session alone:
+    // beginSession and endSession are the only places that set it.
+    if (m_state.sessionLive() && m_connection->openConnection() != m_state.SessionSocket)
+        endSession(QString());
+}
+
+void GameCore::noteUnsentCharacters()
+{
+    GameState &s = m_state;
+    if (!s.sessionLive() || s.UnsentCharactersLogged || !m_connection->lastSendReplacedCharacters())
+        return;
+    s.UnsentCharactersLogged = true;
+    log(QStringLiteral("Some typed characters could not be sent."));
+}
+
+void GameCore::waitingForAPlayer()
+{
+    if (!m_state.Listening || m_state.sessionLive())
+        return;
+    const quint16 port = m_connection->listeningPort();
+    if (port != 0)
+        log(QStringLiteral("Waiting for a player on port ") + QString::number(port));
+    emit turnChanged(); // the turn words say a listening copy waits
+}

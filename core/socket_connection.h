@@ -1,0 +1,34 @@
+#pragma once
+// The program's network for a game core: the socket component, whose
+// events go to the core's handlers for as long as this lives.
+#include "core/connection.h"
+
+class GameCore;
+class TSockets;
+
+namespace core {
+
+class SocketConnection : public Connection {
+public:
+    SocketConnection(TSockets &sockets, GameCore &core);
+    ~SocketConnection() override;
+    SocketConnection(const SocketConnection &) = delete;
+    SocketConnection &operator=(const SocketConnection &) = delete;
+
+    void send(const QString &text) override;
+    QString received() override;
+    void close() override;
+    int openConnection() const override;
+    bool lastSendReplacedCharacters() const override;
+    void listen(const QString &port) override;
+    void stopListening() override;
+    quint16 listeningPort() const override;
+    void connectTo(const QString &host, const QString &port) override;
+    int accept() override;
+    void turnAway() override;
+
+private:
+    TSockets &m_sockets;
+};
+
+} // namespace core

@@ -1,0 +1,36 @@
+// What the copy that received the winning move does: it tells the winner,
+// books the win and ends the game on its side.
+#include "core/game_core.h"
+
+#include "game/points_line.h"
+#include "game/win_test.h"
+#include "net/wire.h"
+
+void GameCore::winTest(int column, int row)
+{
+    GameState &s = m_state;
+    const WinResult win = findWin(s.Board, column, row);
+    if (!win)
+        return;
+    m_connection->send(wire::winLine(win.player));
+    // This copy's player lost; it says so in the same words the winner's copy logs.
+    log(wire::winText(win.player));
+    creditWin(win.player);
+    addWrapping(win.player == '1' ? s.Player1Wins : s.Player2Wins, 1);
+    addWrapping(s.GamesPlayed, 1);
+    setTurn(TurnPhase::GameOver);
+    emit winningLineFound(win.player);
+}
+
+// Both copies end a won game this way: the one that found the win and the
+// winner's on receipt of the win line. Both credit the winner, so that the
+// two points lines agree.
+void GameCore::creditWin(char winner)
+{
+    GameState &s = m_state;
+    addWrapping(winner == '1' ? s.Player1Points : s.Player2Points, 10000);
+    setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
+    if (!s.UnlimitedBombs)
+        refillBombs();
+    showPlayAgain(true);
+}
