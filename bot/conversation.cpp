@@ -1,8 +1,8 @@
 #include "bot/conversation.h"
 
 #include "bot/book_file.h"
+#include "bot/position_of.h"
 #include "bot/thinker.h"
-#include "net/wire.h"
 
 #include <chrono>
 #include <climits>
@@ -10,42 +10,62 @@
 namespace bot {
 
 namespace {
-// A receiver reads whatever one receive returns as its input: messages sent
-// too close together can arrive as one chunk, and a chat line (which has no
-// terminator) swallows whatever follows it in its chunk.
-constexpr int kGapMs = 60;
-constexpr int kGapAfterChatMs = 400;
-constexpr int kVerificationMs = 3000;
 constexpr int kRematchDelayMs = 1500;
-// Far more than a game ever has waiting (a move, a draw or win line, a chat
-// line, a rematch): only a peer that makes it owe answers without end gets here.
-constexpr std::size_t kOutboxLimit = 64;
 
 const char *const kGreeting = "Hello, I am the computer. Good luck!";
 } // namespace
 
 Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent)
-    : QObject(parent), m_settings(settings), m_listening(listening),
-      m_joiner([this](const QString &piece) { receiveMessages({piece}); }), m_hooks(std::move(hooks)),
-      m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))), m_bombless(settings.bombless)
+    : QObject(parent), m_settings(settings), m_listening(listening), m_hooks(std::move(hooks)),
+      m_connection({[this](const QString &text) { m_hooks.send(text); },
+                    [this] { hangUp(QStringLiteral("send queue full")); }}),
+      m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX)))
 {
-    m_verification.setSingleShot(true);
-    m_verification.setInterval(kVerificationMs);
-    m_verification.setTimerType(Qt::PreciseTimer);
-    connect(&m_verification, &QTimer::timeout, this, &Conversation::verificationDeadline);
+    m_core.setConnection(&m_connection);
+    m_core.setShowsBoxes(false);
+    m_core.setSoundOn(false);
+    m_core.setNickname(settings.nick);
+    m_core.setBombless(settings.bombless);
+
+    connect(&m_core, &GameCore::versionQueryAnswered, this, [this] {
+        if (!m_listening)
+            becomeReady(); // player 2 moves first
+    });
+    connect(&m_core, &GameCore::peerVerified, this, [this] {
+        if (m_listening)
+            becomeReady();
+    });
+    connect(&m_core, &GameCore::handshakeFailed, this, [this] { hangUp(QStringLiteral("no answer to the version query")); });
+    connect(&m_core, &GameCore::peerRefused, this, [this] {
+        if (m_hungUp)
+            return;
+        m_hooks.report(QStringLiteral("the opponent made an illegal move"));
+        hangUp(QStringLiteral("illegal move"));
+    });
+    connect(&m_core, &GameCore::peerQuit, this, [this] { hangUp(QStringLiteral("quit")); });
+    connect(&m_core, &GameCore::peerDiscLanded, this, [this] { ++m_game.drops; });
+    connect(&m_core, &GameCore::peerBombed, this, [this] { ++m_game.peerBombs; });
+    connect(&m_core, &GameCore::gameStarted, this, &Conversation::newGame);
+    connect(&m_core, &GameCore::winningLineFound, this, [this](char winner) {
+        gameEnded(winner == m_core.state().ownPlayer() ? Result::ComputerWon : Result::PeerWon);
+    });
+    connect(&m_core, &GameCore::gameDrawn, this, [this] { gameEnded(Result::Draw); });
+    // The position is read once the core has handled the whole message that
+    // changed it, not halfway through.
+    m_thinkSoon.setSingleShot(true);
+    m_thinkSoon.setInterval(0);
+    connect(&m_thinkSoon, &QTimer::timeout, this, &Conversation::think);
+    for (auto changed : {&GameCore::turnChanged, &GameCore::discsChanged, &GameCore::bombsChanged})
+        connect(&m_core, changed, &m_thinkSoon, qOverload<>(&QTimer::start));
+
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &Conversation::idleLimitReached);
-    m_pace.setSingleShot(true);
-    connect(&m_pace, &QTimer::timeout, this, &Conversation::pump);
     m_rematch.setSingleShot(true);
     m_rematch.setInterval(kRematchDelayMs);
     connect(&m_rematch, &QTimer::timeout, this, [this] {
-        if (!m_match.over())
-            return;
-        queue(wire::rematchLine(), Kind::Other);
-        newGame();
+        if (!m_hungUp && m_core.state().Phase == TurnPhase::GameOver)
+            m_core.playAgain();
     });
-    m_match.reset(m_listening, m_bombless);
 }
 
 Conversation::~Conversation() = default;
@@ -55,214 +75,107 @@ bool Conversation::thinking() const
     return m_thinker && m_thinker->busy();
 }
 
+tg::Position Conversation::position() const
+{
+    return positionOf(m_core.state(), m_game.peerBombs);
+}
+
 void Conversation::begin()
 {
-    if (!m_listening)
-        return; // the listener asks first
-    if (m_hooks.began)
-        m_hooks.began();
-    m_hooks.send(wire::versionQuery());
-    m_sinceSend.start();
-    m_verification.start();
+    if (m_listening) {
+        if (m_hooks.began)
+            m_hooks.began();
+        m_core.serveAccepted(PacedConnection::kHandle); // asks "VER" and starts the three seconds
+    } else {
+        m_core.serveConnected(PacedConnection::kHandle); // the listener asks first
+    }
 }
 
 void Conversation::leave()
 {
-    if (m_hungUp || m_listening)
-        return;
-    m_outbox.clear();
-    m_hooks.send(wire::quitLine());
+    if (!m_hungUp)
+        m_core.shutDown(); // only the connecting side says "QUIT"
 }
 
 void Conversation::end()
 {
+    if (m_hungUp)
+        return;
     m_hungUp = true;
-    m_joiner.drop();
-    m_outbox.clear();
-    m_verification.stop();
+    m_connection.stop();
+    m_thinkSoon.stop();
     m_idle.stop();
-    m_pace.stop();
     m_rematch.stop();
     cancelThinking();
+    m_core.leaveSession(); // its own timers stop with it
+}
+
+void Conversation::hangUp(const QString &reason)
+{
+    if (m_hungUp)
+        return;
+    end();
+    m_hooks.hangUp(reason);
 }
 
 void Conversation::receive(const QString &chunk)
 {
-    receiveMessages(m_joiner.take(chunk));
-}
-
-void Conversation::receiveMessages(const QStringList &messages)
-{
-    for (const QString &message : messages) {
-        if (m_hungUp)
-            return;
-        handle(message);
-    }
-}
-
-void Conversation::handle(const QString &message)
-{
-    m_lastHeard.start(); // any message at all counts as being there
-    // A chat line is only ever shown, whatever words it holds.
-    if (message.startsWith(QLatin1String("Chat")))
+    if (m_hungUp)
         return;
-    switch (wire::classify(message)) {
-    case wire::Message::VersionQuery:
-        return answerVersionQuery();
-    case wire::Message::Points:
-        return; // the peer's cheat changes points only, which the computer keeps none of
-    case wire::Message::Bombless:
-        m_bombless = true;
-        m_match.setBombless();
-        ++m_generation; // a running search counted on bombs
-        return think();
-    case wire::Message::HandshakeAnswer:
-        if (m_listening && !m_ready)
-            peerVerified();
-        return;
-    case wire::Message::Bomb:
-        m_match.peerBomb(message);
-        ++m_generation;
-        return think();
-    case wire::Message::Draw:
-        m_match.peerAnnouncedDraw();
-        return gameEnded();
-    case wire::Message::Quit:
-        // Only a connecting copy says this, as its window closes.
-        m_hungUp = true;
-        m_hooks.hangUp(QStringLiteral("quit"));
-        return;
-    case wire::Message::Win:
-        m_match.peerAnnouncedWin(message);
-        return gameEnded();
-    case wire::Message::Rematch:
-        return newGame(); // answered by nothing
-    case wire::Message::Chat:
-        return;
-    case wire::Message::Move:
-        return peerMove(message);
-    }
+    m_lastHeard.start(); // anything at all counts as being there
+    m_connection.hand(chunk);
+    m_core.dataArrived(PacedConnection::kHandle);
+    m_connection.hand(QString());
 }
 
-void Conversation::answerVersionQuery()
-{
-    // A query that comes before the last answer left would only repeat it.
-    for (const Outgoing &o : m_outbox)
-        if (o.kind == Kind::Answer)
-            return;
-    queue(wire::handshakeAnswer(), Kind::Answer);
-    if (m_settings.bombless)
-        queue(wire::bomblessRequest(), Kind::Answer);
-    if (!m_listening && !m_ready && !m_hungUp) {
-        m_ready = true;
-        m_idle.start(m_idleMs);
-        if (m_hooks.began)
-            m_hooks.began();
-        greet();
-        think(); // player 2 moves first
-    }
-}
-
-void Conversation::peerVerified()
-{
-    m_ready = true;
-    m_verification.stop();
-    m_idle.start(m_idleMs);
-    if (m_settings.bombless)
-        queue(wire::bomblessRequest(), Kind::Other);
-    greet();
-    think();
-}
-
-void Conversation::verificationDeadline()
+void Conversation::becomeReady()
 {
     if (m_ready || m_hungUp)
         return;
-    m_outbox.clear();
-    m_hooks.send(wire::partingLine());
-    m_hungUp = true;
-    m_hooks.hangUp(QStringLiteral("no answer to the version query"));
+    m_ready = true;
+    m_idle.start(m_idleMs);
+    if (!m_listening && m_hooks.began)
+        m_hooks.began();
+    m_core.sendChat(QString::fromLatin1(kGreeting));
+    think();
 }
 
 void Conversation::idleLimitReached()
 {
     if (m_hungUp)
         return;
-    // Restarting the timer for every message of a flood would cost more than
+    // Restarting the timer for every chunk of a flood would cost more than
     // the flood: it runs out once a limit, and looks when it last heard.
     const qint64 left = m_idleMs - m_lastHeard.elapsed();
     if (m_lastHeard.isValid() && left > 0) {
         m_idle.start(int(left));
         return;
     }
-    end();
-    m_hooks.hangUp(QStringLiteral("idle for %1 s").arg(m_settings.idleSeconds));
-}
-
-void Conversation::greet()
-{
-    if (m_greeted)
-        return;
-    m_greeted = true;
-    queue(wire::chatLine(m_settings.nick, QString::fromLatin1(kGreeting)), Kind::Chat);
-}
-
-void Conversation::peerMove(const QString &message)
-{
-    const Match::PeerMoveOutcome outcome = m_match.peerMove(message);
-    switch (outcome.kind) {
-    case Match::PeerMove::Unreadable:
-    case Match::PeerMove::OffBoard:
-        return;
-    case Match::PeerMove::Illegal:
-        return refuse();
-    case Match::PeerMove::Applied:
-        break;
-    }
-    ++m_generation;
-    if (!outcome.winLine.isEmpty()) {
-        queue(outcome.winLine, Kind::Other);
-        return gameEnded();
-    }
-    if (m_match.over())
-        return gameEnded();
-    think();
-}
-
-void Conversation::refuse()
-{
-    m_outbox.clear();
-    m_hooks.send(wire::refusalLine());
-    m_hungUp = true;
-    m_hooks.report(QStringLiteral("the opponent made an illegal move"));
-    m_hooks.hangUp(QStringLiteral("illegal move"));
+    hangUp(QStringLiteral("idle for %1 s").arg(m_settings.idleSeconds));
 }
 
 void Conversation::newGame()
 {
-    m_match.reset(m_listening, m_bombless);
-    m_endReported = false;
+    if (m_hungUp)
+        return;
+    m_game = GameTally();
     m_rematch.stop();
-    ++m_generation;
+    ++m_generation; // a search for the finished game is stale even where the positions agree
     cancelThinking();
-    // What was queued for the finished game must not reach the new one.
-    std::deque<Outgoing> kept;
-    for (const Outgoing &o : m_outbox)
-        if (o.kind != Kind::Game)
-            kept.push_back(o);
-    m_outbox.swap(kept);
+    m_connection.dropGameMessages();
     think();
 }
 
-void Conversation::gameEnded()
+void Conversation::gameEnded(Result result)
 {
-    if (m_endReported || !m_match.over())
+    // A "CATS" after the win line of the same game changes nothing.
+    if (m_hungUp || m_game.result != Result::None)
         return;
-    m_endReported = true;
+    m_game.result = result;
     cancelThinking();
     ++m_games;
     QString chat;
-    switch (m_match.result()) {
+    switch (result) {
     case Result::ComputerWon:
         chat = QStringLiteral("Good game! Another one?");
         break;
@@ -273,24 +186,24 @@ void Conversation::gameEnded()
         chat = QStringLiteral("A draw. Another one?");
         break;
     }
-    m_hooks.report(gameResultLine(m_games, m_match.result(), m_match.drops(), m_match.bombsFired(),
-                                  m_match.peerBombsFired()));
-    queue(wire::chatLine(m_settings.nick, chat), Kind::Chat);
+    m_hooks.report(gameResultLine(m_games, result, m_game.drops, m_game.ownBombs, m_game.peerBombs));
+    m_core.sendChat(chat);
     if (m_settings.rematch)
         m_rematch.start();
 }
 
 void Conversation::think()
 {
-    if (!m_ready || m_hungUp || m_match.over() || !m_match.myTurn())
+    if (!m_ready || m_hungUp || m_core.state().Phase != TurnPhase::OwnMove)
         return;
+    const tg::Position p = position();
     if (thinking()) {
-        if (m_thinkingFor != m_generation)
+        if (!(p == m_searched))
             m_thinker->cancel(); // decided() comes back for a stale position and starts again
         return;
     }
-    m_thinkingFor = m_generation;
-    thinker().start(m_match.position(), m_generation);
+    m_searched = p;
+    thinker().start(p, ++m_generation);
 }
 
 // Made when first needed: its table is the biggest thing a player costs,
@@ -316,49 +229,42 @@ void Conversation::cancelThinking()
 
 void Conversation::decided(int move, int generation)
 {
-    if (generation != m_generation)
-        return think();
-    if (!m_ready || m_hungUp || m_match.over() || !m_match.myTurn())
-        return;
-    if (!m_match.legal(move))
-        move = m_match.anyLegalMove();
-    if (move == tg::kNoMove)
-        return;
-    for (const QString &text : m_match.ownMove(move))
-        queue(text, Kind::Game);
-    if (m_match.over())
-        return gameEnded();
-    m_thinker->ponder(m_match.position());
-}
-
-void Conversation::queue(const QString &text, Kind kind)
-{
     if (m_hungUp)
         return;
-    if (m_outbox.size() >= kOutboxLimit) {
-        end();
-        m_hooks.hangUp(QStringLiteral("send queue full"));
+    const tg::Position p = position();
+    if (generation != m_generation || !(p == m_searched))
+        return think();
+    if (!m_ready || m_core.state().Phase != TurnPhase::OwnMove)
         return;
+    if (!p.legal(move)) {
+        move = tg::kNoMove;
+        for (int any = 0; any < 16 && move == tg::kNoMove; ++any)
+            if (p.legal(any))
+                move = any;
+        if (move == tg::kNoMove)
+            return;
     }
-    m_outbox.push_back({text, kind, m_generation});
-    pump();
+    play(move);
+    if (!m_hungUp && m_core.state().Phase != TurnPhase::GameOver)
+        m_thinker->ponder(position());
 }
 
-void Conversation::pump()
+// The engine's move through the core's own actions, as a player makes it.
+void Conversation::play(int move)
 {
-    while (!m_outbox.empty() && !m_hungUp) {
-        const int gap = m_lastWasChat ? kGapAfterChatMs : kGapMs;
-        if (m_sinceSend.isValid() && m_sinceSend.elapsed() < gap) {
-            if (!m_pace.isActive())
-                m_pace.start(int(gap - m_sinceSend.elapsed()) + 1);
-            return;
-        }
-        const Outgoing next = m_outbox.front();
-        m_outbox.pop_front();
-        m_hooks.send(next.text);
-        m_sinceSend.start();
-        m_lastWasChat = next.kind == Kind::Chat;
+    const int column = tg::moveColumn0(move) + 1;
+    if (tg::isBomb(move)) {
+        const GameState &s = m_core.state();
+        int disc = 1;
+        while (disc < tg::kBombsPerGame && !s.BombDiscShown[disc - 1])
+            ++disc;
+        ++m_game.ownBombs;
+        m_core.chooseBomb(disc);
+        m_core.armBomb();
+    } else {
+        ++m_game.drops; // counted first: a drop that fills the top row ends the game inside the core
     }
+    m_core.pressColumn(column);
 }
 
 namespace {

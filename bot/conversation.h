@@ -1,24 +1,35 @@
 #pragma once
-// The computer's side of one connection: it cuts each received chunk into
-// messages (joining one split over receives), answers them as a copy of the
-// game does, plays its games and paces its own sends so that no two messages
-// reach the peer as one chunk. What waits to be sent is bounded, and a peer
-// silent for too long is let go.
-#include "bot/match.h"
+// The computer's side of one connection: a game core, as a copy of the game
+// has, decides everything about the conversation and the game (the handshake,
+// the three-second check, moves both ways, wins and draws, bombs, the
+// rematch); the conversation plays the core's side with the engine, greets,
+// says how each game went, starts the next game when asked to, and lets a
+// peer go that is silent for too long. What the core sends is paced.
+#include "bot/engine/position.h"
+#include "bot/paced_connection.h"
 #include "bot/settings.h"
-#include "net/message_joiner.h"
+#include "core/game_core.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 
 namespace bot {
 
 class Thinker;
+
+enum class Result { None, ComputerWon, PeerWon, Draw };
+
+// One game as the operator's result line tells it.
+struct GameTally {
+    Result result = Result::None;
+    int drops = 0;     // the discs both sides dropped
+    int ownBombs = 0;  // fired by the computer
+    int peerBombs = 0; // fired by the opponent
+};
 
 class Conversation : public QObject {
     Q_OBJECT
@@ -33,7 +44,8 @@ public:
     ~Conversation() override;
 
     // The connection is made: the listening side asks for the version and
-    // gives the peer three seconds to answer.
+    // gives the peer three seconds to answer; the connecting side waits for
+    // the question.
     void begin();
     // One received chunk, as one receive returned it.
     void receive(const QString &chunk);
@@ -42,60 +54,42 @@ public:
     // The connection is gone: nothing more is sent, reported or thought.
     void end();
 
-    const Match &match() const { return m_match; }
+    const GameCore &core() const { return m_core; }
+    const GameTally &game() const { return m_game; } // the game being played, or the one just over
+    tg::Position position() const;                   // as the engine sees it, the computer to move
     int gamesFinished() const { return m_games; }
     bool ready() const { return m_ready; }
     bool thinking() const;
 
 private:
-    void receiveMessages(const QStringList &messages);
-    void handle(const QString &message);
-    void answerVersionQuery();
-    void peerVerified();
-    void peerMove(const QString &message);
-    void greet();
+    void becomeReady();
+    void hangUp(const QString &reason);
     void newGame();
-    void gameEnded();
+    void gameEnded(Result result);
     void think();
     Thinker &thinker();
     void cancelThinking();
     void decided(int move, int generation);
-    void refuse();
-    void verificationDeadline();
+    void play(int move);
     void idleLimitReached();
-
-    // Answer: the handshake answer and the bombless request that follows it.
-    enum class Kind { Game, Chat, Answer, Other };
-    void queue(const QString &text, Kind kind);
-    void pump();
 
     Settings m_settings;
     bool m_listening;
-    wire::MessageJoiner m_joiner; // a message split over receives, joined
     Hooks m_hooks;
-    Match m_match;
+    PacedConnection m_connection; // before the core, which talks through it to the end
+    GameCore m_core;
     Thinker *m_thinker = nullptr;
-    QTimer m_verification;
+    QTimer m_thinkSoon; // once the core has handled what changed the position
     QTimer m_idle;
     int m_idleMs;
     QElapsedTimer m_lastHeard;
-    QTimer m_pace;
     QTimer m_rematch;
-    QElapsedTimer m_sinceSend;
-    bool m_lastWasChat = false;
-    struct Outgoing {
-        QString text;
-        Kind kind;
-        int generation;
-    };
-    std::deque<Outgoing> m_outbox;
+    GameTally m_game;
+    tg::Position m_searched; // the position of the last search started
     bool m_ready = false;    // verified (listening) or version answered (connecting)
     bool m_greeted = false;
-    bool m_bombless = false; // for every game with this peer
-    bool m_endReported = false;
     bool m_hungUp = false;
-    int m_generation = 0;    // goes up whenever the position changes but by our own move
-    int m_thinkingFor = -1;
+    int m_generation = 0;    // goes up with each search and each new game
     int m_games = 0;
 };
 

@@ -45,11 +45,13 @@ void GameCore::peerDrew()
     log(QStringLiteral("Cats Game!"));
     showPlayAgain(true);
     setTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
+    emit gameDrawn();
 }
 
 void GameCore::peerLeft()
 {
     m_state.PeerQuit = true;
+    emit peerQuit();
     log(QStringLiteral("The opponent has left the game."));
     playAgain(); // ends the session, and PeerCount with it
 }

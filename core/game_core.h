@@ -112,6 +112,8 @@ signals:
     void gameStarted();               // a rematch or a session: a fresh board
     void peerRefused();               // an illegal move or bomb: "Hackers not welcome."
     void handshakeFailed();           // the accepted peer did not answer in time
+    void peerQuit();                  // the peer said "QUIT": its session ends next
+    void gameDrawn();                 // a draw ended the game: the top row filled here, or "CATS" came
 
 private:
     // Board and turn

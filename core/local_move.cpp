@@ -72,4 +72,6 @@ void GameCore::makeMove()
     }
     // A draw ends the game here as a win does: no disc and no bomb until the rematch.
     setTurn(drawn ? TurnPhase::GameOver : TurnPhase::PeerMove);
+    if (drawn)
+        emit gameDrawn();
 }

@@ -75,16 +75,17 @@ void BotConversationTest::nothingIsSentOnceThePeerQuits()
 void BotConversationTest::theNextGameDropsTheFinishedGamesQueuedMoves()
 {
     Recorded computer(false);
+    computer.conversation.begin();
     computer.conversation.receive(wire::versionQuery());
     QTRY_VERIFY(!computer.conversation.thinking() && computer.sent.size() == 2); // the answer, the greeting
-    QCOMPARE(computer.conversation.match().drops(), 1);
+    QCOMPARE(computer.conversation.game().drops, 1);
     QVERIFY(computer.moves().isEmpty());
 
     computer.conversation.receive(wire::rematchLine());
     QTRY_COMPARE(computer.moves().size(), 1); // the new game's first move
     QTest::qWait(700);
     QCOMPARE(computer.moves().size(), 1);
-    QCOMPARE(computer.conversation.match().drops(), 1);
+    QCOMPARE(computer.conversation.game().drops, 1);
     QVERIFY(computer.hungUp.isEmpty());
 }
 
@@ -93,10 +94,11 @@ void BotConversationTest::aDrawnGameEndsLikeAnyOther()
     bot::Settings settings = quickSettings();
     settings.rematch = true;
     Recorded computer(false, settings);
+    computer.conversation.begin();
     computer.conversation.receive(wire::versionQuery());
     QTRY_COMPARE(computer.moves().size(), 1);
     int column = 1;
-    while (computer.conversation.match().cell(column, 8) != ' ')
+    while (computer.conversation.core().state().cell(column, 8) != ' ')
         ++column;
     computer.conversation.receive(QStringLiteral("%1:8,1[redraw|Show\r").arg(column));
     QTRY_COMPARE(computer.moves().size(), 2);
