@@ -1,12 +1,19 @@
 // The computer's side of one connection, driven message by message without
 // a socket: what it sends after the peer quits, starts the next game or
-// announces a draw.
+// announces a draw, the three seconds it gives a listener's peer, what it
+// refuses, and whole games against a copy's game core on the other end.
 #include "bot/conversation.h"
+#include "bot/position_of.h"
+#include "bot/engine/search.h"
 #include "net/wire.h"
 
 #include <QtTest>
 
 namespace {
+
+// Deep enough that the depth caps of the lower levels decide their play, so
+// that a seed plays the same game again.
+constexpr int kNoClockMs = 1000000;
 
 bot::Settings quickSettings()
 {
@@ -20,28 +27,105 @@ bot::Settings quickSettings()
     return s;
 }
 
-// One conversation with every hook recorded.
+QStringList movesIn(const QStringList &sent)
+{
+    QStringList found;
+    for (const QString &text : sent)
+        if (text.endsWith(QLatin1String("[redraw|Show\r")))
+            found << text;
+    return found;
+}
+
+int bombsIn(const QStringList &sent)
+{
+    return int(std::count_if(sent.begin(), sent.end(), [](const QString &t) { return t.startsWith(QLatin1String("Bomb:")); }));
+}
+
+// One conversation with every hook recorded; what it sends may go on to a peer.
 struct Recorded {
     QStringList sent;
     QStringList hungUp;
     QStringList reports;
+    std::function<void(const QString &)> onSend;
     bot::Conversation conversation;
 
     Recorded(bool listening, const bot::Settings &settings = quickSettings())
         : conversation(settings, listening,
-                       {[this](const QString &text) { sent << text; }, [this](const QString &reason) { hungUp << reason; },
+                       {[this](const QString &text) {
+                            sent << text;
+                            if (onSend)
+                                onSend(text);
+                        },
+                        [this](const QString &reason) { hungUp << reason; },
                         [this](const QString &line) { reports << line; }, [] {}})
     {
     }
 
-    QStringList moves() const
+    QStringList moves() const { return movesIn(sent); }
+    const GameState &state() const { return conversation.core().state(); }
+};
+
+// A copy of the game, its core without a window, on the other end of the
+// computer's connection. Each send either way arrives as one chunk one
+// event-loop turn later, as over loopback.
+class CopyAcross : public core::Connection {
+public:
+    explicit CopyAcross(Recorded &computer) : m_computer(computer)
     {
-        QStringList found;
-        for (const QString &text : sent)
-            if (text.endsWith(QLatin1String("[redraw|Show\r")))
-                found << text;
-        return found;
+        core.setConnection(this);
+        core.setShowsBoxes(false);
+        core.setSoundOn(false);
+        QObject::connect(&core, &GameCore::peerBombed, &core, [this] { ++computerBombs; });
+        computer.onSend = [this](const QString &text) {
+            QTimer::singleShot(0, &core, [this, text] {
+                m_chunk = text;
+                core.dataArrived(kHandle);
+            });
+        };
     }
+
+    // Plays a move of the engine's numbering through the copy's own actions.
+    void play(int move)
+    {
+        const int column = tg::moveColumn0(move) + 1;
+        if (tg::isBomb(move)) {
+            int disc = 1;
+            while (!core.state().BombDiscShown[disc - 1])
+                ++disc;
+            core.chooseBomb(disc);
+            core.armBomb();
+        }
+        core.pressColumn(column);
+    }
+    tg::Position position() const { return bot::positionOf(core.state(), computerBombs); }
+
+    GameCore core;
+    QStringList sent;
+    int computerBombs = 0; // in this game
+
+    void send(const QString &text) override
+    {
+        if (!m_open)
+            return;
+        sent << text;
+        QTimer::singleShot(0, &core, [this, text] { m_computer.conversation.receive(text); });
+    }
+    QString received() override { return m_chunk; }
+    void close() override { m_open = false; }
+    int openConnection() const override { return m_open ? kHandle : -1; }
+    bool lastSendReplacedCharacters() const override { return false; }
+    void listen(const QString &) override {}
+    void stopListening() override {}
+    quint16 listeningPort() const override { return 0; }
+    void connectTo(const QString &, const QString &) override {}
+    int accept() override { return -1; }
+    void turnAway() override {}
+
+private:
+    static constexpr int kHandle = 7;
+    Recorded &m_computer;
+    QString m_chunk;
+    bool m_open = true;
 };
 
 } // namespace
@@ -53,6 +137,14 @@ private slots:
     void nothingIsSentOnceThePeerQuits();
     void theNextGameDropsTheFinishedGamesQueuedMoves();
     void aDrawnGameEndsLikeAnyOther();
+    void aWholeGameAgainstACopyEndsAlikeOnBothSides_data();
+    void aWholeGameAgainstACopyEndsAlikeOnBothSides();
+    void theListeningComputerGivesItsPeerThreeSecondsToAnswer_data();
+    void theListeningComputerGivesItsPeerThreeSecondsToAnswer();
+    void aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove_data();
+    void aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove();
+    void onlyTheWinLineThatNamesTheComputerEndsTheGame_data();
+    void onlyTheWinLineThatNamesTheComputerEndsTheGame();
 };
 
 // The listening computer's greeting and its answer to a move are still
@@ -110,6 +202,197 @@ void BotConversationTest::aDrawnGameEndsLikeAnyOther()
     // And the next game follows, as after a win.
     QTRY_VERIFY_WITH_TIMEOUT(computer.sent.contains(wire::rematchLine()), 5000);
     QTRY_COMPARE(computer.moves().size(), 3);
+    QVERIFY(computer.hungUp.isEmpty());
+}
+
+void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides_data()
+{
+    QTest::addColumn<bool>("listening");    // the computer's role
+    QTest::addColumn<int>("computerLevel");
+    QTest::addColumn<int>("copyLevel");     // the engine at the copy's buttons
+    QTest::addColumn<bool>("bombless");
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<int>("wanted");        // bot::Result
+    QTest::addColumn<bool>("bothBomb");     // each side fires at least one bomb
+    QTest::newRow("the copy completes four: the computer sends the win line")
+        << true << 1 << 4 << true << quint64(1) << int(bot::Result::PeerWon) << false;
+    QTest::newRow("the computer completes four: the copy's win line ends its game")
+        << false << 4 << 1 << true << quint64(2) << int(bot::Result::ComputerWon) << false;
+    QTest::newRow("a bomb endgame: both sides fire")
+        << true << 4 << 4 << false << quint64(3) << int(bot::Result::None) << true;
+}
+
+// Both sides keep the game by a core's rules: they end it alike, agree on
+// the board and the points, and the computer's result line counts what
+// went over the wire.
+void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
+{
+    QFETCH(bool, listening);
+    QFETCH(int, computerLevel);
+    QFETCH(int, copyLevel);
+    QFETCH(bool, bombless);
+    QFETCH(quint64, seed);
+    QFETCH(int, wanted);
+    QFETCH(bool, bothBomb);
+    bot::Settings settings = quickSettings();
+    settings.level = computerLevel;
+    settings.thinkMs = kNoClockMs;
+    settings.seed = seed;
+    settings.bombless = bombless;
+    Recorded computer(listening, settings);
+    CopyAcross copy(computer);
+    tg::LevelPlayer copyPlayer(copyLevel, kNoClockMs, seed * 7 + 1, 16);
+    computer.conversation.begin();
+    if (listening)
+        copy.core.serveConnected(7);
+    else
+        copy.core.serveAccepted(7);
+
+    const auto over = [&] {
+        return computer.conversation.gamesFinished() == 1 && copy.core.state().Phase == TurnPhase::GameOver;
+    };
+    for (int ply = 0; ply < 200 && !over(); ++ply) {
+        QTRY_VERIFY_WITH_TIMEOUT(over() || (computer.conversation.ready() && copy.core.state().Phase == TurnPhase::OwnMove), 10000);
+        if (!over())
+            copy.play(copyPlayer.choose(copy.position()).move);
+    }
+    QVERIFY(over());
+    QTest::qWait(100); // what either side still sends about the game
+
+    const bot::GameTally &game = computer.conversation.game();
+    if (wanted != int(bot::Result::None))
+        QCOMPARE(int(game.result), wanted);
+    QCOMPARE(game.ownBombs, bombsIn(computer.sent));
+    QCOMPARE(game.peerBombs, bombsIn(copy.sent));
+    if (bothBomb)
+        QVERIFY(game.ownBombs > 0 && game.peerBombs > 0);
+    QCOMPARE(game.drops, int(computer.moves().size() + movesIn(copy.sent).size()));
+    QCOMPARE(computer.reports, QStringList{bot::gameResultLine(1, game.result, game.drops, game.ownBombs, game.peerBombs)});
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            QCOMPARE(computer.state().cell(c, r), copy.core.state().cell(c, r));
+    QCOMPARE(computer.state().Player1Points, copy.core.state().Player1Points);
+    QCOMPARE(computer.state().Player2Points, copy.core.state().Player2Points);
+
+    const char own = computer.state().ownPlayer();
+    const char other = copy.core.state().ownPlayer();
+    const QStringList &said = computer.sent;
+    switch (game.result) {
+    case bot::Result::PeerWon: {
+        // Found on the copy's last disc: the win line, then the chat, and no move after.
+        const qsizetype win = said.indexOf(wire::winLine(other));
+        QVERIFY(win > said.lastIndexOf(computer.moves().constLast()));
+        QCOMPARE(said.mid(win + 1), QStringList{wire::chatLine(settings.nick, QStringLiteral("Well played, you won."))});
+        QCOMPARE(copy.core.state().GamesPlayed, 1);
+        break;
+    }
+    case bot::Result::ComputerWon:
+        QVERIFY(copy.sent.contains(wire::winLine(own)));
+        QVERIFY(!said.contains(wire::winLine(other)));
+        QCOMPARE(said.constLast(), wire::chatLine(settings.nick, QStringLiteral("Good game! Another one?")));
+        QCOMPARE(computer.state().GamesPlayed, 1);
+        break;
+    case bot::Result::Draw:
+        QVERIFY(said.contains(wire::drawLine()) || copy.sent.contains(wire::drawLine()));
+        QCOMPARE(copy.core.state().GamesPlayed, 0);
+        break;
+    case bot::Result::None:
+        QFAIL("the game did not end on the computer's side");
+    }
+    QVERIFY(!said.contains(wire::refusalLine()) && !copy.sent.contains(wire::refusalLine()));
+    QVERIFY(computer.hungUp.isEmpty());
+}
+
+void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("a peer that never answers is let go") << false;
+    QTest::newRow("a peer that answers stays") << true;
+}
+
+void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer()
+{
+    QFETCH(bool, answers);
+    Recorded computer(true);
+    QElapsedTimer clock;
+    clock.start();
+    computer.conversation.begin();
+    QCOMPARE(computer.sent, QStringList{wire::versionQuery()});
+    // A move before any answer is taken, but the computer does not play yet.
+    computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
+    if (answers)
+        computer.conversation.receive(wire::handshakeAnswer());
+    QTest::qWait(2500);
+    QVERIFY(computer.hungUp.isEmpty());
+    if (!answers) {
+        QTRY_COMPARE_WITH_TIMEOUT(computer.hungUp, QStringList{QStringLiteral("no answer to the version query")}, 2000);
+        QVERIFY(clock.elapsed() >= GameCore::kHandshakeCheckMs - 50);
+        QCOMPARE(computer.sent, (QStringList{wire::versionQuery(), wire::partingLine()}));
+        return;
+    }
+    QTest::qWait(1000);
+    QVERIFY(computer.hungUp.isEmpty());
+    QVERIFY(computer.conversation.ready());
+    QCOMPARE(computer.sent.value(1), wire::chatLine(QStringLiteral("Computer"), QStringLiteral("Hello, I am the computer. Good luck!")));
+    QCOMPARE(computer.moves().size(), 1); // its answer to the move
+}
+
+void BotConversationTest::aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::newRow("two moves in one chunk") << QStringLiteral("4:8,2[redraw|Show\r5:8,2[redraw|Show\r");
+    QTest::newRow("a move, then a bomb") << QStringLiteral("4:8,2[redraw|Show\rBomb:4\r");
+    QTest::newRow("a move into a taken cell") << QStringLiteral("4:8,2[redraw|Show\r");
+}
+
+void BotConversationTest::aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove()
+{
+    QFETCH(QString, chunk);
+    Recorded computer(true);
+    computer.conversation.begin();
+    computer.conversation.receive(wire::handshakeAnswer());
+    if (chunk.count(QLatin1Char('\r')) == 1) {
+        // On its turn, into the cell its first disc took.
+        computer.conversation.receive(chunk);
+        QTRY_COMPARE(computer.moves().size(), 1);
+    }
+    const int before = computer.sent.size();
+    computer.conversation.receive(chunk);
+    QCOMPARE(computer.sent.mid(before), QStringList{wire::refusalLine()});
+    QCOMPARE(computer.reports, QStringList{QStringLiteral("the opponent made an illegal move")});
+    QCOMPARE(computer.hungUp, QStringList{QStringLiteral("illegal move")});
+    QTest::qWait(500);
+    QCOMPARE(computer.sent.size(), before + 1);
+}
+
+void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("report"); // empty: the game goes on
+    QTest::newRow("player 1's win to the listening computer")
+        << true << wire::winLine('1') << QStringLiteral("game 1: computer won in 0 moves");
+    QTest::newRow("player 2's win to the connecting computer")
+        << false << wire::winLine('2') << QStringLiteral("game 1: computer won in 1 move");
+    QTest::newRow("the peer's own win") << true << wire::winLine('2') << QString();
+    QTest::newRow("another Win: line") << false << QStringLiteral("Win:Player 2 has won\r") << QString();
+}
+
+// A copy announces a win only to the winner; any other "Win:" line is no result.
+void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
+{
+    QFETCH(bool, listening);
+    QFETCH(QString, line);
+    QFETCH(QString, report);
+    Recorded computer(listening);
+    computer.conversation.begin();
+    computer.conversation.receive(listening ? wire::handshakeAnswer() : wire::versionQuery());
+    if (!listening)
+        QTRY_COMPARE(computer.moves().size(), 1);
+    computer.conversation.receive(line);
+    QCOMPARE(computer.reports, report.isEmpty() ? QStringList() : QStringList{report});
+    QCOMPARE(computer.conversation.gamesFinished(), report.isEmpty() ? 0 : 1);
+    QCOMPARE(computer.state().Phase == TurnPhase::GameOver, !report.isEmpty());
     QVERIFY(computer.hungUp.isEmpty());
 }
 
