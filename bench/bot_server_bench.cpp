@@ -13,7 +13,6 @@
 //   churn     1,000 players joining and leaving (quitting, closing, resetting):
 //             descriptors and memory before and after
 // Usage: taskset -c 0-3 bot_server_bench [--only SECTION] [--seconds N] [--churn N]
-#include "bot/match.h"
 #include "loopback/loopback_socket.h"
 #include "bot/engine/search.h"
 #include "net/wire.h"
@@ -307,7 +306,10 @@ struct Player {
     Clock::time_point connectedAt;
     double askedAfterMs = -1; // connect to "VER"
     std::string pending;
-    bot::Match copy; // this side: the connecting copy, player 2
+    // This side, the connecting copy (player 2), on the engine's board: the
+    // bench only needs where discs land and when a game is over.
+    tg::Position copy = tg::Position::start();
+    bool over = false;
     bool verified = false;
     bool firstOfGame = true;
     bool waiting = false; // for the computer's answer to our move
@@ -327,23 +329,27 @@ void sendAll(Player &p, const std::string &bytes)
 void newGame(Player &p)
 {
     sendAll(p, wire::rematchLine().toStdString());
-    p.copy.reset(false, false);
+    p.copy = tg::Position::start();
+    p.over = false;
     p.firstOfGame = true;
     ++p.games;
 }
 
 void moveOnCopy(Player &p)
 {
-    if (p.copy.over())
+    if (p.over)
         newGame(p); // and player 2 moves first in it
-    const int move = tg::randomDrop(p.copy.position(), p.rng);
-    std::string out;
-    for (const QString &m : p.copy.ownMove(move))
-        out += m.toStdString();
+    const int column0 = tg::moveColumn0(tg::randomDrop(p.copy, p.rng));
+    const int row = tg::kRows - p.copy.landingHeight(column0);
+    const tg::Outcome outcome = p.copy.drop(column0);
+    std::string out = wire::moveLine(QString::number(column0 + 1), QString::number(row), QStringLiteral("2")).toStdString();
+    if (outcome == tg::Outcome::Draw)
+        out += wire::drawLine().toStdString(); // the mover says so
     sendAll(p, out);
     p.waiting = true;
     p.movedAt = Clock::now();
-    if (p.copy.over()) { // a four of ours, or the top row full: on to the next game
+    if (outcome != tg::Outcome::None) { // a four of ours, or the top row full: on to the next game
+        p.over = true;
         p.waiting = false;
         moveOnCopy(p);
     }
@@ -351,7 +357,6 @@ void moveOnCopy(Player &p)
 
 void handle(Player &p, const std::string &message, std::vector<double> &answers, std::vector<double> &firsts)
 {
-    const QString m = QString::fromLatin1(message.data(), int(message.size()));
     if (message == "VER\r") {
         if (!p.verified) {
             p.askedAfterMs = msSince(p.connectedAt);
@@ -374,12 +379,16 @@ void handle(Player &p, const std::string &message, std::vector<double> &answers,
         p.firstOfGame = false;
         p.waiting = false;
     }
-    if (bomb)
-        p.copy.peerBomb(m);
-    else {
-        const bot::Match::PeerMoveOutcome o = p.copy.peerMove(m);
-        if (!o.winLine.isEmpty())
-            sendAll(p, o.winLine.toStdString()); // as the copy that saw the computer's four
+    const int column0 = message[bomb ? 5 : 0] - '1';
+    if (column0 < 0 || column0 >= tg::kColumns)
+        return;
+    if (bomb) {
+        p.copy.bomb(column0);
+    } else {
+        const tg::Outcome o = p.copy.drop(column0);
+        if (o == tg::Outcome::Win)
+            sendAll(p, wire::winLine('1').toStdString()); // as the copy that saw the computer's four
+        p.over = o != tg::Outcome::None;
     }
     moveOnCopy(p);
 }
@@ -430,7 +439,7 @@ void playersSection(const Options &o)
     std::vector<Player> players(kPlayers);
     for (int i = 0; i < kPlayers; ++i) {
         players[i].rng.seed(std::uint64_t(i) + 1);
-        players[i].copy.reset(false, false);
+        players[i].copy = tg::Position::start();
         players[i].connectedAt = Clock::now();
         players[i].fd = loopback::connectTo(port, SOCK_NONBLOCK);
     }

@@ -56,7 +56,10 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     m_thinkSoon.setInterval(0);
     connect(&m_thinkSoon, &QTimer::timeout, this, &Conversation::think);
     for (auto changed : {&GameCore::turnChanged, &GameCore::discsChanged, &GameCore::bombsChanged})
-        connect(&m_core, changed, &m_thinkSoon, qOverload<>(&QTimer::start));
+        connect(&m_core, changed, this, [this] {
+            if (!m_hungUp)
+                m_thinkSoon.start();
+        });
 
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &Conversation::idleLimitReached);
@@ -103,11 +106,11 @@ void Conversation::end()
         return;
     m_hungUp = true;
     m_connection.stop();
+    m_core.leaveSession(); // its own timers stop with it
     m_thinkSoon.stop();
     m_idle.stop();
     m_rematch.stop();
     cancelThinking();
-    m_core.leaveSession(); // its own timers stop with it
 }
 
 void Conversation::hangUp(const QString &reason)
