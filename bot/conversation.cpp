@@ -49,7 +49,10 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     connect(&m_core, &GameCore::winningLineFound, this, [this](char winner) {
         gameEnded(winner == m_core.state().ownPlayer() ? Result::ComputerWon : Result::PeerWon);
     });
-    connect(&m_core, &GameCore::gameDrawn, this, [this] { gameEnded(Result::Draw); });
+    connect(&m_core, &GameCore::gameDrawn, this, [this] {
+        if (!m_winLineDue)
+            gameEnded(Result::Draw);
+    });
     // The position is read once the core has handled the whole message that
     // changed it, not halfway through.
     m_thinkSoon.setSingleShot(true);
@@ -162,6 +165,7 @@ void Conversation::newGame()
     if (m_hungUp)
         return;
     m_game = GameTally();
+    m_winLineDue = false;
     m_rematch.stop();
     ++m_generation; // a search for the finished game is stale even where the positions agree
     cancelThinking();
@@ -266,6 +270,10 @@ void Conversation::play(int move)
         m_core.armBomb();
     } else {
         ++m_game.drops; // counted first: a drop that fills the top row ends the game inside the core
+        // The core ends the game at the draw when this disc fills the top
+        // row; a four it completes as well is the copy's to find and announce.
+        tg::Position after = position();
+        m_winLineDue = after.drop(column - 1) == tg::Outcome::Win && after.topRowFull();
     }
     m_core.pressColumn(column);
 }

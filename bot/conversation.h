@@ -87,7 +87,7 @@ private:
     GameTally m_game;
     tg::Position m_searched; // the position of the last search started
     bool m_ready = false;    // verified (listening) or version answered (connecting)
-    bool m_greeted = false;
+    bool m_winLineDue = false; // its last disc drew and won: the result waits for the copy's win line
     bool m_hungUp = false;
     int m_generation = 0;    // goes up with each search and each new game
     int m_games = 0;

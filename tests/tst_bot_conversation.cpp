@@ -218,6 +218,8 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides_data()
         << true << 1 << 4 << true << quint64(1) << int(bot::Result::PeerWon) << false;
     QTest::newRow("the computer completes four: the copy's win line ends its game")
         << false << 4 << 1 << true << quint64(2) << int(bot::Result::ComputerWon) << false;
+    QTest::newRow("a drawn bombless game: the computer's last disc fills the top row")
+        << true << 5 << 5 << true << quint64(5) << int(bot::Result::Draw) << false;
     QTest::newRow("a bomb endgame: both sides fire")
         << true << 4 << 4 << false << quint64(3) << int(bot::Result::None) << true;
 }
@@ -252,7 +254,11 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
         return computer.conversation.gamesFinished() == 1 && copy.core.state().Phase == TurnPhase::GameOver;
     };
     for (int ply = 0; ply < 200 && !over(); ++ply) {
-        QTRY_VERIFY_WITH_TIMEOUT(over() || (computer.conversation.ready() && copy.core.state().Phase == TurnPhase::OwnMove), 10000);
+        // A full board waits for the draw line that the last disc's mover sends.
+        QTRY_VERIFY_WITH_TIMEOUT(over()
+                                     || (computer.conversation.ready() && copy.core.state().Phase == TurnPhase::OwnMove
+                                         && !copy.position().topRowFull()),
+                                 10000);
         if (!over())
             copy.play(copyPlayer.choose(copy.position()).move);
     }
