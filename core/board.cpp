@@ -32,6 +32,12 @@ void GameCore::paintColumn(int column, DiscColour colour)
     emit discsChanged();
 }
 
+void GameCore::setUpDisc(int column, int row, DiscColour colour)
+{
+    m_state.drawn(column, row) = colour;
+    emit discsChanged();
+}
+
 void GameCore::paintAllDiscsWhite()
 {
     for (auto &column : m_state.Drawn)

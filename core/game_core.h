@@ -66,6 +66,14 @@ public:
     void leaveSession();                // ends a session or an attempt without a word
     void shutDown();                    // the window closes
 
+    // Setting up a position to start from, as a test or a saved game does:
+    // a Board cell alone, a drawn disc alone (the two may differ), whose
+    // move it is, and the role without a listening socket.
+    void setUpCell(int column, int row, char content) { m_state.cell(column, row) = content; }
+    void setUpDisc(int column, int row, DiscColour colour);
+    void setUpTurn(TurnPhase phase) { setTurn(phase); }
+    void setUpRole(bool listening) { m_state.Listening = listening; }
+
     // The room the chat input leaves for its text: the line with "Chat" and
     // the nickname stays within one receive.
     int chatRoom() const;
