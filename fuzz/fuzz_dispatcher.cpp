@@ -11,6 +11,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/receive_length.h"
+#include "support/controls_of.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -29,11 +30,11 @@ constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
 void startFresh(std::uint8_t setup)
 {
     GameWindow &f = *copy;
-    f.StatusLogView->clear();
-    f.ChatLog->clear();
+    control<TMemo>(f, "StatusLogView")->clear();
+    control<TMemo>(f, "ChatLog")->clear();
     f.State = GameState{};
     f.StartUp(&f);
-    f.BomblessBox->setChecked(setup & 2);
+    control<QCheckBox>(f, "BomblessBox")->setChecked(setup & 2);
     if (setup & 1) {
         f.State.ServerMode = QStringLiteral("Y");
         f.State.PlayerNumber = QStringLiteral("1");
@@ -42,11 +43,11 @@ void startFresh(std::uint8_t setup)
         f.State.SoundOn = QStringLiteral("N");
     if (setup & 8)
         f.State.UnlimitedBombs = QStringLiteral("Y");
-    f.ResetBoard(f.BoardResetButton);
-    f.BombsGroup->show();
-    for (TShape *bomb : {f.BombDisc1, f.BombDisc2, f.BombDisc3})
+    f.ResetBoard(nullptr);
+    control<QGroupBox>(f, "BombsGroup")->show();
+    for (TShape *bomb : {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")})
         bomb->show();
-    f.BombsLabel->setText(QStringLiteral("Bombs left: 3"));
+    control<QLabel>(f, "BombsLabel")->setText(QStringLiteral("Bombs left: 3"));
     f.State.BombChoice = 3;
 }
 
