@@ -40,6 +40,7 @@
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -152,14 +153,14 @@ public:
         if (m_portTaken)
             m_closedPort = m_peer.holdClosedPort();
         if (setup & 4)
-            f.HandshakeTimer->setInterval(1);
+            control<QTimer>(f, "HandshakeTimer")->setInterval(1);
         if (setup & 8)
             f.State.UnlimitedBombs = QStringLiteral("Y");
         if (setup & 16)
-            f.SoundBox->setChecked(false);
-        f.BomblessBox->setChecked(setup & 2);
-        click(f, f.OptionsOkButton); // OK on the options panel
-        f.HostField->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
+            control<QCheckBox>(f, "SoundBox")->setChecked(false);
+        control<QCheckBox>(f, "BomblessBox")->setChecked(setup & 2);
+        click(f, control<TBitBtn>(f, "OptionsOkButton")); // OK on the options panel
+        control<QLineEdit>(f, "HostField")->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
         if (setup & 1)
             tickServerMode();
         else
@@ -172,7 +173,8 @@ public:
         pumpUntilIdle();
         if (trace) {
             std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
-                         qPrintable(tail(m_copy->StatusLogView->toPlainText())), qPrintable(tail(m_copy->ChatLog->toPlainText())),
+                         qPrintable(tail(control<TMemo>(*m_copy, "StatusLogView")->toPlainText())),
+                         qPrintable(tail(control<TMemo>(*m_copy, "ChatLog")->toPlainText())),
                          m_copy->State.PeerCount, int(m_copy->State.PeerVerified), boxguard::shownThisRun());
         }
         m_copy.reset(); // says goodbye and releases its sockets
@@ -220,10 +222,10 @@ public:
             }
             break;
         case 8:
-            click(f, f.ColumnButton(script.next() % 8 + 1));
+            click(f, columnButton(f, script.next() % 8 + 1));
             break;
         case 9: {
-            TShape *const discs[3] = {f.BombDisc1, f.BombDisc2, f.BombDisc3};
+            TShape *const discs[3] = {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")};
             TShape *const disc = discs[script.next() % 3];
             const boxguard::PlayerAction player;
             if (showing(f, disc) && disc->onMouseDown)
@@ -231,18 +233,18 @@ public:
             break;
         }
         case 10:
-            click(f, script.next() & 1 ? f.BombCancelButton : f.BombOkButton);
+            click(f, script.next() & 1 ? control<TBitBtn>(f, "BombCancelButton") : control<TBitBtn>(f, "BombOkButton"));
             break;
         case 11:
-            click(f, f.PlayAgainButton);
+            click(f, control<TBitBtn>(f, "PlayAgainButton"));
             break;
         case 12:
             chat(script.take(script.next() % 64));
             break;
         case 13:
-            if (const boxguard::PlayerAction player; showing(f, f.ServerModeBox)) {
-                if (f.ServerModeBox->isChecked())
-                    f.ServerModeBox->setChecked(false);
+            if (const boxguard::PlayerAction player; showing(f, control<QCheckBox>(f, "ServerModeBox"))) {
+                if (control<QCheckBox>(f, "ServerModeBox")->isChecked())
+                    control<QCheckBox>(f, "ServerModeBox")->setChecked(false);
                 else
                     tickServerMode();
             }
@@ -269,21 +271,21 @@ private:
         // Any free port, or one the peer already listens on.
         f.GamePort = m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0");
         const boxguard::PlayerAction player;
-        f.ServerModeBox->setChecked(true);
-        m_listeningPort = loopback::boundPort(f.Network->ListeningSocket());
+        control<QCheckBox>(f, "ServerModeBox")->setChecked(true);
+        m_listeningPort = loopback::boundPort(control<TSockets>(f, "Network")->ListeningSocket());
     }
 
     // A listening copy gets a joiner; a connecting one is pressed to connect.
     void newConnection()
     {
         GameWindow &f = *m_copy;
-        if (f.ServerModeBox->isChecked()) {
+        if (control<QCheckBox>(f, "ServerModeBox")->isChecked()) {
             if (m_listeningPort != 0)
                 m_peer.connectTo(m_listeningPort);
             return;
         }
         f.GamePort = QString::number(m_portTaken ? m_closedPort : m_peer.port());
-        click(f, f.ConnectButton);
+        click(f, control<TBitBtn>(f, "ConnectButton"));
         pumpUntilIdle();
         m_peer.acceptPending();
     }
@@ -291,16 +293,16 @@ private:
     void chat(QByteArray typed)
     {
         GameWindow &f = *m_copy;
-        if (!showing(f, f.ChatLine))
+        if (!showing(f, control<TMemo>(f, "ChatLine")))
             return;
         // Only what a keyboard gives: no control characters, Enter ends the line.
         for (char &c : typed)
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
         const boxguard::PlayerAction player;
-        f.ChatLine->setPlainText(QString::fromLatin1(typed));
+        control<TMemo>(f, "ChatLine")->setPlainText(QString::fromLatin1(typed));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(f.ChatLine, &enter);
+        QCoreApplication::sendEvent(control<TMemo>(f, "ChatLine"), &enter);
     }
 
     LoopbackPeer m_peer;

@@ -2,6 +2,7 @@
 // left of a chunk when its session ends, and whatever a peer sends after
 // "QUIT", never reaches the next player; and a message that arrives in more
 // than one receive is read as one.
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/recorders.h"
@@ -35,8 +36,8 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 struct NotificationCount {
     explicit NotificationCount(GameWindow &f)
     {
-        const TSockets::TDataAvailable handler = f.Network->OnDataAvailable;
-        f.Network->OnDataAvailable = [this, handler](QObject *sender, int socket) {
+        const TSockets::TDataAvailable handler = control<TSockets>(f, "Network")->OnDataAvailable;
+        control<TSockets>(f, "Network")->OnDataAvailable = [this, handler](QObject *sender, int socket) {
             ++count;
             handler(sender, socket);
         };
@@ -109,7 +110,7 @@ void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer(
     next.send(kHonestFirstMove);
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
     QVERIFY(!next.received.contains("Hackers not welcome."));
-    QVERIFY(!lines(copy->StatusLogView).contains(kHackerLine));
+    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).contains(kHackerLine));
     QVERIFY(next.connected());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -133,9 +134,9 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
     for (const QByteArray &message : after)
         s.peer.send(message);
     QVERIFY(s.peer.waitDisconnected());
-    QVERIFY(lines(f.StatusLogView).contains(QStringLiteral("The opponent has left the game.")));
+    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("The opponent has left the game.")));
     QCOMPARE(f.State.Link, SessionLink::None);
-    QCOMPARE(f.Network->ConnectedSocket(), -1);
+    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
     QCOMPARE(f.State.Player2Points, 0);
@@ -177,7 +178,7 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
     QVERIFY(!s.peer.received.contains("Hackers not welcome."));
     QVERIFY(s.peer.connected());
     if (pieces.last().contains("Chat"))
-        QCOMPARE(lines(f.ChatLog), QStringList{QStringLiteral("<b> hi")});
+        QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> hi")});
 }
 
 void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond()
@@ -203,7 +204,7 @@ void ConnectionMessagesTest::chatIsNeverHeld()
     NotificationCount notifications(f);
     s.peer.send("Chat<b> well played");
     QTRY_COMPARE_WITH_TIMEOUT(notifications.count, 1, 5000);
-    QCOMPARE(lines(f.ChatLog), QStringList{QStringLiteral("<b> well played")});
+    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> well played")});
 }
 
 // A piece the first peer left unfinished is not the start of the next

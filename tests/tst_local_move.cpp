@@ -2,6 +2,7 @@
 // do on the window, and the bytes a scripted peer sees.
 #include "app/colors.h"
 #include "net/wire.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -29,7 +30,7 @@ bool seat(Seat &t, int player)
 void place(GameWindow &copy, int column, int row, char player)
 {
     copy.State.cell(column, row) = player;
-    copy.Disc(column, row)->setBrushColor(player == '1' ? clBlack : clRed);
+    disc(copy, column, row)->setBrushColor(player == '1' ? clBlack : clRed);
 }
 
 QList<TColor> discColours(const GameWindow &copy)
@@ -37,7 +38,7 @@ QList<TColor> discColours(const GameWindow &copy)
     QList<TColor> colours;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            colours << copy.Disc(c, r)->brushColor();
+            colours << disc(copy, c, r)->brushColor();
     return colours;
 }
 
@@ -75,10 +76,10 @@ private slots:
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
-            at = {t.peer.received, t.copy->Disc(3, 8)->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
+            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
         };
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
@@ -87,12 +88,12 @@ private slots:
         QCOMPARE(at.moveCount, 0);
 
         QCOMPARE(t.copy->State.cell(3, 8), '2');
-        QCOMPARE(t.copy->Disc(3, 8)->brushColor(), clRed);
+        QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
         QCOMPARE(t.copy->State.MoveCount, 1);
         QCOMPARE(t.copy->State.DropRowText, QString("8"));
-        QCOMPARE(t.copy->MoveColumnField->text(), QString());
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(t.copy->PlayAgainButton->isHidden());
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
         QCOMPARE(rec.boxes.shown(), QStringList());
         QCOMPARE(t.peer.received, line);
     }
@@ -117,14 +118,14 @@ private slots:
         for (int row = 8; row >= 2; --row)
             place(*t.copy, 8, row, row % 2 ? '1' : '2');
 
-        QVERIFY(press(t.copy->ColumnButton8));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton8")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
         QCOMPARE(t.copy->State.cell(8, 1), player == 1 ? '1' : '2');
-        QCOMPARE(t.copy->Disc(8, 1)->brushColor(), colour);
+        QCOMPARE(disc(*t.copy, 8, 1)->brushColor(), colour);
         QCOMPARE(t.copy->State.MoveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(t.copy->PlayAgainButton->isHidden()); // the other top discs are still white
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
 
     void aColumnWhoseTopDiscIsColouredIsRefused_data()
@@ -141,21 +142,21 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         // Only the colour says full: the Board's column is empty.
-        t.copy->Disc(3, 1)->setBrushColor(top);
+        disc(*t.copy, 3, 1)->setBrushColor(top);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.boxes.shown(), QStringList{"Movement Error: Ummmm, the row is full"});
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->MoveColumnField->text(), QString());
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(t.copy->State.MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
-        QVERIFY(press(t.copy->ColumnButton4));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
@@ -176,14 +177,14 @@ private slots:
             atSound = t.peer.received;
         };
 
-        QVERIFY(press(t.copy->ColumnButton5));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton5")));
 
         QCOMPARE(atSound, line); // the draw line follows only after the sound
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line + "CATS\r", 5000);
-        QCOMPARE(t.copy->StatusLogView->toPlainText().split('\n').last(), QString("Cats game!"));
-        QVERIFY(t.copy->PlayAgainButton->isVisible());
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().split('\n').last(), QString("Cats game!"));
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QCOMPARE(t.copy->Disc(5, 1)->brushColor(), clRed);
+        QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
         QCOMPARE(t.copy->State.MoveCount, 1);
     }
 
@@ -215,13 +216,13 @@ private slots:
             if (c == 5)
                 continue;
             const QChar top = tops.at(c - 1);
-            t.copy->TopDisc(c)->setBrushColor(top == 'B' ? clBlack : top == 'R' ? clRed : clWhite);
+            topDisc(*t.copy, c)->setBrushColor(top == 'B' ? clBlack : top == 'R' ? clRed : clWhite);
             const char cell = topCells.at(c - 1).toLatin1();
             t.copy->State.cell(c, 1) = cell == '.' ? ' ' : cell;
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
-        QVERIFY(press(t.copy->ColumnButton5));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton5")));
 
         QVERIFY(t.peer.waitFor(line));
         // A round trip: a draw line would be in front of the answer.
@@ -229,9 +230,9 @@ private slots:
         const QByteArray answer = wire::handshakeAnswer().toLatin1();
         QVERIFY(t.peer.waitFor(answer));
         QCOMPARE(t.peer.received, line + (drawn ? QByteArray("CATS\r") : QByteArray()) + answer);
-        QCOMPARE(t.copy->StatusLogView->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
-        QCOMPARE(!t.copy->PlayAgainButton->isHidden(), drawn);
-        QCOMPARE(t.copy->Disc(5, 1)->brushColor(), clRed);
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
+        QCOMPARE(!control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden(), drawn);
+        QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
     }
 
     void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
@@ -259,18 +260,18 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         const QStringList board = boardRows(*t.copy);
-        t.copy->MoveColumnField->setText(text);
+        control<QLineEdit>(*t.copy, "MoveColumnField")->setText(text);
 
-        t.copy->MoveButton->click(); // hidden: only the program itself runs it
+        control<TBitBtn>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
 
         QCOMPARE(rec.boxes.shown(), boxes);
         QCOMPARE(rec.conversions.messages, conversions);
-        QCOMPARE(t.copy->MoveColumnField->text(), text);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(t.copy->State.MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
-        QVERIFY(press(t.copy->ColumnButton1));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton1")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
     }
 
@@ -285,19 +286,19 @@ private slots:
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         // Column 2 stays empty too: the scan never reads past row 1 into it.
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(t.copy->State.MoveCount, 0);
-        QCOMPARE(t.copy->MoveColumnField->text(), QString("3"));
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QVERIFY(t.copy->PlayAgainButton->isHidden());
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
         t.copy->SetTurn(TurnPhase::OwnMove);
-        QVERIFY(press(t.copy->ColumnButton4));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
@@ -308,10 +309,10 @@ private slots:
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
 
-        QVERIFY(press(copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*copy, "ColumnButton3")));
 
         QCOMPARE(copy->State.cell(3, 8), '2');
-        QCOMPARE(copy->Disc(3, 8)->brushColor(), clRed);
+        QCOMPARE(disc(*copy, 3, 8)->brushColor(), clRed);
         QCOMPARE(copy->State.MoveCount, 1);
         QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
@@ -339,15 +340,15 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         t.copy->State.SoundOn = soundOn;
-        const QString log = t.copy->StatusLogView->toPlainText();
+        const QString log = control<TMemo>(*t.copy, "StatusLogView")->toPlainText();
 
-        QVERIFY(press(t.copy->ColumnButton6));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton6")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("6:8,2[redraw|Show\r"), 5000);
         QCOMPARE(rec.sounds.played, played);
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QCOMPARE(t.copy->StatusLogView->toPlainText(), log);
-        QCOMPARE(t.copy->Disc(6, 8)->brushColor(), clRed);
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), log);
+        QCOMPARE(disc(*t.copy, 6, 8)->brushColor(), clRed);
     }
 
     void onlyAnArmedBombTurnsAColumnButtonIntoATrigger_data()
@@ -369,7 +370,7 @@ private slots:
         QVERIFY(seat(t, 2));
         t.copy->State.NukeArmed = armed;
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
         QCOMPARE(t.copy->State.cell(3, 8), armed == "Y" ? ' ' : '2');

@@ -5,6 +5,7 @@
 #include "app/widget_seams.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 
@@ -293,8 +294,8 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
 {
     QFETCH(QString, edit);
     QFETCH(bool, buttonsShown);
-    form->CloseOptions(form->OptionsOkButton); // the options panel out of the way
-    form->ChatLine->show();
+    form->CloseOptions(nullptr); // the options panel out of the way
+    control<TMemo>(*form, "ChatLine")->show();
     form->SetTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);
     QVERIFY(target);

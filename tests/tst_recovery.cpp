@@ -3,6 +3,7 @@
 // copy closes at once in any state, its parting line opening no box.
 //
 // The binary doubles as the peer process (see support/peer_process.h).
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/peer_process.h"
@@ -33,15 +34,15 @@ QString freshGameProblems(const GameWindow &f)
     const bool listening = f.State.ServerMode == QLatin1String("Y");
     if (columnButtons(f) != (listening ? QStringLiteral("hidden") : QStringLiteral("shown")))
         problems << QStringLiteral("column buttons ") + columnButtons(f);
-    if (shown(f, f.PlayAgainButton))
+    if (shown(f, control<TBitBtn>(f, "PlayAgainButton")))
         problems << QStringLiteral("Play Again shown");
-    if (shown(f, f.BombsGroup) == f.BomblessBox->isChecked())
+    if (shown(f, control<QGroupBox>(f, "BombsGroup")) == control<QCheckBox>(f, "BomblessBox")->isChecked())
         problems << QStringLiteral("bombs group");
-    for (const TShape *bomb : {f.BombDisc1, f.BombDisc2, f.BombDisc3})
-        if (!bomb->isVisibleTo(f.BombsGroup))
+    for (const TShape *bomb : {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")})
+        if (!bomb->isVisibleTo(control<QGroupBox>(f, "BombsGroup")))
             problems << bomb->objectName() + QStringLiteral(" hidden");
-    if (!f.BombsLabel->text().endsWith(QLatin1String(": 3")))
-        problems << f.BombsLabel->text();
+    if (!control<QLabel>(f, "BombsLabel")->text().endsWith(QLatin1String(": 3")))
+        problems << control<QLabel>(f, "BombsLabel")->text();
     return problems.join(QStringLiteral(", "));
 }
 
@@ -56,23 +57,23 @@ void nextPeerPlaysAGame(GameWindow &copy, bool copyListens)
     if (!copyListens)
         port = becomeListener(listener);
     QVERIFY(port != 0);
-    QVERIFY2(shown(connector, connector.ConnectButton), "Connect is not offered");
+    QVERIFY2(shown(connector, control<TBitBtn>(connector, "ConnectButton")), "Connect is not offered");
     connector.GamePort = QString::number(port);
-    connector.HostField->setText(QStringLiteral("127.0.0.1"));
-    QVERIFY(pressShown(connector, connector.ConnectButton));
+    control<QLineEdit>(connector, "HostField")->setText(QStringLiteral("127.0.0.1"));
+    QVERIFY(pressShown(connector, control<TBitBtn>(connector, "ConnectButton")));
     QTRY_VERIFY_WITH_TIMEOUT(listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y', 5000);
     QCOMPARE(listener.State.PeerCount, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.StatusLogView).contains(QStringLiteral("Its your move.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(freshGameProblems(listener), QString());
     QCOMPARE(freshGameProblems(connector), QString());
     QCOMPARE(listener.State.MoveCount, 0);
     QCOMPARE(connector.State.MoveCount, 0);
 
     QVERIFY(playMoves(connector, listener, QStringLiteral("3434343")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.StatusLogView).contains(QStringLiteral("Player 2 has won!")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&listener, &connector}) {
         QCOMPARE(f->State.Player2Wins, 1);
-        QVERIFY(shown(*f, f->PlayAgainButton));
+        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(listener), boardRows(connector));
     other.reset(); // a connecting copy says goodbye as it closes
@@ -134,10 +135,10 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 peer.send(kAnswer);
                 QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
                 peer.send("BOMBLESS\r");
-                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->BombsGroup), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
                 peer.send(moveLine(4, 8, 2));
                 QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
-                QVERIFY(pressShown(*copy, copy->ColumnButton5));
+                QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton5")));
                 QVERIFY(peer.waitFor(moveLine(5, 8, 1)));
             }
         }
@@ -149,7 +150,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
             QVERIFY(port != 0);
             connectTo(*copy, port);
             QVERIFY(process->waitForLine("verified"));
-            QVERIFY(pressShown(*copy, copy->ColumnButton4));
+            QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton4")));
             QVERIFY(process->waitForLine("moved"));
             QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 7), '1', 5000);
         } else {
@@ -161,8 +162,8 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 peer.send("VER\r");
                 QVERIFY(peer.waitFor(kAnswer));
                 peer.send("BOMBLESS\r");
-                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->BombsGroup), 5000);
-                QVERIFY(pressShown(*copy, copy->ColumnButton1));
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
+                QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
                 QVERIFY(peer.waitFor(moveLine(1, 8, 2)));
                 peer.send(moveLine(2, 8, 1));
                 QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
@@ -202,13 +203,13 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     }
     QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
     QCOMPARE(copy->State.PeerCount, 0);
-    QVERIFY(!copy->HandshakeTimer->isActive());
-    copy->HandshakeTimedOut(copy->HandshakeTimer); // a late deadline lowers nothing
+    QVERIFY(!control<QTimer>(*copy, "HandshakeTimer")->isActive());
+    copy->HandshakeTimedOut(nullptr); // a late deadline lowers nothing
     QCOMPARE(copy->State.PeerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());
-    QCOMPARE(copy->ServerModeBox->isChecked(), copyListens);
-    QCOMPARE(shown(*copy, copy->ConnectButton), !copyListens);
-    QCOMPARE(shown(*copy, copy->HostField), !copyListens);
+    QCOMPARE(control<QCheckBox>(*copy, "ServerModeBox")->isChecked(), copyListens);
+    QCOMPARE(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")), !copyListens);
+    QCOMPARE(shown(*copy, control<QLineEdit>(*copy, "HostField")), !copyListens);
     // Only the copy that was playing is told of a reset, once.
     for (const QString &box : rec.boxes.shown())
         QCOMPARE(box, kResetBox);

@@ -1,5 +1,6 @@
 #include "app/game_window.h"
 #include "app/sound.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 
@@ -311,7 +312,7 @@ private slots:
         Seat seat;
         QVERIFY(seat.asListener());
         GameWindow &copy = *seat.copy;
-        copy.CloseOptions(copy.OptionsOkButton);
+        copy.CloseOptions(nullptr);
         copy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&copy));
         const sound::PlayerState before = sound::playerState();
@@ -319,8 +320,8 @@ private slots:
         for (int round = 1; round <= 6; ++round) {
             // A column off the board: only the points and the sound.
             QVERIFY(seat.deliver("Bomb:9\r"));
-            QVERIFY(copy.ColumnButton1->isVisible());
-            QTest::mouseClick(copy.ColumnButton1, Qt::LeftButton);
+            QVERIFY(control<TBitBtn>(copy, "ColumnButton1")->isVisible());
+            QTest::mouseClick(control<TBitBtn>(copy, "ColumnButton1"), Qt::LeftButton);
             QVERIFY(seat.peer.waitForCount(8));
             seat.peer.received.clear();
             QVERIFY(sound::playerState().voices >= 1);
@@ -339,7 +340,7 @@ private slots:
         auto copy = makeCopy();
         seams::playSound(tone);
         QCOMPARE(sound::playerState().voices, 1);
-        copy->SoundBox->click();
+        control<QCheckBox>(*copy, "SoundBox")->click();
         QCOMPARE(copy->State.SoundOn, QStringLiteral("N"));
         QCOMPARE(sound::playerState().voices, 0);
     }

@@ -1,6 +1,7 @@
 #include "support/copies.h"
 
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
 
@@ -18,21 +19,21 @@ std::unique_ptr<GameWindow> makeCopy()
 quint16 becomeListener(GameWindow &copy)
 {
     copy.GamePort = QStringLiteral("0");
-    copy.ServerModeBox->setChecked(true);
+    control<QCheckBox>(copy, "ServerModeBox")->setChecked(true);
     return listeningPort(copy);
 }
 
 quint16 listeningPort(const GameWindow &copy)
 {
-    const int socket = copy.Network->ListeningSocket();
+    const int socket = control<TSockets>(copy, "Network")->ListeningSocket();
     return socket > 0 ? sockettest::boundPort(socket) : 0;
 }
 
 void connectTo(GameWindow &copy, quint16 port, const QString &host)
 {
     copy.GamePort = QString::number(port);
-    copy.HostField->setText(host);
-    copy.ConnectButton->click();
+    control<QLineEdit>(copy, "HostField")->setText(host);
+    control<TBitBtn>(copy, "ConnectButton")->click();
 }
 
 bool TwoCopies::start(int ms)
@@ -68,7 +69,7 @@ bool playMoves(GameWindow &connector, GameWindow &listener, const QString &colum
         GameWindow &mover = i % 2 == 0 ? connector : listener;
         GameWindow &other = i % 2 == 0 ? listener : connector;
         const int before = other.State.MoveCount;
-        if (!pressShown(mover, mover.ColumnButton(columns[i].digitValue())))
+        if (!pressShown(mover, columnButton(mover, columns[i].digitValue())))
             return false;
         if (!waitUntil([&] { return other.State.MoveCount == before + 1; }))
             return false;
@@ -85,6 +86,6 @@ void fillAllButTheTopOfColumn4(GameWindow &copy)
                 continue;
             const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
             copy.State.cell(c, r) = cell;
-            copy.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
+            disc(copy, c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
         }
 }

@@ -6,6 +6,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 
 #include <QApplication>
@@ -41,8 +42,9 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
     GameWindow copy;
     closeWindowOnTerminationSignals(&copy);
     bool verifiedSaid = false;
-    const auto handled = copy.Network->OnDataAvailable;
-    copy.Network->OnDataAvailable = [&](QObject *sender, int socket) {
+    auto *const network = control<TSockets>(copy, "Network");
+    const auto handled = network->OnDataAvailable;
+    network->OnDataAvailable = [&](QObject *sender, int socket) {
         const int movesBefore = copy.State.MoveCount;
         handled(sender, socket);
         if (copy.State.PeerVerified == 'Y' && !verifiedSaid) {
@@ -56,20 +58,20 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
         const bool moved = copy.State.MoveCount > movesBefore && copy.State.MoveColumn >= 1
                            && copy.State.MoveColumn <= 8;
         const int column = opening ? 4 : copy.State.MoveColumn;
-        if ((opening || moved) && copy.ColumnButton(column)->isVisibleTo(&copy)) {
-            copy.ColumnButton(column)->click();
+        if ((opening || moved) && columnButton(copy, column)->isVisibleTo(&copy)) {
+            columnButton(copy, column)->click();
             say("moved");
         }
     };
     // "ended" once a session is over, whichever way the component told of it.
-    const auto closed = copy.Network->OnSessionClosed;
-    copy.Network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
+    const auto closed = network->OnSessionClosed;
+    network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
         closed(sender, socket);
         if (copy.State.Link == SessionLink::None)
             say("ended");
     };
-    const auto failed = copy.Network->OnErrorOccurred;
-    copy.Network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
+    const auto failed = network->OnErrorOccurred;
+    network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
         const bool live = copy.State.sessionLive();
         failed(sender, socket, error, msg);
         if (live && copy.State.Link == SessionLink::None)
@@ -81,8 +83,8 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
             return 1;
         say("listening " + QByteArray::number(bound));
     } else {
-        const auto connected = copy.Network->OnSessionConnected;
-        copy.Network->OnSessionConnected = [connected](QObject *sender, int socket) {
+        const auto connected = network->OnSessionConnected;
+        network->OnSessionConnected = [connected](QObject *sender, int socket) {
             connected(sender, socket);
             say("connected");
         };

@@ -1,6 +1,7 @@
 #include "support/seat.h"
 
 #include "net/wire.h"
+#include "support/controls_of.h"
 
 bool Seat::asListener()
 {
@@ -20,7 +21,7 @@ bool Seat::asConnector()
     port = peer.port();
     connectTo(*copy, port);
     const bool online = peer.waitConnected()
-                        && waitUntil([&] { return copy->StatusLogView->toPlainText().contains("Online with host."); });
+                        && waitUntil([&] { return control<TMemo>(*copy, "StatusLogView")->toPlainText().contains("Online with host."); });
     peer.received.clear();
     return online;
 }
