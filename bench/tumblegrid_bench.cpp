@@ -12,6 +12,7 @@
 #include "app/game_window.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "loopback/loopback_socket.h"
 #include "net/wire.h"
 #include "seams/convert.h"

@@ -38,6 +38,12 @@ void GameCore::setUpDisc(int column, int row, DiscColour colour)
     emit discsChanged();
 }
 
+void GameCore::setUpPoints(int player1, int player2)
+{
+    m_state.Player1Points = player1;
+    m_state.Player2Points = player2;
+}
+
 void GameCore::paintAllDiscsWhite()
 {
     for (auto &column : m_state.Drawn)

@@ -73,6 +73,7 @@ public:
     void setUpDisc(int column, int row, DiscColour colour);
     void setUpTurn(TurnPhase phase) { setTurn(phase); }
     void setUpRole(bool listening) { m_state.Listening = listening; }
+    void setUpPoints(int player1, int player2);
 
     // The room the chat input leaves for its text: the line with "Chat" and
     // the nickname stays within one receive.

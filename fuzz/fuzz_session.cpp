@@ -32,6 +32,7 @@
 // on its own.
 #include "app/game_window.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "fuzz/box_guard.h"
 #include "fuzz/event_pump.h"
 #include "fuzz/finding.h"
@@ -90,7 +91,7 @@ bool showing(const GameWindow &copy, const QWidget *widget)
 int honestRow(const GameWindow &copy, int column)
 {
     for (int row = 8; row >= 1; --row)
-        if (copy.State.cell(column, row) == ' ')
+        if (copy.core().state().cell(column, row) == ' ')
             return row;
     return 8;
 }
@@ -98,7 +99,7 @@ int honestRow(const GameWindow &copy, int column)
 QByteArray gameMessage(const GameWindow &copy, std::uint8_t which, std::uint8_t parameter)
 {
     // The peer plays the other number.
-    const QString peerNumber = copy.State.PlayerNumber == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
+    const QString peerNumber = copy.core().state().playerNumber() == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
     const int column = parameter % 8 + 1;
     QString message;
     switch (which % 14) {
@@ -155,7 +156,7 @@ public:
         if (setup & 4)
             control<QTimer>(f, "HandshakeTimer")->setInterval(1);
         if (setup & 8)
-            f.State.UnlimitedBombs = QStringLiteral("Y");
+            f.core().state().UnlimitedBombs = QStringLiteral("Y");
         if (setup & 16)
             control<QCheckBox>(f, "SoundBox")->setChecked(false);
         control<QCheckBox>(f, "BomblessBox")->setChecked(setup & 2);
@@ -175,7 +176,7 @@ public:
             std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
                          qPrintable(tail(control<TMemo>(*m_copy, "StatusLogView")->toPlainText())),
                          qPrintable(tail(control<TMemo>(*m_copy, "ChatLog")->toPlainText())),
-                         m_copy->State.PeerCount, int(m_copy->State.PeerVerified), boxguard::shownThisRun());
+                         m_copy->core().state().PeerCount, int(m_copy->core().state().PeerVerified), boxguard::shownThisRun());
         }
         m_copy.reset(); // says goodbye and releases its sockets
         m_peer.resetAll();
@@ -269,7 +270,7 @@ private:
     {
         GameWindow &f = *m_copy;
         // Any free port, or one the peer already listens on.
-        f.GamePort = m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0");
+        f.core().setPort(m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0"));
         const boxguard::PlayerAction player;
         control<QCheckBox>(f, "ServerModeBox")->setChecked(true);
         m_listeningPort = loopback::boundPort(control<TSockets>(f, "Network")->ListeningSocket());
@@ -284,7 +285,7 @@ private:
                 m_peer.connectTo(m_listeningPort);
             return;
         }
-        f.GamePort = QString::number(m_portTaken ? m_closedPort : m_peer.port());
+        f.core().setPort(QString::number(m_portTaken ? m_closedPort : m_peer.port()));
         click(f, control<TBitBtn>(f, "ConnectButton"));
         pumpUntilIdle();
         m_peer.acceptPending();

@@ -26,7 +26,7 @@ QString discColumn(const GameWindow &form, int column)
 // The Board cells of one column, top row first.
 QByteArray boardColumn(const GameWindow &form, int column)
 {
-    return QByteArray(form.State.Board[column - 1], 8);
+    return QByteArray(form.core().state().Board[column - 1], 8);
 }
 
 QString bombForm(int one, int two)
@@ -58,7 +58,7 @@ void typeIntoPointsLine(GameWindow &form, const QString &text)
 // fill columns, and a move out of turn would be refused.
 bool peerMoves(Seat &game, int column, int row)
 {
-    game.copy->SetTurn(TurnPhase::PeerMove);
+    game.copy->core().setUpTurn(TurnPhase::PeerMove);
     game.peer.send(moveLine(column, row, 1));
     return waitUntil([&] { return disc(*game.copy, column, row)->brushColor() == clBlack; });
 }
@@ -112,12 +112,12 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
 
     choose(*form, bomb, Qt::MouseButton(button), at);
 
-    QCOMPARE(form->State.BombChoice, bomb);
+    QCOMPARE(form->core().state().BombChoice, bomb);
     QVERIFY(shown(control<TBitBtn>(*form, "BombOkButton")));
     QVERIFY(shown(control<TBitBtn>(*form, "BombCancelButton")));
     // Choosing alone arms and costs nothing.
     QVERIFY(shown(bombDisc(*form, bomb)));
-    QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
+    QVERIFY(!form->core().state().BombArmed);
     QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
     QVERIFY(rec.boxes.boxes.empty());
 }
@@ -152,7 +152,7 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     choose(one, 2, Qt::RightButton);
     control<TBitBtn>(one, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
-    QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
+    QVERIFY(one.core().state().BombArmed);
     QVERIFY(!shown(control<TShape>(one, "BombDisc2")));
     QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc3")));
     QVERIFY(!shown(control<TBitBtn>(one, "BombOkButton")) && !shown(control<TBitBtn>(one, "BombCancelButton")));
@@ -161,14 +161,14 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
 
     control<TBitBtn>(one, "ColumnButton3")->click();
 
-    QCOMPARE(one.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!one.core().state().BombArmed);
     QCOMPARE(boardColumn(one, 3), QByteArray("        "));
     QCOMPARE(discColumn(one, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
     QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(-5000, 0)); // firing costs nothing more
-    QCOMPARE(one.State.MoveCount, 3);                // and counts no move
+    QCOMPARE(one.core().state().MoveCount, 3);                // and counts no move
 
     QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000, 0), 5000);
     QCOMPARE(boardColumn(two, 3), QByteArray("        "));
@@ -253,7 +253,7 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     control<QCheckBox>(copy, "SoundBox")->setChecked(soundOn);
-    QCOMPARE(copy.State.SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
+    QCOMPARE(copy.core().state().SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
     const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
     choose(copy, 3);
@@ -287,25 +287,25 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
         atBox = QStringLiteral("%1 %2 %3 %4")
-                    .arg(form->State.NukeArmed, control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
-                    .arg(shown(bombDisc(*form, form->State.BombChoice)) ? "shown" : "hidden");
+                    .arg(form->core().state().BombArmed ? "Y" : "N", control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
+                    .arg(shown(bombDisc(*form, form->core().state().BombChoice)) ? "shown" : "hidden");
     };
     QSet<int> used;
     for (int i = 0; i < 3; ++i) {
+        form->core().cancelBomb(); // so the box shows this confirm's arming
         rec.boxes.clear();
         atBox.clear();
         choose(*form, order[i]);
-        form->State.NukeArmed = QStringLiteral("N"); // so the box shows this confirm's arming
         control<TBitBtn>(*form, "BombOkButton")->click();
         used.insert(order[i]);
         QCOMPARE(atBox, QStringLiteral("Y %1 %2 hidden").arg(labels[i], longForm(0, -5000 * (i + 1))));
         QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
             QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
-        QCOMPARE(form->State.Player2Points, -5000 * (i + 1));
-        QCOMPARE(form->State.Player1Points, 0);
+        QCOMPARE(form->core().state().Player2Points, -5000 * (i + 1));
+        QCOMPARE(form->core().state().Player1Points, 0);
         QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), longForm(0, -5000 * (i + 1)));
-        QCOMPARE(form->State.NukeArmed, QStringLiteral("Y"));
+        QVERIFY(form->core().state().BombArmed);
         QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     }
 }
@@ -351,14 +351,14 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     control<TBitBtn>(copy, "BombOkButton")->click();
     choose(copy, 2);
     control<TBitBtn>(copy, "BombOkButton")->click();
-    QCOMPARE(copy.State.Player2Points, -10000);
+    QCOMPARE(copy.core().state().Player2Points, -10000);
     QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -10000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 1"));
     QVERIFY(!shown(control<TShape>(copy, "BombDisc1")) && !shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
 
     control<TBitBtn>(copy, "ColumnButton2")->click();
     QVERIFY(game.peer.waitFor("Bomb:2\r"));
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!copy.core().state().BombArmed);
     QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
     QCOMPARE(discColumn(copy, 3), QStringLiteral(".......B"));
 
@@ -368,7 +368,7 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
     QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
-    QCOMPARE(copy.State.Player2Points, -10000);
+    QCOMPARE(copy.core().state().Player2Points, -10000);
 }
 
 void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
@@ -386,7 +386,7 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
 
     QVERIFY(game.peer.waitFor("Bomb:8\r"));
     QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!copy.core().state().BombArmed);
 }
 
 void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
@@ -398,17 +398,17 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
 
     choose(copy, 1);
     control<TBitBtn>(copy, "BombOkButton")->click();
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
+    QVERIFY(copy.core().state().BombArmed);
     choose(copy, 2);
     control<TBitBtn>(copy, "BombCancelButton")->click();
 
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!copy.core().state().BombArmed);
     QCOMPARE(rec.boxes.shown(),
              (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
     QVERIFY(!shown(control<TBitBtn>(copy, "BombOkButton")) && !shown(control<TBitBtn>(copy, "BombCancelButton")));
     QVERIFY(!shown(control<TShape>(copy, "BombDisc1")));
     QVERIFY(shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
-    QCOMPARE(copy.State.Player2Points, -5000);
+    QCOMPARE(copy.core().state().Player2Points, -5000);
     QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -5000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
 
@@ -422,15 +422,15 @@ void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
 {
     SeamRecorders rec;
     auto form = makeCopy();
-    QCOMPARE(form->State.BombChoice, 0);
+    QCOMPARE(form->core().state().BombChoice, 0);
 
     control<TBitBtn>(*form, "BombOkButton")->click();
 
-    QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
+    QVERIFY(!form->core().state().BombArmed);
     QVERIFY(rec.boxes.boxes.empty());
     QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), QStringLiteral("Bombs Left: 3"));
     QVERIFY(shown(control<TShape>(*form, "BombDisc1")) && shown(control<TShape>(*form, "BombDisc2")) && shown(control<TShape>(*form, "BombDisc3")));
-    QCOMPARE(form->State.Player2Points, 0);
+    QCOMPARE(form->core().state().Player2Points, 0);
     QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
 }
 
@@ -444,7 +444,7 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
     GameWindow &two = *game.connector;
     rec.boxes.clear();
     typeIntoPointsLine(one, QStringLiteral("FIZZ"));
-    QCOMPARE(one.State.UnlimitedBombs, QStringLiteral("Y"));
+    QVERIFY(one.core().state().UnlimitedBombs);
 
     const int columns[] = {2, 6};
     for (int round = 1; round <= 2; ++round) {
@@ -456,15 +456,15 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
         QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
         QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs Left: -"));
         QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc2")) && shown(control<TShape>(one, "BombDisc3")));
-        QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
-        QCOMPARE(one.State.Player1Points, 0);
+        QVERIFY(one.core().state().BombArmed);
+        QCOMPARE(one.core().state().Player1Points, 0);
 
         columnButton(one, columns[round - 1])->click();
         QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000 * round, 0), 5000);
         QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     }
     QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(0, 0));
-    QCOMPARE(two.State.Player1Points, -10000);
+    QCOMPARE(two.core().state().Player1Points, -10000);
 }
 
 void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice_data()
@@ -486,12 +486,12 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     auto *const bombOkButton = control<TBitBtn>(copy, "BombOkButton");
     bombOkButton->click();
     choose(copy, 2); // chosen, not yet confirmed
-    QCOMPARE(copy.State.BombChoice, 2);
+    QCOMPARE(copy.core().state().BombChoice, 2);
 
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
             QVERIFY(peerMoves(game, 1, row));
-        copy.SetTurn(TurnPhase::PeerMove);
+        copy.core().setUpTurn(TurnPhase::PeerMove);
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {
@@ -499,8 +499,8 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     }
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"), 5000);
     QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
-    QCOMPARE(copy.State.BombChoice, 3);
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y")); // the armed bomb stays armed
+    QCOMPARE(copy.core().state().BombChoice, 3);
+    QVERIFY(copy.core().state().BombArmed); // the armed bomb stays armed
     QVERIFY(shown(bombOkButton));
 
     bombOkButton->click();
@@ -528,7 +528,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     auto *const bombDisc1 = control<TShape>(copy, "BombDisc1");
     QVERIFY(!shown(bombDisc1) && !shown(control<TShape>(copy, "BombDisc2")) && !shown(control<TShape>(copy, "BombDisc3")));
     QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
-    QCOMPARE(copy.State.BombChoice, 1); // the last disc chosen, not a refill's 3
+    QCOMPARE(copy.core().state().BombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
     control<TBitBtn>(copy, "PlayAgainButton")->click();
@@ -537,10 +537,10 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     // The free bomb is armed before its box, the label changes only after it.
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
-        atBox = copy.State.NukeArmed + QLatin1Char(' ') + bombsLabel->text();
+        atBox = QLatin1String(copy.core().state().BombArmed ? "Y" : "N") + QLatin1Char(' ') + bombsLabel->text();
     };
+    copy.core().cancelBomb();
     rec.boxes.clear();
-    copy.State.NukeArmed = QStringLiteral("N");
     choose(copy, 1);
     control<TBitBtn>(copy, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});

@@ -115,11 +115,11 @@ tg::Position positionOf(const GameWindow &copy, int botBombsFired)
     p.disc[0] = p.disc[1] = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char x = copy.State.cell(c, r);
+            const char x = copy.core().state().cell(c, r);
             if (x == '1' || x == '2')
                 p.disc[x - '1'] |= tg::cellBit(c - 1, 8 - r);
         }
-    p.side = copy.State.ServerMode == QLatin1String("Y") ? 0 : 1;
+    p.side = copy.core().state().Listening ? 0 : 1;
     const bool bombless = !shown(copy, control<QGroupBox>(copy, "BombsGroup"));
     int own = 0;
     for (const TShape *s : {control<TShape>(copy, "BombDisc1"), control<TShape>(copy, "BombDisc2"), control<TShape>(copy, "BombDisc3")})
@@ -262,29 +262,29 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     const QStringList log = lines(statusLogView);
     switch (expected.result) {
     case bot::Result::ComputerWon: // the copy finds the computer's four, books and logs it
-        QTRY_COMPARE(copy->State.Player1Wins, 1);
-        QCOMPARE(copy->State.Player2Wins, 0);
+        QTRY_COMPARE(copy->core().state().Player1Wins, 1);
+        QCOMPARE(copy->core().state().Player2Wins, 0);
         QVERIFY(lines(statusLogView).contains(QStringLiteral("Player 1 has won!")));
         break;
     case bot::Result::PeerWon: // the computer tells the copy it has won
         QTRY_VERIFY(lines(statusLogView).contains(QStringLiteral("Player 2 has won!")));
-        QCOMPARE(copy->State.Player2Wins, 1);
+        QCOMPARE(copy->core().state().Player2Wins, 1);
         break;
     default:
         QTRY_VERIFY(lines(statusLogView).contains(QStringLiteral("Cats Game!"))
                     || lines(statusLogView).contains(QStringLiteral("Cats game!")));
-        QCOMPARE(copy->State.GamesPlayed, 0);
+        QCOMPARE(copy->core().state().GamesPlayed, 0);
         break;
     }
     // The winner's points, whoever found the four; every bomb costs its bomber.
     const int computerWon = expected.result == bot::Result::ComputerWon ? 1 : 0;
     const int copyWon = expected.result == bot::Result::PeerWon ? 1 : 0;
-    QCOMPARE(copy->State.Player1Points, 10000 * computerWon - 5000 * expected.botBombs);
-    QCOMPARE(copy->State.Player2Points, 10000 * copyWon - 5000 * copyBombs);
+    QCOMPARE(copy->core().state().Player1Points, 10000 * computerWon - 5000 * expected.botBombs);
+    QCOMPARE(copy->core().state().Player2Points, 10000 * copyWon - 5000 * copyBombs);
     // Both boards show the same final position.
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(m.cell(c, r) == ' ' ? ' ' : m.cell(c, r), rules::isFree(copy->State.cell(c, r)) ? ' ' : copy->State.cell(c, r));
+            QCOMPARE(m.cell(c, r) == ' ' ? ' ' : m.cell(c, r), rules::isFree(copy->core().state().cell(c, r)) ? ' ' : copy->core().state().cell(c, r));
     QVERIFY(!log.join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
@@ -308,7 +308,7 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     s.thinkMs = 3;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
+    QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified; }));
 
     std::mt19937_64 rng(5);
     const int games = 12;
@@ -329,8 +329,8 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
-    QCOMPARE(copy->State.GamesPlayed, copy->State.Player2Wins); // every decided game the computer's
-    QVERIFY(copy->State.Player2Wins >= games - 1);
+    QCOMPARE(copy->core().state().GamesPlayed, copy->core().state().Player2Wins); // every decided game the computer's
+    QVERIFY(copy->core().state().Player2Wins >= games - 1);
 }
 
 void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
@@ -349,7 +349,7 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     s.bombless = true;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y' && !shown(*copy, control<QGroupBox>(*copy, "BombsGroup")); }));
+    QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified && !shown(*copy, control<QGroupBox>(*copy, "BombsGroup")); }));
     QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
@@ -436,7 +436,7 @@ void BotWireTest::twoCopiesPlayTheComputerAtOnce()
     }
     for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-        QCOMPARE(copy->State.cell(4, 8), '2');
+        QCOMPARE(copy->core().state().cell(4, 8), '2');
         QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     }
     QCOMPARE(computer.peersServed(), 2);

@@ -160,12 +160,12 @@ void ChatTest::theNoticeOfUnsentCharactersComesAgainInTheNextSession()
     QCOMPARE(lines(control<TMemo>(copy, "StatusLogView")).count(notice), 1);
 
     seat.peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(copy.State.Link, SessionLink::None, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy.core().state().Link, SessionLink::None, 5000);
     ScriptedPeer next;
     QVERIFY(next.connectTo(seat.port));
     QVERIFY(next.waitFor("VER\r"));
     next.send(wire::handshakeAnswer().toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(copy.State.PeerVerified, 'Y', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(copy.core().state().PeerVerified, 5000);
     pasteChat(copy, QStringLiteral("\u68cb once more"));
     QVERIFY(next.waitFor("? once more"));
     QCOMPARE(lines(control<TMemo>(copy, "StatusLogView")).count(notice), 2);
@@ -248,15 +248,15 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
         QTRY_COMPARE_WITH_TIMEOUT(lines(control<TMemo>(one, "ChatLog")), expected, 5000);
     }
 
-    QCOMPARE(one.State.Player2Points, 0);
+    QCOMPARE(one.core().state().Player2Points, 0);
     QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), pointsBefore);
     QVERIFY(!control<QGroupBox>(one, "BombsGroup")->isHidden());
     QCOMPARE(control<TMemo>(one, "StatusLogView")->toPlainText(), logBefore);
-    QCOMPARE(one.State.Board[4][7], ' ');
+    QCOMPARE(one.core().state().Board[4][7], ' ');
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
     // No answer went back: the connector never heard a handshake answer.
-    QVERIFY(two.State.PeerVerified != 'Y');
+    QVERIFY(!two.core().state().PeerVerified);
 }
 
 void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
@@ -353,7 +353,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     QFETCH(QString, memo);
     SeamRecorders rec;
     auto copy = makeCopy();
-    copy->CloseOptions(nullptr);
+    control<TBitBtn>(*copy, "OptionsOkButton")->click();
     control<TMemo>(*copy, "ChatLog")->show();
     copy->show();
     QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
@@ -364,7 +364,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     for (int i = 0; i < count; ++i) {
         // Each a chunk of its own, as the peer's notifications hand them over;
         // the number marks the newest.
-        copy->DispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
+        copy->core().dispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }

@@ -98,7 +98,7 @@ int cellsOf(const GameWindow &form, char player)
     int n = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            n += form.State.cell(c, r) == player;
+            n += form.core().state().cell(c, r) == player;
     return n;
 }
 
@@ -244,7 +244,7 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QVERIFY(chooseGame(*form, "Beginner", true));
 
     // This copy listens, on a free port, as player 1; the computer joins and moves.
-    QCOMPARE(form->State.ServerMode, QStringLiteral("Y"));
+    QVERIFY(form->core().state().Listening);
     QCOMPARE(control<QLabel>(*form, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
     QVERIFY(listeningPort(*form) != 0);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
@@ -288,7 +288,7 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::Any, 0));
     const quint16 gamePort = holder.serverPort();
-    form->GamePort = QString::number(gamePort);
+    form->core().setPort(QString::number(gamePort));
     if (listeningAlready) {
         holder.close();
         control<QCheckBox>(*form, "ServerModeBox")->setChecked(true);
@@ -297,7 +297,7 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QVERIFY(chooseGame(*form, "Beginner", true));
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
     QVERIFY(listeningPort(*form) != gamePort);
-    QCOMPARE(form->GamePort, QString::number(gamePort));
+    QCOMPARE(form->core().port(), QString::number(gamePort));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
     QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Could not listen"));
 }
@@ -309,17 +309,17 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     auto form = makeCopy();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    const QString gamePort = form->GamePort;
+    const QString gamePort = form->core().port();
     QVERIFY(chooseGame(*form, "Medium", false));
 
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
-    QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
-    QCOMPARE(form->GamePort, gamePort); // the game's own port is left as it was
+    QVERIFY(!form->core().state().Listening);
+    QCOMPARE(form->core().port(), gamePort); // the game's own port is left as it was
     auto *computer = form->findChild<ComputerOpponent *>();
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
     QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
-    QVERIFY(waitUntil([&] { return form->State.PeerVerified == 'Y' || columnButtons(*form) == "shown"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->core().state().PeerVerified || columnButtons(*form) == "shown"; }, 15000));
     QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
     QCOMPARE(cellsOf(*form, '2'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '1') == 1; }, 20000));
@@ -354,7 +354,7 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(chooseGame(*form, "Beginner", false));
     QVERIFY(processGone(second));
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
-    QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
+    QVERIFY(!form->core().state().Listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -390,7 +390,7 @@ void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
     QCoreApplication::processEvents();
     // Ready, but the player has not pressed OK yet.
     QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Attempting to connect"));
-    QCOMPARE(form->State.Link, SessionLink::None);
+    QCOMPARE(form->core().state().Link, SessionLink::None);
     QVERIFY(press(control<TBitBtn>(*form, "OptionsOkButton")));
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
     const QStringList arguments = computer->arguments();

@@ -67,7 +67,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(s.asListener());
     // The first peer answered and left; its answer must not count for the next one.
     s.peer.send("QUIT\r");
-    QTRY_COMPARE_WITH_TIMEOUT(s.copy->State.PeerCount, 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.copy->core().state().PeerCount, 0, 5000);
 
     ScriptedPeer silent;
     QElapsedTimer sinceConnect;
@@ -82,7 +82,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
              silent.received.constData());
     QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Incoming player discarded: hacking")), 1);
-    QCOMPARE(s.copy->State.PeerCount, 0);
+    QCOMPARE(s.copy->core().state().PeerCount, 0);
     QVERIFY(!control<QTimer>(*s.copy, "HandshakeTimer")->isActive());
     QVERIFY(control<TMemo>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
 
@@ -90,7 +90,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
     QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Session Accepted, online.")), 3);
-    QCOMPARE(s.copy->State.PeerCount, 1);
+    QCOMPARE(s.copy->core().state().PeerCount, 1);
 }
 
 void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead()
@@ -117,8 +117,8 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     QCOMPARE(occurrences(statusLogView, QStringLiteral("Session Accepted, online.")), 1);
     QVERIFY(second.received.isEmpty());
     QVERIFY(third.received.isEmpty());
-    QCOMPARE(s.copy->State.PeerCount, 1);
-    QCOMPARE(s.copy->State.MoveCount, 0);
+    QCOMPARE(s.copy->core().state().PeerCount, 1);
+    QCOMPARE(s.copy->core().state().MoveCount, 0);
     QCOMPARE(boardRows(*s.copy), QStringList(8, QStringLiteral("........")));
 }
 
@@ -191,13 +191,13 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     s.peer.received.clear();
     if (!first.isEmpty()) {
         QVERIFY(s.deliver(first));
-        QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
+        QCOMPARE(s.copy->core().state().cell(4, 8), listening ? '2' : '1');
     }
     // A bomb spent in this game: the session's end gives the next one fresh bombs.
     QTest::mousePress(control<TShape>(*s.copy, "BombDisc1"), Qt::LeftButton);
     control<TBitBtn>(*s.copy, "BombOkButton")->click();
     const QStringList logBefore = lines(control<TMemo>(*s.copy, "StatusLogView"));
-    const int movesBefore = s.copy->State.MoveCount;
+    const int movesBefore = s.copy->core().state().MoveCount;
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
     QVERIFY(s.peer.wasReset());
@@ -212,12 +212,11 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     for (const char *bomb : {"BombDisc1", "BombDisc2", "BombDisc3"})
         QVERIFY2(!control<TShape>(f, bomb)->isHidden(), bomb);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
-    QCOMPARE(f.State.PeerCount, peerCount);
-    QCOMPARE(f.State.MoveRejected, QStringLiteral("N"));
-    QCOMPARE(f.State.MoveCount, movesBefore + 1);
+    QCOMPARE(f.core().state().PeerCount, peerCount);
+    QCOMPARE(f.core().state().MoveCount, movesBefore + 1);
     QCOMPARE(columnButtons(f), buttons);
     QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
-    QCOMPARE(f.State.GamesPlayed, 0);
+    QCOMPARE(f.core().state().GamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -232,7 +231,7 @@ void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
     GameWindow &f = *s.copy;
     const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
 
-    f.ResetBoard(nullptr);
+    f.core().resetBoard();
 
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
@@ -346,14 +345,14 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
-    QCOMPARE(f.State.MoveCount, moveCount);
+    QCOMPARE(f.core().state().MoveCount, moveCount);
     QCOMPARE(rec.conversions.messages, conversions);
     QCOMPARE(rec.boxes.shown(), boxes);
     QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).mid(logBefore.size()), logged);
     QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsLine);
     QCOMPARE(control<TMemo>(f, "ChatLog")->text(), chatBefore);
-    QCOMPARE(f.State.PeerCount, 1);
-    QCOMPARE(f.State.GamesPlayed, 0);
+    QCOMPARE(f.core().state().PeerCount, 1);
+    QCOMPARE(f.core().state().GamesPlayed, 0);
     // "VER" as a closing round trip: anything sent before it is in front of the answer.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitForCount(int(reply.size() + kAnswer.size())));
@@ -392,7 +391,7 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    s.copy->SetTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
+    s.copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
     QVERIFY(s.deliver(chunk));
     QCOMPARE(control<TMemo>(*s.copy, "PointsLine")->text(), pointsLine);
 }
@@ -417,24 +416,26 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     Seat s;
     QVERIFY(s.asPlayer(player));
     GameWindow &f = *s.copy;
-    if (unlimitedBombs)
-        f.State.UnlimitedBombs = QStringLiteral("Y");
+    if (unlimitedBombs) {
+        f.core().enterPointsLine(QStringLiteral("FIZZ"));
+        rec.boxes.clear();
+    }
     const QString labelBefore = control<QLabel>(f, "BombsLabel")->text();
 
     const QByteArray chunk = "Win:Player " + QByteArray::number(player) + " has won!\r";
     QVERIFY(s.deliver(chunk));
-    QCOMPARE(f.State.GamesPlayed, 1);
-    QCOMPARE(f.State.Player1Wins, player == 1 ? 1 : 0);
-    QCOMPARE(f.State.Player2Wins, player == 2 ? 1 : 0);
-    QCOMPARE(f.State.Player1Points, player == 1 ? 10000 : 0);
-    QCOMPARE(f.State.Player2Points, player == 2 ? 10000 : 0);
+    QCOMPARE(f.core().state().GamesPlayed, 1);
+    QCOMPARE(f.core().state().Player1Wins, player == 1 ? 1 : 0);
+    QCOMPARE(f.core().state().Player2Wins, player == 2 ? 1 : 0);
+    QCOMPARE(f.core().state().Player1Points, player == 1 ? 10000 : 0);
+    QCOMPARE(f.core().state().Player2Points, player == 2 ? 10000 : 0);
     QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
-    QCOMPARE(f.State.Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
+    QCOMPARE(f.core().state().Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
     QVERIFY(control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden")); // the game is over
-    QCOMPARE(f.State.Phase, TurnPhase::GameOver);
+    QCOMPARE(f.core().state().Phase, TurnPhase::GameOver);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
-    QCOMPARE(f.State.BombChoice, unlimitedBombs ? 0 : 3);
+    QCOMPARE(f.core().state().BombChoice, unlimitedBombs ? 0 : 3);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -475,18 +476,18 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
     QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), logBefore);
     QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsBefore);
-    QCOMPARE(f.State.Player1Points, 0);
-    QCOMPARE(f.State.Player2Points, 0);
-    QCOMPARE(f.State.GamesPlayed, 0);
-    QCOMPARE(f.State.Player1Wins + f.State.Player2Wins, 0);
+    QCOMPARE(f.core().state().Player1Points, 0);
+    QCOMPARE(f.core().state().Player2Points, 0);
+    QCOMPARE(f.core().state().GamesPlayed, 0);
+    QCOMPARE(f.core().state().Player1Wins + f.core().state().Player2Wins, 0);
     QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
-    QCOMPARE(f.State.Phase, f.State.openingPhase());
+    QCOMPARE(f.core().state().Phase, f.core().state().openingPhase());
 
     // A second one soon after is counted, not boxed.
     QVERIFY(s.deliver(chunk));
     QCOMPARE(rec.boxes.shown().size(), 1);
-    QCOMPARE(f.PeerBoxes().ignoredSoFar(), 1);
+    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 1);
 }
 
 void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
@@ -499,9 +500,9 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     GameWindow &f = *s.copy;
     const QStringList log = lines(control<TMemo>(f, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - 2), sessionEndLines(f, "The opponent has left the game."));
-    QCOMPARE(f.State.PeerCount, 0);
-    QCOMPARE(f.State.PeerQuit, QStringLiteral("N"));
-    QCOMPARE(f.State.LastGameMoves, 1);
+    QCOMPARE(f.core().state().PeerCount, 0);
+    QVERIFY(!f.core().state().PeerQuit);
+    QCOMPARE(f.core().state().LastGameMoves, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));

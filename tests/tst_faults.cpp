@@ -33,10 +33,10 @@ bool aNewPeerPlays(GameWindow &copy, int column)
     if (!peer.connectTo(listeningPort(copy)) || !peer.waitFor("VER\r"))
         return false;
     peer.send(kAnswer);
-    if (!waitUntil([&] { return copy.State.PeerVerified == 'Y'; }))
+    if (!waitUntil([&] { return copy.core().state().PeerVerified; }))
         return false;
     peer.send(moveLine(column, 8, 2));
-    return waitUntil([&] { return copy.State.cell(column, 8) == '2'; });
+    return waitUntil([&] { return copy.core().state().cell(column, 8) == '2'; });
 }
 
 } // namespace
@@ -72,7 +72,7 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
                                   QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     }
     // The game is over with the session; what was said and logged stays.
-    QCOMPARE(copy->State.cell(1, 8), ' ');
+    QCOMPARE(copy->core().state().cell(1, 8), ' ');
     QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")));
     QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")));
     QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), -1);
@@ -80,17 +80,17 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
 
     ScriptedPeer next;
     QVERIFY(next.listen(0));
-    copy->GamePort = QString::number(next.port());
+    copy->core().setPort(QString::number(next.port()));
     control<TBitBtn>(*copy, "ConnectButton")->click();
     QVERIFY(next.waitConnected());
     next.send("VER\r");
     QVERIFY(next.waitFor(kAnswer));
-    QCOMPARE(copy->State.LastGameMoves, 1); // the unfinished game
-    QCOMPARE(copy->State.MoveCount, 0);
+    QCOMPARE(copy->core().state().LastGameMoves, 1); // the unfinished game
+    QCOMPARE(copy->core().state().MoveCount, 0);
     control<TBitBtn>(*copy, "ColumnButton3")->click(); // player 2 moves first in the new game
     QVERIFY(next.waitFor("3:8,2[redraw|Show\r"));
     next.send("2:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(2, 8), '1', 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
@@ -101,14 +101,14 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
     QVERIFY(squatter->listen(QHostAddress::Any, 0));
     const QString port = QString::number(squatter->serverPort());
     auto copy = makeCopy();
-    copy->GamePort = port;
+    copy->core().setPort(port);
     auto *const serverModeBox = control<QCheckBox>(*copy, "ServerModeBox");
     serverModeBox->setChecked(true);
     auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
     QCOMPARE(lines(statusLogView),
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
     QVERIFY(!serverModeBox->isChecked());
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
+    QVERIFY(!copy->core().state().Listening);
     QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
@@ -143,30 +143,30 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (cycle % 3 == 0) {
-            copy->HandshakeTimedOut(nullptr); // the deadline, without its 3 seconds
+            copy->core().handshakeTimedOut(); // the deadline, without its 3 seconds
             QVERIFY(peer.waitClosed());
             ++silent;
         } else {
             peer.send(kAnswer);
-            QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
+            QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified; }));
             if (cycle % 3 == 1) {
                 peer.send("4:6,2[redraw|Show\r"); // would hang above an empty cell
                 QVERIFY(peer.waitClosed());
                 ++hackers;
             } else {
                 peer.send("QUIT\r");
-                QVERIFY(waitUntil([&] { return copy->State.PeerCount == 0; }));
+                QVERIFY(waitUntil([&] { return copy->core().state().PeerCount == 0; }));
                 ++quitters;
             }
         }
-        QCOMPARE(copy->State.PeerCount, 0);
+        QCOMPARE(copy->core().state().PeerCount, 0);
     }
     // The last quitter's socket waits for the next accept; one more peer that
     // is dropped at once makes the count comparable.
     {
         RawPeer last(port);
         QVERIFY(last.waitFor("VER\r"));
-        copy->HandshakeTimedOut(nullptr);
+        copy->core().handshakeTimedOut();
         QVERIFY(last.waitClosed());
         ++silent;
     }
@@ -199,14 +199,14 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.MoveCount, i + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().MoveCount, i + 1, 5000);
     }
     QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "StatusLogView")).contains(
                                  QStringLiteral("Unreadable messages from the opponent ignored: %1")
                                      .arg(trickle.size() - 1)),
                              5000);
-    QCOMPARE(QByteArray(&copy->State.Board[0][0], 64), QByteArray(64, ' '));
+    QCOMPARE(QByteArray(&copy->core().state().Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
 
@@ -216,7 +216,7 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     control<TBitBtn>(*copy, "ColumnButton3")->click();
     QVERIFY(peer.waitFor("3:8,2[redraw|Show\r"));
     peer.send("4:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '1', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '1', 5000);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

@@ -169,15 +169,15 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
         return false;
     peer.send(kAnswer);
     return waitUntil(
-        [&] { return listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y'; });
+        [&] { return listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified; });
 }
 
 // Sends one unreadable move and waits until the copy has read it.
 bool sendUnreadable(GameWindow &copy, ScriptedPeer &peer)
 {
-    copy.State.Received.clear();
+    const quint64 handled = copy.core().state().MessagesHandled;
     peer.send("x\r");
-    return waitUntil([&] { return copy.State.Received == QLatin1String("x"); });
+    return waitUntil([&] { return copy.core().state().MessagesHandled != handled; });
 }
 
 // Sends chunk after chunk for durationMs: every intervalMs, or (intervalMs 0)
@@ -287,7 +287,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(reactionMs);
-    const int movesBefore = f.State.MoveCount;
+    const int movesBefore = f.core().state().MoveCount;
     const int logBefore = int(lines(control<TMemo>(f, "StatusLogView")).size());
 
     const MemoryPeak memory;
@@ -299,7 +299,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QElapsedTimer sinceStop;
     sinceStop.start();
     QMetaObject::invokeMethod(control<QCheckBox>(f, "SoundBox"), &QAbstractButton::click, Qt::QueuedConnection);
-    QVERIFY(waitUntil([&] { return f.State.SoundOn == QLatin1String("N"); }, 5000));
+    QVERIFY(waitUntil([&] { return !f.core().state().SoundOn; }, 5000));
     const qint64 answeredMs = sinceStop.elapsed();
     QVERIFY2(answeredMs < 500, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
 
@@ -313,7 +313,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
         },
         seams::PeerBoxGate::kQuietMs + reactionMs + 20000));
     QCOMPARE(countLines.size(), 1);
-    const int moves = f.State.MoveCount - movesBefore;
+    const int moves = f.core().state().MoveCount - movesBefore;
     QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), moves - player.pressed);
     QVERIFY2(moves > 1, qPrintable(QString::number(moves)));
 
@@ -328,7 +328,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     s.peer.received.clear();
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(f.State.PeerCount, 1);
+    QCOMPARE(f.core().state().PeerCount, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(sounds.played.isEmpty());
 }
@@ -349,7 +349,7 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
-    QCOMPARE(f.PeerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
+    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
     QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).count(oneIgnored), 1);
 }
 
@@ -407,7 +407,7 @@ void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
         QVERIFY2(joinVerified(f, p, port), qPrintable(QStringLiteral("peer %1").arg(peer)));
         QVERIFY(sendUnreadable(f, p));
         p.abort();
-        QVERIFY(waitUntil([&] { return f.State.Link == SessionLink::None && player.open == 0; }));
+        QVERIFY(waitUntil([&] { return f.core().state().Link == SessionLink::None && player.open == 0; }));
     }
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed <= 3, qPrintable(QString::number(player.pressed)));

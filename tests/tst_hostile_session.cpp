@@ -54,17 +54,17 @@ void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
     QVERIFY(made);
     auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("Session Accepted, online.")), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
     QCOMPARE(lines(statusLogView).mid(lines(statusLogView).size() - 2),
              sessionEndLines(*copy, "Connection lost: Connection reset by peer."));
-    QCOMPARE(copy->State.PeerCount, 0);
+    QCOMPARE(copy->core().state().PeerCount, 0);
     QVERIFY(!control<QTimer>(*copy, "HandshakeTimer")->isActive());
     QVERIFY(rec.boxes.shown().isEmpty());
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(copy->State.PeerCount, 1);
+    QCOMPARE(copy->core().state().PeerCount, 1);
 }
 
 void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor()
@@ -88,12 +88,12 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
         bool made = false;
         connectAndReset(port, &made);
         QVERIFY(made);
-        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->State.Link == SessionLink::None; }, 2000),
+        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->core().state().Link == SessionLink::None; }, 2000),
                  qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-        QCOMPARE(copy->State.PeerCount, 0);
+        QCOMPARE(copy->core().state().PeerCount, 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
-    QCOMPARE(copy->State.PeerCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
+    QCOMPARE(copy->core().state().PeerCount, 0);
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
     QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Session Accepted, online.")));
     QVERIFY(boxes.shown().isEmpty());
@@ -101,12 +101,12 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     // The next honest joiner is taken, verified and plays.
     auto joiner = makeCopy();
     connectTo(*joiner, port);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
-    QCOMPARE(copy->State.PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
+    QCOMPARE(copy->core().state().PeerCount, 1);
     QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, control<TMemo>(*joiner, "ChatLine")), 5000);
     QVERIFY(shown(*joiner, control<TBitBtn>(*joiner, "ColumnButton3")));
     QTest::mouseClick(control<TBitBtn>(*joiner, "ColumnButton3"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(3, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(3, 8), '2', 5000);
     QVERIFY(boxes.shown().isEmpty());
     QVERIFY(conversions.messages.isEmpty());
 }
@@ -124,7 +124,7 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     for (int press = 0; press < 30; ++press) {
         connectTo(*copy, stalled.port());
         QCoreApplication::processEvents();
-        QCOMPARE(copy->State.Link, SessionLink::Connecting);
+        QCOMPARE(copy->core().state().Link, SessionLink::Connecting);
         QVERIFY(sockettest::openDescriptors() <= descriptors + 1);
     }
     QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
@@ -134,15 +134,15 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     QVERIFY(host.listen(0));
     connectTo(*copy, host.port());
     QVERIFY(host.waitConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::Connected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::Connected, 5000);
     host.send("VER\r");
     QVERIFY(host.waitFor(wire::handshakeAnswer().toLatin1()));
 
     // While the session lasts a press changes nothing.
     const int live = control<TSockets>(*copy, "Network")->ConnectedSocket();
-    copy->ConnectPressed(nullptr);
+    control<TBitBtn>(*copy, "ConnectButton")->click();
     QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), live);
-    QCOMPARE(copy->State.Link, SessionLink::Connected);
+    QCOMPARE(copy->core().state().Link, SessionLink::Connected);
     QVERIFY(host.connected());
     QVERIFY(rec.boxes.shown().isEmpty());
 }

@@ -21,7 +21,7 @@ bool seat(Seat &t, int player)
     if (!t.asPlayer(player))
         return false;
     if (player == 1)
-        t.copy->SetTurn(TurnPhase::OwnMove);
+        t.copy->core().setUpTurn(TurnPhase::OwnMove);
     t.copy->show();
     return QTest::qWaitForWindowExposed(t.copy.get());
 }
@@ -29,8 +29,8 @@ bool seat(Seat &t, int player)
 // Fills cells of the board and their discs together, as moves would have.
 void place(GameWindow &copy, int column, int row, char player)
 {
-    copy.State.cell(column, row) = player;
-    disc(copy, column, row)->setBrushColor(player == '1' ? clBlack : clRed);
+    copy.core().setUpCell(column, row, player);
+    copy.core().setUpDisc(column, row, GameState::discOf(player));
 }
 
 QList<TColor> discColours(const GameWindow &copy)
@@ -76,7 +76,7 @@ private slots:
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
-            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
+            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().state().cell(3, 8), t.copy->core().state().MoveCount};
         };
 
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
@@ -87,10 +87,9 @@ private slots:
         QCOMPARE(at.disc, clWhite);
         QCOMPARE(at.moveCount, 0);
 
-        QCOMPARE(t.copy->State.cell(3, 8), '2');
+        QCOMPARE(t.copy->core().state().cell(3, 8), '2');
         QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
-        QCOMPARE(t.copy->State.MoveCount, 1);
-        QCOMPARE(t.copy->State.DropRowText, QString("8"));
+        QCOMPARE(t.copy->core().state().MoveCount, 1);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
@@ -121,9 +120,9 @@ private slots:
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton8")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
-        QCOMPARE(t.copy->State.cell(8, 1), player == 1 ? '1' : '2');
+        QCOMPARE(t.copy->core().state().cell(8, 1), player == 1 ? '1' : '2');
         QCOMPARE(disc(*t.copy, 8, 1)->brushColor(), colour);
-        QCOMPARE(t.copy->State.MoveCount, 1);
+        QCOMPARE(t.copy->core().state().MoveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
@@ -142,7 +141,7 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         // Only the colour says full: the Board's column is empty.
-        disc(*t.copy, 3, 1)->setBrushColor(top);
+        t.copy->core().setUpDisc(3, 1, top == clBlack ? DiscColour::Black : DiscColour::Red);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
@@ -152,7 +151,7 @@ private slots:
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
-        QCOMPARE(t.copy->State.MoveCount, 0);
+        QCOMPARE(t.copy->core().state().MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
@@ -185,7 +184,7 @@ private slots:
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
-        QCOMPARE(t.copy->State.MoveCount, 1);
+        QCOMPARE(t.copy->core().state().MoveCount, 1);
     }
 
     // The draw test reads the eight top discs after the drop; the Board has no say.
@@ -216,9 +215,9 @@ private slots:
             if (c == 5)
                 continue;
             const QChar top = tops.at(c - 1);
-            topDisc(*t.copy, c)->setBrushColor(top == 'B' ? clBlack : top == 'R' ? clRed : clWhite);
+            t.copy->core().setUpDisc(c, 1, top == 'B' ? DiscColour::Black : top == 'R' ? DiscColour::Red : DiscColour::White);
             const char cell = topCells.at(c - 1).toLatin1();
-            t.copy->State.cell(c, 1) = cell == '.' ? ' ' : cell;
+            t.copy->core().setUpCell(c, 1, cell == '.' ? ' ' : cell);
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
@@ -268,7 +267,7 @@ private slots:
         QCOMPARE(rec.conversions.messages, conversions);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
         QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(t.copy->State.MoveCount, 0);
+        QCOMPARE(t.copy->core().state().MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton1")));
@@ -282,7 +281,7 @@ private slots:
         QVERIFY(seat(t, 2));
         // The Board says full, the discs still show white.
         for (int r = 1; r <= 8; ++r)
-            t.copy->State.cell(3, r) = r % 2 ? '1' : '2';
+            t.copy->core().setUpCell(3, r, r % 2 ? '1' : '2');
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
@@ -291,13 +290,13 @@ private slots:
         // Column 2 stays empty too: the scan never reads past row 1 into it.
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->State.MoveCount, 0);
+        QCOMPARE(t.copy->core().state().MoveCount, 0);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
-        t.copy->SetTurn(TurnPhase::OwnMove);
+        t.copy->core().setUpTurn(TurnPhase::OwnMove);
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
@@ -311,9 +310,9 @@ private slots:
 
         QVERIFY(press(control<TBitBtn>(*copy, "ColumnButton3")));
 
-        QCOMPARE(copy->State.cell(3, 8), '2');
+        QCOMPARE(copy->core().state().cell(3, 8), '2');
         QCOMPARE(disc(*copy, 3, 8)->brushColor(), clRed);
-        QCOMPARE(copy->State.MoveCount, 1);
+        QCOMPARE(copy->core().state().MoveCount, 1);
         QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(rec.boxes.shown(), QStringList());
@@ -339,7 +338,8 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        t.copy->State.SoundOn = soundOn;
+        if (soundOn == QLatin1String("N"))
+            control<QCheckBox>(*t.copy, "SoundBox")->setChecked(false);
         const QString log = control<TMemo>(*t.copy, "StatusLogView")->toPlainText();
 
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton6")));
@@ -357,7 +357,6 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::newRow("never armed") << "" << QByteArray("3:8,2[redraw|Show\r");
         QTest::newRow("disarmed") << "N" << QByteArray("3:8,2[redraw|Show\r");
-        QTest::newRow("lower-case y drops") << "y" << QByteArray("3:8,2[redraw|Show\r");
         QTest::newRow("armed") << "Y" << QByteArray("Bomb:3\r");
     }
 
@@ -368,13 +367,19 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        t.copy->State.NukeArmed = armed;
+        if (!armed.isEmpty()) {
+            t.copy->core().chooseBomb(1);
+            t.copy->core().armBomb();
+            if (armed == QLatin1String("N"))
+                t.copy->core().cancelBomb();
+            rec.boxes.clear();
+        }
 
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
-        QCOMPARE(t.copy->State.cell(3, 8), armed == "Y" ? ' ' : '2');
-        QCOMPARE(t.copy->State.MoveCount, armed == "Y" ? 0 : 1);
+        QCOMPARE(t.copy->core().state().cell(3, 8), armed == "Y" ? ' ' : '2');
+        QCOMPARE(t.copy->core().state().MoveCount, armed == "Y" ? 0 : 1);
     }
 
     void altAndADigitPressesThatColumnsButtonWhileItIsShown()
@@ -394,7 +399,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QTest::keyClick(t.copy.get(), Qt::Key_3, Qt::AltModifier);
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("3:8,2[redraw|Show\r3:7,2[redraw|Show\r"), 5000);
-        QCOMPARE(t.copy->State.cell(4, 8), ' ');
+        QCOMPARE(t.copy->core().state().cell(4, 8), ' ');
     }
 
 private:

@@ -247,7 +247,7 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
         want[marked.section(',', 1).toInt() - 1][marked.section(',', 0, 0).toInt() - 1] = QLatin1Char('L');
     QCOMPARE(markedDiscs(copy), want);
     // A reset of the board takes any mark.
-    copy.ResetBoard(nullptr);
+    copy.core().resetBoard();
     QCOMPARE(markedDiscs(copy), kUnmarked);
 }
 
@@ -284,11 +284,14 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     if (situation == QLatin1String("no turn"))
-        copy.SetTurn(TurnPhase::PeerMove);
+        copy.core().setUpTurn(TurnPhase::PeerMove);
     if (situation == QLatin1String("armed"))
-        copy.State.NukeArmed = QStringLiteral("Y");
+    {
+        copy.core().chooseBomb(1);
+        copy.core().armBomb();
+    }
     if (situation == QLatin1String("full"))
-        topDisc(copy, 6)->setBrushColor(clBlack);
+        copy.core().setUpDisc(6, 1, DiscColour::Black);
 
     // With the panel up the point is the panel's own ground.
     pressAt(copy, at);
@@ -335,21 +338,21 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
     QVERIFY(port != 0);
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
     connectTo(*connector, port);
-    QVERIFY(waitUntil([&] { return listener->State.PeerVerified == 'Y'; }));
+    QVERIFY(waitUntil([&] { return listener->core().state().PeerVerified; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
     columnButton(*connector, 2)->click();
-    QVERIFY(waitUntil([&] { return listener->State.MoveCount == 1; }));
+    QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 1; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("The opponent's move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("Your move"));
 
     // Down column 2 against column 1: player 2's fourth disc wins.
     for (int i = 0; i < 3; ++i) {
         columnButton(*listener, 1)->click();
-        QVERIFY(waitUntil([&] { return connector->State.MoveCount == 2 * i + 2; }));
+        QVERIFY(waitUntil([&] { return connector->core().state().MoveCount == 2 * i + 2; }));
         columnButton(*connector, 2)->click();
-        QVERIFY(waitUntil([&] { return listener->State.MoveCount == 2 * i + 3; }));
+        QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 2 * i + 3; }));
     }
     QVERIFY(waitUntil([&] { return shown(*connector, control<TBitBtn>(*connector, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Game over"));
@@ -362,7 +365,7 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
 
     // The connector leaves: the listener waits again, the connector shows its host field.
     connector.reset();
-    QVERIFY(waitUntil([&] { return !listener->State.sessionLive(); }));
+    QVERIFY(waitUntil([&] { return !listener->core().state().sessionLive(); }));
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
 }
 
@@ -447,7 +450,7 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     QCOMPARE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
     if (pressable) {
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(form->State.BombChoice, 2);
+        QCOMPARE(form->core().state().BombChoice, 2);
         QVERIFY(shown(*form, control<TBitBtn>(*form, "BombOkButton")));
     }
 }
@@ -487,7 +490,7 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bombOkButton);
     QTest::keyClick(bombOkButton, Qt::Key_Space); // OK: armed and paid
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
+    QVERIFY(copy.core().state().BombArmed);
     QVERIFY(bombDisc2->isHidden());
     QTest::keyClick(&copy, Qt::Key_5, Qt::AltModifier);
     QVERIFY(seat.peer.waitFor("Bomb:5\r"));

@@ -188,26 +188,26 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     }
     GameWindow &f = *s.copy;
     control<TMemo>(f, "StatusLogView")->clear();
-    const int pointsBefore = f.State.peerPoints();
+    const int pointsBefore = f.core().state().peerPoints();
 
     QVERIFY(s.deliver(chunk));
     // A last piece without a CR waits a moment for its rest, then is handled alone.
-    QTRY_COMPARE_WITH_TIMEOUT(f.State.MoveCount, moves, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core().state().MoveCount, moves, 5000);
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
-    QCOMPARE(f.State.MoveCount, moves);
+    QCOMPARE(f.core().state().MoveCount, moves);
     QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), log);
     QCOMPARE(lines(control<TMemo>(f, "ChatLog")), chat);
     QStringList shownBoxes = rec.conversions.messages;
     shownBoxes << rec.boxes.shown();
     QCOMPARE(shownBoxes, boxes);
-    QCOMPARE(f.State.PeerVerified == 'Y', verified);
+    QCOMPARE(f.core().state().PeerVerified, verified);
     QCOMPARE(shown(f, control<QGroupBox>(f, "BombsGroup")), bombsShown);
     QCOMPARE(shown(f, control<TBitBtn>(f, "PlayAgainButton")), playAgain);
     const int pointsGained = chunk.contains("points\r") ? 10000 : chunk.contains("Bomb:4") ? -5000 : 0;
-    QCOMPARE(f.State.peerPoints(), pointsBefore + pointsGained);
-    QCOMPARE(f.State.PeerCount, role == QLatin1String("connector") ? 0 : 1);
+    QCOMPARE(f.core().state().peerPoints(), pointsBefore + pointsGained);
+    QCOMPARE(f.core().state().PeerCount, role == QLatin1String("connector") ? 0 : 1);
 
     // "VER" as a closing round trip: anything the chunk made the copy send is in front.
     QVERIFY(s.deliver("VER\r"));
@@ -230,7 +230,7 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     QVERIFY(game.port != 0);
     connectTo(two, game.port);
 
-    QTRY_COMPARE_WITH_TIMEOUT(one.State.PeerVerified, 'Y', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(one.core().state().PeerVerified, 5000);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
     auto *const statusLogView = control<TMemo>(one, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(ack), 5000);
@@ -242,8 +242,8 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     QVERIFY(playMoves(two, one, QStringLiteral("1212121")));
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&one, &two}) {
-        QCOMPARE(f->State.Player2Wins, 1);
-        QCOMPARE(f->State.GamesPlayed, 1);
+        QCOMPARE(f->core().state().Player2Wins, 1);
+        QCOMPARE(f->core().state().GamesPlayed, 1);
         QVERIFY(!shown(*f, control<QGroupBox>(*f, "BombsGroup")));
         QVERIFY(!shown(*f, control<TShape>(*f, "BombDisc1")));
         QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
@@ -271,7 +271,7 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     GameWindow &two = *game.connector;
     for (GameWindow *f : {&one, &two})
         control<QCheckBox>(*f, "SoundBox")->click(); // sound off: nothing comes between the move line and "CATS"
-    QCOMPARE(one.State.SoundOn, QStringLiteral("N"));
+    QVERIFY(!one.core().state().SoundOn);
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
     QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
@@ -287,13 +287,13 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     network->OnDataAvailable = handled;
     handled(network, socket);
 
-    QCOMPARE(two.State.MoveCount, 64);
+    QCOMPARE(two.core().state().MoveCount, 64);
     QVERIFY(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Cats Game!")));
     QVERIFY(lines(control<TMemo>(one, "StatusLogView")).contains(QStringLiteral("Cats game!")));
     for (GameWindow *f : {&one, &two}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
-        QCOMPARE(f->State.GamesPlayed, 0);
+        QCOMPARE(f->core().state().GamesPlayed, 0);
         QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(one), boardRows(two));

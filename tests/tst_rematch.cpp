@@ -23,7 +23,7 @@ QString freshGameProblems(const GameWindow &copy)
     QStringList problems;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            if (copy.State.cell(c, r) != ' ')
+            if (copy.core().state().cell(c, r) != ' ')
                 problems << QString("cell %1,%2 is not empty").arg(c).arg(r);
             if (disc(copy, c, r)->brushColor() != clWhite)
                 problems << QString("disc %1,%2 is not white").arg(c).arg(r);
@@ -35,11 +35,11 @@ QString freshGameProblems(const GameWindow &copy)
         problems << "bombs label reads " + control<QLabel>(copy, "BombsLabel")->text();
     if (!control<TBitBtn>(copy, "PlayAgainButton")->isHidden())
         problems << "Play Again is shown";
-    const bool player2 = copy.State.ServerMode != QLatin1String("Y");
+    const bool player2 = !copy.core().state().Listening;
     if (columnButtons(copy) != (player2 ? QLatin1String("shown") : QLatin1String("hidden")))
         problems << (player2 ? "player 2 lacks its column buttons" : "player 1 holds column buttons");
-    if (copy.State.MoveCount != 0)
-        problems << QString("MoveCount is %1").arg(copy.State.MoveCount);
+    if (copy.core().state().MoveCount != 0)
+        problems << QString("MoveCount is %1").arg(copy.core().state().MoveCount);
     return problems.join("; ");
 }
 
@@ -58,9 +58,9 @@ void sendMarker(GameWindow &copy)
 // One move of a real game: the mover presses, the other copy has received it.
 bool move(GameWindow &mover, GameWindow &other, int column)
 {
-    const int before = other.State.MoveCount;
+    const int before = other.core().state().MoveCount;
     return press(columnButton(mover, column))
-        && waitUntil([&] { return other.State.MoveCount == before + 1; });
+        && waitUntil([&] { return other.core().state().MoveCount == before + 1; });
 }
 
 } // namespace
@@ -85,11 +85,14 @@ private slots:
         GameWindow &one = *copies.listener;
         GameWindow &two = *copies.connector;
         QVERIFY(shown(one) && shown(two));
+        const auto clearBoxes = qScopeGuard([&] { rec.boxes.clear(); });
         // Unlimited bombs: the win refills nothing, so only the rematch can bring them back.
         for (GameWindow *copy : {&one, &two}) {
-            copy->State.UnlimitedBombs = "Y";
-            control<TShape>(*copy, "BombDisc2")->hide();
-            control<QLabel>(*copy, "BombsLabel")->setText("Bombs Left: -");
+            // The second disc used up, then the cheat.
+            copy->core().chooseBomb(2);
+            copy->core().armBomb();
+            copy->core().cancelBomb();
+            copy->core().enterPointsLine(QStringLiteral("FIZZ"));
         }
 
         // Player 2 wins down column 1 in seven moves.
@@ -100,8 +103,8 @@ private slots:
         QVERIFY(move(two, one, 1));
         QTRY_VERIFY_WITH_TIMEOUT(
             control<TBitBtn>(one, "PlayAgainButton")->isVisible() && control<TBitBtn>(two, "PlayAgainButton")->isVisible(), 5000);
-        QCOMPARE(one.State.MoveCount, 7);
-        QCOMPARE(two.State.MoveCount, 7);
+        QCOMPARE(one.core().state().MoveCount, 7);
+        QCOMPARE(two.core().state().MoveCount, 7);
         // Each copy credited its own player with the win.
         const QString points[] = {control<TMemo>(one, "PointsLine")->toPlainText(), control<TMemo>(two, "PointsLine")->toPlainText()};
 
@@ -110,23 +113,23 @@ private slots:
         QVERIFY(press(control<TBitBtn>(pressing, "PlayAgainButton")));
         QCOMPARE(freshGameProblems(pressing), QString());
         QCOMPARE(control<TMemo>(pressing, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
-        QCOMPARE(pressing.State.LastGameMoves, 7);
-        QCOMPARE(pressing.State.PeerQuit, QString("N"));
+        QCOMPARE(pressing.core().state().LastGameMoves, 7);
+        QVERIFY(!pressing.core().state().PeerQuit);
 
         QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(receiving, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         QCOMPARE(freshGameProblems(receiving), QString());
-        QCOMPARE(receiving.State.LastGameMoves, 7);
-        QCOMPARE(receiving.State.PeerQuit, QString()); // only the pressing routine touches it
+        QCOMPARE(receiving.core().state().LastGameMoves, 7);
+        QVERIFY(!receiving.core().state().PeerQuit); // only the pressing routine touches it
 
         // Points and wins carry over; the game resumes with player 2.
         QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), points[0]);
         QCOMPARE(control<TMemo>(two, "PointsLine")->toPlainText(), points[1]);
         for (GameWindow *copy : {&one, &two}) {
-            QCOMPARE(copy->State.Player2Wins, 1);
-            QCOMPARE(copy->State.NukeArmed, QString());
+            QCOMPARE(copy->core().state().Player2Wins, 1);
+            QVERIFY(!copy->core().state().BombArmed);
         }
         QVERIFY(move(two, one, 5));
-        QCOMPARE(one.State.cell(5, 8), '2');
+        QCOMPARE(one.core().state().cell(5, 8), '2');
         QCOMPARE(columnButtons(one), QStringLiteral("shown"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
@@ -174,7 +177,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->State.PeerQuit, QString());
+        QVERIFY(!t.copy->core().state().PeerQuit);
     }
 
     void anAgainInTheMiddleOfAGameClearsTheBoardAndHandsTheMoveToPlayer2()
@@ -187,7 +190,7 @@ private slots:
         QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
 
         t.peer.send("AGAIN\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.LastGameMoves, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().state().LastGameMoves, 1, 5000);
 
         QCOMPARE(freshGameProblems(*t.copy), QString()); // player 1's buttons are gone again
         QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
@@ -203,21 +206,21 @@ private slots:
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.MoveCount, 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().state().MoveCount, 3, 5000);
         const QStringList log = lines(control<TMemo>(*t.copy, "StatusLogView"));
         QVERIFY(log.contains("Session Accepted, online."));
         t.peer.received.clear();
 
         t.peer.send("QUIT\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.PeerQuit, QString("N"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.copy->core().state().PeerQuit, 5000);
 
         // Nothing goes back before the copy closes the leaving peer's connection.
         QVERIFY(t.peer.waitDisconnected());
         QCOMPARE(t.peer.received, QByteArray());
         QCOMPARE(lines(control<TMemo>(*t.copy, "StatusLogView")), log + sessionEndLines(*t.copy, "The opponent has left the game."));
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->State.LastGameMoves, 3);
-        QCOMPARE(t.copy->State.PeerCount, 0);
+        QCOMPARE(t.copy->core().state().LastGameMoves, 3);
+        QCOMPARE(t.copy->core().state().PeerCount, 0);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -239,13 +242,15 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        if (unlimited)
-            t.copy->State.UnlimitedBombs = "Y";
+        if (unlimited) {
+            t.copy->core().enterPointsLine(QStringLiteral("FIZZ"));
+            rec.boxes.clear();
+        }
         QTest::mousePress(control<TShape>(*t.copy, "BombDisc1"), Qt::LeftButton);
         QVERIFY(press(control<TBitBtn>(*t.copy, "BombOkButton")));
         QCOMPARE(rec.boxes.shown(), QStringList{armedBox});
-        QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
-        const int choice = t.copy->State.BombChoice;
+        QVERIFY(t.copy->core().state().BombArmed);
+        const int choice = t.copy->core().state().BombChoice;
 
         if (received) {
             t.peer.send("AGAIN\r");
@@ -256,15 +261,15 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\r"), 5000);
         }
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
-        QCOMPARE(t.copy->State.BombChoice, choice);
+        QVERIFY(t.copy->core().state().BombArmed);
+        QCOMPARE(t.copy->core().state().BombChoice, choice);
         t.peer.received.clear();
 
         // The first column pressed in the new game fires the bomb instead of dropping.
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("Bomb:3\r"), 5000);
-        QCOMPARE(t.copy->State.cell(3, 8), ' ');
-        QCOMPARE(t.copy->State.NukeArmed, QString("N"));
+        QCOMPARE(t.copy->core().state().cell(3, 8), ' ');
+        QVERIFY(!t.copy->core().state().BombArmed);
     }
 };
 

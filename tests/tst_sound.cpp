@@ -1,5 +1,6 @@
 #include "app/game_window.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -15,14 +16,14 @@
 #include <cstdio>
 #include <cstring>
 
-Q_DECLARE_METATYPE(SoundOutcome)
+Q_DECLARE_METATYPE(seams::SoundOutcome)
 
-char *toString(SoundOutcome outcome)
+char *toString(seams::SoundOutcome outcome)
 {
     switch (outcome) {
-    case SoundOutcome::Played: return qstrdup("Played");
-    case SoundOutcome::Missing: return qstrdup("Missing");
-    case SoundOutcome::Off: return qstrdup("Off");
+    case seams::SoundOutcome::Played: return qstrdup("Played");
+    case seams::SoundOutcome::Missing: return qstrdup("Missing");
+    case seams::SoundOutcome::Off: return qstrdup("Off");
     }
     return qstrdup("?");
 }
@@ -312,7 +313,7 @@ private slots:
         Seat seat;
         QVERIFY(seat.asListener());
         GameWindow &copy = *seat.copy;
-        copy.CloseOptions(nullptr);
+        control<TBitBtn>(copy, "OptionsOkButton")->click();
         copy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&copy));
         const sound::PlayerState before = sound::playerState();
@@ -341,30 +342,27 @@ private slots:
         seams::playSound(tone);
         QCOMPARE(sound::playerState().voices, 1);
         control<QCheckBox>(*copy, "SoundBox")->click();
-        QCOMPARE(copy->State.SoundOn, QStringLiteral("N"));
+        QVERIFY(!copy->core().state().SoundOn);
         QCOMPARE(sound::playerState().voices, 0);
     }
 
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists_data()
     {
-        QTest::addColumn<QString>("soundOn");
+        QTest::addColumn<bool>("soundOn");
         QTest::addColumn<QString>("present"); // "file", "directory" or "none"
-        QTest::addColumn<SoundOutcome>("expected");
-        QTest::newRow("on, file present") << "Y" << "file" << SoundOutcome::Played;
-        QTest::newRow("on, file absent") << "Y" << "none" << SoundOutcome::Missing;
-        QTest::newRow("never set, file present") << "" << "file" << SoundOutcome::Played;
-        QTest::newRow("never set, file absent") << "" << "none" << SoundOutcome::Missing;
-        QTest::newRow("off, file present") << "N" << "file" << SoundOutcome::Off;
-        QTest::newRow("off, file absent") << "N" << "none" << SoundOutcome::Off;
-        QTest::newRow("lower-case n is not off") << "n" << "file" << SoundOutcome::Played;
-        QTest::newRow("a directory of that name is no file") << "Y" << "directory" << SoundOutcome::Missing;
+        QTest::addColumn<seams::SoundOutcome>("expected");
+        QTest::newRow("on, file present") << true << "file" << seams::SoundOutcome::Played;
+        QTest::newRow("on, file absent") << true << "none" << seams::SoundOutcome::Missing;
+        QTest::newRow("off, file present") << false << "file" << seams::SoundOutcome::Off;
+        QTest::newRow("off, file absent") << false << "none" << seams::SoundOutcome::Off;
+        QTest::newRow("a directory of that name is no file") << true << "directory" << seams::SoundOutcome::Missing;
     }
 
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists()
     {
-        QFETCH(QString, soundOn);
+        QFETCH(bool, soundOn);
         QFETCH(QString, present);
-        QFETCH(SoundOutcome, expected);
+        QFETCH(seams::SoundOutcome, expected);
         const QString name = "drop.wav";
         QTemporaryDir here;
         QVERIFY(here.isValid());
@@ -379,8 +377,8 @@ private slots:
 
         QStringList played;
         seams::setSoundHandler([&](const QString &fileName) { played << QFileInfo(fileName).canonicalFilePath(); });
-        QCOMPARE(playSoundRule(soundOn, name), expected);
-        const QStringList expectedPlays = expected == SoundOutcome::Played
+        QCOMPARE(seams::playSoundRule(soundOn, name), expected);
+        const QStringList expectedPlays = expected == seams::SoundOutcome::Played
             ? QStringList{QFileInfo(here.filePath(name)).canonicalFilePath()}
             : QStringList{};
         QCOMPARE(played, expectedPlays);

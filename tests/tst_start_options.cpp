@@ -32,7 +32,7 @@ void TestStartOptions::aCopyStartedWithConnectJoinsItsHostOnceOkIsPressed()
     applyStartOptions(*copy, options);
 
     QCOMPARE(control<QLineEdit>(*copy, "HostField")->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(copy->GamePort, options.port);
+    QCOMPARE(copy->core().port(), options.port);
     auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
     QVERIFY(!lines(statusLogView).contains(attempt)); // nothing happens before OK
 
@@ -56,7 +56,7 @@ void TestStartOptions::serverModeTickedBeforeOkKeepsTheCopyFromConnecting()
 
     QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
     QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).contains(attempt));
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
+    QVERIFY(copy->core().state().Listening);
 }
 
 void TestStartOptions::theHostStaysEditableUntilOk()

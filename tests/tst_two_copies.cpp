@@ -25,7 +25,7 @@ void playMoves(TwoCopies &game, const QString &columns)
         QVERIFY(button);
         QVERIFY2(shown(mover, button), qPrintable(QStringLiteral("move %1: column %2 not offered").arg(i + 1).arg(column)));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY2(waitUntil([&] { return other.State.MoveCount == i + 1; }),
+        QVERIFY2(waitUntil([&] { return other.core().state().MoveCount == i + 1; }),
                  qPrintable(QStringLiteral("move %1 never arrived").arg(i + 1)));
     }
 }
@@ -73,13 +73,13 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
     GameWindow &listener = *game.listener;
     GameWindow &connector = *game.connector;
 
-    QCOMPARE(listener.State.PeerVerified, 'Y');
-    QCOMPARE(listener.State.PeerCount, 1);
+    QVERIFY(listener.core().state().PeerVerified);
+    QCOMPARE(listener.core().state().PeerCount, 1);
     auto *const statusLogView = control<TMemo>(listener, "StatusLogView");
     QCOMPARE(lines(statusLogView), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
                                                  QStringLiteral("Session Accepted, online.")}));
     QCOMPARE(control<QLabel>(listener, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
-    QCOMPARE(listener.State.PlayerNumber, QStringLiteral("1"));
+    QCOMPARE(listener.core().state().playerNumber(), QStringLiteral("1"));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
     QVERIFY(shown(listener, control<QCheckBox>(listener, "ServerModeBox")));
     for (QWidget *w : {control<QWidget>(listener, "HostField"), control<QWidget>(listener, "ConnectButton"),
@@ -90,7 +90,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
                               (QStringList{QStringLiteral("Attempting to connect to127.0.0.1"),
                                            QStringLiteral("Online with host."), QStringLiteral("Its your move.")}),
                               5000);
-    QCOMPARE(connector.State.PlayerNumber, QStringLiteral("2"));
+    QCOMPARE(connector.core().state().playerNumber(), QStringLiteral("2"));
     QCOMPARE(columnButtons(connector), QStringLiteral("shown"));
     for (QWidget *w : {control<QWidget>(connector, "ServerModeBox"), control<QWidget>(connector, "HostField"),
                        control<QWidget>(connector, "ConnectButton"), control<QWidget>(connector, "HostLabel")})
@@ -103,7 +103,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
 
     // The deadline passes for a verified peer without dropping it.
     QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(listener, "HandshakeTimer")->isActive(), 5000);
-    QCOMPARE(listener.State.PeerCount, 1);
+    QCOMPARE(listener.core().state().PeerCount, 1);
     QVERIFY2(!statusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(statusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -151,18 +151,18 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
         const char *who = f == game.listener.get() ? "listener" : "connector";
         QCOMPARE(boardRows(*f), board);
         QVERIFY2(discsShowTheBoard(*f), who);
-        QCOMPARE(f->State.Player1Wins, winner == 1 ? 1 : 0);
-        QCOMPARE(f->State.Player2Wins, winner == 2 ? 1 : 0);
-        QCOMPARE(f->State.GamesPlayed, 1);
-        QCOMPARE(f->State.MoveCount, int(moves.size()));
+        QCOMPARE(f->core().state().Player1Wins, winner == 1 ? 1 : 0);
+        QCOMPARE(f->core().state().Player2Wins, winner == 2 ? 1 : 0);
+        QCOMPARE(f->core().state().GamesPlayed, 1);
+        QCOMPARE(f->core().state().MoveCount, int(moves.size()));
         QVERIFY2(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")), who);
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
         QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
-        QCOMPARE(f->State.BombChoice, 3);
+        QCOMPARE(f->core().state().BombChoice, 3);
         // The loser's copy, which found the win, logs the same line as the winner's.
         QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")).count(winText), 1);
         QCOMPARE(control<TMemo>(*f, "PointsLine")->text(), points);
-        QCOMPARE(f->State.Phase, TurnPhase::GameOver);
+        QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -180,7 +180,7 @@ static void playToADraw(TwoCopies &game)
     GameWindow &mover = *game.listener;
     GameWindow &other = *game.connector;
     const seams::SoundHandler recorder = seams::setSoundHandler([&](const QString &) {
-        waitUntil([&] { return other.State.MoveCount == 64; });
+        waitUntil([&] { return other.core().state().MoveCount == 64; });
     });
     QTest::mouseClick(columnButton(mover, kDrawnGame.back().digitValue()), Qt::LeftButton);
     seams::setSoundHandler(recorder);
@@ -200,11 +200,11 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
 
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")), 5000);
     QVERIFY(lines(control<TMemo>(mover, "StatusLogView")).contains(QStringLiteral("Cats game!")));
-    QCOMPARE(other.State.MoveCount, 64);
+    QCOMPARE(other.core().state().MoveCount, 64);
     for (GameWindow *f : {&mover, &other}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
-        QCOMPARE(f->State.GamesPlayed, 0);
+        QCOMPARE(f->core().state().GamesPlayed, 0);
         QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(mover), boardRows(other));
@@ -235,16 +235,16 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
     QCOMPARE(boardRows(other), full);
     for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
-        QCOMPARE(f->State.Phase, TurnPhase::GameOver);
+        QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
     }
 
     // A bomb armed and its column button pressed (as Alt+3 would), then a disc
     // on the other copy in that column: neither takes.
     QTest::mousePress(control<TShape>(bomber, "BombDisc1"), Qt::LeftButton);
     control<TBitBtn>(bomber, "BombOkButton")->click();
-    QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y"));
-    bomber.Column3Pressed(nullptr);
-    other.Column3Pressed(nullptr);
+    QVERIFY(bomber.core().state().BombArmed);
+    bomber.core().pressColumn(3);
+    other.core().pressColumn(3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
     for (GameWindow *f : {&bomber, &other}) {
         control<TMemo>(*f, "ChatLine")->setPlainText(QStringLiteral("gg"));
@@ -256,17 +256,17 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
         QVERIFY(discsShowTheBoard(*f));
         QVERIFY(!control<TMemo>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("nuked")));
         QVERIFY(!control<TMemo>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("has won")));
-        QCOMPARE(f->State.MoveCount, 64);
-        QCOMPARE(f->State.GamesPlayed, 0);
+        QCOMPARE(f->core().state().MoveCount, 64);
+        QCOMPARE(f->core().state().GamesPlayed, 0);
     }
-    QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y")); // still armed, for the next game
+    QVERIFY(bomber.core().state().BombArmed); // still armed, for the next game
 
     // Play Again: player 2 moves first again, and the armed bomb goes off on its turn.
     QVERIFY(shown(other, control<TBitBtn>(other, "PlayAgainButton")));
     control<TBitBtn>(other, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
-    QCOMPARE(game.connector->State.Phase, TurnPhase::OwnMove);
-    QCOMPARE(game.listener->State.Phase, TurnPhase::PeerMove);
+    QCOMPARE(game.connector->core().state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(game.listener->core().state().Phase, TurnPhase::PeerMove);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -299,8 +299,8 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
         QCOMPARE(boardRows(*f), empty);
         QVERIFY(discsShowTheBoard(*f));
         QVERIFY(!shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
-        QCOMPARE(f->State.MoveCount, 0);
-        QCOMPARE(f->State.LastGameMoves, 7);
+        QCOMPARE(f->core().state().MoveCount, 0);
+        QCOMPARE(f->core().state().LastGameMoves, 7);
         QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
     }
     QCOMPARE(columnButtons(*game.listener), QStringLiteral("hidden"));
@@ -311,9 +311,9 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     playMoves(game, QStringLiteral("12"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(game.connector->State.MoveCount, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().state().MoveCount, 2, 5000);
     for (GameWindow *f : {&presser, &other}) {
-        QCOMPARE(f->State.LastGameMoves, 7);
+        QCOMPARE(f->core().state().LastGameMoves, 7);
         QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
         QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
     }
@@ -337,10 +337,10 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     // The log keeps what it had; the reset is silent.
     QCOMPARE(lines(statusLogView).mid(0, before.size()), before);
     QVERIFY(!statusLogView->toPlainText().contains(QLatin1String("Playing Again")));
-    QCOMPARE(listener.State.PeerCount, 0);
-    QCOMPARE(listener.State.PeerQuit, QStringLiteral("N"));
-    QCOMPARE(listener.State.LastGameMoves, 2);
-    QCOMPARE(listener.State.MoveCount, 0);
+    QCOMPARE(listener.core().state().PeerCount, 0);
+    QVERIFY(!listener.core().state().PeerQuit);
+    QCOMPARE(listener.core().state().LastGameMoves, 2);
+    QCOMPARE(listener.core().state().MoveCount, 0);
     QCOMPARE(boardRows(listener), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(listener));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
@@ -350,8 +350,8 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     auto next = makeCopy();
     connectTo(*next, game.port);
     QTRY_COMPARE_WITH_TIMEOUT(statusLogView->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.State.PeerVerified, 'Y', 5000);
-    QCOMPARE(listener.State.PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.core().state().PeerVerified, 5000);
+    QCOMPARE(listener.core().state().PeerCount, 1);
     QVERIFY(rec.conversions.messages.isEmpty());
     next.reset();
 }

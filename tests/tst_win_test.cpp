@@ -544,14 +544,14 @@ private slots:
         QVERIFY(seat.asPlayer(player));
         const auto &copy = seat.copy;
         ScriptedPeer &peer = seat.peer;
-        GameState &s = copy->State;
-        s.UnlimitedBombs = unlimited;
-        s.Player1Points = 2500;
-        s.Player2Points = -5000;
-        // One bomb spent in this game, or the unlimited label.
-        control<TShape>(*copy, "BombDisc2")->hide();
-        control<QLabel>(*copy, "BombsLabel")->setText(unlimited == "Y" ? "Bombs Left: -" : "Bombs left: 2");
-        s.BombChoice = 2;
+        const GameState &s = copy->core().state();
+        // One bomb spent in this game (its disc hidden), then the unlimited label.
+        copy->core().chooseBomb(2);
+        copy->core().armBomb();
+        copy->core().cancelBomb();
+        if (unlimited == "Y")
+            copy->core().enterPointsLine(QStringLiteral("FIZZ"));
+        copy->core().setUpPoints(2500, -5000);
 
         QString log;
         for (int i = 0; i < moves.size(); ++i) {
@@ -560,7 +560,7 @@ private slots:
                 rec.boxes.clear();
                 log = control<TMemo>(*copy, "StatusLogView")->text();
             }
-            copy->SetTurn(TurnPhase::PeerMove); // as if this copy had moved in between
+            copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
             QVERIFY(waitUntil([&] { return s.MoveCount == i + 1; }));
         }
@@ -607,8 +607,8 @@ private slots:
         QVERIFY(seat.deliver("CATS\r"));
 
         QCOMPARE(topDisc(copy, 4)->brushColor(), clRed);
-        QCOMPARE(copy.State.Player2Wins, 1);
-        QCOMPARE(copy.State.GamesPlayed, 1);
+        QCOMPARE(copy.core().state().Player2Wins, 1);
+        QCOMPARE(copy.core().state().GamesPlayed, 1);
         QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
         QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
         QVERIFY(lines(control<TMemo>(copy, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")));

@@ -163,15 +163,15 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
 void WindowTest::formCreateSetsOnlyTheFourStartValues()
 {
     auto form = makeCopy();
-    const GameState &s = form->State;
-    QCOMPARE(s.PlayerNumber, QStringLiteral("2"));
-    QCOMPARE(s.ServerMode, QStringLiteral("N"));
-    QCOMPARE(s.SoundOn, QStringLiteral("Y"));
+    const GameState &s = form->core().state();
+    QCOMPARE(s.playerNumber(), QStringLiteral("2"));
+    QVERIFY(!s.Listening);
+    QVERIFY(s.SoundOn);
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
             QCOMPARE(s.cell(c, r), ' ');
-    QVERIFY(s.PeerQuit.isEmpty() && s.NukeArmed.isEmpty() && s.UnlimitedBombs.isEmpty() && s.MoveRejected.isEmpty());
-    QCOMPARE(s.PeerVerified, '\0');
+    QVERIFY(!s.PeerQuit && !s.BombArmed && !s.UnlimitedBombs);
+    QVERIFY(!s.PeerVerified);
     const std::pair<const char *, int> counters[] = {
         {"MoveCount", s.MoveCount},         {"LastGameMoves", s.LastGameMoves}, {"BombChoice", s.BombChoice},
         {"Player1Points", s.Player1Points}, {"Player2Points", s.Player2Points}, {"PeerCount", s.PeerCount}};
@@ -228,17 +228,17 @@ void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
     QFETCH(bool, listening);
     SeamRecorders rec;
     auto form = makeCopy();
-    form->State.ServerMode = listening ? QStringLiteral("Y") : QStringLiteral("N");
-    form->State.cell(3, 8) = '1';
-    form->State.cell(4, 8) = 'x'; // any byte is emptied
-    disc(*form, 3, 8)->setBrushColor(clBlack);
-    form->SetTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
+    form->core().setUpRole(listening);
+    form->core().setUpCell(3, 8, '1');
+    form->core().setUpCell(4, 8, 'x'); // any byte is emptied
+    form->core().setUpDisc(3, 8, DiscColour::Black);
+    form->core().setUpTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
     control<TBitBtn>(*form, "PlayAgainButton")->show();
-    form->State.MoveCount = 7;
-    form->State.Player1Points = -5000;
-    form->State.NukeArmed = QStringLiteral("Y");
+    form->core().setUpPoints(-5000, 0);
+    form->core().chooseBomb(1);
+    form->core().armBomb();
 
-    form->ResetBoard(nullptr);
+    form->core().resetBoard();
 
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
@@ -246,12 +246,11 @@ void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
     for (int c = 1; c <= 8; ++c) {
         QCOMPARE(columnButton(*form, c)->isVisibleTo(form.get()), !listening);
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(form->State.cell(c, r), ' ');
+            QCOMPARE(form->core().state().cell(c, r), ' ');
     }
     QVERIFY(!control<TBitBtn>(*form, "PlayAgainButton")->isVisibleTo(form.get()));
-    QCOMPARE(form->State.MoveCount, 7);
-    QCOMPARE(form->State.Player1Points, -5000);
-    QCOMPARE(form->State.NukeArmed, QStringLiteral("Y"));
+    QCOMPARE(form->core().state().Player1Points, -5000);
+    QVERIFY(form->core().state().BombArmed);
 }
 
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
@@ -270,9 +269,8 @@ void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
 
     const int expected[] = {1, 0, 1, 0};
     for (int shownAfter : expected) {
-        form->BlinkLogo(nullptr);
+        QVERIFY(QMetaObject::invokeMethod(control<QTimer>(*form, "LogoBlinkTimer"), "timeout"));
         QCOMPARE(logoShown(), shownAfter);
-        QCOMPARE(form->State.LogoPhase, shownAfter);
         QVERIFY(control<TShape>(*form, "LogoDisc1")->isVisibleTo(form.get())); // the red discs never blink
     }
 
@@ -287,9 +285,9 @@ void WindowTest::theSoundSwitchSetsTheFlagAndLogs()
 {
     auto form = makeCopy();
     control<QCheckBox>(*form, "SoundBox")->click();
-    QCOMPARE(form->State.SoundOn, QStringLiteral("N"));
+    QVERIFY(!form->core().state().SoundOn);
     control<QCheckBox>(*form, "SoundBox")->click();
-    QCOMPARE(form->State.SoundOn, QStringLiteral("Y"));
+    QVERIFY(form->core().state().SoundOn);
     QCOMPARE(control<TMemo>(*form, "StatusLogView")->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
 }
 
@@ -318,7 +316,7 @@ void WindowTest::closingTheConnectingCopySaysGoodbye()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    seat.copy->State.ServerMode = serverMode; // the flag alone decides
+    seat.copy->core().setUpRole(serverMode == QLatin1String("Y")); // the role alone decides
 
     seat.copy.reset();
     QVERIFY(seat.peer.waitDisconnected());

@@ -3,6 +3,7 @@
 #include "app/game_window.h"
 #include "app/quit_on_signal.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
@@ -42,22 +43,24 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
     GameWindow copy;
     closeWindowOnTerminationSignals(&copy);
     bool verifiedSaid = false;
+    int landedColumn = 0; // the column of the peer's last disc
+    QObject::connect(&copy.core(), &GameCore::peerDiscLanded, [&](int column, int) { landedColumn = column; });
     auto *const network = control<TSockets>(copy, "Network");
     const auto handled = network->OnDataAvailable;
     network->OnDataAvailable = [&](QObject *sender, int socket) {
-        const int movesBefore = copy.State.MoveCount;
+        const int movesBefore = copy.core().state().MoveCount;
         handled(sender, socket);
-        if (copy.State.PeerVerified == 'Y' && !verifiedSaid) {
+        if (copy.core().state().PeerVerified && !verifiedSaid) {
             verifiedSaid = true;
             say("verified");
         }
         // The connecting copy opens the game once the listener has taken its
         // answer, which a "Bombless game" listener confirms; a move sent
         // right after the answer could arrive in the answer's chunk and be lost.
-        const bool opening = !listen && copy.State.Received.startsWith(QLatin1String("BOMBLESS"));
-        const bool moved = copy.State.MoveCount > movesBefore && copy.State.MoveColumn >= 1
-                           && copy.State.MoveColumn <= 8;
-        const int column = opening ? 4 : copy.State.MoveColumn;
+        const bool opening = !listen && copy.core().state().Received.startsWith(QLatin1String("BOMBLESS"));
+        const bool moved = copy.core().state().MoveCount > movesBefore && landedColumn != 0;
+        const int column = opening ? 4 : landedColumn;
+        landedColumn = 0;
         if ((opening || moved) && columnButton(copy, column)->isVisibleTo(&copy)) {
             columnButton(copy, column)->click();
             say("moved");
@@ -67,14 +70,14 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
     const auto closed = network->OnSessionClosed;
     network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
         closed(sender, socket);
-        if (copy.State.Link == SessionLink::None)
+        if (copy.core().state().Link == SessionLink::None)
             say("ended");
     };
     const auto failed = network->OnErrorOccurred;
     network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
-        const bool live = copy.State.sessionLive();
+        const bool live = copy.core().state().sessionLive();
         failed(sender, socket, error, msg);
-        if (live && copy.State.Link == SessionLink::None)
+        if (live && copy.core().state().Link == SessionLink::None)
             say("ended");
     };
     if (listen) {

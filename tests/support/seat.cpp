@@ -9,7 +9,7 @@ bool Seat::asListener()
     if (port == 0 || !peer.connectTo(port) || !peer.waitFor("VER\r"))
         return false;
     peer.send(wire::handshakeAnswer().toLatin1());
-    const bool verified = waitUntil([&] { return copy->State.PeerVerified == 'Y'; });
+    const bool verified = waitUntil([&] { return copy->core().state().PeerVerified; });
     peer.received.clear();
     return verified;
 }
@@ -28,8 +28,7 @@ bool Seat::asConnector()
 
 bool Seat::deliver(const QByteArray &chunk)
 {
-    const QString unseen = QStringLiteral("\x01not yet");
-    copy->State.Received = unseen;
+    const quint64 handled = copy->core().state().MessagesHandled;
     peer.send(chunk);
-    return waitUntil([&] { return copy->State.Received != unseen; });
+    return waitUntil([&] { return copy->core().state().MessagesHandled != handled; });
 }
