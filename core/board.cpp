@@ -73,14 +73,15 @@ void GameCore::resetGame(Reset reset)
 {
     GameState &s = m_state;
     // The moves of the game that ends count as the last game's: always on a
-    // rematch, and on a session's change only when a game had begun.
-    if (reset == Reset::Rematch || (reset == Reset::Session && s.MoveCount != 0)) {
+    // rematch, and when a session begins only if a game had begun. A session
+    // that ends leaves its game's count in the statistics until the next.
+    if (reset == Reset::Rematch || (reset == Reset::SessionBegins && s.MoveCount != 0)) {
         s.LastGameMoves = s.MoveCount;
         s.MoveCount = 0;
     }
     if (reset == Reset::Rematch) {
         showFreshBombs(); // whether or not bombs are unlimited or the game is bombless
-    } else if (reset == Reset::Session) {
+    } else if (reset == Reset::SessionBegins || reset == Reset::SessionEnds) {
         // A copy that has used no bomb keeps its label as it stands; a
         // departed peer's "BOMBLESS" does not bind the next one.
         if (s.BombsLabel == BombsLabelForm::AsBuilt) {

@@ -140,7 +140,7 @@ private:
     void setPoints(const QString &text);
     void showPlayAgain(bool shown);
     // The ends of a game and of a session
-    enum class Reset { Board, Rematch, Session };
+    enum class Reset { Board, Rematch, SessionBegins, SessionEnds };
     void resetGame(Reset reset);
     // Bombs
     void fireBomb(int column);

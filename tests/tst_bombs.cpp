@@ -253,7 +253,7 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     control<QCheckBox>(copy, "SoundBox")->setChecked(soundOn);
-    QCOMPARE(copy.core().state().SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
+    QCOMPARE(copy.core().state().SoundOn, soundOn);
     const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
     choose(copy, 3);
@@ -285,7 +285,9 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
     const QStringList labels{"Bombs left: 2", "Bombs left: 1", "Bombs left: 0"};
     // The window as the NUKE box opens: the bomb is armed and paid for by then.
     QString atBox;
-    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
+    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &box) {
+        if (box.title != QLatin1String("NUKE"))
+            return;
         atBox = QStringLiteral("%1 %2 %3 %4")
                     .arg(form->core().state().BombArmed ? "Y" : "N", control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
                     .arg(shown(bombDisc(*form, form->core().state().BombChoice)) ? "shown" : "hidden");

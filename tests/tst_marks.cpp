@@ -289,6 +289,7 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     {
         copy.core().chooseBomb(1);
         copy.core().armBomb();
+        rec.boxes.clear();
     }
     if (situation == QLatin1String("full"))
         copy.core().setUpDisc(6, 1, DiscColour::Black);

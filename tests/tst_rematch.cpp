@@ -85,7 +85,6 @@ private slots:
         GameWindow &one = *copies.listener;
         GameWindow &two = *copies.connector;
         QVERIFY(shown(one) && shown(two));
-        const auto clearBoxes = qScopeGuard([&] { rec.boxes.clear(); });
         // Unlimited bombs: the win refills nothing, so only the rematch can bring them back.
         for (GameWindow *copy : {&one, &two}) {
             // The second disc used up, then the cheat.
@@ -94,6 +93,7 @@ private slots:
             copy->core().cancelBomb();
             copy->core().enterPointsLine(QStringLiteral("FIZZ"));
         }
+        rec.boxes.clear();
 
         // Player 2 wins down column 1 in seven moves.
         for (int i = 0; i < 3; ++i) {

@@ -119,7 +119,7 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     QCOMPARE(receivedAtBox, QByteArray()); // nothing leaves before the box is closed
     QCOMPARE(copy.core().state().Player2Points, ownPoints);
     QCOMPARE(copy.core().state().Player1Points, 0);
-    QCOMPARE(copy.core().state().UnlimitedBombs, unlimited);
+    QCOMPARE(copy.core().state().UnlimitedBombs, unlimited == QLatin1String("Y"));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), label);
     QCOMPARE(pointsLine->toPlainText(), lineAfter);
     QCOMPARE(sentUntilClosed(game), sent + "QUIT\r");

@@ -163,7 +163,7 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
         QCOMPARE(shown(copy, w), !listening);
     QVERIFY(shown(copy, control<QCheckBox>(copy, "ServerModeBox")));
     QCOMPARE(control<QCheckBox>(copy, "ServerModeBox")->isChecked(), listening);
-    QCOMPARE(copy.core().state().Listening, listening ? QStringLiteral("Y") : QStringLiteral("N"));
+    QCOMPARE(copy.core().state().Listening, listening);
     QCOMPARE(copy.core().state().PeerCount, 0);
     QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());

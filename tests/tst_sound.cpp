@@ -157,6 +157,11 @@ class SoundTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        sound::install(); // the window installs the player; here there is none
+    }
+
     void init()
     {
         QVERIFY(dir.isValid());

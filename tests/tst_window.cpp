@@ -234,9 +234,9 @@ void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
     form->core().setUpDisc(3, 8, DiscColour::Black);
     form->core().setUpTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
     control<TBitBtn>(*form, "PlayAgainButton")->show();
-    form->core().setUpPoints(-5000, 0);
     form->core().chooseBomb(1);
     form->core().armBomb();
+    form->core().setUpPoints(-5000, 0);
 
     form->core().resetBoard();
 
