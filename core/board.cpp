@@ -6,15 +6,13 @@
 #include "seams/message_box.h"
 #include "seams/sound.h"
 
-GameCore::GameCore(QObject *parent) : QObject(parent)
+GameCore::GameCore(QObject *parent)
+    : QObject(parent), m_handshakeCheck([this] { guard([this] { handshakeTimedOut(); }); }, kHandshakeCheckMs)
 {
     m_state.emptyBoard();
     m_handshakeCheck.setObjectName(QStringLiteral("HandshakeTimer"));
     m_handshakeCheck.setParent(this);
-    m_handshakeCheck.setInterval(kHandshakeCheckMs);
-    m_handshakeCheck.setSingleShot(true);
-    m_handshakeCheck.setTimerType(Qt::PreciseTimer); // the peer gets its full three seconds
-    connect(&m_handshakeCheck, &QTimer::timeout, this, [this] { guard([this] { handshakeTimedOut(); }); });
+    m_handshakeCheck.setPrecise(); // the peer gets its full three seconds
 }
 
 GameCore::~GameCore() = default;

@@ -13,12 +13,12 @@
 #include "core/connection.h"
 #include "game/game_state.h"
 #include "net/message_joiner.h"
+#include "seams/clock.h"
 #include "seams/peer_boxes.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -177,7 +177,7 @@ private:
     core::Connection *m_connection = nullptr;
     QString m_port = QStringLiteral("7531");
     QString m_nickname;
-    QTimer m_handshakeCheck;
+    seams::OneShot m_handshakeCheck;
     seams::PeerBoxGate m_peerBoxes;
     std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_chatFullTold = false;     // the chat input is at its room and the log said so

@@ -30,6 +30,7 @@
 //    15              the peer reads everything the copy has sent
 // Every run starts from a new window and a new peer, so a finding replays
 // on its own.
+#include "seams/clock.h"
 #include "app/game_window.h"
 #include "app/sound.h"
 #include "seams/sound.h"
@@ -154,7 +155,7 @@ public:
         if (m_portTaken)
             m_closedPort = m_peer.holdClosedPort();
         if (setup & 4)
-            control<QTimer>(f, "HandshakeTimer")->setInterval(1);
+            control<seams::OneShot>(f, "HandshakeTimer")->setInterval(1);
         if (setup & 8)
             f.core().state().UnlimitedBombs = QStringLiteral("Y");
         if (setup & 16)

@@ -2,6 +2,7 @@
 // games, end sessions every way and meet hostile input, without a window, a
 // socket or a wait.
 #include "support/fake_connection.h"
+#include "seams/clock.h"
 #include "support/recorders.h"
 
 #include <QSignalSpy>
@@ -43,6 +44,10 @@ private slots:
     void movesAndBombsOutOfTurnAreRefused();
     void aBombClearsTheColumnOnBothBoardsAndCountsDown();
     void aFailedListenGoesBackToConnecting();
+    void thePeerHasThreeSecondsToAnswerTheVersionQuery_data();
+    void thePeerHasThreeSecondsToAnswerTheVersionQuery();
+    void aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds();
+    void aMessageSplitOverReceivesWaitsHalfASecondForItsRest();
 };
 
 void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
@@ -322,6 +327,91 @@ void CoreTest::aFailedListenGoesBackToConnecting()
     QVERIFY(copy.state().HostShown);
     QCOMPARE(copy.state().Phase, TurnPhase::OwnMove);
     QCOMPARE(copy.log, QStringList{"Could not listen on port 7000: Address already in use"});
+}
+
+void CoreTest::thePeerHasThreeSecondsToAnswerTheVersionQuery_data()
+{
+    QTest::addColumn<int>("answerAfterMs"); // -1: never
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("in the last millisecond") << 2999 << true;
+    QTest::newRow("a millisecond late") << 3000 << false;
+    QTest::newRow("never") << -1 << false;
+}
+
+void CoreTest::thePeerHasThreeSecondsToAnswerTheVersionQuery()
+{
+    QFETCH(int, answerAfterMs);
+    QFETCH(bool, kept);
+    seams::ManualClock clock;
+    CoreCopy listener;
+    listener->setListening(true);
+    listener->joinerWaiting(0);
+    QCOMPARE(listener.net.sent, QStringList{"VER\r"});
+    if (answerAfterMs >= 0) {
+        clock.advance(answerAfterMs);
+        if (listener.state().Link == SessionLink::Accepted)
+            listener.net.receive(QStringLiteral("TUMBLEGRID18\r"));
+    }
+    clock.advance(10000);
+    QCOMPARE(listener.state().Link == SessionLink::Accepted, kept);
+    QCOMPARE(listener.state().PeerVerified, kept);
+    QCOMPARE(listener.log.contains("Incoming player discarded: hacking"), !kept);
+    QCOMPARE(listener.net.sent.last(), kept ? QStringLiteral("VER\r") : QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
+}
+
+void CoreTest::aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds()
+{
+    SeamRecorders rec;
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &joiner = pair.joiner;
+    const QString ignored = QStringLiteral("Unreadable messages from the opponent ignored: ");
+    // A move whose column is no number: a conversion box, the first only.
+    for (int i = 0; i < 10000; ++i)
+        joiner.net.receive(QStringLiteral("x\r"));
+    QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
+
+    // A second after the last one the flood still goes on: counted, not boxed.
+    clock.advance(1000);
+    joiner.net.receive(QStringLiteral("x\r"));
+    QCOMPARE(rec.conversions.messages.size(), 1);
+    clock.advance(1999);
+    QVERIFY(!joiner.log.contains(ignored + "10000"));
+    clock.advance(1);
+    QCOMPARE(joiner.log.filter(ignored), QStringList{ignored + "10000"});
+
+    // After two quiet seconds the next one has a box of its own.
+    joiner.net.receive(QStringLiteral("x\r"));
+    QCOMPARE(rec.conversions.messages.size(), 2);
+    QCOMPARE(joiner.state().Link, SessionLink::Connected);
+}
+
+void CoreTest::aMessageSplitOverReceivesWaitsHalfASecondForItsRest()
+{
+    ConversionErrorRecorder conversions;
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &listener = pair.listener;
+    listener.net.receive(QStringLiteral("4:"));
+    clock.advance(499);
+    listener.net.receive(QStringLiteral("8,2[redraw|Show\r"));
+    QCOMPARE(listener.state().cell(4, 8), '2');
+    QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
+
+    // A piece whose rest never comes is a message of its own after 500 ms:
+    // here a move with no row, which changes nothing.
+    listener->pressColumn(1);
+    const int moves = listener.state().MoveCount;
+    listener.net.receive(QStringLiteral("5:"));
+    clock.advance(499);
+    QCOMPARE(listener.state().MoveCount, moves);
+    clock.advance(1);
+    QCOMPARE(listener.state().MoveCount, moves + 1);
+    QCOMPARE(conversions.messages, QStringList{"'' is not a valid integer value"});
+    QCOMPARE(listener.state().Link, SessionLink::Accepted);
 }
 
 QTEST_GUILESS_MAIN(CoreTest)

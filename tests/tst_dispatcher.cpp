@@ -1,6 +1,7 @@
 // What a copy does with whatever its peer sends: a scripted peer on the game
 // loopback sends what no copy of the game would, and checks the bytes that
 // come back.
+#include "seams/clock.h"
 #include "net/wire.h"
 #include "sockets/receive_length.h"
 #include "support/controls_of.h"
@@ -83,7 +84,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
              silent.received.constData());
     QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Incoming player discarded: hacking")), 1);
     QCOMPARE(s.copy->core().state().PeerCount, 0);
-    QVERIFY(!control<QTimer>(*s.copy, "HandshakeTimer")->isActive());
+    QVERIFY(!control<seams::OneShot>(*s.copy, "HandshakeTimer")->isActive());
     QVERIFY(control<TMemo>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
 
     ScriptedPeer next;

@@ -2,6 +2,7 @@
 // they are accepted, as fast as loopback allows, and a player pressing
 // Connect again and again at a host that never answers. No box opens, no
 // descriptor piles up, and the next honest peer plays.
+#include "seams/clock.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
@@ -58,7 +59,7 @@ void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
     QCOMPARE(lines(statusLogView).mid(lines(statusLogView).size() - 2),
              sessionEndLines(*copy, "Connection lost: Connection reset by peer."));
     QCOMPARE(copy->core().state().PeerCount, 0);
-    QVERIFY(!control<QTimer>(*copy, "HandshakeTimer")->isActive());
+    QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
     QVERIFY(rec.boxes.shown().isEmpty());
 
     ScriptedPeer next;

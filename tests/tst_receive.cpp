@@ -1,6 +1,7 @@
 // What a copy does with a chunk that holds several messages: each message is
 // handled by itself, in the order it came, and a chat line is only ever chat.
 // A scripted peer sends the chunks; two real copies play the games.
+#include "seams/clock.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 #include "support/controls_of.h"
@@ -235,7 +236,7 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     auto *const statusLogView = control<TMemo>(one, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(ack), 5000);
     // The listener's three seconds run out and the verified peer stays.
-    QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(one, "HandshakeTimer")->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(one, "HandshakeTimer")->isActive(), 5000);
     QVERIFY(!lines(statusLogView).contains(QStringLiteral("Incoming player discarded: hacking")));
 
     // Player 2 drops four into column 1, player 1 answers in column 2.

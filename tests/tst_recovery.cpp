@@ -3,6 +3,7 @@
 // copy closes at once in any state, its parting line opening no box.
 //
 // The binary doubles as the peer process (see support/peer_process.h).
+#include "seams/clock.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
@@ -203,7 +204,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     }
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
     QCOMPARE(copy->core().state().PeerCount, 0);
-    QVERIFY(!control<QTimer>(*copy, "HandshakeTimer")->isActive());
+    QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
     copy->core().handshakeTimedOut(); // a late deadline lowers nothing
     QCOMPARE(copy->core().state().PeerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());

@@ -1,6 +1,7 @@
 // Two real copies of the game in one process, playing over loopback on the
 // game port: the handshake, whole games, the rematch, leaving and the
 // bombless request.
+#include "seams/clock.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
@@ -102,7 +103,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
             QVERIFY2(shown(*f, w), qPrintable(w->objectName()));
 
     // The deadline passes for a verified peer without dropping it.
-    QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(listener, "HandshakeTimer")->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive(), 5000);
     QCOMPARE(listener.core().state().PeerCount, 1);
     QVERIFY2(!statusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(statusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());

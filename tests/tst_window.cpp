@@ -1,6 +1,7 @@
 // The window as start-up leaves it, the board reset, the options panel, the
 // status log, the sound switch and the goodbye on closing, said to a scripted
 // peer.
+#include "seams/clock.h"
 #include "game/disc_grid.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
@@ -102,7 +103,7 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
     QCOMPARE(bombDisc1->brushStyle(), TShape::BrushStyle::BDiagonal);
     QCOMPARE(bombDisc1->penStyle(), TShape::PenStyle::Dash);
     QCOMPARE(bombDisc1->penColor(), clTeal);
-    QVERIFY(!control<QTimer>(*form, "HandshakeTimer")->isActive());
+    QVERIFY(!control<seams::OneShot>(*form, "HandshakeTimer")->isActive());
     QVERIFY(control<QTimer>(*form, "LogoBlinkTimer")->isActive());
     QCOMPARE(control<TMemo>(*form, "PointsLine")->font().pixelSize(), 11);
     auto *const logoLetterT = control<QLabel>(*form, "LogoLetterT");
