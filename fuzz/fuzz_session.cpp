@@ -157,7 +157,7 @@ public:
         if (setup & 4)
             control<seams::OneShot>(f, "HandshakeTimer")->setInterval(1);
         if (setup & 8)
-            f.core().state().UnlimitedBombs = QStringLiteral("Y");
+            f.core().enterPointsLine(QStringLiteral("FIZZ")); // the unlimited-bombs cheat
         if (setup & 16)
             control<QCheckBox>(f, "SoundBox")->setChecked(false);
         control<QCheckBox>(f, "BomblessBox")->setChecked(setup & 2);
