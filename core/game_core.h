@@ -39,7 +39,6 @@ public:
 
     const GameState &state() const { return m_state; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
-    seams::PeerBoxGate &peerBoxes() { return m_peerBoxes; }
 
     // Settings, from the command line and the options panel.
     void setPort(const QString &port) { m_port = port; }
