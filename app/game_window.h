@@ -17,8 +17,14 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 class TSockets;
+struct StartOptions;
+namespace controls {
+struct Control;
+std::vector<Control> windowControls();
+}
 
 class GameWindow : public QWidget {
     Q_OBJECT
@@ -29,6 +35,19 @@ public:
     // Everything the copy decides.
     GameCore &core() { return *m_core; }
     const GameCore &core() const { return *m_core; }
+
+    // The controls by board position (app/game_view.cpp).
+    TShape *Disc(int column, int row) const;
+    TShape *TopDisc(int column) const { return Disc(column, 1); }
+    TBitBtn *ColumnButton(int column) const;
+
+private:
+    // The parts of the window built beside it, which reach its controls.
+    friend class ComputerPlay;
+    friend class RememberedSettings;
+    friend void applyStartOptions(GameWindow &form, const StartOptions &options);
+    friend void installHelpAndKeys(GameWindow &form);
+    friend std::vector<controls::Control> controls::windowControls();
 
     // A host to connect to once the player has pressed OK on the options
     // panel, from the command line.
@@ -82,30 +101,22 @@ public:
     // Whose turn it is, in words (app/whose_turn.cpp)
     QLabel *TurnLabel = nullptr;
 
-    // The controls by board position (app/game_view.cpp).
-    TShape *Disc(int column, int row) const;
-    TShape *TopDisc(int column) const { return Disc(column, 1); }
-    TBitBtn *ColumnButton(int column) const;
-
-    // The options panel's OK: the panel goes, and a copy started with
-    // --connect joins its host (app/options_panel.cpp).
-    void CloseOptions();
-
-    // What a player sees of the game's course (app/marks.cpp, app/whose_turn.cpp):
-    // the discs of the winning line, the opponent's last disc, whose turn it is.
-    void MarkWinningLine(char player);
-    void MarkLastReceived(int column, int row);
-    void ShowWhoseTurn();
-
-private:
     void BuildControls();   // app/game_window_build.cpp
     void AddPlayAids();     // app/play_aids.cpp: turn words, board clicks, names for readers
     void ConnectHandlers(); // app/game_window_lifecycle.cpp: the controls to the core
     void ShowCore();        // app/game_view.cpp: the core's signals to the controls
     void BlinkLogo();
+    // The options panel's OK: the panel goes, and a copy started with
+    // --connect joins its host (app/options_panel.cpp).
+    void CloseOptions();
     // The chat input keeps within the room the core leaves it; text beyond
     // it is taken back as it is typed (app/game_view.cpp).
     void KeepChatWithinOneReceive();
+    // What a player sees of the game's course (app/marks.cpp, app/whose_turn.cpp):
+    // the discs of the winning line, the opponent's last disc, whose turn it is.
+    void MarkWinningLine(char player);
+    void MarkLastReceived(int column, int row);
+    void ShowWhoseTurn();
 
     GameCore *m_core = nullptr;
     std::unique_ptr<core::SocketConnection> m_connection;

@@ -43,6 +43,6 @@ int main(int argc, char *argv[])
     mainWindow->showMaximized();
     const int result = QApplication::exec();
     remembered.save(*mainWindow, settings);
-    delete mainWindow; // runs ShutDown while every control still exists
+    delete mainWindow; // the core says goodbye while every control still exists
     return result;
 }

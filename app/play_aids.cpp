@@ -7,24 +7,27 @@
 
 #include <QEvent>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // The turn shows in the column buttons, "Play Again" and the host field:
 // whenever one of them comes or goes, the words follow.
 class TurnWatcher : public QObject {
 public:
-    explicit TurnWatcher(GameWindow &form) : QObject(&form), m_form(form) {}
+    TurnWatcher(QObject *parent, std::function<void()> showTurn) : QObject(parent), m_showTurn(std::move(showTurn)) {}
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
-            m_form.ShowWhoseTurn();
+            m_showTurn();
         return false;
     }
 
 private:
-    GameWindow &m_form;
+    std::function<void()> m_showTurn;
 };
 
 } // namespace
@@ -47,7 +50,7 @@ void GameWindow::AddPlayAids()
     TurnLabel->setAccessibleName(QStringLiteral("Whose turn"));
     TurnLabel->lower();
     TurnLabel->hide();
-    auto *watcher = new TurnWatcher(*this);
+    auto *watcher = new TurnWatcher(this, [this] { ShowWhoseTurn(); });
     for (QWidget *w : {static_cast<QWidget *>(ColumnButton1), static_cast<QWidget *>(PlayAgainButton), static_cast<QWidget *>(HostField)})
         w->installEventFilter(watcher);
 

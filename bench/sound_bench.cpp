@@ -11,6 +11,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,13 +86,14 @@ int main(int argc, char **argv)
     seams::setConversionErrorHandler([](const QString &) {});
 
     GameWindow copy;
-    copy.CloseOptions(copy.OptionsOkButton);
+    control<TBitBtn>(copy, "OptionsOkButton")->click();
     copy.show();
     quint16 port = 0;
     const int listening = loopback::listenOn(&port, 1);
-    copy.Network->IPAddr = QStringLiteral("127.0.0.1");
-    copy.Network->Port = QString::number(port);
-    copy.Network->SConnect();
+    auto *const network = control<TSockets>(copy, "Network");
+    network->IPAddr = QStringLiteral("127.0.0.1");
+    network->Port = QString::number(port);
+    network->SConnect();
     const int peer = ::accept(listening, nullptr, nullptr);
     measure(500); // connected, painted, settled
 

@@ -12,11 +12,13 @@
 #include "app/game_window.h"
 #include "app/process_setup.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "loopback/loopback_socket.h"
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -114,9 +116,10 @@ void noDelay(int fd)
 // The copy connects through its own component, to whatever port the peer has.
 void connectCopy(GameWindow &copy, quint16 port)
 {
-    copy.Network->IPAddr = QStringLiteral("127.0.0.1");
-    copy.Network->Port = QString::number(port);
-    copy.Network->SConnect();
+    auto *const network = control<TSockets>(copy, "Network");
+    network->IPAddr = QStringLiteral("127.0.0.1");
+    network->Port = QString::number(port);
+    network->SConnect();
 }
 
 // ---- (a) round trip ----------------------------------------------------------
@@ -364,7 +367,7 @@ int childIdle(int argc, char **argv, bool form, double seconds)
     if (form) {
         auto copy = std::make_unique<GameWindow>();
         untilPainted(*copy);
-        copy->OptionsOkButton->click(); // OK on the options panel
+        control<TBitBtn>(*copy, "OptionsOkButton")->click(); // OK on the options panel
         w = std::move(copy);
     } else {
         w = std::make_unique<QWidget>();
@@ -429,7 +432,7 @@ int childFloodStack(int argc, char **argv)
     QApplication app(argc, argv);
     quietSeams();
     GameWindow copy;
-    copy.OptionsOkButton->click();
+    control<TBitBtn>(copy, "OptionsOkButton")->click();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const long rss0 = statusKb("VmRSS:");
@@ -442,8 +445,9 @@ int childFloodStack(int argc, char **argv)
     std::vector<double> gaps;
     Clock::time_point last{}, first{};
     long chunks = 0;
-    const auto handler = copy.Network->OnDataAvailable;
-    copy.Network->OnDataAvailable = [&](QObject *s, int socket) {
+    auto *const network = control<TSockets>(copy, "Network");
+    const auto handler = network->OnDataAvailable;
+    network->OnDataAvailable = [&](QObject *s, int socket) {
         const auto now = Clock::now();
         if (chunks++ == 0)
             first = now;
@@ -453,8 +457,8 @@ int childFloodStack(int argc, char **argv)
         last = Clock::now();
     };
     bool closed = false;
-    const auto closedHandler = copy.Network->OnSessionClosed;
-    copy.Network->OnSessionClosed = [&](QObject *s, int socket) {
+    const auto closedHandler = network->OnSessionClosed;
+    network->OnSessionClosed = [&](QObject *s, int socket) {
         closedHandler(s, socket);
         closed = true;
         app.quit();
@@ -463,7 +467,7 @@ int childFloodStack(int argc, char **argv)
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     QApplication::exec();
     const double ms = std::chrono::duration<double, std::milli>(last - first).count();
-    copy.Network->Disconnect();
+    network->Disconnect();
     peer.join();
     ::close(listening);
     say("closed_cleanly", closed ? 1 : 0);
@@ -473,9 +477,9 @@ int childFloodStack(int argc, char **argv)
     say("p99_gap_ms", percentile(gaps, 0.99));
     say("rss_growth_kb", double(statusKb("VmRSS:") - rss0));
     say("vmhwm_kb", double(statusKb("VmHWM:")));
-    say("chat_chars", double(copy.ChatLog->toPlainText().size()));
-    say("chat_lines", double(copy.ChatLog->blockCount()));
-    say("log_chars", double(copy.StatusLogView->toPlainText().size()));
+    say("chat_chars", double(control<TMemo>(copy, "ChatLog")->toPlainText().size()));
+    say("chat_lines", double(control<TMemo>(copy, "ChatLog")->blockCount()));
+    say("log_chars", double(control<TMemo>(copy, "StatusLogView")->toPlainText().size()));
     return 0;
 }
 

@@ -6,15 +6,13 @@
 #include "seams/message_box.h"
 #include "seams/sound.h"
 
-GameCore::GameCore(QObject *parent) : QObject(parent)
+GameCore::GameCore(QObject *parent)
+    : QObject(parent), m_handshakeCheck([this] { guard([this] { handshakeTimedOut(); }); }, kHandshakeCheckMs)
 {
     m_state.emptyBoard();
     m_handshakeCheck.setObjectName(QStringLiteral("HandshakeTimer"));
     m_handshakeCheck.setParent(this);
-    m_handshakeCheck.setInterval(kHandshakeCheckMs);
-    m_handshakeCheck.setSingleShot(true);
-    m_handshakeCheck.setTimerType(Qt::PreciseTimer); // the peer gets its full three seconds
-    connect(&m_handshakeCheck, &QTimer::timeout, this, [this] { guard([this] { handshakeTimedOut(); }); });
+    m_handshakeCheck.setPrecise(); // the peer gets its full three seconds
 }
 
 GameCore::~GameCore() = default;
@@ -30,6 +28,18 @@ void GameCore::paintColumn(int column, DiscColour colour)
     for (int row = 1; row <= 8; ++row)
         m_state.drawn(column, row) = colour;
     emit discsChanged();
+}
+
+void GameCore::setUpDisc(int column, int row, DiscColour colour)
+{
+    m_state.drawn(column, row) = colour;
+    emit discsChanged();
+}
+
+void GameCore::setUpPoints(int player1, int player2)
+{
+    m_state.Player1Points = player1;
+    m_state.Player2Points = player2;
 }
 
 void GameCore::paintAllDiscsWhite()
@@ -61,14 +71,15 @@ void GameCore::resetGame(Reset reset)
 {
     GameState &s = m_state;
     // The moves of the game that ends count as the last game's: always on a
-    // rematch, and on a session's change only when a game had begun.
-    if (reset == Reset::Rematch || (reset == Reset::Session && s.MoveCount != 0)) {
+    // rematch, and when a session begins only if a game had begun. A session
+    // that ends leaves its game's count in the statistics until the next.
+    if (reset == Reset::Rematch || (reset == Reset::SessionBegins && s.MoveCount != 0)) {
         s.LastGameMoves = s.MoveCount;
         s.MoveCount = 0;
     }
     if (reset == Reset::Rematch) {
         showFreshBombs(); // whether or not bombs are unlimited or the game is bombless
-    } else if (reset == Reset::Session) {
+    } else if (reset == Reset::SessionBegins || reset == Reset::SessionEnds) {
         // A copy that has used no bomb keeps its label as it stands; a
         // departed peer's "BOMBLESS" does not bind the next one.
         if (s.BombsLabel == BombsLabelForm::AsBuilt) {

@@ -129,6 +129,7 @@ void GameCore::dispatchMessages(const QStringList &messages)
 void GameCore::dispatchMessage(const QString &message)
 {
     m_state.Received = message;
+    ++m_state.MessagesHandled;
     switch (wire::classify(message)) {
     case wire::Message::VersionQuery:
         return answerVersionQuery();

@@ -13,12 +13,12 @@
 #include "core/connection.h"
 #include "game/game_state.h"
 #include "net/message_joiner.h"
+#include "seams/clock.h"
 #include "seams/peer_boxes.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -39,7 +39,6 @@ public:
 
     const GameState &state() const { return m_state; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
-    seams::PeerBoxGate &peerBoxes() { return m_peerBoxes; }
 
     // Settings, from the command line and the options panel.
     void setPort(const QString &port) { m_port = port; }
@@ -65,6 +64,15 @@ public:
     void connectTo(const QString &host);
     void leaveSession();                // ends a session or an attempt without a word
     void shutDown();                    // the window closes
+
+    // Setting up a position to start from, as a test or a saved game does:
+    // a Board cell alone, a drawn disc alone (the two may differ), whose
+    // move it is, and the role without a listening socket.
+    void setUpCell(int column, int row, char content) { m_state.cell(column, row) = content; }
+    void setUpDisc(int column, int row, DiscColour colour);
+    void setUpTurn(TurnPhase phase) { setTurn(phase); }
+    void setUpRole(bool listening) { m_state.Listening = listening; }
+    void setUpPoints(int player1, int player2);
 
     // The room the chat input leaves for its text: the line with "Chat" and
     // the nickname stays within one receive.
@@ -133,7 +141,7 @@ private:
     void setPoints(const QString &text);
     void showPlayAgain(bool shown);
     // The ends of a game and of a session
-    enum class Reset { Board, Rematch, Session };
+    enum class Reset { Board, Rematch, SessionBegins, SessionEnds };
     void resetGame(Reset reset);
     // Bombs
     void fireBomb(int column);
@@ -170,7 +178,7 @@ private:
     core::Connection *m_connection = nullptr;
     QString m_port = QStringLiteral("7531");
     QString m_nickname;
-    QTimer m_handshakeCheck;
+    seams::OneShot m_handshakeCheck;
     seams::PeerBoxGate m_peerBoxes;
     std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_chatFullTold = false;     // the chat input is at its room and the log said so

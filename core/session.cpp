@@ -243,7 +243,7 @@ void GameCore::beginSession(SessionLink link, int socket)
     s.SessionSocket = socket;
     s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
     s.UnsentCharactersLogged = false;
-    resetGame(Reset::Session);
+    resetGame(Reset::SessionBegins);
 }
 
 void GameCore::endSession(const QString &line)
@@ -268,7 +268,7 @@ void GameCore::endSession(const QString &line)
         return; // no game had started
     if (!line.isEmpty())
         log(line);
-    resetGame(Reset::Session);
+    resetGame(Reset::SessionEnds);
     // A listening copy goes on listening, its chat box in view; a connecting
     // one may connect or listen again, its Connect button where the chat was.
     if (!s.Listening)

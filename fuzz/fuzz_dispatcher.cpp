@@ -1,4 +1,4 @@
-// Feeds arbitrary chunks to the receive dispatcher of one headless copy.
+// Feeds arbitrary chunks to the receive dispatcher of one game core.
 //
 // Input layout: the first byte picks the copy's set-up (bit 0: listening copy,
 // player 1, else connecting copy, player 2; bit 1: "Bombless game" ticked;
@@ -6,48 +6,57 @@
 // into chunks, which the protocol never contains; each chunk is cut at its
 // first zero byte and at 8192 bytes, as one receive of the component would.
 // Every input starts from a fresh game, so a finding replays on its own.
-#include "app/game_window.h"
-#include "app/sound.h"
+#include "core/game_core.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
+#include "seams/sound.h"
 #include "sockets/receive_length.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QByteArray>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-QApplication *app = nullptr;
-GameWindow *copy = nullptr;
+QCoreApplication *app = nullptr;
+std::unique_ptr<GameCore> copy;
 
 constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
 
+// A network that takes whatever the core sends and never fails: the
+// dispatcher is what is fuzzed here.
+class NullConnection : public core::Connection {
+public:
+    void send(const QString &) override {}
+    QString received() override { return {}; }
+    void close() override {}
+    int openConnection() const override { return -1; }
+    bool lastSendReplacedCharacters() const override { return false; }
+    void listen(const QString &) override {}
+    void stopListening() override {}
+    quint16 listeningPort() const override { return 0; }
+    void connectTo(const QString &, const QString &) override {}
+    int accept() override { return -1; }
+    void turnAway() override {}
+};
+NullConnection network;
+
 void startFresh(std::uint8_t setup)
 {
-    GameWindow &f = *copy;
-    f.StatusLogView->clear();
-    f.ChatLog->clear();
-    f.State = GameState{};
-    f.StartUp(&f);
-    f.BomblessBox->setChecked(setup & 2);
-    if (setup & 1) {
-        f.State.ServerMode = QStringLiteral("Y");
-        f.State.PlayerNumber = QStringLiteral("1");
-    }
+    copy = std::make_unique<GameCore>();
+    GameCore &core = *copy;
+    core.setConnection(&network);
+    core.setBombless(setup & 2);
+    if (setup & 1)
+        core.setListening(true);
     if (setup & 4)
-        f.State.SoundOn = QStringLiteral("N");
+        core.setSoundOn(false);
     if (setup & 8)
-        f.State.UnlimitedBombs = QStringLiteral("Y");
-    f.ResetBoard(f.BoardResetButton);
-    f.BombsGroup->show();
-    for (TShape *bomb : {f.BombDisc1, f.BombDisc2, f.BombDisc3})
-        bomb->show();
-    f.BombsLabel->setText(QStringLiteral("Bombs left: 3"));
-    f.State.BombChoice = 3;
+        core.enterPointsLine(QStringLiteral("FIZZ"));
 }
 
 void dispatch(const std::uint8_t *bytes, std::size_t size)
@@ -59,24 +68,21 @@ void dispatch(const std::uint8_t *bytes, std::size_t size)
         size = kMaximumReceiveLength;
     const QString chunk = QString::fromLatin1(reinterpret_cast<const char *>(bytes), qsizetype(size));
     // The same boundary the component's data event runs the handler in.
-    seams::guardHandler([&] { copy->DispatchChunk(chunk); });
+    seams::guardHandler([&] { copy->dispatchChunk(chunk); });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     static int argc = 1;
     static char name[] = "fuzz_dispatcher";
     static char *argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
+    app = new QCoreApplication(argc, argv);
     // Nothing may block: boxes, sounds and conversion failures are swallowed.
     seams::setMessageBoxHandler([](const seams::MessageBoxRequest &) {});
     seams::setSoundHandler([](const QString &) {});
     seams::setConversionErrorHandler([](const QString &) {});
-    copy = new GameWindow;
     return 0;
 }
 

@@ -30,8 +30,10 @@
 //    15              the peer reads everything the copy has sent
 // Every run starts from a new window and a new peer, so a finding replays
 // on its own.
+#include "seams/clock.h"
 #include "app/game_window.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "fuzz/box_guard.h"
 #include "fuzz/event_pump.h"
 #include "fuzz/finding.h"
@@ -40,6 +42,7 @@
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -89,7 +92,7 @@ bool showing(const GameWindow &copy, const QWidget *widget)
 int honestRow(const GameWindow &copy, int column)
 {
     for (int row = 8; row >= 1; --row)
-        if (copy.State.cell(column, row) == ' ')
+        if (copy.core().state().cell(column, row) == ' ')
             return row;
     return 8;
 }
@@ -97,7 +100,7 @@ int honestRow(const GameWindow &copy, int column)
 QByteArray gameMessage(const GameWindow &copy, std::uint8_t which, std::uint8_t parameter)
 {
     // The peer plays the other number.
-    const QString peerNumber = copy.State.PlayerNumber == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
+    const QString peerNumber = copy.core().state().playerNumber() == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
     const int column = parameter % 8 + 1;
     QString message;
     switch (which % 14) {
@@ -152,14 +155,14 @@ public:
         if (m_portTaken)
             m_closedPort = m_peer.holdClosedPort();
         if (setup & 4)
-            f.HandshakeTimer->setInterval(1);
+            control<seams::OneShot>(f, "HandshakeTimer")->setInterval(1);
         if (setup & 8)
-            f.State.UnlimitedBombs = QStringLiteral("Y");
+            f.core().enterPointsLine(QStringLiteral("FIZZ")); // the unlimited-bombs cheat
         if (setup & 16)
-            f.SoundBox->setChecked(false);
-        f.BomblessBox->setChecked(setup & 2);
-        click(f, f.OptionsOkButton); // OK on the options panel
-        f.HostField->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
+            control<QCheckBox>(f, "SoundBox")->setChecked(false);
+        control<QCheckBox>(f, "BomblessBox")->setChecked(setup & 2);
+        click(f, control<TBitBtn>(f, "OptionsOkButton")); // OK on the options panel
+        control<QLineEdit>(f, "HostField")->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
         if (setup & 1)
             tickServerMode();
         else
@@ -172,8 +175,9 @@ public:
         pumpUntilIdle();
         if (trace) {
             std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
-                         qPrintable(tail(m_copy->StatusLogView->toPlainText())), qPrintable(tail(m_copy->ChatLog->toPlainText())),
-                         m_copy->State.PeerCount, int(m_copy->State.PeerVerified), boxguard::shownThisRun());
+                         qPrintable(tail(control<TMemo>(*m_copy, "StatusLogView")->toPlainText())),
+                         qPrintable(tail(control<TMemo>(*m_copy, "ChatLog")->toPlainText())),
+                         m_copy->core().state().PeerCount, int(m_copy->core().state().PeerVerified), boxguard::shownThisRun());
         }
         m_copy.reset(); // says goodbye and releases its sockets
         m_peer.resetAll();
@@ -220,10 +224,10 @@ public:
             }
             break;
         case 8:
-            click(f, f.ColumnButton(script.next() % 8 + 1));
+            click(f, columnButton(f, script.next() % 8 + 1));
             break;
         case 9: {
-            TShape *const discs[3] = {f.BombDisc1, f.BombDisc2, f.BombDisc3};
+            TShape *const discs[3] = {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")};
             TShape *const disc = discs[script.next() % 3];
             const boxguard::PlayerAction player;
             if (showing(f, disc) && disc->onMouseDown)
@@ -231,18 +235,18 @@ public:
             break;
         }
         case 10:
-            click(f, script.next() & 1 ? f.BombCancelButton : f.BombOkButton);
+            click(f, script.next() & 1 ? control<TBitBtn>(f, "BombCancelButton") : control<TBitBtn>(f, "BombOkButton"));
             break;
         case 11:
-            click(f, f.PlayAgainButton);
+            click(f, control<TBitBtn>(f, "PlayAgainButton"));
             break;
         case 12:
             chat(script.take(script.next() % 64));
             break;
         case 13:
-            if (const boxguard::PlayerAction player; showing(f, f.ServerModeBox)) {
-                if (f.ServerModeBox->isChecked())
-                    f.ServerModeBox->setChecked(false);
+            if (const boxguard::PlayerAction player; showing(f, control<QCheckBox>(f, "ServerModeBox"))) {
+                if (control<QCheckBox>(f, "ServerModeBox")->isChecked())
+                    control<QCheckBox>(f, "ServerModeBox")->setChecked(false);
                 else
                     tickServerMode();
             }
@@ -267,23 +271,23 @@ private:
     {
         GameWindow &f = *m_copy;
         // Any free port, or one the peer already listens on.
-        f.GamePort = m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0");
+        f.core().setPort(m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0"));
         const boxguard::PlayerAction player;
-        f.ServerModeBox->setChecked(true);
-        m_listeningPort = loopback::boundPort(f.Network->ListeningSocket());
+        control<QCheckBox>(f, "ServerModeBox")->setChecked(true);
+        m_listeningPort = loopback::boundPort(control<TSockets>(f, "Network")->ListeningSocket());
     }
 
     // A listening copy gets a joiner; a connecting one is pressed to connect.
     void newConnection()
     {
         GameWindow &f = *m_copy;
-        if (f.ServerModeBox->isChecked()) {
+        if (control<QCheckBox>(f, "ServerModeBox")->isChecked()) {
             if (m_listeningPort != 0)
                 m_peer.connectTo(m_listeningPort);
             return;
         }
-        f.GamePort = QString::number(m_portTaken ? m_closedPort : m_peer.port());
-        click(f, f.ConnectButton);
+        f.core().setPort(QString::number(m_portTaken ? m_closedPort : m_peer.port()));
+        click(f, control<TBitBtn>(f, "ConnectButton"));
         pumpUntilIdle();
         m_peer.acceptPending();
     }
@@ -291,16 +295,16 @@ private:
     void chat(QByteArray typed)
     {
         GameWindow &f = *m_copy;
-        if (!showing(f, f.ChatLine))
+        if (!showing(f, control<TMemo>(f, "ChatLine")))
             return;
         // Only what a keyboard gives: no control characters, Enter ends the line.
         for (char &c : typed)
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
         const boxguard::PlayerAction player;
-        f.ChatLine->setPlainText(QString::fromLatin1(typed));
+        control<TMemo>(f, "ChatLine")->setPlainText(QString::fromLatin1(typed));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(f.ChatLine, &enter);
+        QCoreApplication::sendEvent(control<TMemo>(f, "ChatLine"), &enter);
     }
 
     LoopbackPeer m_peer;

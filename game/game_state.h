@@ -43,6 +43,7 @@ struct GameState {
     int PeerCount = 0; // 1 while an accepted peer's session lasts, else 0
     bool PeerVerified = false; // the accepted peer answered the version query
     QString Received;  // the message handled last, as it came
+    quint64 MessagesHandled = 0;
     TurnPhase Phase = TurnPhase::OwnMove; // player 2 moves first
 
     // What the copy shows of the game besides the board.
@@ -82,6 +83,8 @@ struct GameState {
     // This player's points and the other player's.
     int &ownPoints() { return Listening ? Player1Points : Player2Points; }
     int &peerPoints() { return Listening ? Player2Points : Player1Points; }
+    int ownPoints() const { return Listening ? Player1Points : Player2Points; }
+    int peerPoints() const { return Listening ? Player2Points : Player1Points; }
     // The bombs label's text.
     QString bombsLabelText() const;
 };

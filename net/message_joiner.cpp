@@ -6,15 +6,16 @@
 
 namespace wire {
 
-MessageJoiner::MessageJoiner(std::function<void(const QString &)> timedOut) : m_timedOut(std::move(timedOut))
+MessageJoiner::MessageJoiner(std::function<void(const QString &)> timedOut)
+    : m_deadline(
+          [this] {
+              const QString piece = std::exchange(m_held, QString());
+              if (!piece.isEmpty() && m_timedOut)
+                  m_timedOut(piece);
+          },
+          kHoldMs),
+      m_timedOut(std::move(timedOut))
 {
-    m_deadline.setSingleShot(true);
-    m_deadline.setInterval(kHoldMs);
-    QObject::connect(&m_deadline, &QTimer::timeout, [this] {
-        const QString piece = std::exchange(m_held, QString());
-        if (!piece.isEmpty() && m_timedOut)
-            m_timedOut(piece);
-    });
 }
 
 QStringList MessageJoiner::take(const QString &chunk)

@@ -8,7 +8,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include "seams/clock.h"
 
 #include <functional>
 
@@ -36,7 +36,7 @@ public:
 
 private:
     QString m_held;
-    QTimer m_deadline; // runs only while a piece is held
+    seams::OneShot m_deadline; // runs only while a piece is held
     std::function<void(const QString &)> m_timedOut;
 };
 

@@ -1,20 +1,10 @@
 #include "seams/peer_boxes.h"
 
-#include <chrono>
 #include <utility>
 
 namespace seams {
 
-PeerBoxGate::PeerBoxGate()
-    : m_clock([] {
-          using namespace std::chrono;
-          return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-      })
-{
-    m_quiet.setSingleShot(true);
-    m_quiet.setInterval(kQuietMs);
-    QObject::connect(&m_quiet, &QTimer::timeout, [this] { floodIsOver(); });
-}
+PeerBoxGate::PeerBoxGate() : m_quiet([this] { floodIsOver(); }, kQuietMs), m_clock(nowMs) {}
 
 void PeerBoxGate::report(const std::function<void()> &showBox, std::function<void(qint64)> floodOver)
 {

@@ -7,7 +7,7 @@
 // interval between) gets one box, the rest counted and the count handed on
 // once the flood is over; and in any minute at most kMostPerMinute boxes of
 // the peer's are shown.
-#include <QTimer>
+#include "seams/clock.h"
 
 #include <deque>
 #include <functional>
@@ -44,7 +44,7 @@ private:
     void show(const std::function<void()> &showBox, bool fromPeer);
     void floodIsOver();
 
-    QTimer m_quiet; // restarted by every report and by the closing box
+    OneShot m_quiet; // restarted by every report and by the closing box
     bool m_open = false;
     bool m_boxed = false;
     qint64 m_ignored = 0; // a flood may last as long as the peer likes

@@ -1,11 +1,11 @@
 // Bombs: choosing a disc, confirming (arm and pay), cancelling, and firing on
 // a column, between two copies and against a scripted peer.
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
 
-#include <array>
 #include <QtTest>
 
 namespace {
@@ -17,7 +17,7 @@ QString discColumn(const GameWindow &form, int column)
 {
     QString out;
     for (int row = 1; row <= 8; ++row) {
-        const TColor colour = form.Disc(column, row)->brushColor();
+        const TColor colour = disc(form, column, row)->brushColor();
         out += colour == clWhite ? QLatin1Char('.') : colour == clBlack ? QLatin1Char('B') : colour == clRed ? QLatin1Char('R') : QLatin1Char('?');
     }
     return out;
@@ -26,7 +26,7 @@ QString discColumn(const GameWindow &form, int column)
 // The Board cells of one column, top row first.
 QByteArray boardColumn(const GameWindow &form, int column)
 {
-    return QByteArray(form.State.Board[column - 1], 8);
+    return QByteArray(form.core().state().Board[column - 1], 8);
 }
 
 QString bombForm(int one, int two)
@@ -34,7 +34,10 @@ QString bombForm(int one, int two)
     return QStringLiteral("Player 1's poins: %1 --------------- Player 2's points: %2").arg(one).arg(two);
 }
 
-TShape *bombDisc(const GameWindow &form, int bomb) { return std::array{form.BombDisc1, form.BombDisc2, form.BombDisc3}[bomb - 1]; }
+TShape *bombDisc(const GameWindow &form, int bomb)
+{
+    return control<TShape>(form, ("BombDisc" + QByteArray::number(bomb)).constData());
+}
 
 // A mouse-down on a bomb disc is all the game listens for.
 void choose(const GameWindow &form, int bomb, Qt::MouseButton button = Qt::LeftButton, QPoint at = {})
@@ -44,9 +47,10 @@ void choose(const GameWindow &form, int bomb, Qt::MouseButton button = Qt::LeftB
 
 void typeIntoPointsLine(GameWindow &form, const QString &text)
 {
-    QTest::keyClick(form.PointsLine, Qt::Key_End);
-    QTest::keyClicks(form.PointsLine, text);
-    QTest::keyClick(form.PointsLine, Qt::Key_Return);
+    auto *const pointsLine = control<TMemo>(form, "PointsLine");
+    QTest::keyClick(pointsLine, Qt::Key_End);
+    QTest::keyClicks(pointsLine, text);
+    QTest::keyClick(pointsLine, Qt::Key_Return);
 }
 
 // The peer drops a black disc; returns once the copy shows it.
@@ -54,9 +58,9 @@ void typeIntoPointsLine(GameWindow &form, const QString &text)
 // fill columns, and a move out of turn would be refused.
 bool peerMoves(Seat &game, int column, int row)
 {
-    game.copy->SetTurn(TurnPhase::PeerMove);
+    game.copy->core().setUpTurn(TurnPhase::PeerMove);
     game.peer.send(moveLine(column, row, 1));
-    return waitUntil([&] { return game.copy->Disc(column, row)->brushColor() == clBlack; });
+    return waitUntil([&] { return disc(*game.copy, column, row)->brushColor() == clBlack; });
 }
 
 } // namespace
@@ -103,18 +107,18 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
     QFETCH(QPoint, at);
     SeamRecorders rec;
     auto form = makeCopy();
-    QVERIFY(!shown(form->BombOkButton));
-    QVERIFY(!shown(form->BombCancelButton));
+    QVERIFY(!shown(control<TBitBtn>(*form, "BombOkButton")));
+    QVERIFY(!shown(control<TBitBtn>(*form, "BombCancelButton")));
 
     choose(*form, bomb, Qt::MouseButton(button), at);
 
-    QCOMPARE(form->State.BombChoice, bomb);
-    QVERIFY(shown(form->BombOkButton));
-    QVERIFY(shown(form->BombCancelButton));
+    QCOMPARE(form->core().state().BombChoice, bomb);
+    QVERIFY(shown(control<TBitBtn>(*form, "BombOkButton")));
+    QVERIFY(shown(control<TBitBtn>(*form, "BombCancelButton")));
     // Choosing alone arms and costs nothing.
     QVERIFY(shown(bombDisc(*form, bomb)));
-    QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
-    QCOMPARE(form->PointsLine->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QVERIFY(!form->core().state().BombArmed);
+    QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -129,11 +133,11 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
 
     // Player 2 opens in column 3, player 1 answers on top, player 2 plays column 4.
-    two.ColumnButton3->click();
+    control<TBitBtn>(two, "ColumnButton3")->click();
     QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
-    one.ColumnButton3->click();
+    control<TBitBtn>(one, "ColumnButton3")->click();
     QTRY_COMPARE_WITH_TIMEOUT(discColumn(two, 3), QStringLiteral("......BR"), 5000);
-    two.ColumnButton4->click();
+    control<TBitBtn>(two, "ColumnButton4")->click();
     QTRY_COMPARE_WITH_TIMEOUT(discColumn(one, 4), QStringLiteral(".......R"), 5000);
     QCOMPARE(boardColumn(one, 3), QByteArray("      12"));
     rec.boxes.clear();
@@ -146,33 +150,33 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     };
 
     choose(one, 2, Qt::RightButton);
-    one.BombOkButton->click();
+    control<TBitBtn>(one, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
-    QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
-    QVERIFY(!shown(one.BombDisc2));
-    QVERIFY(shown(one.BombDisc1) && shown(one.BombDisc3));
-    QVERIFY(!shown(one.BombOkButton) && !shown(one.BombCancelButton));
-    QCOMPARE(one.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(one.PointsLine->text(), longForm(-5000, 0));
+    QVERIFY(one.core().state().BombArmed);
+    QVERIFY(!shown(control<TShape>(one, "BombDisc2")));
+    QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc3")));
+    QVERIFY(!shown(control<TBitBtn>(one, "BombOkButton")) && !shown(control<TBitBtn>(one, "BombCancelButton")));
+    QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(-5000, 0));
 
-    one.ColumnButton3->click();
+    control<TBitBtn>(one, "ColumnButton3")->click();
 
-    QCOMPARE(one.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!one.core().state().BombArmed);
     QCOMPARE(boardColumn(one, 3), QByteArray("        "));
     QCOMPARE(discColumn(one, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
-    QCOMPARE(one.PointsLine->text(), longForm(-5000, 0)); // firing costs nothing more
-    QCOMPARE(one.State.MoveCount, 3);                // and counts no move
+    QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(-5000, 0)); // firing costs nothing more
+    QCOMPARE(one.core().state().MoveCount, 3);                // and counts no move
 
-    QTRY_COMPARE_WITH_TIMEOUT(two.PointsLine->text(), bombForm(-5000, 0), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000, 0), 5000);
     QCOMPARE(boardColumn(two, 3), QByteArray("        "));
     QCOMPARE(discColumn(two, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(two, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(two, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(two), QStringLiteral("shown"));
-    QVERIFY(two.StatusLogView->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
+    QVERIFY(control<TMemo>(two, "StatusLogView")->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
     QCOMPARE(rec.sounds.played, (QStringList{"missile.wav", "missile.wav"}));
     // The receiver's column is whitened and its turn given only after its sound.
     QCOMPARE(atSound, (QStringList{"shown ......BR | hidden ......BR", "hidden ........ | hidden ......BR"}));
@@ -210,8 +214,8 @@ void BombsTest::firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound()
     };
 
     choose(copy, 1);
-    copy.BombOkButton->click();
-    copy.ColumnButton(column)->click();
+    control<TBitBtn>(copy, "BombOkButton")->click();
+    columnButton(copy, column)->click();
 
     const QByteArray line = QStringLiteral("Bomb:%1\r").arg(column).toLatin1();
     QCOMPARE(rec.sounds.played, QStringList{"missile.wav"});
@@ -248,17 +252,17 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     Seat game;
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
-    copy.SoundBox->setChecked(soundOn);
-    QCOMPARE(copy.State.SoundOn, soundOn ? QStringLiteral("Y") : QStringLiteral("N"));
-    const QString logBefore = copy.StatusLogView->toPlainText();
+    control<QCheckBox>(copy, "SoundBox")->setChecked(soundOn);
+    QCOMPARE(copy.core().state().SoundOn, soundOn);
+    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
     choose(copy, 3);
-    copy.BombOkButton->click();
-    copy.ColumnButton5->click();
+    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<TBitBtn>(copy, "ColumnButton5")->click();
 
     QCOMPARE(rec.sounds.played, played);
     const QString missing = QStringLiteral("'missile.wav' does not exist!");
-    QCOMPARE(copy.StatusLogView->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
+    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
     // The bomb works all the same.
     QVERIFY(game.peer.waitFor("Bomb:5\r"));
     QCOMPARE(discColumn(copy, 5), QStringLiteral("........"));
@@ -281,27 +285,29 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
     const QStringList labels{"Bombs left: 2", "Bombs left: 1", "Bombs left: 0"};
     // The window as the NUKE box opens: the bomb is armed and paid for by then.
     QString atBox;
-    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
+    rec.boxes.whenShown = [&](const seams::MessageBoxRequest &box) {
+        if (box.title != QLatin1String("NUKE"))
+            return;
         atBox = QStringLiteral("%1 %2 %3 %4")
-                    .arg(form->State.NukeArmed, form->BombsLabel->text(), form->PointsLine->text())
-                    .arg(shown(bombDisc(*form, form->State.BombChoice)) ? "shown" : "hidden");
+                    .arg(form->core().state().BombArmed ? "Y" : "N", control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
+                    .arg(shown(bombDisc(*form, form->core().state().BombChoice)) ? "shown" : "hidden");
     };
     QSet<int> used;
     for (int i = 0; i < 3; ++i) {
+        form->core().cancelBomb(); // so the box shows this confirm's arming
         rec.boxes.clear();
         atBox.clear();
         choose(*form, order[i]);
-        form->State.NukeArmed = QStringLiteral("N"); // so the box shows this confirm's arming
-        form->BombOkButton->click();
+        control<TBitBtn>(*form, "BombOkButton")->click();
         used.insert(order[i]);
         QCOMPARE(atBox, QStringLiteral("Y %1 %2 hidden").arg(labels[i], longForm(0, -5000 * (i + 1))));
-        QCOMPARE(form->BombsLabel->text(), labels[i]);
+        QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
             QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
-        QCOMPARE(form->State.Player2Points, -5000 * (i + 1));
-        QCOMPARE(form->State.Player1Points, 0);
-        QCOMPARE(form->PointsLine->text(), longForm(0, -5000 * (i + 1)));
-        QCOMPARE(form->State.NukeArmed, QStringLiteral("Y"));
+        QCOMPARE(form->core().state().Player2Points, -5000 * (i + 1));
+        QCOMPARE(form->core().state().Player1Points, 0);
+        QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), longForm(0, -5000 * (i + 1)));
+        QVERIFY(form->core().state().BombArmed);
         QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     }
 }
@@ -314,7 +320,7 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
     GameWindow &copy = *game.copy;
     // Alternating discs fill column 1 without a win.
     for (int row = 8; row >= 1; row -= 2) {
-        copy.ColumnButton1->click();
+        control<TBitBtn>(copy, "ColumnButton1")->click();
         QVERIFY(game.peer.waitFor(moveLine(1, row, 2)));
         QVERIFY(peerMoves(game, 1, row - 1));
     }
@@ -323,8 +329,8 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
     rec.boxes.clear();
 
     choose(copy, 1);
-    copy.BombOkButton->click();
-    copy.ColumnButton1->click();
+    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<TBitBtn>(copy, "ColumnButton1")->click();
 
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     QCOMPARE(discColumn(copy, 1), QStringLiteral("........"));
@@ -344,27 +350,27 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     QVERIFY(peerMoves(game, 3, 8));
 
     choose(copy, 1);
-    copy.BombOkButton->click();
+    control<TBitBtn>(copy, "BombOkButton")->click();
     choose(copy, 2);
-    copy.BombOkButton->click();
-    QCOMPARE(copy.State.Player2Points, -10000);
-    QCOMPARE(copy.PointsLine->text(), longForm(0, -10000));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 1"));
-    QVERIFY(!shown(copy.BombDisc1) && !shown(copy.BombDisc2) && shown(copy.BombDisc3));
+    control<TBitBtn>(copy, "BombOkButton")->click();
+    QCOMPARE(copy.core().state().Player2Points, -10000);
+    QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -10000));
+    QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 1"));
+    QVERIFY(!shown(control<TShape>(copy, "BombDisc1")) && !shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
 
-    copy.ColumnButton2->click();
+    control<TBitBtn>(copy, "ColumnButton2")->click();
     QVERIFY(game.peer.waitFor("Bomb:2\r"));
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!copy.core().state().BombArmed);
     QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
     QCOMPARE(discColumn(copy, 3), QStringLiteral(".......B"));
 
     // The second bomb was spent but is not armed: the next column drops a disc.
     QVERIFY(peerMoves(game, 4, 8));
-    copy.ColumnButton3->click();
+    control<TBitBtn>(copy, "ColumnButton3")->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
     QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
-    QCOMPARE(copy.State.Player2Points, -10000);
+    QCOMPARE(copy.core().state().Player2Points, -10000);
 }
 
 void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
@@ -374,15 +380,15 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     choose(copy, 2);
-    copy.BombOkButton->click();
+    control<TBitBtn>(copy, "BombOkButton")->click();
 
     game.peer.send("BOMBLESS\r");
-    QTRY_VERIFY_WITH_TIMEOUT(copy.BombsGroup->isHidden(), 5000);
-    copy.ColumnButton8->click();
+    QTRY_VERIFY_WITH_TIMEOUT(control<QGroupBox>(copy, "BombsGroup")->isHidden(), 5000);
+    control<TBitBtn>(copy, "ColumnButton8")->click();
 
     QVERIFY(game.peer.waitFor("Bomb:8\r"));
     QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!copy.core().state().BombArmed);
 }
 
 void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
@@ -393,22 +399,22 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
     GameWindow &copy = *game.copy;
 
     choose(copy, 1);
-    copy.BombOkButton->click();
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
+    control<TBitBtn>(copy, "BombOkButton")->click();
+    QVERIFY(copy.core().state().BombArmed);
     choose(copy, 2);
-    copy.BombCancelButton->click();
+    control<TBitBtn>(copy, "BombCancelButton")->click();
 
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("N"));
+    QVERIFY(!copy.core().state().BombArmed);
     QCOMPARE(rec.boxes.shown(),
              (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
-    QVERIFY(!shown(copy.BombOkButton) && !shown(copy.BombCancelButton));
-    QVERIFY(!shown(copy.BombDisc1));
-    QVERIFY(shown(copy.BombDisc2) && shown(copy.BombDisc3));
-    QCOMPARE(copy.State.Player2Points, -5000);
-    QCOMPARE(copy.PointsLine->text(), longForm(0, -5000));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
+    QVERIFY(!shown(control<TBitBtn>(copy, "BombOkButton")) && !shown(control<TBitBtn>(copy, "BombCancelButton")));
+    QVERIFY(!shown(control<TShape>(copy, "BombDisc1")));
+    QVERIFY(shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    QCOMPARE(copy.core().state().Player2Points, -5000);
+    QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -5000));
+    QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
 
-    copy.ColumnButton1->click();
+    control<TBitBtn>(copy, "ColumnButton1")->click();
     QVERIFY(game.peer.waitFor(moveLine(1, 8, 2)));
     QCOMPARE(game.peer.received, moveLine(1, 8, 2));
     QCOMPARE(discColumn(copy, 1), QStringLiteral(".......R"));
@@ -418,16 +424,16 @@ void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
 {
     SeamRecorders rec;
     auto form = makeCopy();
-    QCOMPARE(form->State.BombChoice, 0);
+    QCOMPARE(form->core().state().BombChoice, 0);
 
-    form->BombOkButton->click();
+    control<TBitBtn>(*form, "BombOkButton")->click();
 
-    QVERIFY(form->State.NukeArmed != QLatin1String("Y"));
+    QVERIFY(!form->core().state().BombArmed);
     QVERIFY(rec.boxes.boxes.empty());
-    QCOMPARE(form->BombsLabel->text(), QStringLiteral("Bombs Left: 3"));
-    QVERIFY(shown(form->BombDisc1) && shown(form->BombDisc2) && shown(form->BombDisc3));
-    QCOMPARE(form->State.Player2Points, 0);
-    QCOMPARE(form->PointsLine->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), QStringLiteral("Bombs Left: 3"));
+    QVERIFY(shown(control<TShape>(*form, "BombDisc1")) && shown(control<TShape>(*form, "BombDisc2")) && shown(control<TShape>(*form, "BombDisc3")));
+    QCOMPARE(form->core().state().Player2Points, 0);
+    QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
 }
 
 void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
@@ -440,27 +446,27 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
     GameWindow &two = *game.connector;
     rec.boxes.clear();
     typeIntoPointsLine(one, QStringLiteral("FIZZ"));
-    QCOMPARE(one.State.UnlimitedBombs, QStringLiteral("Y"));
+    QVERIFY(one.core().state().UnlimitedBombs);
 
     const int columns[] = {2, 6};
     for (int round = 1; round <= 2; ++round) {
-        two.ColumnButton1->click();
+        control<TBitBtn>(two, "ColumnButton1")->click();
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
         rec.boxes.clear();
         choose(one, round);
-        one.BombOkButton->click();
+        control<TBitBtn>(one, "BombOkButton")->click();
         QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
-        QCOMPARE(one.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
-        QVERIFY(shown(one.BombDisc1) && shown(one.BombDisc2) && shown(one.BombDisc3));
-        QCOMPARE(one.State.NukeArmed, QStringLiteral("Y"));
-        QCOMPARE(one.State.Player1Points, 0);
+        QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs Left: -"));
+        QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc2")) && shown(control<TShape>(one, "BombDisc3")));
+        QVERIFY(one.core().state().BombArmed);
+        QCOMPARE(one.core().state().Player1Points, 0);
 
-        one.ColumnButton(columns[round - 1])->click();
-        QTRY_COMPARE_WITH_TIMEOUT(two.PointsLine->text(), bombForm(-5000 * round, 0), 5000);
+        columnButton(one, columns[round - 1])->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000 * round, 0), 5000);
         QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     }
-    QCOMPARE(one.PointsLine->text(), longForm(0, 0));
-    QCOMPARE(two.State.Player1Points, -10000);
+    QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(0, 0));
+    QCOMPARE(two.core().state().Player1Points, -10000);
 }
 
 void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice_data()
@@ -479,29 +485,30 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     GameWindow &copy = *game.copy;
 
     choose(copy, 1);
-    copy.BombOkButton->click();
+    auto *const bombOkButton = control<TBitBtn>(copy, "BombOkButton");
+    bombOkButton->click();
     choose(copy, 2); // chosen, not yet confirmed
-    QCOMPARE(copy.State.BombChoice, 2);
+    QCOMPARE(copy.core().state().BombChoice, 2);
 
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
             QVERIFY(peerMoves(game, 1, row));
-        copy.SetTurn(TurnPhase::PeerMove);
+        copy.core().setUpTurn(TurnPhase::PeerMove);
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {
         game.peer.send("Win:Player 2 has won!\r");
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy.BombsLabel->text(), QStringLiteral("Bombs left: 3"), 5000);
-    QVERIFY(shown(copy.BombDisc1) && shown(copy.BombDisc2) && shown(copy.BombDisc3));
-    QCOMPARE(copy.State.BombChoice, 3);
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y")); // the armed bomb stays armed
-    QVERIFY(shown(copy.BombOkButton));
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"), 5000);
+    QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    QCOMPARE(copy.core().state().BombChoice, 3);
+    QVERIFY(copy.core().state().BombArmed); // the armed bomb stays armed
+    QVERIFY(shown(bombOkButton));
 
-    copy.BombOkButton->click();
-    QVERIFY(!shown(copy.BombDisc3));
-    QVERIFY(shown(copy.BombDisc1) && shown(copy.BombDisc2));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
+    bombOkButton->click();
+    QVERIFY(!shown(control<TShape>(copy, "BombDisc3")));
+    QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")));
+    QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
 }
 
 void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
@@ -512,34 +519,36 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     GameWindow &copy = *game.copy;
     for (int bomb = 3; bomb >= 1; --bomb) {
         choose(copy, bomb);
-        copy.BombOkButton->click();
+        control<TBitBtn>(copy, "BombOkButton")->click();
     }
     typeIntoPointsLine(copy, QStringLiteral("FIZZ"));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
+    auto *const bombsLabel = control<QLabel>(copy, "BombsLabel");
+    QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
 
     game.peer.send("Win:Player 2 has won!\r");
-    QTRY_VERIFY_WITH_TIMEOUT(shown(copy.PlayAgainButton), 5000);
-    QVERIFY(!shown(copy.BombDisc1) && !shown(copy.BombDisc2) && !shown(copy.BombDisc3));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
-    QCOMPARE(copy.State.BombChoice, 1); // the last disc chosen, not a refill's 3
+    QTRY_VERIFY_WITH_TIMEOUT(shown(control<TBitBtn>(copy, "PlayAgainButton")), 5000);
+    auto *const bombDisc1 = control<TShape>(copy, "BombDisc1");
+    QVERIFY(!shown(bombDisc1) && !shown(control<TShape>(copy, "BombDisc2")) && !shown(control<TShape>(copy, "BombDisc3")));
+    QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
+    QCOMPARE(copy.core().state().BombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
-    copy.PlayAgainButton->click();
-    QVERIFY(shown(copy.BombDisc1) && shown(copy.BombDisc2) && shown(copy.BombDisc3));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs left: 3"));
+    control<TBitBtn>(copy, "PlayAgainButton")->click();
+    QVERIFY(shown(bombDisc1) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs left: 3"));
     // The free bomb is armed before its box, the label changes only after it.
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
-        atBox = copy.State.NukeArmed + QLatin1Char(' ') + copy.BombsLabel->text();
+        atBox = QLatin1String(copy.core().state().BombArmed ? "Y" : "N") + QLatin1Char(' ') + bombsLabel->text();
     };
+    copy.core().cancelBomb();
     rec.boxes.clear();
-    copy.State.NukeArmed = QStringLiteral("N");
     choose(copy, 1);
-    copy.BombOkButton->click();
+    control<TBitBtn>(copy, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
     QCOMPARE(atBox, QStringLiteral("Y Bombs left: 3"));
-    QVERIFY(shown(copy.BombDisc1));
-    QCOMPARE(copy.BombsLabel->text(), QStringLiteral("Bombs Left: -"));
+    QVERIFY(shown(bombDisc1));
+    QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
 }
 
 QTEST_MAIN(BombsTest)

@@ -9,6 +9,7 @@
 #include "game/rules.h"
 #include "app/command_line.h"
 #include "net/wire.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/recorders.h"
@@ -114,14 +115,14 @@ tg::Position positionOf(const GameWindow &copy, int botBombsFired)
     p.disc[0] = p.disc[1] = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char x = copy.State.cell(c, r);
+            const char x = copy.core().state().cell(c, r);
             if (x == '1' || x == '2')
                 p.disc[x - '1'] |= tg::cellBit(c - 1, 8 - r);
         }
-    p.side = copy.State.ServerMode == QLatin1String("Y") ? 0 : 1;
-    const bool bombless = !shown(copy, copy.BombsGroup);
+    p.side = copy.core().state().Listening ? 0 : 1;
+    const bool bombless = !shown(copy, control<QGroupBox>(copy, "BombsGroup"));
     int own = 0;
-    for (const TShape *s : {copy.BombDisc1, copy.BombDisc2, copy.BombDisc3})
+    for (const TShape *s : {control<TShape>(copy, "BombDisc1"), control<TShape>(copy, "BombDisc2"), control<TShape>(copy, "BombDisc3")})
         own += shown(copy, s) ? 1 : 0;
     p.bombs[p.side] = std::uint8_t(bombless ? 0 : own);
     p.bombs[p.side ^ 1] = std::uint8_t(bombless ? 0 : tg::kBombsPerGame - botBombsFired);
@@ -131,7 +132,7 @@ tg::Position positionOf(const GameWindow &copy, int botBombsFired)
 bool topRowFull(const GameWindow &copy)
 {
     for (int c = 1; c <= 8; ++c)
-        if (copy.TopDisc(c)->brushColor() == clWhite)
+        if (topDisc(copy, c)->brushColor() == clWhite)
             return false;
     return true;
 }
@@ -139,7 +140,7 @@ bool topRowFull(const GameWindow &copy)
 // The copy's turn, and a game still going on.
 bool copyMayMove(const GameWindow &copy)
 {
-    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, copy.PlayAgainButton) && !topRowFull(copy);
+    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, control<TBitBtn>(copy, "PlayAgainButton")) && !topRowFull(copy);
 }
 
 // Plays one move through the copy's window as a player would.
@@ -147,17 +148,18 @@ void playOnCopy(GameWindow &copy, int move)
 {
     const int column = tg::moveColumn0(move) + 1;
     if (tg::isBomb(move)) {
-        TShape *disc = shown(copy, copy.BombDisc1) ? copy.BombDisc1 : shown(copy, copy.BombDisc2) ? copy.BombDisc2 : copy.BombDisc3;
-        QTest::mousePress(disc, Qt::LeftButton);
-        QVERIFY(press(copy.BombOkButton));
+        TShape *const one = control<TShape>(copy, "BombDisc1"), *const two = control<TShape>(copy, "BombDisc2");
+        TShape *bomb = shown(copy, one) ? one : shown(copy, two) ? two : control<TShape>(copy, "BombDisc3");
+        QTest::mousePress(bomb, Qt::LeftButton);
+        QVERIFY(press(control<TBitBtn>(copy, "BombOkButton")));
     }
-    QVERIFY(press(copy.ColumnButton(column)));
+    QVERIFY(press(columnButton(copy, column)));
 }
 
 int nukedLines(const GameWindow &copy)
 {
     int n = 0;
-    for (const QString &line : lines(copy.StatusLogView))
+    for (const QString &line : lines(control<TMemo>(copy, "StatusLogView")))
         n += line.endsWith(QLatin1String(" was just nuked!")) ? 1 : 0;
     return n;
 }
@@ -233,60 +235,62 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     QVERIFY(computer.start());
     auto copy = makeCopy();
     copy->show();
-    copy->BomblessBox->setChecked(bombless);
+    control<QCheckBox>(*copy, "BomblessBox")->setChecked(bombless);
     connectTo(*copy, computer.listeningPort());
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
 
     CopyPlayer player(seed);
     int copyBombs = 0;
-    for (int ply = 0; ply < 300 && !shown(*copy, copy->PlayAgainButton); ++ply) {
-        QVERIFY2(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->PlayAgainButton); }, 10000),
+    auto *const playAgainButton = control<TBitBtn>(*copy, "PlayAgainButton");
+    for (int ply = 0; ply < 300 && !shown(*copy, playAgainButton); ++ply) {
+        QVERIFY2(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, playAgainButton); }, 10000),
                  "neither the copy's turn nor the end of the game");
-        if (shown(*copy, copy->PlayAgainButton))
+        if (shown(*copy, playAgainButton))
             break;
         const int move = player.choose(positionOf(*copy, nukedLines(*copy)));
         copyBombs += tg::isBomb(move) ? 1 : 0;
         playOnCopy(*copy, move);
     }
     // Both sides know how it ended.
-    QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, copy->PlayAgainButton); }));
+    QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, playAgainButton); }));
     const bot::Match &m = computer.conversation()->match();
     QCOMPARE(int(m.result()), int(expected.result));
     QCOMPARE(m.bombsFired(), expected.botBombs);
     QCOMPARE(copyBombs, expected.copyBombs);
     QCOMPARE(nukedLines(*copy), expected.botBombs);
-    const QStringList log = lines(copy->StatusLogView);
+    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    const QStringList log = lines(statusLogView);
     switch (expected.result) {
     case bot::Result::ComputerWon: // the copy finds the computer's four, books and logs it
-        QTRY_COMPARE(copy->State.Player1Wins, 1);
-        QCOMPARE(copy->State.Player2Wins, 0);
-        QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Player 1 has won!")));
+        QTRY_COMPARE(copy->core().state().Player1Wins, 1);
+        QCOMPARE(copy->core().state().Player2Wins, 0);
+        QVERIFY(lines(statusLogView).contains(QStringLiteral("Player 1 has won!")));
         break;
     case bot::Result::PeerWon: // the computer tells the copy it has won
-        QTRY_VERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Player 2 has won!")));
-        QCOMPARE(copy->State.Player2Wins, 1);
+        QTRY_VERIFY(lines(statusLogView).contains(QStringLiteral("Player 2 has won!")));
+        QCOMPARE(copy->core().state().Player2Wins, 1);
         break;
     default:
-        QTRY_VERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Cats Game!"))
-                    || lines(copy->StatusLogView).contains(QStringLiteral("Cats game!")));
-        QCOMPARE(copy->State.GamesPlayed, 0);
+        QTRY_VERIFY(lines(statusLogView).contains(QStringLiteral("Cats Game!"))
+                    || lines(statusLogView).contains(QStringLiteral("Cats game!")));
+        QCOMPARE(copy->core().state().GamesPlayed, 0);
         break;
     }
     // The winner's points, whoever found the four; every bomb costs its bomber.
     const int computerWon = expected.result == bot::Result::ComputerWon ? 1 : 0;
     const int copyWon = expected.result == bot::Result::PeerWon ? 1 : 0;
-    QCOMPARE(copy->State.Player1Points, 10000 * computerWon - 5000 * expected.botBombs);
-    QCOMPARE(copy->State.Player2Points, 10000 * copyWon - 5000 * copyBombs);
+    QCOMPARE(copy->core().state().Player1Points, 10000 * computerWon - 5000 * expected.botBombs);
+    QCOMPARE(copy->core().state().Player2Points, 10000 * copyWon - 5000 * copyBombs);
     // Both boards show the same final position.
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(m.cell(c, r) == ' ' ? ' ' : m.cell(c, r), rules::isFree(copy->State.cell(c, r)) ? ' ' : copy->State.cell(c, r));
+            QCOMPARE(m.cell(c, r) == ' ' ? ' ' : m.cell(c, r), rules::isFree(copy->core().state().cell(c, r)) ? ' ' : copy->core().state().cell(c, r));
     QVERIFY(!log.join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
     // The greeting and the line after the game reached the chat box.
-    QTRY_COMPARE(lines(copy->ChatLog).size(), 2);
-    QVERIFY(lines(copy->ChatLog).first().startsWith(QLatin1String("<Computer> ")));
+    QTRY_COMPARE(lines(control<TMemo>(*copy, "ChatLog")).size(), 2);
+    QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).first().startsWith(QLatin1String("<Computer> ")));
 }
 
 void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
@@ -304,29 +308,29 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     s.thinkMs = 3;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
+    QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified; }));
 
     std::mt19937_64 rng(5);
     const int games = 12;
     for (int game = 1; game <= games; ++game) {
         for (int ply = 0; ply < 200; ++ply) {
-            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, copy->PlayAgainButton); }, 10000));
-            if (shown(*copy, copy->PlayAgainButton))
+            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, control<TBitBtn>(*copy, "PlayAgainButton")); }, 10000));
+            if (shown(*copy, control<TBitBtn>(*copy, "PlayAgainButton")))
                 break;
             int column;
             do
                 column = int(rng() % 8) + 1;
-            while (copy->TopDisc(column)->brushColor() != clWhite);
-            QVERIFY(press(copy->ColumnButton(column)));
+            while (topDisc(*copy, column)->brushColor() != clWhite);
+            QVERIFY(press(columnButton(*copy, column)));
         }
         QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == game; }));
-        QVERIFY(press(copy->PlayAgainButton)); // "AGAIN" from the copy
+        QVERIFY(press(control<TBitBtn>(*copy, "PlayAgainButton"))); // "AGAIN" from the copy
     }
-    QVERIFY(!lines(copy->StatusLogView).join('\n').contains(QLatin1String("hacker")));
+    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
-    QCOMPARE(copy->State.GamesPlayed, copy->State.Player2Wins); // every decided game the computer's
-    QVERIFY(copy->State.Player2Wins >= games - 1);
+    QCOMPARE(copy->core().state().GamesPlayed, copy->core().state().Player2Wins); // every decided game the computer's
+    QVERIFY(copy->core().state().Player2Wins >= games - 1);
 }
 
 void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
@@ -345,11 +349,11 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     s.bombless = true;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y' && !shown(*copy, copy->BombsGroup); }));
-    QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
+    QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified && !shown(*copy, control<QGroupBox>(*copy, "BombsGroup")); }));
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-    QCOMPARE(lines(copy->ChatLog), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
+    QCOMPARE(lines(control<TMemo>(*copy, "ChatLog")), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
     QTest::qWait(3200); // past the copy's deadline: still connected
     QVERIFY(computer.conversation() != nullptr);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
@@ -377,11 +381,11 @@ void BotWireTest::theComputerStartsTheNextGameItselfWhenAskedTo()
         int column;
         do
             column = int(rng() % 8) + 1;
-        while (copy->TopDisc(column)->brushColor() != clWhite);
-        QVERIFY(press(copy->ColumnButton(column)));
+        while (topDisc(*copy, column)->brushColor() != clWhite);
+        QVERIFY(press(columnButton(*copy, column)));
     }
     // The copy never pressed "&Play Again": the second game began with the computer's "AGAIN".
-    QTRY_VERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Playing Again, get ready!")));
+    QTRY_VERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
 }
 
@@ -398,7 +402,7 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     // A second player knocks while the only place is taken: turned away at once.
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
-    QVERIFY(waitUntil([&] { return lines(second->StatusLogView).contains(QStringLiteral("The server has disconnected you.")); }));
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*second, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")); }));
     QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
     QVERIFY(waitUntil([&] { return computer.playing() == 0; }));
@@ -428,12 +432,12 @@ void BotWireTest::twoCopiesPlayTheComputerAtOnce()
     // The same column on both: each board is its own, and each gets its answer.
     for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-        QVERIFY(press(copy->ColumnButton(4)));
+        QVERIFY(press(columnButton(*copy, 4)));
     }
     for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-        QCOMPARE(copy->State.cell(4, 8), '2');
-        QVERIFY(!lines(copy->StatusLogView).join('\n').contains(QLatin1String("hacker")));
+        QCOMPARE(copy->core().state().cell(4, 8), '2');
+        QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     }
     QCOMPARE(computer.peersServed(), 2);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
@@ -624,9 +628,9 @@ void BotWireTest::aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed()
     applyStartOptions(*copy, options);
     QTest::qWait(200);
     QCOMPARE(computer.peersServed(), 0); // nothing before OK
-    QVERIFY(press(copy->OptionsOkButton));
+    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
-    QVERIFY(press(copy->ColumnButton(4)));
+    QVERIFY(press(columnButton(*copy, 4)));
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); })); // the computer has answered
     QCOMPARE(computer.conversation()->match().drops(), 2);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());

@@ -2,6 +2,7 @@
 // current nickname; the peer shows it as "<nick> text", always as plain text.
 // Played over loopback against a scripted peer and between two copies.
 #include "net/wire.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
@@ -16,15 +17,15 @@ namespace {
 
 void typeChat(GameWindow &form, const QString &text)
 {
-    QTest::keyClicks(form.ChatLine, text);
-    QTest::keyClick(form.ChatLine, Qt::Key_Return);
+    QTest::keyClicks(control<TMemo>(form, "ChatLine"), text);
+    QTest::keyClick(control<TMemo>(form, "ChatLine"), Qt::Key_Return);
 }
 
 // Text the test keyboard cannot type, as an input method would commit it.
 void pasteChat(GameWindow &form, const QString &text)
 {
-    form.ChatLine->insertPlainText(text);
-    QTest::keyClick(form.ChatLine, Qt::Key_Return);
+    control<TMemo>(form, "ChatLine")->insertPlainText(text);
+    QTest::keyClick(control<TMemo>(form, "ChatLine"), Qt::Key_Return);
 }
 
 // The resident set of this process, from the kernel's own count of pages.
@@ -88,20 +89,20 @@ void ChatTest::enterSendsTheNicknameAndTextWithNoTerminator()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    copy.NicknameField->setText(nickname);
-    const QString logBefore = copy.StatusLogView->toPlainText();
+    control<QLineEdit>(copy, "NicknameField")->setText(nickname);
+    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
     typeChat(copy, text);
 
-    QCOMPARE(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> ") + text);
-    QCOMPARE(copy.ChatLine->toPlainText(), QString());
-    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore);
+    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> ") + text);
+    QCOMPARE(control<TMemo>(copy, "ChatLine")->toPlainText(), QString());
+    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore);
     QVERIFY(chat.peer.waitForCount(int(wire.size())));
     QCOMPARE(chat.peer.received, wire);
 
     // The copy shows a peer's line without the leading "Chat".
     chat.peer.send("Chat<" + nickname.toLatin1() + "> " + text.toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(copy.ChatLog), QStringLiteral("<") + nickname + QStringLiteral("> ") + text, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(copy, "ChatLog")), QStringLiteral("<") + nickname + QStringLiteral("> ") + text, 5000);
 }
 
 void ChatTest::chatGoesBothWaysBetweenTwoCopies()
@@ -111,16 +112,16 @@ void ChatTest::chatGoesBothWaysBetweenTwoCopies()
     QVERIFY(game.start());
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
-    one.NicknameField->setText(QStringLiteral("Ann"));
-    two.NicknameField->setText(QStringLiteral("Bo"));
+    control<QLineEdit>(one, "NicknameField")->setText(QStringLiteral("Ann"));
+    control<QLineEdit>(two, "NicknameField")->setText(QStringLiteral("Bo"));
 
     typeChat(one, QStringLiteral("hi there"));
-    QCOMPARE(lastLine(one.ChatLog), QStringLiteral("(Me)> hi there"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog), QStringLiteral("<Ann> hi there"), 5000);
+    QCOMPARE(lastLine(control<TMemo>(one, "ChatLog")), QStringLiteral("(Me)> hi there"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")), QStringLiteral("<Ann> hi there"), 5000);
 
     typeChat(two, QStringLiteral("back"));
-    QCOMPARE(two.ChatLog->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
-    QTRY_COMPARE_WITH_TIMEOUT(one.ChatLog->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
+    QCOMPARE(control<TMemo>(two, "ChatLog")->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
+    QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(one, "ChatLog")->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -134,14 +135,14 @@ void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
     GameWindow &two = *game.connector;
 
     pasteChat(one, QStringLiteral("price 5\u20ac")); // the euro sign has its byte
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
-    QVERIFY(!lines(one.StatusLogView).contains(notice));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
+    QVERIFY(!lines(control<TMemo>(one, "StatusLogView")).contains(notice));
 
     pasteChat(one, QStringLiteral("go \u68cb"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog).endsWith(QStringLiteral("go ?")), true, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")).endsWith(QStringLiteral("go ?")), true, 5000);
     pasteChat(one, QStringLiteral("\u68cb again"));
-    QCOMPARE(lines(one.StatusLogView).count(notice), 1);
-    QVERIFY(!lines(two.StatusLogView).contains(notice));
+    QCOMPARE(lines(control<TMemo>(one, "StatusLogView")).count(notice), 1);
+    QVERIFY(!lines(control<TMemo>(two, "StatusLogView")).contains(notice));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -156,18 +157,18 @@ void ChatTest::theNoticeOfUnsentCharactersComesAgainInTheNextSession()
     QVERIFY(seat.peer.waitFor("go ?"));
     pasteChat(copy, QStringLiteral("\u68cb again"));
     QVERIFY(seat.peer.waitFor("? again"));
-    QCOMPARE(lines(copy.StatusLogView).count(notice), 1);
+    QCOMPARE(lines(control<TMemo>(copy, "StatusLogView")).count(notice), 1);
 
     seat.peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(copy.State.Link, SessionLink::None, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy.core().state().Link, SessionLink::None, 5000);
     ScriptedPeer next;
     QVERIFY(next.connectTo(seat.port));
     QVERIFY(next.waitFor("VER\r"));
     next.send(wire::handshakeAnswer().toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(copy.State.PeerVerified, 'Y', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(copy.core().state().PeerVerified, 5000);
     pasteChat(copy, QStringLiteral("\u68cb once more"));
     QVERIFY(next.waitFor("? once more"));
-    QCOMPARE(lines(copy.StatusLogView).count(notice), 2);
+    QCOMPARE(lines(control<TMemo>(copy, "StatusLogView")).count(notice), 2);
 }
 
 void ChatTest::theNicknameIsReadAnewAtEachSend()
@@ -176,14 +177,14 @@ void ChatTest::theNicknameIsReadAnewAtEachSend()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    copy.NicknameField->setText(QStringLiteral("Bob"));
+    control<QLineEdit>(copy, "NicknameField")->setText(QStringLiteral("Bob"));
     typeChat(copy, QStringLiteral("one"));
     QVERIFY(chat.peer.waitFor("Chat<Bob> one"));
-    copy.NicknameField->setText(QStringLiteral("Alice"));
+    control<QLineEdit>(copy, "NicknameField")->setText(QStringLiteral("Alice"));
     typeChat(copy, QStringLiteral("two"));
     QVERIFY(chat.peer.waitFor("Chat<Alice> two"));
     QCOMPARE(chat.peer.received, QByteArray("Chat<Bob> oneChat<Alice> two"));
-    QCOMPARE(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> one\n(Me)> two"));
+    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> one\n(Me)> two"));
 }
 
 void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
@@ -192,12 +193,12 @@ void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    const QString logBefore = copy.StatusLogView->toPlainText();
+    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
-    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
+    QTest::keyClick(control<TMemo>(copy, "ChatLine"), Qt::Key_Return);
 
-    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore + QStringLiteral("\nUmmmm, send text too when you chat."));
-    QCOMPARE(copy.ChatLog->toPlainText(), QString());
+    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore + QStringLiteral("\nUmmmm, send text too when you chat."));
+    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QString());
     QVERIFY(rec.boxes.boxes.empty());
     // Had the empty Enter sent anything, it would arrive ahead of this line.
     typeChat(copy, QStringLiteral("x"));
@@ -211,19 +212,20 @@ void ChatTest::keysOtherThanEnterOnlyType()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    const QString logBefore = copy.StatusLogView->toPlainText();
+    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
-    QTest::keyClicks(copy.ChatLine, QStringLiteral("abc"));
-    QTest::keyClick(copy.ChatLine, Qt::Key_Backspace);
-    QTest::keyClicks(copy.ChatLine, QStringLiteral("d e"));
+    auto *const chatLine = control<TMemo>(copy, "ChatLine");
+    QTest::keyClicks(chatLine, QStringLiteral("abc"));
+    QTest::keyClick(chatLine, Qt::Key_Backspace);
+    QTest::keyClicks(chatLine, QStringLiteral("d e"));
 
-    QCOMPARE(copy.ChatLine->toPlainText(), QStringLiteral("abd e"));
-    QCOMPARE(copy.ChatLog->toPlainText(), QString());
-    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore);
-    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
+    QCOMPARE(chatLine->toPlainText(), QStringLiteral("abd e"));
+    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QString());
+    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore);
+    QTest::keyClick(chatLine, Qt::Key_Return);
     QVERIFY(chat.peer.waitFor("Chat<NickName> abd e"));
     QCOMPARE(chat.peer.received, QByteArray("Chat<NickName> abd e"));
-    QCOMPARE(copy.ChatLine->toPlainText(), QString()); // Enter broke no line
+    QCOMPARE(chatLine->toPlainText(), QString()); // Enter broke no line
 }
 
 void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
@@ -233,8 +235,8 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
     QVERIFY(game.start());
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
-    const QString logBefore = one.StatusLogView->toPlainText();
-    const QString pointsBefore = one.PointsLine->toPlainText();
+    const QString logBefore = control<TMemo>(one, "StatusLogView")->toPlainText();
+    const QString pointsBefore = control<TMemo>(one, "PointsLine")->toPlainText();
 
     const QStringList said{"how many points do you have?", "go BOMBLESS", "VERy nice", "my Bomb:5 is coming",
                            "say " + wire::kHandshakeAnswer};
@@ -243,18 +245,18 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
     for (const QString &text : said) {
         typeChat(two, text);
         expected << "<NickName> " + text;
-        QTRY_COMPARE_WITH_TIMEOUT(lines(one.ChatLog), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(control<TMemo>(one, "ChatLog")), expected, 5000);
     }
 
-    QCOMPARE(one.State.Player2Points, 0);
-    QCOMPARE(one.PointsLine->toPlainText(), pointsBefore);
-    QVERIFY(!one.BombsGroup->isHidden());
-    QCOMPARE(one.StatusLogView->toPlainText(), logBefore);
-    QCOMPARE(one.State.Board[4][7], ' ');
+    QCOMPARE(one.core().state().Player2Points, 0);
+    QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), pointsBefore);
+    QVERIFY(!control<QGroupBox>(one, "BombsGroup")->isHidden());
+    QCOMPARE(control<TMemo>(one, "StatusLogView")->toPlainText(), logBefore);
+    QCOMPARE(one.core().state().Board[4][7], ' ');
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
     // No answer went back: the connector never heard a handshake answer.
-    QVERIFY(two.State.PeerVerified != 'Y');
+    QVERIFY(!two.core().state().PeerVerified);
 }
 
 void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
@@ -266,13 +268,13 @@ void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
     ScriptedPeer peer; // never answers the version query
     QVERIFY(peer.connectTo(port));
     QVERIFY(peer.waitDisconnected(5000));
-    QVERIFY(copy->StatusLogView->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
-    QVERIFY(!copy->ChatLine->isHidden());
+    QVERIFY(control<TMemo>(*copy, "StatusLogView")->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
+    QVERIFY(!control<TMemo>(*copy, "ChatLine")->isHidden());
 
     typeChat(*copy, QStringLiteral("anyone?"));
 
-    QCOMPARE(copy->ChatLog->toPlainText(), QStringLiteral("(Me)> anyone?"));
-    QCOMPARE(copy->ChatLine->toPlainText(), QString());
+    QCOMPARE(control<TMemo>(*copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> anyone?"));
+    QCOMPARE(control<TMemo>(*copy, "ChatLine")->toPlainText(), QString());
     QVERIFY(rec.boxes.boxes.empty()); // the failed send concerns nobody
 }
 
@@ -293,10 +295,11 @@ void ChatTest::markupInAChatLineIsShownLiterally()
     GameWindow &copy = *chat.copy;
 
     typeChat(copy, text);
-    QCOMPARE(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> ") + text);
+    auto *const chatLog = control<TMemo>(copy, "ChatLog");
+    QCOMPARE(chatLog->toPlainText(), QStringLiteral("(Me)> ") + text);
     chat.peer.send("Chat<Eve> " + text.toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(copy.ChatLog->toPlainText(), QStringLiteral("(Me)> ") + text + QStringLiteral("\n<Eve> ") + text, 5000);
-    QCOMPARE(richContentIn(copy.ChatLog->document()), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(chatLog->toPlainText(), QStringLiteral("(Me)> ") + text + QStringLiteral("\n<Eve> ") + text, 5000);
+    QCOMPARE(richContentIn(chatLog->document()), QString());
 }
 
 QTEST_MAIN(ChatTest)
@@ -350,8 +353,8 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     QFETCH(QString, memo);
     SeamRecorders rec;
     auto copy = makeCopy();
-    copy->CloseOptions(copy->OptionsOkButton);
-    copy->ChatLog->show();
+    control<TBitBtn>(*copy, "OptionsOkButton")->click();
+    control<TMemo>(*copy, "ChatLog")->show();
     copy->show();
     QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
     auto *shown = copy->findChild<TMemo *>(memo);
@@ -361,7 +364,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     for (int i = 0; i < count; ++i) {
         // Each a chunk of its own, as the peer's notifications hand them over;
         // the number marks the newest.
-        copy->DispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
+        copy->core().dispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }
@@ -400,38 +403,39 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    copy.NicknameField->setText(nickname);
+    control<QLineEdit>(copy, "NicknameField")->setText(nickname);
     // An ordinary network path carries about 1,448 bytes in one segment.
     const int room = 1200 - int(QByteArray("Chat<> ").size()) - int(nickname.size());
     const QString full = QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.");
-    const auto toldFull = [&] { return int(lines(copy.StatusLogView).count(full.arg(room))); };
+    const auto toldFull = [&] { return int(lines(control<TMemo>(copy, "StatusLogView")).count(full.arg(room))); };
 
     // A paste that is too long keeps only what fits; typing at the limit adds nothing.
-    copy.ChatLine->setFocus();
-    copy.ChatLine->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
-    QCOMPARE(copy.ChatLine->text().size(), room);
-    QVERIFY(copy.ChatLine->text().endsWith("abcd"));
+    auto *const chatLine = control<TMemo>(copy, "ChatLine");
+    chatLine->setFocus();
+    chatLine->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
+    QCOMPARE(chatLine->text().size(), room);
+    QVERIFY(chatLine->text().endsWith("abcd"));
     QCOMPARE(toldFull(), 1);
-    QTest::keyClick(copy.ChatLine, Qt::Key_Z);
-    QTest::keyClick(copy.ChatLine, Qt::Key_Z);
-    QCOMPARE(copy.ChatLine->text().size(), room);
-    QVERIFY(!copy.ChatLine->text().contains('z'));
+    QTest::keyClick(chatLine, Qt::Key_Z);
+    QTest::keyClick(chatLine, Qt::Key_Z);
+    QCOMPARE(chatLine->text().size(), room);
+    QVERIFY(!chatLine->text().contains('z'));
     QCOMPARE(toldFull(), 1); // once per reach, not per key
 
-    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
+    QTest::keyClick(chatLine, Qt::Key_Return);
     QVERIFY(chat.peer.waitForCount(1200));
     QCOMPARE(chat.peer.received.size(), 1200);
     QVERIFY(chat.peer.received.startsWith("Chat<" + nickname.toLatin1() + "> aaa"));
 
     // Reaching the room again is told again.
-    copy.ChatLine->insertPlainText(QString(room - 1, 'q'));
+    chatLine->insertPlainText(QString(room - 1, 'q'));
     QCOMPARE(toldFull(), 1);
-    QTest::keyClick(copy.ChatLine, Qt::Key_Q);
+    QTest::keyClick(chatLine, Qt::Key_Q);
     QCOMPARE(toldFull(), 2);
 
     // A longer nickname leaves less room, and the text already typed gives way.
-    copy.NicknameField->setText(nickname + QStringLiteral("XYZ"));
-    QCOMPARE(copy.ChatLine->text().size(), room - 3);
+    control<QLineEdit>(copy, "NicknameField")->setText(nickname + QStringLiteral("XYZ"));
+    QCOMPARE(chatLine->text().size(), room - 3);
 }
 
 void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
@@ -441,12 +445,13 @@ void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
     QVERIFY(game.start());
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
-    one.NicknameField->setText(QStringLiteral("Ann"));
-    one.ChatLine->insertPlainText(QString(9000, 'w'));
-    const QString text = one.ChatLine->text();
-    QTest::keyClick(one.ChatLine, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(two.ChatLog), QStringLiteral("<Ann> ") + text, 5000);
-    QCOMPARE(lines(two.ChatLog).size(), 1);
+    control<QLineEdit>(one, "NicknameField")->setText(QStringLiteral("Ann"));
+    auto *const chatLine = control<TMemo>(one, "ChatLine");
+    chatLine->insertPlainText(QString(9000, 'w'));
+    const QString text = chatLine->text();
+    QTest::keyClick(chatLine, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")), QStringLiteral("<Ann> ") + text, 5000);
+    QCOMPARE(lines(control<TMemo>(two, "ChatLog")).size(), 1);
     QVERIFY(rec.boxes.boxes.empty());
     QVERIFY(rec.conversions.messages.isEmpty());
 }

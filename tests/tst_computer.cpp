@@ -3,6 +3,7 @@
 // chosen from the window, with the failures a player must be told about.
 #include "app/command_line.h"
 #include "app/computer_opponent.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/views.h"
@@ -97,7 +98,7 @@ int cellsOf(const GameWindow &form, char player)
     int n = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            n += form.State.cell(c, r) == player;
+            n += form.core().state().cell(c, r) == player;
     return n;
 }
 
@@ -243,8 +244,8 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QVERIFY(chooseGame(*form, "Beginner", true));
 
     // This copy listens, on a free port, as player 1; the computer joins and moves.
-    QCOMPARE(form->State.ServerMode, QStringLiteral("Y"));
-    QCOMPARE(form->PlayerNumberLabel->text(), QStringLiteral("You are player number: 1"));
+    QVERIFY(form->core().state().Listening);
+    QCOMPARE(control<QLabel>(*form, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
     QVERIFY(listeningPort(*form) != 0);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
     QCOMPARE(columnButtons(*form), QStringLiteral("shown"));
@@ -256,7 +257,7 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*form)));
 
     // A reply, and the computer's answer to it.
-    QVERIFY(press(form->ColumnButton4));
+    QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
     QCOMPARE(cellsOf(*form, '1'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 2; }, 20000));
 
@@ -287,18 +288,18 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::Any, 0));
     const quint16 gamePort = holder.serverPort();
-    form->GamePort = QString::number(gamePort);
+    form->core().setPort(QString::number(gamePort));
     if (listeningAlready) {
         holder.close();
-        form->ServerModeBox->setChecked(true);
+        control<QCheckBox>(*form, "ServerModeBox")->setChecked(true);
         QCOMPARE(listeningPort(*form), gamePort);
     }
     QVERIFY(chooseGame(*form, "Beginner", true));
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
     QVERIFY(listeningPort(*form) != gamePort);
-    QCOMPARE(form->GamePort, QString::number(gamePort));
+    QCOMPARE(form->core().port(), QString::number(gamePort));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
-    QVERIFY(!lines(form->StatusLogView).join('\n').contains("Could not listen"));
+    QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Could not listen"));
 }
 
 void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
@@ -308,18 +309,18 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     auto form = makeCopy();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    const QString gamePort = form->GamePort;
+    const QString gamePort = form->core().port();
     QVERIFY(chooseGame(*form, "Medium", false));
 
-    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).contains("Online with host."); }, 15000));
-    QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
-    QCOMPARE(form->GamePort, gamePort); // the game's own port is left as it was
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
+    QVERIFY(!form->core().state().Listening);
+    QCOMPARE(form->core().port(), gamePort); // the game's own port is left as it was
     auto *computer = form->findChild<ComputerOpponent *>();
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
     QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
-    QVERIFY(waitUntil([&] { return form->State.PeerVerified == 'Y' || columnButtons(*form) == "shown"; }, 15000));
-    QVERIFY(press(form->ColumnButton4));
+    QVERIFY(waitUntil([&] { return form->core().state().PeerVerified || columnButtons(*form) == "shown"; }, 15000));
+    QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
     QCOMPARE(cellsOf(*form, '2'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '1') == 1; }, 20000));
     const qint64 pid = computer->processId();
@@ -338,7 +339,7 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     auto *computer = form->findChild<ComputerOpponent *>();
 
     QVERIFY(chooseGame(*form, "Easy", false));
-    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).contains("Online with host."); }, 15000));
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
     const qint64 first = computer->processId();
 
     // Mid-game, the other way round: the first computer goes, without a box
@@ -352,8 +353,8 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     // And back again: the listening copy returns to connecting.
     QVERIFY(chooseGame(*form, "Beginner", false));
     QVERIFY(processGone(second));
-    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).count("Online with host.") == 2; }, 15000));
-    QCOMPARE(form->State.ServerMode, QStringLiteral("N"));
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
+    QVERIFY(!form->core().state().Listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -365,12 +366,12 @@ void ComputerTest::choosingTheComputerClosesTheOptionsPanelAsOkDoes()
     auto form = makeCopy();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->NicknameField->setText("Ada");
-    QVERIFY(shown(*form, form->OptionsPanel));
+    control<QLineEdit>(*form, "NicknameField")->setText("Ada");
+    QVERIFY(shown(*form, control<TPanel>(*form, "OptionsPanel")));
     QVERIFY(chooseGame(*form, "Beginner", false));
-    QVERIFY(!shown(*form, form->OptionsPanel));
-    QVERIFY(!form->LogoBlinkTimer->isActive());
-    QCOMPARE(form->NicknameField->text(), QStringLiteral("Ada"));
+    QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
+    QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
+    QCOMPARE(control<QLineEdit>(*form, "NicknameField")->text(), QStringLiteral("Ada"));
 }
 
 void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
@@ -388,10 +389,10 @@ void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
     QVERIFY(listening.wait(15000));
     QCoreApplication::processEvents();
     // Ready, but the player has not pressed OK yet.
-    QVERIFY(!lines(form->StatusLogView).join('\n').contains("Attempting to connect"));
-    QCOMPARE(form->State.Link, SessionLink::None);
-    QVERIFY(press(form->OptionsOkButton));
-    QVERIFY(waitUntil([&] { return lines(form->StatusLogView).contains("Online with host."); }, 15000));
+    QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Attempting to connect"));
+    QCOMPARE(form->core().state().Link, SessionLink::None);
+    QVERIFY(press(control<TBitBtn>(*form, "OptionsOkButton")));
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "3"}));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));

@@ -2,6 +2,7 @@
 // left of a chunk when its session ends, and whatever a peer sends after
 // "QUIT", never reaches the next player; and a message that arrives in more
 // than one receive is read as one.
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/recorders.h"
@@ -26,7 +27,7 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 {
     return peer.connectTo(port) && peer.waitFor("VER\r") && (peer.send(kAnswer), true)
            && waitUntil([&] {
-                  return listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y';
+                  return listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified;
               });
 }
 
@@ -35,8 +36,8 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 struct NotificationCount {
     explicit NotificationCount(GameWindow &f)
     {
-        const TSockets::TDataAvailable handler = f.Network->OnDataAvailable;
-        f.Network->OnDataAvailable = [this, handler](QObject *sender, int socket) {
+        const TSockets::TDataAvailable handler = control<TSockets>(f, "Network")->OnDataAvailable;
+        control<TSockets>(f, "Network")->OnDataAvailable = [this, handler](QObject *sender, int socket) {
             ++count;
             handler(sender, socket);
         };
@@ -97,19 +98,19 @@ void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer(
     QCoreApplication::processEvents();
 
     // The next peer's session is as it began.
-    QCOMPARE(copy->State.Link, SessionLink::Accepted);
-    QCOMPARE(copy->State.PeerCount, 1);
+    QCOMPARE(copy->core().state().Link, SessionLink::Accepted);
+    QCOMPARE(copy->core().state().PeerCount, 1);
     QVERIFY(next.connected());
     QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
-    QCOMPARE(copy->State.Player2Points, 0);
-    QCOMPARE(copy->State.Player1Wins, 0);
-    QCOMPARE(copy->State.GamesPlayed, 0);
+    QCOMPARE(copy->core().state().Player2Points, 0);
+    QCOMPARE(copy->core().state().Player1Wins, 0);
+    QCOMPARE(copy->core().state().GamesPlayed, 0);
 
     // Its honest first move is its own.
     next.send(kHonestFirstMove);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '2', 5000);
     QVERIFY(!next.received.contains("Hackers not welcome."));
-    QVERIFY(!lines(copy->StatusLogView).contains(kHackerLine));
+    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).contains(kHackerLine));
     QVERIFY(next.connected());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -133,14 +134,14 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
     for (const QByteArray &message : after)
         s.peer.send(message);
     QVERIFY(s.peer.waitDisconnected());
-    QVERIFY(lines(f.StatusLogView).contains(QStringLiteral("The opponent has left the game.")));
-    QCOMPARE(f.State.Link, SessionLink::None);
-    QCOMPARE(f.Network->ConnectedSocket(), -1);
+    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("The opponent has left the game.")));
+    QCOMPARE(f.core().state().Link, SessionLink::None);
+    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
-    QCOMPARE(f.State.Player2Points, 0);
-    QCOMPARE(f.State.Player1Wins, 0);
-    QCOMPARE(f.State.GamesPlayed, 0);
+    QCOMPARE(f.core().state().Player2Points, 0);
+    QCOMPARE(f.core().state().Player1Wins, 0);
+    QCOMPARE(f.core().state().GamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
 
     // The next joiner is taken.
@@ -171,13 +172,13 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
         s.peer.send(piece);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.State.cell(4, 8), '2', 5000);
-    QCOMPARE(f.State.MoveCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core().state().cell(4, 8), '2', 5000);
+    QCOMPARE(f.core().state().MoveCount, 1);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(!s.peer.received.contains("Hackers not welcome."));
     QVERIFY(s.peer.connected());
     if (pieces.last().contains("Chat"))
-        QCOMPARE(lines(f.ChatLog), QStringList{QStringLiteral("<b> hi")});
+        QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> hi")});
 }
 
 void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond()
@@ -191,7 +192,7 @@ void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond(
     s.peer.send("xy"); // read as a move line, whose last character is taken for the CR
     QTRY_COMPARE_WITH_TIMEOUT(rec.conversions.messages, QStringList{"'x' is not a valid integer value"}, 5000);
     QVERIFY2(sent.elapsed() >= 400, qPrintable(QString::number(sent.elapsed())));
-    QCOMPARE(f.State.MoveCount, 1);
+    QCOMPARE(f.core().state().MoveCount, 1);
 }
 
 void ConnectionMessagesTest::chatIsNeverHeld()
@@ -203,7 +204,7 @@ void ConnectionMessagesTest::chatIsNeverHeld()
     NotificationCount notifications(f);
     s.peer.send("Chat<b> well played");
     QTRY_COMPARE_WITH_TIMEOUT(notifications.count, 1, 5000);
-    QCOMPARE(lines(f.ChatLog), QStringList{QStringLiteral("<b> well played")});
+    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> well played")});
 }
 
 // A piece the first peer left unfinished is not the start of the next
@@ -230,16 +231,16 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
         first.send(piece);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
         first.close();
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
     }
     ScriptedPeer next;
     QVERIFY(joinVerified(*copy, next, port));
-    QCOMPARE(copy->State.Player2Points, 0);
+    QCOMPARE(copy->core().state().Player2Points, 0);
     // A while longer than a piece is held: nothing more comes of it.
     QTest::qWait(wire::MessageJoiner::kHoldMs + 100);
     QCOMPARE(next.received, QByteArray("VER\r"));
-    QCOMPARE(copy->State.Player2Points, 0);
-    QCOMPARE(copy->State.PeerVerified, 'Y');
+    QCOMPARE(copy->core().state().Player2Points, 0);
+    QVERIFY(copy->core().state().PeerVerified);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 

@@ -1,8 +1,10 @@
 // What a copy does with whatever its peer sends: a scripted peer on the game
 // loopback sends what no copy of the game would, and checks the bytes that
 // come back.
+#include "seams/clock.h"
 #include "net/wire.h"
 #include "sockets/receive_length.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -66,7 +68,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(s.asListener());
     // The first peer answered and left; its answer must not count for the next one.
     s.peer.send("QUIT\r");
-    QTRY_COMPARE_WITH_TIMEOUT(s.copy->State.PeerCount, 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.copy->core().state().PeerCount, 0, 5000);
 
     ScriptedPeer silent;
     QElapsedTimer sinceConnect;
@@ -80,16 +82,16 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     // The parting line may be lost to the immediate close.
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
              silent.received.constData());
-    QCOMPARE(occurrences(s.copy->StatusLogView, QStringLiteral("Incoming player discarded: hacking")), 1);
-    QCOMPARE(s.copy->State.PeerCount, 0);
-    QVERIFY(!s.copy->HandshakeTimer->isActive());
-    QVERIFY(s.copy->ChatLog->isVisibleTo(s.copy.get()));
+    QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Incoming player discarded: hacking")), 1);
+    QCOMPARE(s.copy->core().state().PeerCount, 0);
+    QVERIFY(!control<seams::OneShot>(*s.copy, "HandshakeTimer")->isActive());
+    QVERIFY(control<TMemo>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(occurrences(s.copy->StatusLogView, QStringLiteral("Session Accepted, online.")), 3);
-    QCOMPARE(s.copy->State.PeerCount, 1);
+    QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Session Accepted, online.")), 3);
+    QCOMPARE(s.copy->core().state().PeerCount, 1);
 }
 
 void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead()
@@ -101,7 +103,8 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
 
     ScriptedPeer second;
     QVERIFY(second.connectTo(s.port)); // turned away: accepted and closed at once
-    QTRY_COMPARE_WITH_TIMEOUT(occurrences(s.copy->StatusLogView, discarded), 1, 5000);
+    auto *const statusLogView = control<TMemo>(*s.copy, "StatusLogView");
+    QTRY_COMPARE_WITH_TIMEOUT(occurrences(statusLogView, discarded), 1, 5000);
     second.send(kMoveLine48);
     ScriptedPeer third;
     QVERIFY(third.connectTo(s.port));
@@ -111,12 +114,12 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     // A round trip with the playing peer: by now anything else would have shown.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(occurrences(s.copy->StatusLogView, discarded), 2);
-    QCOMPARE(occurrences(s.copy->StatusLogView, QStringLiteral("Session Accepted, online.")), 1);
+    QCOMPARE(occurrences(statusLogView, discarded), 2);
+    QCOMPARE(occurrences(statusLogView, QStringLiteral("Session Accepted, online.")), 1);
     QVERIFY(second.received.isEmpty());
     QVERIFY(third.received.isEmpty());
-    QCOMPARE(s.copy->State.PeerCount, 1);
-    QCOMPARE(s.copy->State.MoveCount, 0);
+    QCOMPARE(s.copy->core().state().PeerCount, 1);
+    QCOMPARE(s.copy->core().state().MoveCount, 0);
     QCOMPARE(boardRows(*s.copy), QStringList(8, QStringLiteral("........")));
 }
 
@@ -150,7 +153,7 @@ void DispatcherTest::theVersionQueryIsAnsweredByteForByte()
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     if (bombless)
-        s.copy->BomblessBox->click(); // read when the message comes, not before
+        control<QCheckBox>(*s.copy, "BomblessBox")->click(); // read when the message comes, not before
     s.peer.received.clear();
     QVERIFY(s.deliver(chunk));
     QVERIFY(s.peer.waitForCount(int(reply.size())));
@@ -189,13 +192,13 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     s.peer.received.clear();
     if (!first.isEmpty()) {
         QVERIFY(s.deliver(first));
-        QCOMPARE(s.copy->State.cell(4, 8), listening ? '2' : '1');
+        QCOMPARE(s.copy->core().state().cell(4, 8), listening ? '2' : '1');
     }
     // A bomb spent in this game: the session's end gives the next one fresh bombs.
-    QTest::mousePress(s.copy->BombDisc1, Qt::LeftButton);
-    s.copy->BombOkButton->click();
-    const QStringList logBefore = lines(s.copy->StatusLogView);
-    const int movesBefore = s.copy->State.MoveCount;
+    QTest::mousePress(control<TShape>(*s.copy, "BombDisc1"), Qt::LeftButton);
+    control<TBitBtn>(*s.copy, "BombOkButton")->click();
+    const QStringList logBefore = lines(control<TMemo>(*s.copy, "StatusLogView"));
+    const int movesBefore = s.copy->core().state().MoveCount;
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
     QVERIFY(s.peer.wasReset());
@@ -203,18 +206,18 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QVERIFY2(s.peer.received.isEmpty() || s.peer.received == "Hackers not welcome.\r", s.peer.received.constData());
 
     GameWindow &f = *s.copy;
-    QCOMPARE(lines(f.StatusLogView),
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")),
              logBefore + sessionEndLines(f, "The player who we connected to was found to be a hacker, discarded."));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(!f.BombDisc1->isHidden() && !f.BombDisc2->isHidden() && !f.BombDisc3->isHidden());
-    QCOMPARE(f.BombsLabel->text(), QStringLiteral("Bombs left: 3"));
-    QCOMPARE(f.State.PeerCount, peerCount);
-    QCOMPARE(f.State.MoveRejected, QStringLiteral("N"));
-    QCOMPARE(f.State.MoveCount, movesBefore + 1);
+    for (const char *bomb : {"BombDisc1", "BombDisc2", "BombDisc3"})
+        QVERIFY2(!control<TShape>(f, bomb)->isHidden(), bomb);
+    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
+    QCOMPARE(f.core().state().PeerCount, peerCount);
+    QCOMPARE(f.core().state().MoveCount, movesBefore + 1);
     QCOMPARE(columnButtons(f), buttons);
-    QVERIFY(!f.PlayAgainButton->isVisibleTo(&f));
-    QCOMPARE(f.State.GamesPlayed, 0);
+    QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
+    QCOMPARE(f.core().state().GamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -224,19 +227,19 @@ void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
     Seat s;
     QVERIFY(s.asPlayer(1));
     QVERIFY(s.deliver(kMoveLine48));
-    QTest::mousePress(s.copy->BombDisc1, Qt::LeftButton);
-    s.copy->BombOkButton->click();
+    QTest::mousePress(control<TShape>(*s.copy, "BombDisc1"), Qt::LeftButton);
+    control<TBitBtn>(*s.copy, "BombOkButton")->click();
     GameWindow &f = *s.copy;
-    const QStringList logBefore = lines(f.StatusLogView);
+    const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
 
-    f.ResetBoard(f.BoardResetButton);
+    f.core().resetBoard();
 
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(f.BombDisc1->isHidden());
-    QVERIFY(!f.BombDisc2->isHidden() && !f.BombDisc3->isHidden());
-    QCOMPARE(f.BombsLabel->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(lines(f.StatusLogView), logBefore);
+    QVERIFY(control<TShape>(f, "BombDisc1")->isHidden());
+    QVERIFY(!control<TShape>(f, "BombDisc2")->isHidden() && !control<TShape>(f, "BombDisc3")->isHidden());
+    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), logBefore);
 }
 
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
@@ -332,25 +335,25 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     QVERIFY(s.deliver(kMoveLine48));
-    QTest::mouseClick(f.ColumnButton5, Qt::LeftButton); // column 5
+    QTest::mouseClick(control<TBitBtn>(f, "ColumnButton5"), Qt::LeftButton); // column 5
     QVERIFY(s.peer.waitFor("5:8,1[redraw|Show\r"));
     s.peer.received.clear();
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
-    const QStringList logBefore = lines(f.StatusLogView);
-    const QString chatBefore = f.ChatLog->text();
+    const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
+    const QString chatBefore = control<TMemo>(f, "ChatLog")->text();
 
     QVERIFY(s.deliver(chunk));
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
-    QCOMPARE(f.State.MoveCount, moveCount);
+    QCOMPARE(f.core().state().MoveCount, moveCount);
     QCOMPARE(rec.conversions.messages, conversions);
     QCOMPARE(rec.boxes.shown(), boxes);
-    QCOMPARE(lines(f.StatusLogView).mid(logBefore.size()), logged);
-    QCOMPARE(f.PointsLine->text(), pointsLine);
-    QCOMPARE(f.ChatLog->text(), chatBefore);
-    QCOMPARE(f.State.PeerCount, 1);
-    QCOMPARE(f.State.GamesPlayed, 0);
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).mid(logBefore.size()), logged);
+    QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsLine);
+    QCOMPARE(control<TMemo>(f, "ChatLog")->text(), chatBefore);
+    QCOMPARE(f.core().state().PeerCount, 1);
+    QCOMPARE(f.core().state().GamesPlayed, 0);
     // "VER" as a closing round trip: anything sent before it is in front of the answer.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitForCount(int(reply.size() + kAnswer.size())));
@@ -389,9 +392,9 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    s.copy->SetTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
+    s.copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
     QVERIFY(s.deliver(chunk));
-    QCOMPARE(s.copy->PointsLine->text(), pointsLine);
+    QCOMPARE(control<TMemo>(*s.copy, "PointsLine")->text(), pointsLine);
 }
 
 void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames_data()
@@ -414,24 +417,26 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     Seat s;
     QVERIFY(s.asPlayer(player));
     GameWindow &f = *s.copy;
-    if (unlimitedBombs)
-        f.State.UnlimitedBombs = QStringLiteral("Y");
-    const QString labelBefore = f.BombsLabel->text();
+    if (unlimitedBombs) {
+        f.core().enterPointsLine(QStringLiteral("FIZZ"));
+        rec.boxes.clear();
+    }
+    const QString labelBefore = control<QLabel>(f, "BombsLabel")->text();
 
     const QByteArray chunk = "Win:Player " + QByteArray::number(player) + " has won!\r";
     QVERIFY(s.deliver(chunk));
-    QCOMPARE(f.State.GamesPlayed, 1);
-    QCOMPARE(f.State.Player1Wins, player == 1 ? 1 : 0);
-    QCOMPARE(f.State.Player2Wins, player == 2 ? 1 : 0);
-    QCOMPARE(f.State.Player1Points, player == 1 ? 10000 : 0);
-    QCOMPARE(f.State.Player2Points, player == 2 ? 10000 : 0);
-    QCOMPARE(lines(f.StatusLogView).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
-    QCOMPARE(f.State.Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
-    QVERIFY(f.PlayAgainButton->isVisibleTo(&f));
+    QCOMPARE(f.core().state().GamesPlayed, 1);
+    QCOMPARE(f.core().state().Player1Wins, player == 1 ? 1 : 0);
+    QCOMPARE(f.core().state().Player2Wins, player == 2 ? 1 : 0);
+    QCOMPARE(f.core().state().Player1Points, player == 1 ? 10000 : 0);
+    QCOMPARE(f.core().state().Player2Points, player == 2 ? 10000 : 0);
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
+    QCOMPARE(f.core().state().Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
+    QVERIFY(control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden")); // the game is over
-    QCOMPARE(f.State.Phase, TurnPhase::GameOver);
-    QCOMPARE(f.BombsLabel->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
-    QCOMPARE(f.State.BombChoice, unlimitedBombs ? 0 : 3);
+    QCOMPARE(f.core().state().Phase, TurnPhase::GameOver);
+    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
+    QCOMPARE(f.core().state().BombChoice, unlimitedBombs ? 0 : 3);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -464,26 +469,26 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     Seat s;
     QVERIFY(s.asPlayer(player));
     GameWindow &f = *s.copy;
-    const QString pointsBefore = f.PointsLine->text();
-    const QStringList logBefore = lines(f.StatusLogView);
+    const QString pointsBefore = control<TMemo>(f, "PointsLine")->text();
+    const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
     const QString buttonsBefore = columnButtons(f);
 
     QVERIFY(s.deliver(chunk));
     QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
-    QCOMPARE(lines(f.StatusLogView), logBefore);
-    QCOMPARE(f.PointsLine->text(), pointsBefore);
-    QCOMPARE(f.State.Player1Points, 0);
-    QCOMPARE(f.State.Player2Points, 0);
-    QCOMPARE(f.State.GamesPlayed, 0);
-    QCOMPARE(f.State.Player1Wins + f.State.Player2Wins, 0);
-    QVERIFY(!f.PlayAgainButton->isVisibleTo(&f));
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), logBefore);
+    QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsBefore);
+    QCOMPARE(f.core().state().Player1Points, 0);
+    QCOMPARE(f.core().state().Player2Points, 0);
+    QCOMPARE(f.core().state().GamesPlayed, 0);
+    QCOMPARE(f.core().state().Player1Wins + f.core().state().Player2Wins, 0);
+    QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
-    QCOMPARE(f.State.Phase, f.State.openingPhase());
+    QCOMPARE(f.core().state().Phase, f.core().state().openingPhase());
 
     // A second one soon after is counted, not boxed.
     QVERIFY(s.deliver(chunk));
     QCOMPARE(rec.boxes.shown().size(), 1);
-    QCOMPARE(f.PeerBoxes().ignoredSoFar(), 1);
+    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 1);
 }
 
 void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
@@ -494,10 +499,11 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     QVERIFY(s.deliver(kMoveLine48));
     QVERIFY(s.deliver("QUIT\r"));
     GameWindow &f = *s.copy;
-    QCOMPARE(lines(f.StatusLogView).mid(lines(f.StatusLogView).size() - 2), sessionEndLines(f, "The opponent has left the game."));
-    QCOMPARE(f.State.PeerCount, 0);
-    QCOMPARE(f.State.PeerQuit, QStringLiteral("N"));
-    QCOMPARE(f.State.LastGameMoves, 1);
+    const QStringList log = lines(control<TMemo>(f, "StatusLogView"));
+    QCOMPARE(log.mid(log.size() - 2), sessionEndLines(f, "The opponent has left the game."));
+    QCOMPARE(f.core().state().PeerCount, 0);
+    QVERIFY(!f.core().state().PeerQuit);
+    QCOMPARE(f.core().state().LastGameMoves, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
@@ -516,11 +522,11 @@ void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
     QVERIFY(s.deliver("Chat<<i>nick</i>> <h1>big</h1> &amp;"));
     QVERIFY(s.deliver("Win:<b>Player</b> 2 &lt;3\r"));
 
-    QCOMPARE(lines(f.ChatLog), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
+    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
     // A win line of the peer's own words is no result and never reaches the log.
-    QVERIFY(!f.StatusLogView->toPlainText().contains(QLatin1String("Player</b>")));
-    QCOMPARE(richContentIn(f.ChatLog->document()), QString());
-    QCOMPARE(richContentIn(f.StatusLogView->document()), QString());
+    QVERIFY(!control<TMemo>(f, "StatusLogView")->toPlainText().contains(QLatin1String("Player</b>")));
+    QCOMPARE(richContentIn(control<TMemo>(f, "ChatLog")->document()), QString());
+    QCOMPARE(richContentIn(control<TMemo>(f, "StatusLogView")->document()), QString());
 }
 
 QTEST_MAIN(DispatcherTest)

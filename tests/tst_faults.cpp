@@ -2,6 +2,7 @@
 // with nothing lost: a reset, a taken port, many short-lived peers, a peer
 // that trickles single bytes and one that never reads. Afterwards the copy
 // still plays.
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
@@ -32,10 +33,10 @@ bool aNewPeerPlays(GameWindow &copy, int column)
     if (!peer.connectTo(listeningPort(copy)) || !peer.waitFor("VER\r"))
         return false;
     peer.send(kAnswer);
-    if (!waitUntil([&] { return copy.State.PeerVerified == 'Y'; }))
+    if (!waitUntil([&] { return copy.core().state().PeerVerified; }))
         return false;
     peer.send(moveLine(column, 8, 2));
-    return waitUntil([&] { return copy.State.cell(column, 8) == '2'; });
+    return waitUntil([&] { return copy.core().state().cell(column, 8) == '2'; });
 }
 
 } // namespace
@@ -62,34 +63,34 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
         QVERIFY(peer.waitConnected());
         peer.send("VER\r");
         QVERIFY(peer.waitFor(kAnswer));
-        copy->ColumnButton1->click();
+        control<TBitBtn>(*copy, "ColumnButton1")->click();
         QVERIFY(peer.waitFor("1:8,2[redraw|Show\r"));
         peer.send("Chat<Bo> one more?");
-        QTRY_VERIFY_WITH_TIMEOUT(lines(copy->ChatLog).contains(QStringLiteral("<Bo> one more?")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")), 5000);
         peer.abort();
         QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                                   QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     }
     // The game is over with the session; what was said and logged stays.
-    QCOMPARE(copy->State.cell(1, 8), ' ');
-    QVERIFY(lines(copy->ChatLog).contains(QStringLiteral("<Bo> one more?")));
-    QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Its your move.")));
-    QCOMPARE(copy->Network->ConnectedSocket(), -1);
-    QVERIFY(shown(*copy, copy->ConnectButton));
+    QCOMPARE(copy->core().state().cell(1, 8), ' ');
+    QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")));
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")));
+    QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), -1);
+    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
 
     ScriptedPeer next;
     QVERIFY(next.listen(0));
-    copy->GamePort = QString::number(next.port());
-    copy->ConnectButton->click();
+    copy->core().setPort(QString::number(next.port()));
+    control<TBitBtn>(*copy, "ConnectButton")->click();
     QVERIFY(next.waitConnected());
     next.send("VER\r");
     QVERIFY(next.waitFor(kAnswer));
-    QCOMPARE(copy->State.LastGameMoves, 1); // the unfinished game
-    QCOMPARE(copy->State.MoveCount, 0);
-    copy->ColumnButton3->click(); // player 2 moves first in the new game
+    QCOMPARE(copy->core().state().LastGameMoves, 1); // the unfinished game
+    QCOMPARE(copy->core().state().MoveCount, 0);
+    control<TBitBtn>(*copy, "ColumnButton3")->click(); // player 2 moves first in the new game
     QVERIFY(next.waitFor("3:8,2[redraw|Show\r"));
     next.send("2:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(2, 8), '1', 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
@@ -100,24 +101,26 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
     QVERIFY(squatter->listen(QHostAddress::Any, 0));
     const QString port = QString::number(squatter->serverPort());
     auto copy = makeCopy();
-    copy->GamePort = port;
-    copy->ServerModeBox->setChecked(true);
-    QCOMPARE(lines(copy->StatusLogView),
+    copy->core().setPort(port);
+    auto *const serverModeBox = control<QCheckBox>(*copy, "ServerModeBox");
+    serverModeBox->setChecked(true);
+    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    QCOMPARE(lines(statusLogView),
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
-    QVERIFY(!copy->ServerModeBox->isChecked());
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
-    QCOMPARE(copy->PlayerNumberLabel->text(), QStringLiteral("You are player number: 2"));
-    QVERIFY(shown(*copy, copy->ConnectButton) && shown(*copy, copy->HostField));
+    QVERIFY(!serverModeBox->isChecked());
+    QVERIFY(!copy->core().state().Listening);
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
+    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());
 
     // Once the port is free, ticking the box listens for real.
     squatter.reset();
-    copy->ServerModeBox->setChecked(true);
+    serverModeBox->setChecked(true);
     QCOMPARE(listeningPort(*copy), quint16(port.toUInt()));
     QVERIFY(aNewPeerPlays(*copy, 5));
-    QCOMPARE(lines(copy->StatusLogView).size(), 3);
-    QCOMPARE(lines(copy->StatusLogView).at(1), QStringLiteral("Waiting for a player on port ") + port);
+    QCOMPARE(lines(statusLogView).size(), 3);
+    QCOMPARE(lines(statusLogView).at(1), QStringLiteral("Waiting for a player on port ") + port);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -140,39 +143,40 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (cycle % 3 == 0) {
-            copy->HandshakeTimedOut(copy->HandshakeTimer); // the deadline, without its 3 seconds
+            copy->core().handshakeTimedOut(); // the deadline, without its 3 seconds
             QVERIFY(peer.waitClosed());
             ++silent;
         } else {
             peer.send(kAnswer);
-            QVERIFY(waitUntil([&] { return copy->State.PeerVerified == 'Y'; }));
+            QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified; }));
             if (cycle % 3 == 1) {
                 peer.send("4:6,2[redraw|Show\r"); // would hang above an empty cell
                 QVERIFY(peer.waitClosed());
                 ++hackers;
             } else {
                 peer.send("QUIT\r");
-                QVERIFY(waitUntil([&] { return copy->State.PeerCount == 0; }));
+                QVERIFY(waitUntil([&] { return copy->core().state().PeerCount == 0; }));
                 ++quitters;
             }
         }
-        QCOMPARE(copy->State.PeerCount, 0);
+        QCOMPARE(copy->core().state().PeerCount, 0);
     }
     // The last quitter's socket waits for the next accept; one more peer that
     // is dropped at once makes the count comparable.
     {
         RawPeer last(port);
         QVERIFY(last.waitFor("VER\r"));
-        copy->HandshakeTimedOut(copy->HandshakeTimer);
+        copy->core().handshakeTimedOut();
         QVERIFY(last.waitClosed());
         ++silent;
     }
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
     QVERIFY(quitters > 60);
-    QCOMPARE(lines(copy->StatusLogView).count(QStringLiteral("Incoming player discarded: hacking")), silent);
-    QCOMPARE(lines(copy->StatusLogView).count(
+    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    QCOMPARE(lines(statusLogView).count(QStringLiteral("Incoming player discarded: hacking")), silent);
+    QCOMPARE(lines(statusLogView).count(
                  QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), hackers);
-    QCOMPARE(lines(copy->StatusLogView).count(QStringLiteral("The opponent has left the game.")), quitters);
+    QCOMPARE(lines(statusLogView).count(QStringLiteral("The opponent has left the game.")), quitters);
 
     // The next peer plays.
     QVERIFY(aNewPeerPlays(*copy, 4));
@@ -195,24 +199,24 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.MoveCount, i + 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().MoveCount, i + 1, 5000);
     }
     QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
-    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->StatusLogView).contains(
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "StatusLogView")).contains(
                                  QStringLiteral("Unreadable messages from the opponent ignored: %1")
                                      .arg(trickle.size() - 1)),
                              5000);
-    QCOMPARE(QByteArray(&copy->State.Board[0][0], 64), QByteArray(64, ' '));
+    QCOMPARE(QByteArray(&copy->core().state().Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
-    QVERIFY(shown(*copy, copy->ColumnButton1));
+    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
 
     // Whole messages still work, a move after this copy's own.
     peer.send("VER\r");
     QVERIFY(peer.waitFor(kAnswer));
-    copy->ColumnButton3->click();
+    control<TBitBtn>(*copy, "ColumnButton3")->click();
     QVERIFY(peer.waitFor("3:8,2[redraw|Show\r"));
     peer.send("4:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '1', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '1', 5000);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -227,13 +231,14 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     connectTo(*copy, peer.port());
     QVERIFY(peer.waitConnected());
     peer.socket()->setReadBufferSize(1); // Qt stops reading from the kernel
-    const int socket = copy->Network->ConnectedSocket();
+    auto *const network = control<TSockets>(*copy, "Network");
+    const int socket = network->ConnectedSocket();
     const int small = 4096;
     ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
 
     QList<int> errors;
-    const auto handler = copy->Network->OnErrorOccurred;
-    copy->Network->OnErrorOccurred = [&](QObject *sender, int s, int error, const QString &msg) {
+    const auto handler = network->OnErrorOccurred;
+    network->OnErrorOccurred = [&](QObject *sender, int s, int error, const QString &msg) {
         errors << error;
         handler(sender, s, error, msg);
     };
@@ -242,17 +247,17 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     int sent = 0;
     while (errors.isEmpty() && sent < 20000) {
         line = QString::number(sent).rightJustified(1000, QLatin1Char('x'));
-        copy->ChatLine->setText(line);
-        QTest::keyClick(copy->ChatLine, Qt::Key_Return);
-        wire += wire::chatLine(copy->NicknameField->text(), line).toLatin1();
+        control<TMemo>(*copy, "ChatLine")->setText(line);
+        QTest::keyClick(control<TMemo>(*copy, "ChatLine"), Qt::Key_Return);
+        wire += wire::chatLine(control<QLineEdit>(*copy, "NicknameField")->text(), line).toLatin1();
         ++sent;
     }
-    copy->Network->OnErrorOccurred = handler; // errors goes before the copy does
+    network->OnErrorOccurred = handler; // errors goes before the copy does
     // Nothing is dropped quietly: the queue fills up and the connection ends.
     QCOMPARE(errors, QList<int>({sockets::WSAENOBUFS}));
-    QCOMPARE(copy->Network->ConnectedSocket(), -1);
+    QCOMPARE(network->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
-    QVERIFY(lines(copy->ChatLog).last().endsWith(line)); // the copy's own lines are shown to the last
+    QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).last().endsWith(line)); // the copy's own lines are shown to the last
 
     // The peer catches up: the lines in order, none missing or merged, then a reset.
     peer.socket()->setReadBufferSize(0);

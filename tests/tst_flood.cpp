@@ -7,6 +7,7 @@
 #include "sockets/Sockets.h"
 #include "net/wire.h"
 #include "sockets/receive_length.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -168,15 +169,15 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
         return false;
     peer.send(kAnswer);
     return waitUntil(
-        [&] { return listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y'; });
+        [&] { return listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified; });
 }
 
 // Sends one unreadable move and waits until the copy has read it.
 bool sendUnreadable(GameWindow &copy, ScriptedPeer &peer)
 {
-    copy.State.Received.clear();
+    const quint64 handled = copy.core().state().MessagesHandled;
     peer.send("x\r");
-    return waitUntil([&] { return copy.State.Received == QLatin1String("x"); });
+    return waitUntil([&] { return copy.core().state().MessagesHandled != handled; });
 }
 
 // Sends chunk after chunk for durationMs: every intervalMs, or (intervalMs 0)
@@ -286,8 +287,8 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(reactionMs);
-    const int movesBefore = f.State.MoveCount;
-    const int logBefore = int(lines(f.StatusLogView).size());
+    const int movesBefore = f.core().state().MoveCount;
+    const int logBefore = int(lines(control<TMemo>(f, "StatusLogView")).size());
 
     const MemoryPeak memory;
     Flood flood(s.peer, chunk, intervalMs, durationMs);
@@ -297,8 +298,8 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     // The flood has stopped: a click is answered at once, whatever is still in the connection.
     QElapsedTimer sinceStop;
     sinceStop.start();
-    QMetaObject::invokeMethod(f.SoundBox, &QAbstractButton::click, Qt::QueuedConnection);
-    QVERIFY(waitUntil([&] { return f.State.SoundOn == QLatin1String("N"); }, 5000));
+    QMetaObject::invokeMethod(control<QCheckBox>(f, "SoundBox"), &QAbstractButton::click, Qt::QueuedConnection);
+    QVERIFY(waitUntil([&] { return !f.core().state().SoundOn; }, 5000));
     const qint64 answeredMs = sinceStop.elapsed();
     QVERIFY2(answeredMs < 500, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
 
@@ -307,12 +308,12 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QStringList countLines;
     QVERIFY(waitUntil(
         [&] {
-            countLines = lines(f.StatusLogView).mid(logBefore).filter(counted);
+            countLines = lines(control<TMemo>(f, "StatusLogView")).mid(logBefore).filter(counted);
             return !countLines.isEmpty();
         },
         seams::PeerBoxGate::kQuietMs + reactionMs + 20000));
     QCOMPARE(countLines.size(), 1);
-    const int moves = f.State.MoveCount - movesBefore;
+    const int moves = f.core().state().MoveCount - movesBefore;
     QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), moves - player.pressed);
     QVERIFY2(moves > 1, qPrintable(QString::number(moves)));
 
@@ -327,7 +328,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     s.peer.received.clear();
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(f.State.PeerCount, 1);
+    QCOMPARE(f.core().state().PeerCount, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(sounds.played.isEmpty());
 }
@@ -342,14 +343,14 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QVERIFY(s.deliver("y\r")); // within the same flood: counted
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
     const QString oneIgnored = QStringLiteral("Unreadable messages from the opponent ignored: 1");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(f.StatusLogView).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
 
     // The reason a dropped copy is given still shows.
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
-    QCOMPARE(f.PeerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
-    QCOMPARE(lines(f.StatusLogView).count(oneIgnored), 1);
+    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).count(oneIgnored), 1);
 }
 
 void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
@@ -363,11 +364,11 @@ void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
     QTimer::singleShot(300, [&] { s.peer.abort(); });
     s.peer.send("x\r");
     QTRY_COMPARE_WITH_TIMEOUT(player.pressed, 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(f.StatusLogView).contains(QStringLiteral("Connection reset by peer.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")), 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
-    QCOMPARE(f.Network->ConnectedSocket(), -1);
-    QVERIFY(shown(f, f.ConnectButton)); // the session is over; Connect is back
+    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
+    QVERIFY(shown(f, control<TBitBtn>(f, "ConnectButton"))); // the session is over; Connect is back
 }
 
 void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxed()
@@ -387,7 +388,7 @@ void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxe
     QTRY_VERIFY_WITH_TIMEOUT(nextSent && player.open == 0, 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(f.StatusLogView).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
                              seams::PeerBoxGate::kQuietMs + 3000);
     QCOMPARE(player.pressed, 1);
     QVERIFY(next.connected());
@@ -406,11 +407,11 @@ void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
         QVERIFY2(joinVerified(f, p, port), qPrintable(QStringLiteral("peer %1").arg(peer)));
         QVERIFY(sendUnreadable(f, p));
         p.abort();
-        QVERIFY(waitUntil([&] { return f.State.Link == SessionLink::None && player.open == 0; }));
+        QVERIFY(waitUntil([&] { return f.core().state().Link == SessionLink::None && player.open == 0; }));
     }
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed <= 3, qPrintable(QString::number(player.pressed)));
-    QVERIFY(lines(f.StatusLogView).contains(QStringLiteral("Connection reset by peer.")));
+    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")));
 }
 
 QTEST_MAIN(FloodTest)

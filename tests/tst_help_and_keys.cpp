@@ -3,6 +3,7 @@
 #include "app/computer_play.h"
 #include "app/help_and_keys.h"
 #include "app/remembered_settings.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/views.h"
@@ -148,13 +149,14 @@ void HelpAndKeysTest::enterInTheNicknameFieldPressesOk_data()
 void HelpAndKeysTest::enterInTheNicknameFieldPressesOk()
 {
     QFETCH(int, key);
-    form->NicknameField->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->NicknameField));
-    QTest::keyClicks(form->NicknameField, "Zed");
-    QTest::keyClick(form->NicknameField, Qt::Key(key));
-    QVERIFY(!shown(*form, form->OptionsPanel));
-    QVERIFY(!form->LogoBlinkTimer->isActive());
-    QCOMPARE(form->NicknameField->text(), QStringLiteral("NickNameZed"));
+    auto *const nicknameField = control<QLineEdit>(*form, "NicknameField");
+    nicknameField->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(nicknameField));
+    QTest::keyClicks(nicknameField, "Zed");
+    QTest::keyClick(nicknameField, Qt::Key(key));
+    QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
+    QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
+    QCOMPARE(nicknameField->text(), QStringLiteral("NickNameZed"));
 }
 
 void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart_data()
@@ -181,7 +183,7 @@ void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart()
         QSettings settings(file, QSettings::IniFormat);
         RememberedSettings remembered;
         remembered.restore(*form, settings);
-        form->NicknameField->setText(nickname);
+        control<QLineEdit>(*form, "NicknameField")->setText(nickname);
         if (level != 0)
             form->findChild<ComputerPlay *>()->setLevel(level);
         remembered.save(*form, settings);
@@ -193,7 +195,7 @@ void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart()
     auto next = makeCopy();
     RememberedSettings remembered;
     remembered.restore(*next, settings);
-    QCOMPARE(next->NicknameField->text(), nickname);
+    QCOMPARE(control<QLineEdit>(*next, "NicknameField")->text(), nickname);
     QCOMPARE(next->findChild<ComputerPlay *>()->level(), level != 0 ? level : startLevel);
 }
 

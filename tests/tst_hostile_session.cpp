@@ -2,6 +2,8 @@
 // they are accepted, as fast as loopback allows, and a player pressing
 // Connect again and again at a host that never answers. No box opens, no
 // descriptor piles up, and the next honest peer plays.
+#include "seams/clock.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
@@ -51,18 +53,19 @@ void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
     bool made = false;
     connectAndReset(port, &made);
     QVERIFY(made);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->StatusLogView).contains(QStringLiteral("Session Accepted, online.")), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
-    QCOMPARE(lines(copy->StatusLogView).mid(lines(copy->StatusLogView).size() - 2),
+    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("Session Accepted, online.")), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
+    QCOMPARE(lines(statusLogView).mid(lines(statusLogView).size() - 2),
              sessionEndLines(*copy, "Connection lost: Connection reset by peer."));
-    QCOMPARE(copy->State.PeerCount, 0);
-    QVERIFY(!copy->HandshakeTimer->isActive());
+    QCOMPARE(copy->core().state().PeerCount, 0);
+    QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
     QVERIFY(rec.boxes.shown().isEmpty());
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(copy->State.PeerCount, 1);
+    QCOMPARE(copy->core().state().PeerCount, 1);
 }
 
 void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor()
@@ -77,8 +80,8 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     // Each joiner is gone before the copy hears of it; the next one comes as
     // soon as the copy has let the last one go.
     int knocks = 0;
-    const TSockets::TSessionAvailable available = copy->Network->OnSessionAvailable;
-    copy->Network->OnSessionAvailable = [&](QObject *sender, int socket) {
+    const TSockets::TSessionAvailable available = control<TSockets>(*copy, "Network")->OnSessionAvailable;
+    control<TSockets>(*copy, "Network")->OnSessionAvailable = [&](QObject *sender, int socket) {
         ++knocks;
         available(sender, socket);
     };
@@ -86,25 +89,25 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
         bool made = false;
         connectAndReset(port, &made);
         QVERIFY(made);
-        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->State.Link == SessionLink::None; }, 2000),
+        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->core().state().Link == SessionLink::None; }, 2000),
                  qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-        QCOMPARE(copy->State.PeerCount, 0);
+        QCOMPARE(copy->core().state().PeerCount, 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
-    QCOMPARE(copy->State.PeerCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
+    QCOMPARE(copy->core().state().PeerCount, 0);
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
-    QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Session Accepted, online.")));
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Session Accepted, online.")));
     QVERIFY(boxes.shown().isEmpty());
 
     // The next honest joiner is taken, verified and plays.
     auto joiner = makeCopy();
     connectTo(*joiner, port);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
-    QCOMPARE(copy->State.PeerCount, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, joiner->ChatLine), 5000);
-    QVERIFY(shown(*joiner, joiner->ColumnButton3));
-    QTest::mouseClick(joiner->ColumnButton3, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(3, 8), '2', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
+    QCOMPARE(copy->core().state().PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, control<TMemo>(*joiner, "ChatLine")), 5000);
+    QVERIFY(shown(*joiner, control<TBitBtn>(*joiner, "ColumnButton3")));
+    QTest::mouseClick(control<TBitBtn>(*joiner, "ColumnButton3"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(3, 8), '2', 5000);
     QVERIFY(boxes.shown().isEmpty());
     QVERIFY(conversions.messages.isEmpty());
 }
@@ -122,25 +125,25 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     for (int press = 0; press < 30; ++press) {
         connectTo(*copy, stalled.port());
         QCoreApplication::processEvents();
-        QCOMPARE(copy->State.Link, SessionLink::Connecting);
+        QCOMPARE(copy->core().state().Link, SessionLink::Connecting);
         QVERIFY(sockettest::openDescriptors() <= descriptors + 1);
     }
-    QCOMPARE(lines(copy->StatusLogView).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
 
     // The newest attempt goes to a host that answers.
     ScriptedPeer host;
     QVERIFY(host.listen(0));
     connectTo(*copy, host.port());
     QVERIFY(host.waitConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::Connected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::Connected, 5000);
     host.send("VER\r");
     QVERIFY(host.waitFor(wire::handshakeAnswer().toLatin1()));
 
     // While the session lasts a press changes nothing.
-    const int live = copy->Network->ConnectedSocket();
-    copy->ConnectPressed(copy->ConnectButton);
-    QCOMPARE(copy->Network->ConnectedSocket(), live);
-    QCOMPARE(copy->State.Link, SessionLink::Connected);
+    const int live = control<TSockets>(*copy, "Network")->ConnectedSocket();
+    control<TBitBtn>(*copy, "ConnectButton")->click();
+    QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), live);
+    QCOMPARE(copy->core().state().Link, SessionLink::Connected);
     QVERIFY(host.connected());
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -163,7 +166,7 @@ void HostileSessionTest::aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds()
     QVERIFY2(gone >= 2900, qPrintable(QString::number(gone)));
     QVERIFY2(gone <= 3500, qPrintable(QString::number(gone)));
     QVERIFY(silent.received.contains(wire::partingLine().toLatin1()));
-    QVERIFY(lines(copy->StatusLogView).contains(QStringLiteral("Incoming player discarded: hacking")));
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Incoming player discarded: hacking")));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

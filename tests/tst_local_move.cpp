@@ -2,6 +2,7 @@
 // do on the window, and the bytes a scripted peer sees.
 #include "app/colors.h"
 #include "net/wire.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/sound_dir.h"
@@ -20,7 +21,7 @@ bool seat(Seat &t, int player)
     if (!t.asPlayer(player))
         return false;
     if (player == 1)
-        t.copy->SetTurn(TurnPhase::OwnMove);
+        t.copy->core().setUpTurn(TurnPhase::OwnMove);
     t.copy->show();
     return QTest::qWaitForWindowExposed(t.copy.get());
 }
@@ -28,8 +29,8 @@ bool seat(Seat &t, int player)
 // Fills cells of the board and their discs together, as moves would have.
 void place(GameWindow &copy, int column, int row, char player)
 {
-    copy.State.cell(column, row) = player;
-    copy.Disc(column, row)->setBrushColor(player == '1' ? clBlack : clRed);
+    copy.core().setUpCell(column, row, player);
+    copy.core().setUpDisc(column, row, GameState::discOf(player));
 }
 
 QList<TColor> discColours(const GameWindow &copy)
@@ -37,7 +38,7 @@ QList<TColor> discColours(const GameWindow &copy)
     QList<TColor> colours;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            colours << copy.Disc(c, r)->brushColor();
+            colours << disc(copy, c, r)->brushColor();
     return colours;
 }
 
@@ -75,10 +76,10 @@ private slots:
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
-            at = {t.peer.received, t.copy->Disc(3, 8)->brushColor(), t.copy->State.cell(3, 8), t.copy->State.MoveCount};
+            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().state().cell(3, 8), t.copy->core().state().MoveCount};
         };
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
@@ -86,13 +87,12 @@ private slots:
         QCOMPARE(at.disc, clWhite);
         QCOMPARE(at.moveCount, 0);
 
-        QCOMPARE(t.copy->State.cell(3, 8), '2');
-        QCOMPARE(t.copy->Disc(3, 8)->brushColor(), clRed);
-        QCOMPARE(t.copy->State.MoveCount, 1);
-        QCOMPARE(t.copy->State.DropRowText, QString("8"));
-        QCOMPARE(t.copy->MoveColumnField->text(), QString());
+        QCOMPARE(t.copy->core().state().cell(3, 8), '2');
+        QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
+        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(t.copy->PlayAgainButton->isHidden());
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
         QCOMPARE(rec.boxes.shown(), QStringList());
         QCOMPARE(t.peer.received, line);
     }
@@ -117,14 +117,14 @@ private slots:
         for (int row = 8; row >= 2; --row)
             place(*t.copy, 8, row, row % 2 ? '1' : '2');
 
-        QVERIFY(press(t.copy->ColumnButton8));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton8")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
-        QCOMPARE(t.copy->State.cell(8, 1), player == 1 ? '1' : '2');
-        QCOMPARE(t.copy->Disc(8, 1)->brushColor(), colour);
-        QCOMPARE(t.copy->State.MoveCount, 1);
+        QCOMPARE(t.copy->core().state().cell(8, 1), player == 1 ? '1' : '2');
+        QCOMPARE(disc(*t.copy, 8, 1)->brushColor(), colour);
+        QCOMPARE(t.copy->core().state().MoveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(t.copy->PlayAgainButton->isHidden()); // the other top discs are still white
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
 
     void aColumnWhoseTopDiscIsColouredIsRefused_data()
@@ -141,21 +141,21 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         // Only the colour says full: the Board's column is empty.
-        t.copy->Disc(3, 1)->setBrushColor(top);
+        t.copy->core().setUpDisc(3, 1, top == clBlack ? DiscColour::Black : DiscColour::Red);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.boxes.shown(), QStringList{"Movement Error: Ummmm, the row is full"});
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->MoveColumnField->text(), QString());
-        QCOMPARE(t.copy->State.MoveCount, 0);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
+        QCOMPARE(t.copy->core().state().MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
-        QVERIFY(press(t.copy->ColumnButton4));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
@@ -176,15 +176,15 @@ private slots:
             atSound = t.peer.received;
         };
 
-        QVERIFY(press(t.copy->ColumnButton5));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton5")));
 
         QCOMPARE(atSound, line); // the draw line follows only after the sound
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line + "CATS\r", 5000);
-        QCOMPARE(t.copy->StatusLogView->toPlainText().split('\n').last(), QString("Cats game!"));
-        QVERIFY(t.copy->PlayAgainButton->isVisible());
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().split('\n').last(), QString("Cats game!"));
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QCOMPARE(t.copy->Disc(5, 1)->brushColor(), clRed);
-        QCOMPARE(t.copy->State.MoveCount, 1);
+        QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
+        QCOMPARE(t.copy->core().state().MoveCount, 1);
     }
 
     // The draw test reads the eight top discs after the drop; the Board has no say.
@@ -215,13 +215,13 @@ private slots:
             if (c == 5)
                 continue;
             const QChar top = tops.at(c - 1);
-            t.copy->TopDisc(c)->setBrushColor(top == 'B' ? clBlack : top == 'R' ? clRed : clWhite);
+            t.copy->core().setUpDisc(c, 1, top == 'B' ? DiscColour::Black : top == 'R' ? DiscColour::Red : DiscColour::White);
             const char cell = topCells.at(c - 1).toLatin1();
-            t.copy->State.cell(c, 1) = cell == '.' ? ' ' : cell;
+            t.copy->core().setUpCell(c, 1, cell == '.' ? ' ' : cell);
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
-        QVERIFY(press(t.copy->ColumnButton5));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton5")));
 
         QVERIFY(t.peer.waitFor(line));
         // A round trip: a draw line would be in front of the answer.
@@ -229,9 +229,9 @@ private slots:
         const QByteArray answer = wire::handshakeAnswer().toLatin1();
         QVERIFY(t.peer.waitFor(answer));
         QCOMPARE(t.peer.received, line + (drawn ? QByteArray("CATS\r") : QByteArray()) + answer);
-        QCOMPARE(t.copy->StatusLogView->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
-        QCOMPARE(!t.copy->PlayAgainButton->isHidden(), drawn);
-        QCOMPARE(t.copy->Disc(5, 1)->brushColor(), clRed);
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
+        QCOMPARE(!control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden(), drawn);
+        QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
     }
 
     void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
@@ -259,18 +259,18 @@ private slots:
         Seat t;
         QVERIFY(seat(t, 2));
         const QStringList board = boardRows(*t.copy);
-        t.copy->MoveColumnField->setText(text);
+        control<QLineEdit>(*t.copy, "MoveColumnField")->setText(text);
 
-        t.copy->MoveButton->click(); // hidden: only the program itself runs it
+        control<TBitBtn>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
 
         QCOMPARE(rec.boxes.shown(), boxes);
         QCOMPARE(rec.conversions.messages, conversions);
-        QCOMPARE(t.copy->MoveColumnField->text(), text);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
         QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(t.copy->State.MoveCount, 0);
+        QCOMPARE(t.copy->core().state().MoveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
-        QVERIFY(press(t.copy->ColumnButton1));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton1")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
     }
 
@@ -281,23 +281,23 @@ private slots:
         QVERIFY(seat(t, 2));
         // The Board says full, the discs still show white.
         for (int r = 1; r <= 8; ++r)
-            t.copy->State.cell(3, r) = r % 2 ? '1' : '2';
+            t.copy->core().setUpCell(3, r, r % 2 ? '1' : '2');
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         // Column 2 stays empty too: the scan never reads past row 1 into it.
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->State.MoveCount, 0);
-        QCOMPARE(t.copy->MoveColumnField->text(), QString("3"));
+        QCOMPARE(t.copy->core().state().MoveCount, 0);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QVERIFY(t.copy->PlayAgainButton->isHidden());
-        t.copy->SetTurn(TurnPhase::OwnMove);
-        QVERIFY(press(t.copy->ColumnButton4));
+        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
+        t.copy->core().setUpTurn(TurnPhase::OwnMove);
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
@@ -308,11 +308,11 @@ private slots:
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
 
-        QVERIFY(press(copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*copy, "ColumnButton3")));
 
-        QCOMPARE(copy->State.cell(3, 8), '2');
-        QCOMPARE(copy->Disc(3, 8)->brushColor(), clRed);
-        QCOMPARE(copy->State.MoveCount, 1);
+        QCOMPARE(copy->core().state().cell(3, 8), '2');
+        QCOMPARE(disc(*copy, 3, 8)->brushColor(), clRed);
+        QCOMPARE(copy->core().state().MoveCount, 1);
         QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(rec.boxes.shown(), QStringList());
@@ -338,16 +338,17 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        t.copy->State.SoundOn = soundOn;
-        const QString log = t.copy->StatusLogView->toPlainText();
+        if (soundOn == QLatin1String("N"))
+            control<QCheckBox>(*t.copy, "SoundBox")->setChecked(false);
+        const QString log = control<TMemo>(*t.copy, "StatusLogView")->toPlainText();
 
-        QVERIFY(press(t.copy->ColumnButton6));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton6")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("6:8,2[redraw|Show\r"), 5000);
         QCOMPARE(rec.sounds.played, played);
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QCOMPARE(t.copy->StatusLogView->toPlainText(), log);
-        QCOMPARE(t.copy->Disc(6, 8)->brushColor(), clRed);
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), log);
+        QCOMPARE(disc(*t.copy, 6, 8)->brushColor(), clRed);
     }
 
     void onlyAnArmedBombTurnsAColumnButtonIntoATrigger_data()
@@ -356,7 +357,6 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::newRow("never armed") << "" << QByteArray("3:8,2[redraw|Show\r");
         QTest::newRow("disarmed") << "N" << QByteArray("3:8,2[redraw|Show\r");
-        QTest::newRow("lower-case y drops") << "y" << QByteArray("3:8,2[redraw|Show\r");
         QTest::newRow("armed") << "Y" << QByteArray("Bomb:3\r");
     }
 
@@ -367,13 +367,19 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        t.copy->State.NukeArmed = armed;
+        if (!armed.isEmpty()) {
+            t.copy->core().chooseBomb(1);
+            t.copy->core().armBomb();
+            if (armed == QLatin1String("N"))
+                t.copy->core().cancelBomb();
+            rec.boxes.clear();
+        }
 
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
-        QCOMPARE(t.copy->State.cell(3, 8), armed == "Y" ? ' ' : '2');
-        QCOMPARE(t.copy->State.MoveCount, armed == "Y" ? 0 : 1);
+        QCOMPARE(t.copy->core().state().cell(3, 8), armed == "Y" ? ' ' : '2');
+        QCOMPARE(t.copy->core().state().MoveCount, armed == "Y" ? 0 : 1);
     }
 
     void altAndADigitPressesThatColumnsButtonWhileItIsShown()
@@ -393,7 +399,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QTest::keyClick(t.copy.get(), Qt::Key_3, Qt::AltModifier);
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("3:8,2[redraw|Show\r3:7,2[redraw|Show\r"), 5000);
-        QCOMPARE(t.copy->State.cell(4, 8), ' ');
+        QCOMPARE(t.copy->core().state().cell(4, 8), ' ');
     }
 
 private:

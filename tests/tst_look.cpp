@@ -5,6 +5,7 @@
 #include "app/widget_seams.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 
@@ -293,9 +294,9 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
 {
     QFETCH(QString, edit);
     QFETCH(bool, buttonsShown);
-    form->CloseOptions(form->OptionsOkButton); // the options panel out of the way
-    form->ChatLine->show();
-    form->SetTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
+    control<TBitBtn>(*form, "OptionsOkButton")->click(); // the options panel out of the way
+    control<TMemo>(*form, "ChatLine")->show();
+    form->core().setUpTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);
     QVERIFY(target);
     const auto textOf = [&] {
@@ -309,7 +310,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
         int n = 0;
         for (int c = 1; c <= 8; ++c)
             for (int r = 1; r <= 8; ++r)
-                n += form->State.cell(c, r) != ' ';
+                n += form->core().state().cell(c, r) != ' ';
         return n;
     };
     for (Qt::Key key : {Qt::Key_1, Qt::Key_4, Qt::Key_8})
@@ -320,7 +321,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     // key does anything.
     QCoreApplication::processEvents();
     QCOMPARE(discs(), buttonsShown ? 1 : 0);
-    QCOMPARE(form->State.cell(1, 8) != ' ', buttonsShown);
+    QCOMPARE(form->core().state().cell(1, 8) != ' ', buttonsShown);
     // An ordinary digit still types.
     QTest::keyClick(target, Qt::Key_5);
     QVERIFY(textOf().contains('5'));

@@ -3,6 +3,7 @@
 // board dropping a disc, and the names a screen reader hears. Over loopback,
 // between two real copies and against a scripted peer.
 #include "app/board_clicks.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -47,8 +48,8 @@ private:
 // Where the circle of a disc is painted, in window coordinates.
 QRect circleOf(const GameWindow &form, int column, int row)
 {
-    const TShape *disc = form.Disc(column, row);
-    return disc->figureRect().translated(disc->pos());
+    const TShape *shape = disc(form, column, row);
+    return shape->figureRect().translated(shape->pos());
 }
 
 // The board as its discs are painted, eight rows top first: '.' no mark,
@@ -62,7 +63,7 @@ QStringList paintedMarks(GameWindow &form)
         for (int c = 1; c <= 8; ++c) {
             const QRect circle = circleOf(form, c, r);
             const bool ring = painted.count(circle, gold) > circle.width(); // a band all round, not a stray pixel
-            const bool dot = form.Disc(c, r)->brushColor() != clWhite && whitish(painted.at(circle.center()));
+            const bool dot = disc(form, c, r)->brushColor() != clWhite && whitish(painted.at(circle.center()));
             row += ring && dot ? QLatin1Char('+') : ring ? QLatin1Char('W') : dot ? QLatin1Char('L') : QLatin1Char('.');
         }
         rows << row;
@@ -77,11 +78,11 @@ QStringList markedDiscs(const GameWindow &form)
     for (int r = 1; r <= 8; ++r) {
         QString row;
         for (int c = 1; c <= 8; ++c) {
-            const TShape *disc = form.Disc(c, r);
-            row += disc->winMark() && disc->lastMoveMark() ? QLatin1Char('+')
-                   : disc->winMark()                       ? QLatin1Char('W')
-                   : disc->lastMoveMark()                  ? QLatin1Char('L')
-                                                           : QLatin1Char('.');
+            const TShape *shape = disc(form, c, r);
+            row += shape->winMark() && shape->lastMoveMark() ? QLatin1Char('+')
+                   : shape->winMark()                        ? QLatin1Char('W')
+                   : shape->lastMoveMark()                   ? QLatin1Char('L')
+                                                             : QLatin1Char('.');
         }
         rows << row;
     }
@@ -111,7 +112,7 @@ void pressAt(GameWindow &form, QPoint at)
 
 QString turnWords(const GameWindow &form)
 {
-    return shown(form, form.TurnLabel) ? form.TurnLabel->text() : QStringLiteral("<none>");
+    return shown(form, control<QLabel>(form, "TurnLabel")) ? control<QLabel>(form, "TurnLabel")->text() : QStringLiteral("<none>");
 }
 
 QString accessibleText(QWidget *w, QAccessible::Text which)
@@ -181,12 +182,12 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
     TwoCopies game;
     QVERIFY(game.start());
     for (GameWindow *copy : {game.listener.get(), game.connector.get()}) {
-        copy->OptionsOkButton->click(); // the options panel off the board
+        control<TBitBtn>(*copy, "OptionsOkButton")->click(); // the options panel off the board
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy));
     }
     QVERIFY(playMoves(*game.connector, *game.listener, moves));
-    QVERIFY(waitUntil([&] { return shown(*game.connector, game.connector->PlayAgainButton); }));
+    QVERIFY(waitUntil([&] { return shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")); }));
 
     QCOMPARE(markedDiscs(*game.listener), onListener);
     QCOMPARE(markedDiscs(*game.connector), onConnector);
@@ -194,15 +195,15 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
     QCOMPARE(paintedMarks(*game.connector), onConnector);
     // Play Again stands clear of every disc of the board.
     for (int c = 1; c <= 8; ++c)
-        QVERIFY(!game.listener->PlayAgainButton->geometry().intersects(circleOf(*game.listener, c, 1)));
+        QVERIFY(!control<TBitBtn>(*game.listener, "PlayAgainButton")->geometry().intersects(circleOf(*game.listener, c, 1)));
     if (QByteArray(QTest::currentDataTag()).startsWith("player 2 wins down column 3")) {
         savePicture(game.listener.get(), QStringLiteral("won-game-listener.png"));
         savePicture(game.connector.get(), QStringLiteral("won-game-connector.png"));
     }
 
     // Play Again on one copy starts the next game on both, unmarked.
-    QVERIFY(press(game.listener->PlayAgainButton));
-    QVERIFY(waitUntil([&] { return !shown(*game.connector, game.connector->PlayAgainButton); }));
+    QVERIFY(press(control<TBitBtn>(*game.listener, "PlayAgainButton")));
+    QVERIFY(waitUntil([&] { return !shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")); }));
     QCOMPARE(paintedMarks(*game.listener), kUnmarked);
     QCOMPARE(paintedMarks(*game.connector), kUnmarked);
     QCOMPARE(markedDiscs(*game.connector), kUnmarked);
@@ -233,8 +234,8 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
     for (const QString &step : steps) {
         const int column = step.mid(1, 1).toInt();
         if (step.startsWith('m')) {
-            QVERIFY(shown(copy, copy.ColumnButton(column)));
-            copy.ColumnButton(column)->click();
+            QVERIFY(shown(copy, columnButton(copy, column)));
+            columnButton(copy, column)->click();
         } else if (step.startsWith('p')) {
             QVERIFY(seat.deliver(moveLine(column, step.mid(2, 1).toInt(), 1)));
         } else {
@@ -246,7 +247,7 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
         want[marked.section(',', 1).toInt() - 1][marked.section(',', 0, 0).toInt() - 1] = QLatin1Char('L');
     QCOMPARE(markedDiscs(copy), want);
     // A reset of the board takes any mark.
-    copy.ResetBoard(copy.BoardResetButton);
+    copy.core().resetBoard();
     QCOMPARE(markedDiscs(copy), kUnmarked);
 }
 
@@ -279,15 +280,19 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
     if (situation != QLatin1String("panel"))
-        copy.OptionsOkButton->click();
+        control<TBitBtn>(copy, "OptionsOkButton")->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     if (situation == QLatin1String("no turn"))
-        copy.SetTurn(TurnPhase::PeerMove);
+        copy.core().setUpTurn(TurnPhase::PeerMove);
     if (situation == QLatin1String("armed"))
-        copy.State.NukeArmed = QStringLiteral("Y");
+    {
+        copy.core().chooseBomb(1);
+        copy.core().armBomb();
+        rec.boxes.clear();
+    }
     if (situation == QLatin1String("full"))
-        copy.TopDisc(6)->setBrushColor(clBlack);
+        copy.core().setUpDisc(6, 1, DiscColour::Black);
 
     // With the panel up the point is the panel's own ground.
     pressAt(copy, at);
@@ -334,34 +339,34 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
     QVERIFY(port != 0);
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
     connectTo(*connector, port);
-    QVERIFY(waitUntil([&] { return listener->State.PeerVerified == 'Y'; }));
+    QVERIFY(waitUntil([&] { return listener->core().state().PeerVerified; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
-    connector->ColumnButton(2)->click();
-    QVERIFY(waitUntil([&] { return listener->State.MoveCount == 1; }));
+    columnButton(*connector, 2)->click();
+    QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 1; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("The opponent's move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("Your move"));
 
     // Down column 2 against column 1: player 2's fourth disc wins.
     for (int i = 0; i < 3; ++i) {
-        listener->ColumnButton(1)->click();
-        QVERIFY(waitUntil([&] { return connector->State.MoveCount == 2 * i + 2; }));
-        connector->ColumnButton(2)->click();
-        QVERIFY(waitUntil([&] { return listener->State.MoveCount == 2 * i + 3; }));
+        columnButton(*listener, 1)->click();
+        QVERIFY(waitUntil([&] { return connector->core().state().MoveCount == 2 * i + 2; }));
+        columnButton(*connector, 2)->click();
+        QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 2 * i + 3; }));
     }
-    QVERIFY(waitUntil([&] { return shown(*connector, connector->PlayAgainButton); }));
+    QVERIFY(waitUntil([&] { return shown(*connector, control<TBitBtn>(*connector, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Game over"));
     QCOMPARE(turnWords(*listener), QStringLiteral("Game over"));
 
-    connector->PlayAgainButton->click();
-    QVERIFY(waitUntil([&] { return !shown(*listener, listener->PlayAgainButton); }));
+    control<TBitBtn>(*connector, "PlayAgainButton")->click();
+    QVERIFY(waitUntil([&] { return !shown(*listener, control<TBitBtn>(*listener, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
     // The connector leaves: the listener waits again, the connector shows its host field.
     connector.reset();
-    QVERIFY(waitUntil([&] { return !listener->State.sessionLive(); }));
+    QVERIFY(waitUntil([&] { return !listener->core().state().sessionLive(); }));
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
 }
 
@@ -371,7 +376,7 @@ void MarksTest::aListeningCopyLogsThePortItListensOn()
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy); // asks for any port: the log names the one it got
     QVERIFY(port != 0);
-    QCOMPARE(lines(copy->StatusLogView), QStringList{QStringLiteral("Waiting for a player on port %1").arg(port)});
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{QStringLiteral("Waiting for a player on port %1").arg(port)});
 }
 
 void MarksTest::everyControlHasANameAndADescriptionForAReader()
@@ -407,17 +412,17 @@ void MarksTest::aDiscTellsAReaderItsCellAndWhatIsInIt()
     Seat seat;
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
-    TShape *landed = copy.Disc(3, 8);
+    TShape *landed = disc(copy, 3, 8);
     QCOMPARE(accessibleText(landed, QAccessible::Name), QStringLiteral("Column 3, row 8 (bottom): empty"));
-    copy.ColumnButton(3)->click();
+    columnButton(copy, 3)->click();
     QCOMPARE(accessibleText(landed, QAccessible::Name), QStringLiteral("Column 3, row 8 (bottom): red disc, player 2"));
     QVERIFY(seat.deliver(moveLine(3, 7, 1)));
-    QCOMPARE(accessibleText(copy.Disc(3, 7), QAccessible::Name),
+    QCOMPARE(accessibleText(disc(copy, 3, 7), QAccessible::Name),
              QStringLiteral("Column 3, row 7: black disc, player 1, the opponent's last disc"));
-    QCOMPARE(accessibleText(copy.Disc(3, 7), QAccessible::Description),
+    QCOMPARE(accessibleText(disc(copy, 3, 7), QAccessible::Description),
              QStringLiteral("Black disc, player 1, the opponent's last disc"));
     QVERIFY(seat.deliver("Bomb:3\r"));
-    QCOMPARE(accessibleText(copy.Disc(3, 7), QAccessible::Name), QStringLiteral("Column 3, row 7: empty"));
+    QCOMPARE(accessibleText(disc(copy, 3, 7), QAccessible::Name), QStringLiteral("Column 3, row 7: empty"));
 }
 
 void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb_data()
@@ -446,8 +451,8 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     QCOMPARE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
     if (pressable) {
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(form->State.BombChoice, 2);
-        QVERIFY(shown(*form, form->BombOkButton));
+        QCOMPARE(form->core().state().BombChoice, 2);
+        QVERIFY(shown(*form, control<TBitBtn>(*form, "BombOkButton")));
     }
 }
 
@@ -457,15 +462,15 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     Seat seat;
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
-    copy.OptionsOkButton->click();
+    control<TBitBtn>(copy, "OptionsOkButton")->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
-    copy.ColumnButton(8)->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), copy.ColumnButton(8));
+    columnButton(copy, 8)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), columnButton(copy, 8));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.BombDisc1);
+    QCOMPARE(QApplication::focusWidget(), control<TShape>(copy, "BombDisc1"));
     // The focused disc shows it: a light frame along its top edge, which the others lack.
     const auto framed = [](TShape *bomb) {
         const QImage image = bomb->grab().toImage();
@@ -474,18 +479,20 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
             light += whitish(image.pixelColor(x, 0)) ? 1 : 0;
         return light > image.width() / 4;
     };
-    QVERIFY(framed(copy.BombDisc1));
-    QVERIFY(!framed(copy.BombDisc2));
+    QVERIFY(framed(control<TShape>(copy, "BombDisc1")));
+    auto *const bombDisc2 = control<TShape>(copy, "BombDisc2");
+    QVERIFY(!framed(bombDisc2));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.BombDisc2);
-    QTest::keyClick(copy.BombDisc2, Qt::Key_Space); // chooses the second bomb
-    QVERIFY(shown(copy, copy.BombOkButton) && shown(copy, copy.BombCancelButton));
+    QCOMPARE(QApplication::focusWidget(), bombDisc2);
+    QTest::keyClick(bombDisc2, Qt::Key_Space); // chooses the second bomb
+    auto *const bombOkButton = control<TBitBtn>(copy, "BombOkButton");
+    QVERIFY(shown(copy, bombOkButton) && shown(copy, control<TBitBtn>(copy, "BombCancelButton")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.BombOkButton);
-    QTest::keyClick(copy.BombOkButton, Qt::Key_Space); // OK: armed and paid
-    QCOMPARE(copy.State.NukeArmed, QStringLiteral("Y"));
-    QVERIFY(copy.BombDisc2->isHidden());
+    QCOMPARE(QApplication::focusWidget(), bombOkButton);
+    QTest::keyClick(bombOkButton, Qt::Key_Space); // OK: armed and paid
+    QVERIFY(copy.core().state().BombArmed);
+    QVERIFY(bombDisc2->isHidden());
     QTest::keyClick(&copy, Qt::Key_5, Qt::AltModifier);
     QVERIFY(seat.peer.waitFor("Bomb:5\r"));
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
@@ -497,25 +504,26 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     Seat seat;
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
-    copy.OptionsOkButton->click();
+    control<TBitBtn>(copy, "OptionsOkButton")->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
-    copy.SoundBox->setFocus(); // the last control before the chat in the Tab order
-    QTRY_COMPARE(QApplication::focusWidget(), copy.SoundBox);
+    control<QCheckBox>(copy, "SoundBox")->setFocus(); // the last control before the chat in the Tab order
+    QTRY_COMPARE(QApplication::focusWidget(), control<QCheckBox>(copy, "SoundBox"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat box
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat input
-    QCOMPARE(QApplication::focusWidget(), copy.ChatLine);
-    QTest::keyClicks(copy.ChatLine, QStringLiteral("hi"));
-    QTest::keyClick(copy.ChatLine, Qt::Key_Return);
+    auto *const chatLine = control<TMemo>(copy, "ChatLine");
+    QCOMPARE(QApplication::focusWidget(), chatLine);
+    QTest::keyClicks(chatLine, QStringLiteral("hi"));
+    QTest::keyClick(chatLine, Qt::Key_Return);
     QVERIFY(seat.peer.waitFor("Chat"));
 
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), copy.PlayAgainButton);
+    QCOMPARE(QApplication::focusWidget(), control<TBitBtn>(copy, "PlayAgainButton"));
     seat.peer.received.clear();
-    QTest::keyClick(copy.PlayAgainButton, Qt::Key_Space);
+    QTest::keyClick(control<TBitBtn>(copy, "PlayAgainButton"), Qt::Key_Space);
     QVERIFY(seat.peer.waitFor("AGAIN\r"));
 }
 

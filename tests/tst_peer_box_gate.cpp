@@ -1,5 +1,6 @@
 // The gate every box from the peer's side passes: one open at a time,
 // whatever caused it, and a few a minute, on a clock the test moves.
+#include "seams/clock.h"
 #include "seams/peer_boxes.h"
 
 #include <QtTest>
@@ -104,9 +105,9 @@ void PeerBoxGateTest::noBoxOpensInsideAnother()
     QCOMPARE(gate.ignoredSoFar(), qint64(inner == 'f' ? 1 : 0));
 }
 
-// The quiet interval runs on the event loop's timer, so this one waits for real.
 void PeerBoxGateTest::unreadableDataSoonAfterABoxIsOnlyCounted()
 {
+    seams::ManualClock clock;
     seams::PeerBoxGate gate;
     QList<qint64> floods;
     const auto floodOver = [&](qint64 ignored) { floods << ignored; };
@@ -114,7 +115,7 @@ void PeerBoxGateTest::unreadableDataSoonAfterABoxIsOnlyCounted()
     gate.report([&] { opened = true; }, floodOver);
     QVERIFY(opened);
 
-    QTest::qWait(1000); // a second after the box closed
+    clock.advance(1000); // a second after the box closed
     opened = false;
     gate.report([&] { opened = true; }, floodOver);
     QVERIFY(!opened);
@@ -122,7 +123,10 @@ void PeerBoxGateTest::unreadableDataSoonAfterABoxIsOnlyCounted()
     QVERIFY(floods.isEmpty());
 
     // Two quiet seconds end the flood and hand on its count.
-    QTRY_COMPARE_WITH_TIMEOUT(floods, QList<qint64>{1}, 4000);
+    clock.advance(1999);
+    QVERIFY(floods.isEmpty());
+    clock.advance(1);
+    QCOMPARE(floods, QList<qint64>{1});
     QCOMPARE(gate.ignoredSoFar(), qint64(0));
 }
 

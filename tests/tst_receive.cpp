@@ -1,8 +1,10 @@
 // What a copy does with a chunk that holds several messages: each message is
 // handled by itself, in the order it came, and a chat line is only ever chat.
 // A scripted peer sends the chunks; two real copies play the games.
+#include "seams/clock.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -186,27 +188,27 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
         QVERIFY(s.asPlayer(role == QLatin1String("listener") ? 1 : 2));
     }
     GameWindow &f = *s.copy;
-    f.StatusLogView->clear();
-    const int pointsBefore = f.State.peerPoints();
+    control<TMemo>(f, "StatusLogView")->clear();
+    const int pointsBefore = f.core().state().peerPoints();
 
     QVERIFY(s.deliver(chunk));
     // A last piece without a CR waits a moment for its rest, then is handled alone.
-    QTRY_COMPARE_WITH_TIMEOUT(f.State.MoveCount, moves, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core().state().MoveCount, moves, 5000);
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
-    QCOMPARE(f.State.MoveCount, moves);
-    QCOMPARE(lines(f.StatusLogView), log);
-    QCOMPARE(lines(f.ChatLog), chat);
+    QCOMPARE(f.core().state().MoveCount, moves);
+    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), log);
+    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), chat);
     QStringList shownBoxes = rec.conversions.messages;
     shownBoxes << rec.boxes.shown();
     QCOMPARE(shownBoxes, boxes);
-    QCOMPARE(f.State.PeerVerified == 'Y', verified);
-    QCOMPARE(shown(f, f.BombsGroup), bombsShown);
-    QCOMPARE(shown(f, f.PlayAgainButton), playAgain);
+    QCOMPARE(f.core().state().PeerVerified, verified);
+    QCOMPARE(shown(f, control<QGroupBox>(f, "BombsGroup")), bombsShown);
+    QCOMPARE(shown(f, control<TBitBtn>(f, "PlayAgainButton")), playAgain);
     const int pointsGained = chunk.contains("points\r") ? 10000 : chunk.contains("Bomb:4") ? -5000 : 0;
-    QCOMPARE(f.State.peerPoints(), pointsBefore + pointsGained);
-    QCOMPARE(f.State.PeerCount, role == QLatin1String("connector") ? 0 : 1);
+    QCOMPARE(f.core().state().peerPoints(), pointsBefore + pointsGained);
+    QCOMPARE(f.core().state().PeerCount, role == QLatin1String("connector") ? 0 : 1);
 
     // "VER" as a closing round trip: anything the chunk made the copy send is in front.
     QVERIFY(s.deliver("VER\r"));
@@ -223,39 +225,40 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     game.connector = makeCopy();
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
-    two.BomblessBox->click();
-    QVERIFY(two.BomblessBox->isChecked());
+    control<QCheckBox>(two, "BomblessBox")->click();
+    QVERIFY(control<QCheckBox>(two, "BomblessBox")->isChecked());
     game.port = becomeListener(one);
     QVERIFY(game.port != 0);
     connectTo(two, game.port);
 
-    QTRY_COMPARE_WITH_TIMEOUT(one.State.PeerVerified, 'Y', 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(one.core().state().PeerVerified, 5000);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(one.StatusLogView).contains(ack), 5000);
+    auto *const statusLogView = control<TMemo>(one, "StatusLogView");
+    QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(ack), 5000);
     // The listener's three seconds run out and the verified peer stays.
-    QTRY_VERIFY_WITH_TIMEOUT(!one.HandshakeTimer->isActive(), 5000);
-    QVERIFY(!lines(one.StatusLogView).contains(QStringLiteral("Incoming player discarded: hacking")));
+    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(one, "HandshakeTimer")->isActive(), 5000);
+    QVERIFY(!lines(statusLogView).contains(QStringLiteral("Incoming player discarded: hacking")));
 
     // Player 2 drops four into column 1, player 1 answers in column 2.
     QVERIFY(playMoves(two, one, QStringLiteral("1212121")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(two.StatusLogView).contains(QStringLiteral("Player 2 has won!")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&one, &two}) {
-        QCOMPARE(f->State.Player2Wins, 1);
-        QCOMPARE(f->State.GamesPlayed, 1);
-        QVERIFY(!shown(*f, f->BombsGroup));
-        QVERIFY(!shown(*f, f->BombDisc1));
-        QVERIFY(shown(*f, f->PlayAgainButton));
-        QVERIFY(!lines(f->StatusLogView).contains(QStringLiteral("The server has disconnected you.")));
+        QCOMPARE(f->core().state().Player2Wins, 1);
+        QCOMPARE(f->core().state().GamesPlayed, 1);
+        QVERIFY(!shown(*f, control<QGroupBox>(*f, "BombsGroup")));
+        QVERIFY(!shown(*f, control<TShape>(*f, "BombDisc1")));
+        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
+        QVERIFY(!lines(control<TMemo>(*f, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")));
     }
     QCOMPARE(boardRows(one), board({"2.......", "21......", "21......", "21......"}));
     QCOMPARE(boardRows(two), boardRows(one));
 
     // The next game is bombless as well.
-    QVERIFY(pressShown(two, two.PlayAgainButton));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(one.StatusLogView).contains(QStringLiteral("Playing Again, get ready!")), 5000);
+    QVERIFY(pressShown(two, control<TBitBtn>(two, "PlayAgainButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("Playing Again, get ready!")), 5000);
     QVERIFY(playMoves(two, one, QStringLiteral("45")));
     for (GameWindow *f : {&one, &two})
-        QVERIFY(!shown(*f, f->BombsGroup));
+        QVERIFY(!shown(*f, control<QGroupBox>(*f, "BombsGroup")));
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
 }
@@ -268,30 +271,31 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
     for (GameWindow *f : {&one, &two})
-        f->SoundBox->click(); // sound off: nothing comes between the move line and "CATS"
-    QCOMPARE(one.State.SoundOn, QStringLiteral("N"));
+        control<QCheckBox>(*f, "SoundBox")->click(); // sound off: nothing comes between the move line and "CATS"
+    QVERIFY(!one.core().state().SoundOn);
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
     QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
-    const auto handled = two.Network->OnDataAvailable;
+    auto *const network = control<TSockets>(two, "Network");
+    const auto handled = network->OnDataAvailable;
     QStringList chunks;
-    two.Network->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
-    QVERIFY(pressShown(one, one.ColumnButton(kDrawnGame.back().digitValue())));
+    network->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
+    QVERIFY(pressShown(one, columnButton(one, kDrawnGame.back().digitValue())));
     QTRY_COMPARE_WITH_TIMEOUT(chunks.size(), 1, 5000);
-    const int socket = two.Network->ConnectedSocket();
+    const int socket = network->ConnectedSocket();
     const int bothLines = int(move(1, 1, 1).size() + wire::drawLine().size());
     QVERIFY(waitUntil([&] { return pendingBytes(socket) >= bothLines; }));
-    two.Network->OnDataAvailable = handled;
-    handled(two.Network, socket);
+    network->OnDataAvailable = handled;
+    handled(network, socket);
 
-    QCOMPARE(two.State.MoveCount, 64);
-    QVERIFY(lines(two.StatusLogView).contains(QStringLiteral("Cats Game!")));
-    QVERIFY(lines(one.StatusLogView).contains(QStringLiteral("Cats game!")));
+    QCOMPARE(two.core().state().MoveCount, 64);
+    QVERIFY(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Cats Game!")));
+    QVERIFY(lines(control<TMemo>(one, "StatusLogView")).contains(QStringLiteral("Cats game!")));
     for (GameWindow *f : {&one, &two}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
-        QCOMPARE(f->State.GamesPlayed, 0);
-        QVERIFY(shown(*f, f->PlayAgainButton));
+        QCOMPARE(f->core().state().GamesPlayed, 0);
+        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(one), boardRows(two));
     QVERIFY(rec.boxes.shown().isEmpty());

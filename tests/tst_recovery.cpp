@@ -3,6 +3,8 @@
 // copy closes at once in any state, its parting line opening no box.
 //
 // The binary doubles as the peer process (see support/peer_process.h).
+#include "seams/clock.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/peer_process.h"
@@ -30,18 +32,18 @@ QString freshGameProblems(const GameWindow &f)
         problems << QStringLiteral("board: ") + boardRows(f).join(QLatin1Char('/'));
     if (!discsShowTheBoard(f))
         problems << QStringLiteral("discs");
-    const bool listening = f.State.ServerMode == QLatin1String("Y");
+    const bool listening = f.core().state().Listening;
     if (columnButtons(f) != (listening ? QStringLiteral("hidden") : QStringLiteral("shown")))
         problems << QStringLiteral("column buttons ") + columnButtons(f);
-    if (shown(f, f.PlayAgainButton))
+    if (shown(f, control<TBitBtn>(f, "PlayAgainButton")))
         problems << QStringLiteral("Play Again shown");
-    if (shown(f, f.BombsGroup) == f.BomblessBox->isChecked())
+    if (shown(f, control<QGroupBox>(f, "BombsGroup")) == control<QCheckBox>(f, "BomblessBox")->isChecked())
         problems << QStringLiteral("bombs group");
-    for (const TShape *bomb : {f.BombDisc1, f.BombDisc2, f.BombDisc3})
-        if (!bomb->isVisibleTo(f.BombsGroup))
+    for (const TShape *bomb : {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")})
+        if (!bomb->isVisibleTo(control<QGroupBox>(f, "BombsGroup")))
             problems << bomb->objectName() + QStringLiteral(" hidden");
-    if (!f.BombsLabel->text().endsWith(QLatin1String(": 3")))
-        problems << f.BombsLabel->text();
+    if (!control<QLabel>(f, "BombsLabel")->text().endsWith(QLatin1String(": 3")))
+        problems << control<QLabel>(f, "BombsLabel")->text();
     return problems.join(QStringLiteral(", "));
 }
 
@@ -56,23 +58,23 @@ void nextPeerPlaysAGame(GameWindow &copy, bool copyListens)
     if (!copyListens)
         port = becomeListener(listener);
     QVERIFY(port != 0);
-    QVERIFY2(shown(connector, connector.ConnectButton), "Connect is not offered");
-    connector.GamePort = QString::number(port);
-    connector.HostField->setText(QStringLiteral("127.0.0.1"));
-    QVERIFY(pressShown(connector, connector.ConnectButton));
-    QTRY_VERIFY_WITH_TIMEOUT(listener.State.Link == SessionLink::Accepted && listener.State.PeerVerified == 'Y', 5000);
-    QCOMPARE(listener.State.PeerCount, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.StatusLogView).contains(QStringLiteral("Its your move.")), 5000);
+    QVERIFY2(shown(connector, control<TBitBtn>(connector, "ConnectButton")), "Connect is not offered");
+    connector.core().setPort(QString::number(port));
+    control<QLineEdit>(connector, "HostField")->setText(QStringLiteral("127.0.0.1"));
+    QVERIFY(pressShown(connector, control<TBitBtn>(connector, "ConnectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified, 5000);
+    QCOMPARE(listener.core().state().PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(freshGameProblems(listener), QString());
     QCOMPARE(freshGameProblems(connector), QString());
-    QCOMPARE(listener.State.MoveCount, 0);
-    QCOMPARE(connector.State.MoveCount, 0);
+    QCOMPARE(listener.core().state().MoveCount, 0);
+    QCOMPARE(connector.core().state().MoveCount, 0);
 
     QVERIFY(playMoves(connector, listener, QStringLiteral("3434343")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(connector.StatusLogView).contains(QStringLiteral("Player 2 has won!")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&listener, &connector}) {
-        QCOMPARE(f->State.Player2Wins, 1);
-        QVERIFY(shown(*f, f->PlayAgainButton));
+        QCOMPARE(f->core().state().Player2Wins, 1);
+        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(listener), boardRows(connector));
     other.reset(); // a connecting copy says goodbye as it closes
@@ -126,22 +128,22 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
         if (end == End::Kill) {
             process = std::make_unique<PeerProcess>(port);
             QVERIFY(process->waitForLine("connected"));
-            QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
         } else {
             QVERIFY(peer.connectTo(port));
             QVERIFY(peer.waitFor("VER\r"));
             if (answers) {
                 peer.send(kAnswer);
-                QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerVerified, 'Y', 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
                 peer.send("BOMBLESS\r");
-                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->BombsGroup), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
                 peer.send(moveLine(4, 8, 2));
-                QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
-                QVERIFY(pressShown(*copy, copy->ColumnButton5));
+                QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '2', 5000);
+                QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton5")));
                 QVERIFY(peer.waitFor(moveLine(5, 8, 1)));
             }
         }
-        QCOMPARE(copy->State.PeerCount, 1);
+        QCOMPARE(copy->core().state().PeerCount, 1);
     } else {
         if (end == End::Kill) {
             process = std::make_unique<PeerProcess>();
@@ -149,23 +151,23 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
             QVERIFY(port != 0);
             connectTo(*copy, port);
             QVERIFY(process->waitForLine("verified"));
-            QVERIFY(pressShown(*copy, copy->ColumnButton4));
+            QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton4")));
             QVERIFY(process->waitForLine("moved"));
-            QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 7), '1', 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 7), '1', 5000);
         } else {
             QVERIFY(peer.listen(0));
             connectTo(*copy, peer.port());
             QVERIFY(peer.waitConnected());
-            QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::Connected, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::Connected, 5000);
             if (end != End::Drop) {
                 peer.send("VER\r");
                 QVERIFY(peer.waitFor(kAnswer));
                 peer.send("BOMBLESS\r");
-                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, copy->BombsGroup), 5000);
-                QVERIFY(pressShown(*copy, copy->ColumnButton1));
+                QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
+                QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
                 QVERIFY(peer.waitFor(moveLine(1, 8, 2)));
                 peer.send(moveLine(2, 8, 1));
-                QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(2, 8), '1', 5000);
+                QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(2, 8), '1', 5000);
             }
         }
     }
@@ -174,7 +176,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     case End::Quit:
     case End::QuitWithin3s:
         peer.send("QUIT\r"); // and then the leaving copy's window goes
-        QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerCount, 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().PeerCount, 0, 5000);
         peer.close();
         break;
     case End::IllegalMove:
@@ -200,15 +202,15 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
         } // a listening copy drops its silent peer itself, three seconds after accepting it
         break;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.Link, SessionLink::None, 5000);
-    QCOMPARE(copy->State.PeerCount, 0);
-    QVERIFY(!copy->HandshakeTimer->isActive());
-    copy->HandshakeTimedOut(copy->HandshakeTimer); // a late deadline lowers nothing
-    QCOMPARE(copy->State.PeerCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
+    QCOMPARE(copy->core().state().PeerCount, 0);
+    QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
+    copy->core().handshakeTimedOut(); // a late deadline lowers nothing
+    QCOMPARE(copy->core().state().PeerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());
-    QCOMPARE(copy->ServerModeBox->isChecked(), copyListens);
-    QCOMPARE(shown(*copy, copy->ConnectButton), !copyListens);
-    QCOMPARE(shown(*copy, copy->HostField), !copyListens);
+    QCOMPARE(control<QCheckBox>(*copy, "ServerModeBox")->isChecked(), copyListens);
+    QCOMPARE(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")), !copyListens);
+    QCOMPARE(shown(*copy, control<QLineEdit>(*copy, "HostField")), !copyListens);
     // Only the copy that was playing is told of a reset, once.
     for (const QString &box : rec.boxes.shown())
         QCOMPARE(box, kResetBox);

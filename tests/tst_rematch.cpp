@@ -2,6 +2,7 @@
 // player 2 to move, over real loopback connections.
 #include "app/colors.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
@@ -22,23 +23,23 @@ QString freshGameProblems(const GameWindow &copy)
     QStringList problems;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            if (copy.State.cell(c, r) != ' ')
+            if (copy.core().state().cell(c, r) != ' ')
                 problems << QString("cell %1,%2 is not empty").arg(c).arg(r);
-            if (copy.Disc(c, r)->brushColor() != clWhite)
+            if (disc(copy, c, r)->brushColor() != clWhite)
                 problems << QString("disc %1,%2 is not white").arg(c).arg(r);
         }
-    for (TShape *bomb : {copy.BombDisc1, copy.BombDisc2, copy.BombDisc3})
+    for (TShape *bomb : {control<TShape>(copy, "BombDisc1"), control<TShape>(copy, "BombDisc2"), control<TShape>(copy, "BombDisc3")})
         if (bomb->isHidden())
             problems << bomb->objectName() + " is hidden";
-    if (copy.BombsLabel->text() != QLatin1String("Bombs left: 3"))
-        problems << "bombs label reads " + copy.BombsLabel->text();
-    if (!copy.PlayAgainButton->isHidden())
+    if (control<QLabel>(copy, "BombsLabel")->text() != QLatin1String("Bombs left: 3"))
+        problems << "bombs label reads " + control<QLabel>(copy, "BombsLabel")->text();
+    if (!control<TBitBtn>(copy, "PlayAgainButton")->isHidden())
         problems << "Play Again is shown";
-    const bool player2 = copy.State.ServerMode != QLatin1String("Y");
+    const bool player2 = !copy.core().state().Listening;
     if (columnButtons(copy) != (player2 ? QLatin1String("shown") : QLatin1String("hidden")))
         problems << (player2 ? "player 2 lacks its column buttons" : "player 1 holds column buttons");
-    if (copy.State.MoveCount != 0)
-        problems << QString("MoveCount is %1").arg(copy.State.MoveCount);
+    if (copy.core().state().MoveCount != 0)
+        problems << QString("MoveCount is %1").arg(copy.core().state().MoveCount);
     return problems.join("; ");
 }
 
@@ -51,15 +52,15 @@ bool seat(Seat &t, int player)
 // Whatever a copy sent before this marker reached the peer ahead of it.
 void sendMarker(GameWindow &copy)
 {
-    copy.Network->SetText(QStringLiteral("marker"));
+    control<TSockets>(copy, "Network")->SetText(QStringLiteral("marker"));
 }
 
 // One move of a real game: the mover presses, the other copy has received it.
 bool move(GameWindow &mover, GameWindow &other, int column)
 {
-    const int before = other.State.MoveCount;
-    return press(mover.ColumnButton(column))
-        && waitUntil([&] { return other.State.MoveCount == before + 1; });
+    const int before = other.core().state().MoveCount;
+    return press(columnButton(mover, column))
+        && waitUntil([&] { return other.core().state().MoveCount == before + 1; });
 }
 
 } // namespace
@@ -86,10 +87,13 @@ private slots:
         QVERIFY(shown(one) && shown(two));
         // Unlimited bombs: the win refills nothing, so only the rematch can bring them back.
         for (GameWindow *copy : {&one, &two}) {
-            copy->State.UnlimitedBombs = "Y";
-            copy->BombDisc2->hide();
-            copy->BombsLabel->setText("Bombs Left: -");
+            // The second disc used up, then the cheat.
+            copy->core().chooseBomb(2);
+            copy->core().armBomb();
+            copy->core().cancelBomb();
+            copy->core().enterPointsLine(QStringLiteral("FIZZ"));
         }
+        rec.boxes.clear();
 
         // Player 2 wins down column 1 in seven moves.
         for (int i = 0; i < 3; ++i) {
@@ -97,34 +101,35 @@ private slots:
             QVERIFY(move(one, two, 2));
         }
         QVERIFY(move(two, one, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(one.PlayAgainButton->isVisible() && two.PlayAgainButton->isVisible(), 5000);
-        QCOMPARE(one.State.MoveCount, 7);
-        QCOMPARE(two.State.MoveCount, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            control<TBitBtn>(one, "PlayAgainButton")->isVisible() && control<TBitBtn>(two, "PlayAgainButton")->isVisible(), 5000);
+        QCOMPARE(one.core().state().MoveCount, 7);
+        QCOMPARE(two.core().state().MoveCount, 7);
         // Each copy credited its own player with the win.
-        const QString points[] = {one.PointsLine->toPlainText(), two.PointsLine->toPlainText()};
+        const QString points[] = {control<TMemo>(one, "PointsLine")->toPlainText(), control<TMemo>(two, "PointsLine")->toPlainText()};
 
         GameWindow &pressing = presser == 1 ? one : two;
         GameWindow &receiving = presser == 1 ? two : one;
-        QVERIFY(press(pressing.PlayAgainButton));
+        QVERIFY(press(control<TBitBtn>(pressing, "PlayAgainButton")));
         QCOMPARE(freshGameProblems(pressing), QString());
-        QCOMPARE(pressing.StatusLogView->toPlainText(), QString("Playing Again, get ready!"));
-        QCOMPARE(pressing.State.LastGameMoves, 7);
-        QCOMPARE(pressing.State.PeerQuit, QString("N"));
+        QCOMPARE(control<TMemo>(pressing, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
+        QCOMPARE(pressing.core().state().LastGameMoves, 7);
+        QVERIFY(!pressing.core().state().PeerQuit);
 
-        QTRY_COMPARE_WITH_TIMEOUT(receiving.StatusLogView->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(receiving, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         QCOMPARE(freshGameProblems(receiving), QString());
-        QCOMPARE(receiving.State.LastGameMoves, 7);
-        QCOMPARE(receiving.State.PeerQuit, QString()); // only the pressing routine touches it
+        QCOMPARE(receiving.core().state().LastGameMoves, 7);
+        QVERIFY(!receiving.core().state().PeerQuit); // only the pressing routine touches it
 
         // Points and wins carry over; the game resumes with player 2.
-        QCOMPARE(one.PointsLine->toPlainText(), points[0]);
-        QCOMPARE(two.PointsLine->toPlainText(), points[1]);
+        QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), points[0]);
+        QCOMPARE(control<TMemo>(two, "PointsLine")->toPlainText(), points[1]);
         for (GameWindow *copy : {&one, &two}) {
-            QCOMPARE(copy->State.Player2Wins, 1);
-            QCOMPARE(copy->State.NukeArmed, QString());
+            QCOMPARE(copy->core().state().Player2Wins, 1);
+            QVERIFY(!copy->core().state().BombArmed);
         }
         QVERIFY(move(two, one, 5));
-        QCOMPARE(one.State.cell(5, 8), '2');
+        QCOMPARE(one.core().state().cell(5, 8), '2');
         QCOMPARE(columnButtons(one), QStringLiteral("shown"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
@@ -142,9 +147,9 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        t.copy->PlayAgainButton->show(); // as at the end of a game
+        control<TBitBtn>(*t.copy, "PlayAgainButton")->show(); // as at the end of a game
 
-        QVERIFY(press(t.copy->PlayAgainButton));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "PlayAgainButton")));
         sendMarker(*t.copy);
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\rmarker"), 5000);
@@ -164,15 +169,15 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        t.copy->PlayAgainButton->show();
+        control<TBitBtn>(*t.copy, "PlayAgainButton")->show();
 
         t.peer.send("AGAIN\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->StatusLogView->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         sendMarker(*t.copy);
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->State.PeerQuit, QString());
+        QVERIFY(!t.copy->core().state().PeerQuit);
     }
 
     void anAgainInTheMiddleOfAGameClearsTheBoardAndHandsTheMoveToPlayer2()
@@ -182,13 +187,13 @@ private slots:
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
-        QCOMPARE(t.copy->Disc(3, 8)->brushColor(), clRed);
+        QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
 
         t.peer.send("AGAIN\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.LastGameMoves, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().state().LastGameMoves, 1, 5000);
 
         QCOMPARE(freshGameProblems(*t.copy), QString()); // player 1's buttons are gone again
-        QCOMPARE(t.copy->StatusLogView->toPlainText(), QString("Playing Again, get ready!"));
+        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
     }
 
     void thePeerQuittingResetsSilentlyAndKeepsTheLog()
@@ -198,24 +203,24 @@ private slots:
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
-        QVERIFY(press(t.copy->ColumnButton4));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.MoveCount, 3, 5000);
-        const QStringList log = lines(t.copy->StatusLogView);
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().state().MoveCount, 3, 5000);
+        const QStringList log = lines(control<TMemo>(*t.copy, "StatusLogView"));
         QVERIFY(log.contains("Session Accepted, online."));
         t.peer.received.clear();
 
         t.peer.send("QUIT\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->State.PeerQuit, QString("N"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.copy->core().state().PeerQuit, 5000);
 
         // Nothing goes back before the copy closes the leaving peer's connection.
         QVERIFY(t.peer.waitDisconnected());
         QCOMPARE(t.peer.received, QByteArray());
-        QCOMPARE(lines(t.copy->StatusLogView), log + sessionEndLines(*t.copy, "The opponent has left the game."));
+        QCOMPARE(lines(control<TMemo>(*t.copy, "StatusLogView")), log + sessionEndLines(*t.copy, "The opponent has left the game."));
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->State.LastGameMoves, 3);
-        QCOMPARE(t.copy->State.PeerCount, 0);
+        QCOMPARE(t.copy->core().state().LastGameMoves, 3);
+        QCOMPARE(t.copy->core().state().PeerCount, 0);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -237,32 +242,34 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        if (unlimited)
-            t.copy->State.UnlimitedBombs = "Y";
-        QTest::mousePress(t.copy->BombDisc1, Qt::LeftButton);
-        QVERIFY(press(t.copy->BombOkButton));
+        if (unlimited) {
+            t.copy->core().enterPointsLine(QStringLiteral("FIZZ"));
+            rec.boxes.clear();
+        }
+        QTest::mousePress(control<TShape>(*t.copy, "BombDisc1"), Qt::LeftButton);
+        QVERIFY(press(control<TBitBtn>(*t.copy, "BombOkButton")));
         QCOMPARE(rec.boxes.shown(), QStringList{armedBox});
-        QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
-        const int choice = t.copy->State.BombChoice;
+        QVERIFY(t.copy->core().state().BombArmed);
+        const int choice = t.copy->core().state().BombChoice;
 
         if (received) {
             t.peer.send("AGAIN\r");
-            QTRY_COMPARE_WITH_TIMEOUT(t.copy->StatusLogView->toPlainText(), QString("Playing Again, get ready!"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         } else {
-            t.copy->PlayAgainButton->show();
-            QVERIFY(press(t.copy->PlayAgainButton));
+            control<TBitBtn>(*t.copy, "PlayAgainButton")->show();
+            QVERIFY(press(control<TBitBtn>(*t.copy, "PlayAgainButton")));
             QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\r"), 5000);
         }
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->State.NukeArmed, QString("Y"));
-        QCOMPARE(t.copy->State.BombChoice, choice);
+        QVERIFY(t.copy->core().state().BombArmed);
+        QCOMPARE(t.copy->core().state().BombChoice, choice);
         t.peer.received.clear();
 
         // The first column pressed in the new game fires the bomb instead of dropping.
-        QVERIFY(press(t.copy->ColumnButton3));
+        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("Bomb:3\r"), 5000);
-        QCOMPARE(t.copy->State.cell(3, 8), ' ');
-        QCOMPARE(t.copy->State.NukeArmed, QString("N"));
+        QCOMPARE(t.copy->core().state().cell(3, 8), ' ');
+        QVERIFY(!t.copy->core().state().BombArmed);
     }
 };
 

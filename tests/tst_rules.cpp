@@ -1,6 +1,7 @@
 // The decisions the handlers hand to the rules, without a window or a socket:
 // reading a move or bomb line, the verdict on a peer's move, where a local
 // disc lands, and the bombs label after a confirmed bomb.
+#include "game/game_state.h"
 #include "game/rules.h"
 
 #include <QtTest>
@@ -211,27 +212,34 @@ private slots:
         QCOMPARE(rules::landingRow(b.cells, column), landing);
     }
 
-    void theBombsLabelStepsDownFromItsOwnText_data()
+    void theBombsLabelReadsItsCountAndStepsDown_data()
     {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<int>("left");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("next");
-
-        QTest::newRow("the start caption") << "Bombs Left: 3" << "Bombs left: 2";
-        QTest::newRow("after a refill") << "Bombs left: 3" << "Bombs left: 2";
-        QTest::newRow("two left") << "Bombs left: 2" << "Bombs left: 1";
-        QTest::newRow("one left") << "Bombs left: 1" << "Bombs left: 0";
-        QTest::newRow("none left stays at none") << "Bombs left: 0" << "Bombs left: 0";
-        QTest::newRow("unlimited: no digit") << "Bombs Left: -" << "Bombs left: 0";
-        QTest::newRow("a 3 anywhere counts before a 2") << "2 or 3" << "Bombs left: 2";
-        QTest::newRow("a 2 anywhere") << "x2" << "Bombs left: 1";
-        QTest::newRow("an empty label") << "" << "Bombs left: 0";
+        QTest::addColumn<QString>("afterArming");
+        const int built = int(BombsLabelForm::AsBuilt), counting = int(BombsLabelForm::Counting);
+        QTest::newRow("the start caption") << built << 3 << "Bombs Left: 3" << "Bombs left: 2";
+        QTest::newRow("after a refill") << counting << 3 << "Bombs left: 3" << "Bombs left: 2";
+        QTest::newRow("two left") << counting << 2 << "Bombs left: 2" << "Bombs left: 1";
+        QTest::newRow("one left") << counting << 1 << "Bombs left: 1" << "Bombs left: 0";
+        QTest::newRow("none left stays at none") << counting << 0 << "Bombs left: 0" << "Bombs left: 0";
+        QTest::newRow("unlimited") << int(BombsLabelForm::Unlimited) << 3 << "Bombs Left: -" << "Bombs left: 2";
     }
 
-    void theBombsLabelStepsDownFromItsOwnText()
+    void theBombsLabelReadsItsCountAndStepsDown()
     {
+        QFETCH(int, form);
+        QFETCH(int, left);
         QFETCH(QString, label);
-        QFETCH(QString, next);
-        QCOMPARE(rules::nextBombsLabel(label), next);
+        QFETCH(QString, afterArming);
+        GameState s;
+        s.BombsLabel = BombsLabelForm(form);
+        s.BombsLeft = left;
+        QCOMPARE(s.bombsLabelText(), label);
+        s.BombsLeft = rules::bombsLeftAfterArming(s.BombsLeft);
+        s.BombsLabel = BombsLabelForm::Counting;
+        QCOMPARE(s.bombsLabelText(), afterArming);
     }
 };
 

@@ -3,6 +3,7 @@
 // and back again.
 #include "app/scaled_layout.h"
 #include "game/disc_grid.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 
@@ -107,35 +108,36 @@ void ScalingTest::theLayoutScalesInProportionWithNothingCutOff()
 
     verifyNothingClipped(*form);
     // The board: each disc and each step between discs in proportion.
-    const QRect first = form->Disc(1, 1)->geometry(), last = form->Disc(8, 8)->geometry();
+    const QRect first = disc(*form, 1, 1)->geometry(), last = disc(*form, 8, 8)->geometry();
     QVERIFY(std::abs(first.width() - 65 * factor) <= 1);
     QVERIFY(std::abs(first.height() - 41 * factor) <= 1);
     QVERIFY(std::abs((last.left() - first.left()) - 392 * factor) <= 1);
     QVERIFY(std::abs((last.top() - first.top()) - 336 * factor) <= 1);
     // The right panel keeps its place beside the board.
-    QVERIFY(std::abs((form->ConnectButton->x() - first.left()) - 464 * factor) <= 1);
-    QVERIFY(std::abs(form->StatusGroup->height() - 201 * factor) <= 1);
+    QVERIFY(std::abs((control<TBitBtn>(*form, "ConnectButton")->x() - first.left()) - 464 * factor) <= 1);
+    QVERIFY(std::abs(control<QGroupBox>(*form, "StatusGroup")->height() - 201 * factor) <= 1);
     // Centred: the spare room is shared on both sides.
-    const int spareLeft = form->PointsLine->x(), spareRight = form->width() - (form->ConnectButton->geometry().right() + 1);
+    auto *const pointsLine = control<TMemo>(*form, "PointsLine");
+    const int spareLeft = pointsLine->x(), spareRight = form->width() - (control<TBitBtn>(*form, "ConnectButton")->geometry().right() + 1);
     QVERIFY2(std::abs(spareLeft - spareRight) <= 1, qPrintable(QString("%1 left, %2 right").arg(spareLeft).arg(spareRight)));
     // The layout ends 7 pixels below the board at the normal size.
-    const double spareTop = form->PointsLine->y(), spareBottom = form->height() - (last.bottom() + 1) - 7 * factor;
+    const double spareTop = pointsLine->y(), spareBottom = form->height() - (last.bottom() + 1) - 7 * factor;
     QVERIFY(std::abs(spareTop - spareBottom) <= 1.5);
     // Fonts keep their faces and grow with the rest.
     const auto pixels = [&](int base) { return qMax(1, int(std::lround(base * factor))); };
-    QCOMPARE(form->PointsLine->font().pixelSize(), pixels(11));
-    QCOMPARE(form->NicknameLabel->font().pixelSize(), pixels(12));
-    QCOMPARE(form->LogoLetterT->font().pixelSize(), pixels(32));
-    QCOMPARE(form->PlayerNumberLabel->font().pixelSize(), pixels(11)); // from its group's font
-    QCOMPARE(form->PointsLine->font().family(), makeCopy()->PointsLine->font().family());
-    QVERIFY(form->LogoLetterT->font().bold());
-    QCOMPARE(form->ColumnButton1->iconSize(), QSize(pixels(16), pixels(16)));
+    QCOMPARE(pointsLine->font().pixelSize(), pixels(11));
+    QCOMPARE(control<QLabel>(*form, "NicknameLabel")->font().pixelSize(), pixels(12));
+    QCOMPARE(control<QLabel>(*form, "LogoLetterT")->font().pixelSize(), pixels(32));
+    QCOMPARE(control<QLabel>(*form, "PlayerNumberLabel")->font().pixelSize(), pixels(11)); // from its group's font
+    QCOMPARE(pointsLine->font().family(), control<TMemo>(*makeCopy(), "PointsLine")->font().family());
+    QVERIFY(control<QLabel>(*form, "LogoLetterT")->font().bold());
+    QCOMPARE(control<TBitBtn>(*form, "ColumnButton1")->iconSize(), QSize(pixels(16), pixels(16)));
     // Captions still show whole.
     if (!captionsWhole)
         return;
-    for (QWidget *w : {static_cast<QWidget *>(form->PlayerNumberLabel), static_cast<QWidget *>(form->ServerModeBox),
-                       static_cast<QWidget *>(form->SoundBox), static_cast<QWidget *>(form->BomblessBox),
-                       static_cast<QWidget *>(form->NicknameLabel)})
+    for (QWidget *w : {control<QWidget>(*form, "PlayerNumberLabel"), control<QWidget>(*form, "ServerModeBox"),
+                       control<QWidget>(*form, "SoundBox"), control<QWidget>(*form, "BomblessBox"),
+                       control<QWidget>(*form, "NicknameLabel")})
         QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
 }
 
@@ -146,12 +148,12 @@ void ScalingTest::atTheLayoutsOwnExtentControlsSitAtTheirTableGeometry()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->resize(633, 432);
     QTRY_COMPARE(form->width(), 633);
-    QCOMPARE(form->ConnectButton->geometry(), QRect(464, 16, 169, 89));
-    QCOMPARE(form->StatusGroup->geometry(), QRect(464, 224, 169, 201));
-    QCOMPARE(form->Disc(8, 8)->geometry(), QRect(392, 384, 65, 41));
-    QCOMPARE(form->HostField->geometry(), QRect(32, 144, 129, 21));
-    QCOMPARE(form->OptionsPanel->geometry(), QRect(104, 144, 265, 185));
-    QCOMPARE(form->PointsLine->font().pixelSize(), 11);
+    QCOMPARE(control<TBitBtn>(*form, "ConnectButton")->geometry(), QRect(464, 16, 169, 89));
+    QCOMPARE(control<QGroupBox>(*form, "StatusGroup")->geometry(), QRect(464, 224, 169, 201));
+    QCOMPARE(disc(*form, 8, 8)->geometry(), QRect(392, 384, 65, 41));
+    QCOMPARE(control<QLineEdit>(*form, "HostField")->geometry(), QRect(32, 144, 129, 21));
+    QCOMPARE(control<TPanel>(*form, "OptionsPanel")->geometry(), QRect(104, 144, 265, 185));
+    QCOMPARE(control<TMemo>(*form, "PointsLine")->font().pixelSize(), 11);
 }
 
 void ScalingTest::goingBackToTheNormalSizeRestoresTheNormalLayout()
@@ -190,15 +192,15 @@ void ScalingTest::theRightPanelIsPaintedWholeAtTheNormalSize()
     const qreal ratio = image.devicePixelRatio();
     // The Status frame's right-hand line, the Connect button's and the
     // "Sound" caption all lie on the painted window.
-    const QRect status = form->StatusGroup->geometry();
+    const QRect status = control<QGroupBox>(*form, "StatusGroup")->geometry();
     const int frameX = int((status.right() - 1) * ratio);
     QVERIFY(frameX < image.width());
     int lit = 0;
     for (int y = status.top() + 20; y < status.bottom() - 20; ++y)
         lit += image.pixelColor(frameX, int(y * ratio)) != kNavy;
     QVERIFY2(lit > status.height() / 2, "the Status frame's right edge is not painted");
-    QVERIFY(form->ConnectButton->geometry().right() < form->width());
-    QVERIFY(inWindow(form->SoundBox, form.get()).right() < form->width());
+    QVERIFY(control<TBitBtn>(*form, "ConnectButton")->geometry().right() < form->width());
+    QVERIFY(inWindow(control<QCheckBox>(*form, "SoundBox"), form.get()).right() < form->width());
     verifyNothingClipped(*form);
 }
 
@@ -232,7 +234,7 @@ void ScalingTest::theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize()
     normal->show();
     QVERIFY(QTest::qWaitForWindowExposed(normal.get()));
     const QImage small = normal->grab().toImage();
-    const int normalDisc = paintedDiscWidth(small, normal->Disc(4, 8)->geometry());
+    const int normalDisc = paintedDiscWidth(small, disc(*normal, 4, 8)->geometry());
     QVERIFY2(normalDisc >= 35, qPrintable(QString::number(normalDisc))); // 41 across, less its outline
 
     auto form = makeCopy();
@@ -242,12 +244,12 @@ void ScalingTest::theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize()
     const QImage big = form->grab().toImage();
     keepPicture(big, "maximised-1280x1024.png");
     QCOMPARE(big.devicePixelRatio(), 1.0);
-    const int bigDisc = paintedDiscWidth(big, form->Disc(4, 8)->geometry());
+    const int bigDisc = paintedDiscWidth(big, disc(*form, 4, 8)->geometry());
     QVERIFY2(bigDisc >= 2 * normalDisc, qPrintable(QString("%1 against %2").arg(bigDisc).arg(normalDisc)));
     // The whole board, twice as wide and high as the normal one.
-    const QRect board = form->Disc(1, 1)->geometry().united(form->Disc(8, 8)->geometry());
+    const QRect board = disc(*form, 1, 1)->geometry().united(disc(*form, 8, 8)->geometry());
     QVERIFY(board.width() >= 2 * 457 && board.height() >= 2 * 377);
-    QCOMPARE(big.pixelColor(form->Disc(8, 1)->geometry().center()), QColor(Qt::white));
+    QCOMPARE(big.pixelColor(disc(*form, 8, 1)->geometry().center()), QColor(Qt::white));
     // The window's corners stay the window's blue, the board in the middle.
     QCOMPARE(big.pixelColor(2, big.height() - 3), kNavy);
     QVERIFY(board.top() > 40 && form->height() - board.bottom() > 40);

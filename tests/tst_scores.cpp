@@ -1,5 +1,6 @@
 // The points line with its two cheat codes, and the statistics block, on a
 // copy connected over loopback to a scripted peer and between two copies.
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
@@ -37,11 +38,11 @@ QByteArray sentUntilClosed(Seat &game)
 // Player 2 opens in column 2 and the peer answers on top: two moves made.
 bool openInColumnTwo(Seat &game)
 {
-    game.copy->ColumnButton2->click();
+    control<TBitBtn>(*game.copy, "ColumnButton2")->click();
     if (!game.peer.waitFor(moveLine(2, 8, 2)))
         return false;
     game.peer.send(moveLine(2, 7, 1));
-    return waitUntil([&] { return game.copy->State.MoveCount == 2; });
+    return waitUntil([&] { return game.copy->core().state().MoveCount == 2; });
 }
 
 } // namespace
@@ -108,18 +109,19 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     };
     GameWindow &copy = *game.copy;
 
-    QTest::keyClick(copy.PointsLine, Qt::Key_End); // after the existing text
-    QTest::keyClicks(copy.PointsLine, typed);
+    auto *const pointsLine = control<TMemo>(copy, "PointsLine");
+    QTest::keyClick(pointsLine, Qt::Key_End); // after the existing text
+    QTest::keyClicks(pointsLine, typed);
     if (enter)
-        QTest::keyClick(copy.PointsLine, Qt::Key_Return);
+        QTest::keyClick(pointsLine, Qt::Key_Return);
 
     QCOMPARE(rec.boxes.shown(), boxes);
     QCOMPARE(receivedAtBox, QByteArray()); // nothing leaves before the box is closed
-    QCOMPARE(copy.State.Player2Points, ownPoints);
-    QCOMPARE(copy.State.Player1Points, 0);
-    QCOMPARE(copy.State.UnlimitedBombs, unlimited);
-    QCOMPARE(copy.BombsLabel->text(), label);
-    QCOMPARE(copy.PointsLine->toPlainText(), lineAfter);
+    QCOMPARE(copy.core().state().Player2Points, ownPoints);
+    QCOMPARE(copy.core().state().Player1Points, 0);
+    QCOMPARE(copy.core().state().UnlimitedBombs, unlimited == QLatin1String("Y"));
+    QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), label);
+    QCOMPARE(pointsLine->toPlainText(), lineAfter);
     QCOMPARE(sentUntilClosed(game), sent + "QUIT\r");
 }
 
@@ -132,16 +134,17 @@ void ScoresTest::thePointsCheatCountsOnBothCopies()
     GameWindow &two = *game.connector;
     rec.boxes.clear();
 
-    QTest::keyClick(one.PointsLine, Qt::Key_End);
-    QTest::keyClicks(one.PointsLine, QStringLiteral("PLENTY"));
-    QTest::keyClick(one.PointsLine, Qt::Key_Return);
+    auto *const pointsLine = control<TMemo>(one, "PointsLine");
+    QTest::keyClick(pointsLine, Qt::Key_End);
+    QTest::keyClicks(pointsLine, QStringLiteral("PLENTY"));
+    QTest::keyClick(pointsLine, Qt::Key_Return);
 
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Incremented Points"});
-    QCOMPARE(one.PointsLine->toPlainText(), longForm(10000, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(two.PointsLine->toPlainText(),
+    QCOMPARE(pointsLine->toPlainText(), longForm(10000, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->toPlainText(),
                               QStringLiteral("Player 1's points: 10000 --------------- Player 2's points: 0"), 5000);
-    QCOMPARE(two.State.Player1Points, 10000);
-    QCOMPARE(two.State.Player2Points, 0);
+    QCOMPARE(two.core().state().Player1Points, 10000);
+    QCOMPARE(two.core().state().Player2Points, 0);
 }
 
 void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
@@ -153,17 +156,18 @@ void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
 
-    copy.State.Player2Points = top - 4999;
-    QTest::keyClicks(copy.PointsLine, QStringLiteral("PLENTY"));
-    QTest::keyClick(copy.PointsLine, Qt::Key_Return);
-    QCOMPARE(copy.State.Player2Points, bottom + 5000);
-    QCOMPARE(copy.PointsLine->toPlainText(), longForm(0, bottom + 5000));
+    copy.core().setUpPoints(0, top - 4999);
+    auto *const pointsLine = control<TMemo>(copy, "PointsLine");
+    QTest::keyClicks(pointsLine, QStringLiteral("PLENTY"));
+    QTest::keyClick(pointsLine, Qt::Key_Return);
+    QCOMPARE(copy.core().state().Player2Points, bottom + 5000);
+    QCOMPARE(pointsLine->toPlainText(), longForm(0, bottom + 5000));
 
-    copy.State.Player2Points = bottom + 1000;
-    QTest::mousePress(copy.BombDisc1, Qt::LeftButton);
-    copy.BombOkButton->click();
-    QCOMPARE(copy.State.Player2Points, top - 3999);
-    QCOMPARE(copy.PointsLine->toPlainText(), longForm(0, top - 3999));
+    copy.core().setUpPoints(0, bottom + 1000);
+    QTest::mousePress(control<TShape>(copy, "BombDisc1"), Qt::LeftButton);
+    control<TBitBtn>(copy, "BombOkButton")->click();
+    QCOMPARE(copy.core().state().Player2Points, top - 3999);
+    QCOMPARE(pointsLine->toPlainText(), longForm(0, top - 3999));
 }
 
 void ScoresTest::theStatisticsBlockBeforeAnyWin()
@@ -173,12 +177,12 @@ void ScoresTest::theStatisticsBlockBeforeAnyWin()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     QVERIFY(openInColumnTwo(game));
-    const QString logBefore = copy.StatusLogView->toPlainText();
+    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
-    copy.StatsButton->click();
+    control<TBitBtn>(copy, "StatsButton")->click();
 
-    QCOMPARE(copy.StatusLogView->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
-    QCOMPARE(copy.PointsLine->toPlainText(), startText);
+    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
+    QCOMPARE(control<TMemo>(copy, "PointsLine")->toPlainText(), startText);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -189,15 +193,15 @@ void ScoresTest::theStatisticsBlockAfterARematch()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     QVERIFY(openInColumnTwo(game));
-    copy.ColumnButton3->click();
+    control<TBitBtn>(copy, "ColumnButton3")->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 8, 2)));
     game.peer.send("Win:Player 2 has won!\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!copy.PlayAgainButton->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!control<TBitBtn>(copy, "PlayAgainButton")->isHidden(), 5000);
 
-    copy.PlayAgainButton->click();
-    copy.StatsButton->click();
+    control<TBitBtn>(copy, "PlayAgainButton")->click();
+    control<TBitBtn>(copy, "StatsButton")->click();
 
-    QCOMPARE(copy.StatusLogView->toPlainText().split(QLatin1Char('\n')),
+    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')),
              QStringList{"Playing Again, get ready!"} + statisticsBlock(0, 1, 1, 3, 0));
 }
 

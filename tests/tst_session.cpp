@@ -2,6 +2,7 @@
 // connect button, the "Server Mode" box, the socket failures the player is
 // told about, and how each session ends.
 #include "sockets/error_codes.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/socket_fixture.h"
@@ -42,12 +43,12 @@ void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
-    QTest::mouseClick(copy->ConnectButton, Qt::LeftButton);
+    QTest::mouseClick(control<TBitBtn>(*copy, "ConnectButton"), Qt::LeftButton);
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("Error: You need an ip fool")});
     QCOMPARE(rec.boxes.boxes.front().buttons, seams::Buttons::Ok);
-    QVERIFY(lines(copy->StatusLogView).isEmpty());
-    QVERIFY(shown(*copy, copy->ConnectButton));
-    QVERIFY(shown(*copy, copy->ServerModeBox));
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).isEmpty());
+    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
+    QVERIFY(shown(*copy, control<QCheckBox>(*copy, "ServerModeBox")));
 }
 
 void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
@@ -59,18 +60,18 @@ void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(), QStringList{QStringLiteral("Error in connection:: Connection refused.")},
                               5000);
     // Written right after the attempt starts, with no space before the host.
-    QCOMPARE(lines(copy->StatusLogView), QStringList{QStringLiteral("Attempting to connect to127.0.0.1")});
-    for (QWidget *w : {static_cast<QWidget *>(copy->HostField), static_cast<QWidget *>(copy->ConnectButton),
-                       static_cast<QWidget *>(copy->HostLabel), static_cast<QWidget *>(copy->ServerModeBox)})
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{QStringLiteral("Attempting to connect to127.0.0.1")});
+    for (QWidget *w : {control<QWidget>(*copy, "HostField"), control<QWidget>(*copy, "ConnectButton"),
+                       control<QWidget>(*copy, "HostLabel"), control<QWidget>(*copy, "ServerModeBox")})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QVERIFY(!shown(*copy, copy->ChatLog));
+    QVERIFY(!shown(*copy, control<TMemo>(*copy, "ChatLog")));
 
     // A second attempt, now with someone there, gets through.
     ScriptedPeer peer;
     QVERIFY(peer.listen(port));
-    QTest::mouseClick(copy->ConnectButton, Qt::LeftButton);
+    QTest::mouseClick(control<TBitBtn>(*copy, "ConnectButton"), Qt::LeftButton);
     QVERIFY(peer.waitConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(lines(copy->StatusLogView).contains(QStringLiteral("Its your move.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
@@ -80,7 +81,7 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     auto copy = makeCopy();
     QStringList logWhenBoxShown;
     const seams::MessageBoxHandler recorder = seams::setMessageBoxHandler([&](const seams::MessageBoxRequest &r) {
-        logWhenBoxShown = lines(copy->StatusLogView);
+        logWhenBoxShown = lines(control<TMemo>(*copy, "StatusLogView"));
         rec.boxes.boxes.push_back(r);
     });
     connectTo(*copy, sockettest::unusedPort(), QStringLiteral("no-such-host.invalid"));
@@ -89,9 +90,9 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("WINSOCK ERROR: Cannot convert host address")});
     QCOMPARE(rec.boxes.boxes.front().buttons, seams::Buttons::OkCancel);
     QVERIFY(logWhenBoxShown.isEmpty());
-    QCOMPARE(lines(copy->StatusLogView), QStringList{QStringLiteral("Attempting to connect tono-such-host.invalid")});
-    QVERIFY(shown(*copy, copy->ConnectButton));
-    QVERIFY(shown(*copy, copy->ServerModeBox));
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{QStringLiteral("Attempting to connect tono-such-host.invalid")});
+    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
+    QVERIFY(shown(*copy, control<QCheckBox>(*copy, "ServerModeBox")));
 }
 
 void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession_data()
@@ -109,27 +110,27 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     GameWindow &copy = *s.copy;
     if (!listening) { // player 2 moves first
-        copy.ColumnButton1->click();
+        control<TBitBtn>(copy, "ColumnButton1")->click();
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
-    QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
+    QCOMPARE(copy.core().state().cell(4, 8), listening ? '2' : '1');
 
     s.peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                               QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
-    QCOMPARE(lines(copy.StatusLogView).mid(lines(copy.StatusLogView).size() - (listening ? 2 : 1)),
-             sessionEndLines(copy, "Connection lost: Connection reset by peer."));
-    QCOMPARE(copy.State.PeerCount, 0);
+    const QStringList log = lines(control<TMemo>(copy, "StatusLogView"));
+    QCOMPARE(log.mid(log.size() - (listening ? 2 : 1)), sessionEndLines(copy, "Connection lost: Connection reset by peer."));
+    QCOMPARE(copy.core().state().PeerCount, 0);
     QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(copy));
     QCOMPARE(columnButtons(copy), listening ? QStringLiteral("hidden") : QStringLiteral("shown"));
     // A listener goes on listening; a connector may connect again.
-    QVERIFY(shown(copy, copy.ServerModeBox));
-    QCOMPARE(shown(copy, copy.ConnectButton), !listening);
-    QCOMPARE(shown(copy, copy.HostField), !listening);
-    QCOMPARE(shown(copy, copy.ChatLine), listening);
-    QCOMPARE(copy.Network->ConnectedSocket(), -1); // its descriptor is gone too
+    QVERIFY(shown(copy, control<QCheckBox>(copy, "ServerModeBox")));
+    QCOMPARE(shown(copy, control<TBitBtn>(copy, "ConnectButton")), !listening);
+    QCOMPARE(shown(copy, control<QLineEdit>(copy, "HostField")), !listening);
+    QCOMPARE(shown(copy, control<TMemo>(copy, "ChatLine")), listening);
+    QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1); // its descriptor is gone too
 }
 
 void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole_data()
@@ -150,20 +151,21 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
     GameWindow &copy = *s.copy;
 
     s.peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(lines(copy.StatusLogView).mid(lines(copy.StatusLogView).size() - (listening ? 2 : 1)),
+    auto *const statusLogView = control<TMemo>(copy, "StatusLogView");
+    QTRY_COMPARE_WITH_TIMEOUT(lines(statusLogView).mid(lines(statusLogView).size() - (listening ? 2 : 1)),
                               sessionEndLines(copy, logged), 5000);
-    for (QWidget *w : {static_cast<QWidget *>(copy.ChatLog), static_cast<QWidget *>(copy.ChatLine),
-                       static_cast<QWidget *>(copy.ChatLabel)})
+    for (QWidget *w : {control<QWidget>(copy, "ChatLog"), control<QWidget>(copy, "ChatLine"),
+                       control<QWidget>(copy, "ChatLabel")})
         QVERIFY2(!shown(copy, w), qPrintable(w->objectName()));
     // No host field or Connect on a copy that still listens.
-    for (QWidget *w : {static_cast<QWidget *>(copy.HostField), static_cast<QWidget *>(copy.HostLabel),
-                       static_cast<QWidget *>(copy.ConnectButton)})
+    for (QWidget *w : {control<QWidget>(copy, "HostField"), control<QWidget>(copy, "HostLabel"),
+                       control<QWidget>(copy, "ConnectButton")})
         QCOMPARE(shown(copy, w), !listening);
-    QVERIFY(shown(copy, copy.ServerModeBox));
-    QCOMPARE(copy.ServerModeBox->isChecked(), listening);
-    QCOMPARE(copy.State.ServerMode, listening ? QStringLiteral("Y") : QStringLiteral("N"));
-    QCOMPARE(copy.State.PeerCount, 0);
-    QCOMPARE(copy.Network->ConnectedSocket(), -1);
+    QVERIFY(shown(copy, control<QCheckBox>(copy, "ServerModeBox")));
+    QCOMPARE(control<QCheckBox>(copy, "ServerModeBox")->isChecked(), listening);
+    QCOMPARE(copy.core().state().Listening, listening);
+    QCOMPARE(copy.core().state().PeerCount, 0);
+    QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -175,33 +177,33 @@ void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
     const auto &copy = s.copy;
     ScriptedPeer &peer = s.peer;
     peer.send("4:8,2[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.cell(4, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '2', 5000);
 
-    copy->ServerModeBox->click();
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("N"));
-    QCOMPARE(copy->State.PlayerNumber, QStringLiteral("2"));
-    QCOMPARE(copy->PlayerNumberLabel->text(), QStringLiteral("You are player number: 2"));
+    control<QCheckBox>(*copy, "ServerModeBox")->click();
+    QVERIFY(!copy->core().state().Listening);
+    QCOMPARE(copy->core().state().playerNumber(), QStringLiteral("2"));
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
     QVERIFY(peer.waitDisconnected());
-    QCOMPARE(copy->State.PeerCount, 0);
+    QCOMPARE(copy->core().state().PeerCount, 0);
     QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(*copy));
     QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
-    for (QWidget *w : {static_cast<QWidget *>(copy->HostField), static_cast<QWidget *>(copy->HostLabel),
-                       static_cast<QWidget *>(copy->ConnectButton)})
+    for (QWidget *w : {control<QWidget>(*copy, "HostField"), control<QWidget>(*copy, "HostLabel"),
+                       control<QWidget>(*copy, "ConnectButton")})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QVERIFY(!shown(*copy, copy->ChatLog));
+    QVERIFY(!shown(*copy, control<TMemo>(*copy, "ChatLog")));
     QVERIFY(refusesConnections(s.port));
 
     // Ticking it again listens anew and takes the next peer.
-    copy->ServerModeBox->click();
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
-    QCOMPARE(copy->PlayerNumberLabel->text(), QStringLiteral("You are player number: 1"));
+    control<QCheckBox>(*copy, "ServerModeBox")->click();
+    QVERIFY(copy->core().state().Listening);
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
-    QVERIFY(!shown(*copy, copy->HostField));
+    QVERIFY(!shown(*copy, control<QLineEdit>(*copy, "HostField")));
     ScriptedPeer next;
     QVERIFY(next.connectTo(listeningPort(*copy)));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(copy->State.PeerCount, 1);
+    QCOMPARE(copy->core().state().PeerCount, 1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -223,19 +225,19 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     QVERIFY(third.waitDisconnected());
     QVERIFY(!second.wasReset() && !third.wasReset());
     QVERIFY(second.received.isEmpty() && third.received.isEmpty());
-    QCOMPARE(lines(copy->StatusLogView).count(discarded), 2);
-    QCOMPARE(copy->State.PeerCount, 1);
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(discarded), 2);
+    QCOMPARE(copy->core().state().PeerCount, 1);
 
     // The playing peer is undisturbed; once it leaves, the next one is taken.
     QVERIFY(s.deliver("4:8,2[redraw|Show\r"));
-    QCOMPARE(copy->State.cell(4, 8), '2');
+    QCOMPARE(copy->core().state().cell(4, 8), '2');
     first.send("QUIT\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->State.PeerCount, 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().PeerCount, 0, 5000);
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(lines(copy->StatusLogView).count(accepted), 2);
-    QCOMPARE(copy->State.PeerCount, 1);
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(accepted), 2);
+    QCOMPARE(copy->core().state().PeerCount, 1);
     QVERIFY(first.waitDisconnected()); // the one that left is let go when the next comes
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -264,28 +266,30 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     GameWindow &copy = *s.copy;
     if (!listening) { // player 2 moves first
-        copy.ColumnButton1->click();
+        control<TBitBtn>(copy, "ColumnButton1")->click();
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
-    const QStringList before = lines(copy.StatusLogView);
-    const int socket = copy.Network->ConnectedSocket();
+    auto *const statusLogView = control<TMemo>(copy, "StatusLogView");
+    const QStringList before = lines(statusLogView);
+    auto *const network = control<TSockets>(copy, "Network");
+    const int socket = network->ConnectedSocket();
     const QString text = TSockets::ErrorText(error);
 
-    copy.Network->OnErrorOccurred(copy.Network, socket, error, text);
+    network->OnErrorOccurred(network, socket, error, text);
     if (ends) {
-        QCOMPARE(lines(copy.StatusLogView), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
-        QCOMPARE(copy.State.Link, SessionLink::None);
-        QCOMPARE(copy.State.PeerCount, 0);
+        QCOMPARE(lines(statusLogView), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
+        QCOMPARE(copy.core().state().Link, SessionLink::None);
+        QCOMPARE(copy.core().state().PeerCount, 0);
         QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
         QVERIFY(s.peer.waitDisconnected());
     } else {
-        QCOMPARE(lines(copy.StatusLogView), before);
-        QCOMPARE(copy.State.PeerCount, listening ? 1 : 0);
-        QCOMPARE(copy.State.cell(4, 8), listening ? '2' : '1');
+        QCOMPARE(lines(statusLogView), before);
+        QCOMPARE(copy.core().state().PeerCount, listening ? 1 : 0);
+        QCOMPARE(copy.core().state().cell(4, 8), listening ? '2' : '1');
     }
     // A reset after the session ended is no news; while it lasts, it is.
-    copy.Network->OnErrorOccurred(copy.Network, socket, sockets::WSAECONNRESET,
+    network->OnErrorOccurred(network, socket, sockets::WSAECONNRESET,
                                    TSockets::ErrorText(sockets::WSAECONNRESET));
     QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }

@@ -2,6 +2,7 @@
 #include "sockets/Sockets.h"
 #include "sockets/windows1252.h"
 #include "sockets/wire_trace.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
@@ -107,12 +108,13 @@ void TestSocketsText::chatWithTheCodePagesSignsArrivesAsTyped()
     TwoCopies game;
     QVERIFY(game.start());
     const QString typed = QStringLiteral("\u20AC5 \u2013 \u201Cna\u00EFve\u201D \u2122");
-    game.connector->ChatLine->setPlainText(typed); // key clicks know ASCII only
-    QTest::keyClick(game.connector->ChatLine, Qt::Key_Return);
-    QVERIFY(!game.connector->Network->LastTextReplaced());
-    QTRY_VERIFY_WITH_TIMEOUT(!lines(game.listener->ChatLog).isEmpty(), 5000);
-    QVERIFY2(lines(game.listener->ChatLog).last().endsWith(QStringLiteral("> ") + typed),
-             qPrintable(lines(game.listener->ChatLog).last()));
+    control<TMemo>(*game.connector, "ChatLine")->setPlainText(typed); // key clicks know ASCII only
+    QTest::keyClick(control<TMemo>(*game.connector, "ChatLine"), Qt::Key_Return);
+    QVERIFY(!control<TSockets>(*game.connector, "Network")->LastTextReplaced());
+    auto *const chatLog = control<TMemo>(*game.listener, "ChatLog");
+    QTRY_VERIFY_WITH_TIMEOUT(!lines(chatLog).isEmpty(), 5000);
+    QVERIFY2(lines(chatLog).last().endsWith(QStringLiteral("> ") + typed),
+             qPrintable(lines(chatLog).last()));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include "app/game_window.h"
 #include "app/sound.h"
+#include "seams/sound.h"
+#include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
 
@@ -14,14 +16,14 @@
 #include <cstdio>
 #include <cstring>
 
-Q_DECLARE_METATYPE(SoundOutcome)
+Q_DECLARE_METATYPE(seams::SoundOutcome)
 
-char *toString(SoundOutcome outcome)
+char *toString(seams::SoundOutcome outcome)
 {
     switch (outcome) {
-    case SoundOutcome::Played: return qstrdup("Played");
-    case SoundOutcome::Missing: return qstrdup("Missing");
-    case SoundOutcome::Off: return qstrdup("Off");
+    case seams::SoundOutcome::Played: return qstrdup("Played");
+    case seams::SoundOutcome::Missing: return qstrdup("Missing");
+    case seams::SoundOutcome::Off: return qstrdup("Off");
     }
     return qstrdup("?");
 }
@@ -155,6 +157,11 @@ class SoundTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        sound::install(); // the window installs the player; here there is none
+    }
+
     void init()
     {
         QVERIFY(dir.isValid());
@@ -311,7 +318,7 @@ private slots:
         Seat seat;
         QVERIFY(seat.asListener());
         GameWindow &copy = *seat.copy;
-        copy.CloseOptions(copy.OptionsOkButton);
+        control<TBitBtn>(copy, "OptionsOkButton")->click();
         copy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&copy));
         const sound::PlayerState before = sound::playerState();
@@ -319,8 +326,8 @@ private slots:
         for (int round = 1; round <= 6; ++round) {
             // A column off the board: only the points and the sound.
             QVERIFY(seat.deliver("Bomb:9\r"));
-            QVERIFY(copy.ColumnButton1->isVisible());
-            QTest::mouseClick(copy.ColumnButton1, Qt::LeftButton);
+            QVERIFY(control<TBitBtn>(copy, "ColumnButton1")->isVisible());
+            QTest::mouseClick(control<TBitBtn>(copy, "ColumnButton1"), Qt::LeftButton);
             QVERIFY(seat.peer.waitForCount(8));
             seat.peer.received.clear();
             QVERIFY(sound::playerState().voices >= 1);
@@ -339,31 +346,28 @@ private slots:
         auto copy = makeCopy();
         seams::playSound(tone);
         QCOMPARE(sound::playerState().voices, 1);
-        copy->SoundBox->click();
-        QCOMPARE(copy->State.SoundOn, QStringLiteral("N"));
+        control<QCheckBox>(*copy, "SoundBox")->click();
+        QVERIFY(!copy->core().state().SoundOn);
         QCOMPARE(sound::playerState().voices, 0);
     }
 
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists_data()
     {
-        QTest::addColumn<QString>("soundOn");
+        QTest::addColumn<bool>("soundOn");
         QTest::addColumn<QString>("present"); // "file", "directory" or "none"
-        QTest::addColumn<SoundOutcome>("expected");
-        QTest::newRow("on, file present") << "Y" << "file" << SoundOutcome::Played;
-        QTest::newRow("on, file absent") << "Y" << "none" << SoundOutcome::Missing;
-        QTest::newRow("never set, file present") << "" << "file" << SoundOutcome::Played;
-        QTest::newRow("never set, file absent") << "" << "none" << SoundOutcome::Missing;
-        QTest::newRow("off, file present") << "N" << "file" << SoundOutcome::Off;
-        QTest::newRow("off, file absent") << "N" << "none" << SoundOutcome::Off;
-        QTest::newRow("lower-case n is not off") << "n" << "file" << SoundOutcome::Played;
-        QTest::newRow("a directory of that name is no file") << "Y" << "directory" << SoundOutcome::Missing;
+        QTest::addColumn<seams::SoundOutcome>("expected");
+        QTest::newRow("on, file present") << true << "file" << seams::SoundOutcome::Played;
+        QTest::newRow("on, file absent") << true << "none" << seams::SoundOutcome::Missing;
+        QTest::newRow("off, file present") << false << "file" << seams::SoundOutcome::Off;
+        QTest::newRow("off, file absent") << false << "none" << seams::SoundOutcome::Off;
+        QTest::newRow("a directory of that name is no file") << true << "directory" << seams::SoundOutcome::Missing;
     }
 
     void soundPlaysUnlessSwitchedOffAndOnlyWhenTheFileExists()
     {
-        QFETCH(QString, soundOn);
+        QFETCH(bool, soundOn);
         QFETCH(QString, present);
-        QFETCH(SoundOutcome, expected);
+        QFETCH(seams::SoundOutcome, expected);
         const QString name = "drop.wav";
         QTemporaryDir here;
         QVERIFY(here.isValid());
@@ -378,8 +382,8 @@ private slots:
 
         QStringList played;
         seams::setSoundHandler([&](const QString &fileName) { played << QFileInfo(fileName).canonicalFilePath(); });
-        QCOMPARE(playSoundRule(soundOn, name), expected);
-        const QStringList expectedPlays = expected == SoundOutcome::Played
+        QCOMPARE(seams::playSoundRule(soundOn, name), expected);
+        const QStringList expectedPlays = expected == seams::SoundOutcome::Played
             ? QStringList{QFileInfo(here.filePath(name)).canonicalFilePath()}
             : QStringList{};
         QCOMPARE(played, expectedPlays);

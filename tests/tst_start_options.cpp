@@ -1,6 +1,7 @@
 // A window opened with --connect waits for the player's OK on the options
 // panel, then joins its host on the given port.
 #include "app/command_line.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/peer.h"
 #include "support/views.h"
@@ -30,15 +31,16 @@ void TestStartOptions::aCopyStartedWithConnectJoinsItsHostOnceOkIsPressed()
     options.connectHost = QStringLiteral("127.0.0.1");
     applyStartOptions(*copy, options);
 
-    QCOMPARE(copy->HostField->text(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(copy->GamePort, options.port);
-    QVERIFY(!lines(copy->StatusLogView).contains(attempt)); // nothing happens before OK
+    QCOMPARE(control<QLineEdit>(*copy, "HostField")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(copy->core().port(), options.port);
+    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    QVERIFY(!lines(statusLogView).contains(attempt)); // nothing happens before OK
 
-    QVERIFY(press(copy->OptionsOkButton));
-    QVERIFY(!shown(*copy, copy->OptionsPanel));
-    QCOMPARE(lines(copy->StatusLogView), QStringList{attempt});
+    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
+    QVERIFY(!shown(*copy, control<TPanel>(*copy, "OptionsPanel")));
+    QCOMPARE(lines(statusLogView), QStringList{attempt});
     QVERIFY(peer.waitConnected());
-    QVERIFY(waitUntil([&] { return lines(copy->StatusLogView).contains(QStringLiteral("Online with host.")); }));
+    QVERIFY(waitUntil([&] { return lines(statusLogView).contains(QStringLiteral("Online with host.")); }));
     QVERIFY(peer.received.isEmpty()); // the connecting copy waits for "VER"
 }
 
@@ -50,11 +52,11 @@ void TestStartOptions::serverModeTickedBeforeOkKeepsTheCopyFromConnecting()
     options.port = QStringLiteral("0"); // the copy listens wherever it is let
     options.connectHost = QStringLiteral("127.0.0.1");
     applyStartOptions(*copy, options);
-    copy->ServerModeBox->setChecked(true);
+    control<QCheckBox>(*copy, "ServerModeBox")->setChecked(true);
 
-    QVERIFY(press(copy->OptionsOkButton));
-    QVERIFY(!lines(copy->StatusLogView).contains(attempt));
-    QCOMPARE(copy->State.ServerMode, QStringLiteral("Y"));
+    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
+    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).contains(attempt));
+    QVERIFY(copy->core().state().Listening);
 }
 
 void TestStartOptions::theHostStaysEditableUntilOk()
@@ -67,10 +69,10 @@ void TestStartOptions::theHostStaysEditableUntilOk()
     options.port = QString::number(peer.port());
     options.connectHost = QStringLiteral("192.0.2.1"); // a documentation address, never reached
     applyStartOptions(*copy, options);
-    copy->HostField->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(*copy, "HostField")->setText(QStringLiteral("127.0.0.1"));
 
-    QVERIFY(press(copy->OptionsOkButton));
-    QCOMPARE(lines(copy->StatusLogView), QStringList{attempt});
+    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
+    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{attempt});
     QVERIFY(peer.waitConnected());
 }
 

@@ -1,6 +1,7 @@
 // Whose turn it is: a copy takes the peer's move or bomb only on the peer's
 // turn; out of turn, or once the game is over and before the rematch, it is
 // refused as an illegal move is. What an honest peer sends is always taken.
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -34,7 +35,7 @@ bool run(Seat &s, const QString &step)
         return s.deliver(bytes);
     }
     if (verb == QLatin1String("copy")) {
-        QAbstractButton *button = f.ColumnButton(rest.toInt());
+        QAbstractButton *button = columnButton(f, rest.toInt());
         if (!shown(f, button))
             return false;
         const int sent = int(s.peer.received.size());
@@ -42,14 +43,14 @@ bool run(Seat &s, const QString &step)
         return s.peer.waitForCount(sent + 1);
     }
     if (verb == QLatin1String("arm")) {
-        QTest::mousePress(f.BombDisc1, Qt::LeftButton);
-        f.BombOkButton->click();
-        return f.State.NukeArmed == QLatin1String("Y");
+        QTest::mousePress(control<TShape>(f, "BombDisc1"), Qt::LeftButton);
+        control<TBitBtn>(f, "BombOkButton")->click();
+        return f.core().state().BombArmed;
     }
     if (verb == QLatin1String("again")) {
-        if (!shown(f, f.PlayAgainButton))
+        if (!shown(f, control<TBitBtn>(f, "PlayAgainButton")))
             return false;
-        f.PlayAgainButton->click();
+        control<TBitBtn>(f, "PlayAgainButton")->click();
         return true;
     }
     return false;
@@ -133,11 +134,11 @@ void TurnsTest::aMoveOrBombOutOfTurnIsRefusedAsHacking()
     // The answer to the last step: the refusal line, unless the abortive close lost it.
     const QByteArray answer = s.peer.received.mid(before);
     QVERIFY2(answer.isEmpty() || answer == kRefusal, answer.constData());
-    QVERIFY(lines(f.StatusLogView).contains(kHackerLine));
+    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(kHackerLine));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QCOMPARE(f.State.Link, SessionLink::None);
-    QCOMPARE(f.State.Phase, f.State.openingPhase());
+    QCOMPARE(f.core().state().Link, SessionLink::None);
+    QCOMPARE(f.core().state().Phase, f.core().state().openingPhase());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -196,8 +197,8 @@ void TurnsTest::whatAnHonestPeerSendsIsTaken()
 
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(!lines(f.StatusLogView).contains(kHackerLine));
-    QCOMPARE(f.State.Phase, TurnPhase::OwnMove); // the peer's last step handed this copy the turn
+    QVERIFY(!lines(control<TMemo>(f, "StatusLogView")).contains(kHackerLine));
+    QCOMPARE(f.core().state().Phase, TurnPhase::OwnMove); // the peer's last step handed this copy the turn
     QCOMPARE(columnButtons(f), QStringLiteral("shown"));
     // "VER" as a closing round trip: the connection stands and nothing was refused.
     s.peer.received.clear();
@@ -219,14 +220,15 @@ void TurnsTest::theWinLineAfterThisCopysDrawingMoveIsTheResult()
     GameWindow &f = *s.copy;
     // Every cell taken but the top of column 4; three red discs to its left.
     fillAllButTheTopOfColumn4(f);
-    f.ColumnButton4->click();
+    control<TBitBtn>(f, "ColumnButton4")->click();
     QVERIFY(s.peer.waitFor("4:1,2[redraw|Show\rCATS\r"));
-    QCOMPARE(f.State.Phase, TurnPhase::GameOver);
+    QCOMPARE(f.core().state().Phase, TurnPhase::GameOver);
 
     QVERIFY(s.deliver("Win:Player 2 has won!\r"));
-    QCOMPARE(lines(f.StatusLogView).mid(lines(f.StatusLogView).size() - 2), (QStringList{"Cats game!", "Player 2 has won!"}));
-    QCOMPARE(f.State.Player2Wins, 1);
-    QCOMPARE(f.PointsLine->text(), longForm(0, 10000));
+    const QStringList log = lines(control<TMemo>(f, "StatusLogView"));
+    QCOMPARE(log.mid(log.size() - 2), (QStringList{"Cats game!", "Player 2 has won!"}));
+    QCOMPARE(f.core().state().Player2Wins, 1);
+    QCOMPARE(control<TMemo>(f, "PointsLine")->text(), longForm(0, 10000));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -240,34 +242,34 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
     for (const int column : {3, 4, 3, 4, 3, 4, 3}) {
-        GameWindow &mover = one.State.Phase == TurnPhase::OwnMove ? one : two;
+        GameWindow &mover = one.core().state().Phase == TurnPhase::OwnMove ? one : two;
         GameWindow &other = &mover == &one ? two : one;
-        const int moves = other.State.MoveCount;
-        QVERIFY(shown(mover, mover.ColumnButton(column)));
-        mover.ColumnButton(column)->click();
-        QVERIFY(waitUntil([&] { return other.State.MoveCount == moves + 1; }));
+        const int moves = other.core().state().MoveCount;
+        QVERIFY(shown(mover, columnButton(mover, column)));
+        columnButton(mover, column)->click();
+        QVERIFY(waitUntil([&] { return other.core().state().MoveCount == moves + 1; }));
     }
-    QVERIFY(waitUntil([&] { return shown(one, one.PlayAgainButton) && shown(two, two.PlayAgainButton); }));
+    QVERIFY(waitUntil([&] { return shown(one, control<TBitBtn>(one, "PlayAgainButton")) && shown(two, control<TBitBtn>(two, "PlayAgainButton")); }));
 
-    one.PlayAgainButton->click();
-    two.PlayAgainButton->click();
+    control<TBitBtn>(one, "PlayAgainButton")->click();
+    control<TBitBtn>(two, "PlayAgainButton")->click();
     // Each copy has had the other's "AGAIN" and answered nothing.
     const QString again = wire::rematchLine();
-    QVERIFY(waitUntil([&] { return one.State.Received == again && two.State.Received == again; }));
+    QVERIFY(waitUntil([&] { return one.core().state().Received == again && two.core().state().Received == again; }));
     for (GameWindow *f : {&one, &two})
-        QCOMPARE(lines(f->StatusLogView), QStringList{"Playing Again, get ready!"});
-    QCOMPARE(one.State.Phase, TurnPhase::PeerMove);
-    QCOMPARE(two.State.Phase, TurnPhase::OwnMove);
+        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{"Playing Again, get ready!"});
+    QCOMPARE(one.core().state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(two.core().state().Phase, TurnPhase::OwnMove);
 
     // The new game plays as any other.
-    two.ColumnButton(5)->click();
-    QVERIFY(waitUntil([&] { return one.State.cell(5, 8) == '2'; }));
-    one.ColumnButton(5)->click();
-    QVERIFY(waitUntil([&] { return two.State.cell(5, 7) == '1'; }));
+    columnButton(two, 5)->click();
+    QVERIFY(waitUntil([&] { return one.core().state().cell(5, 8) == '2'; }));
+    columnButton(one, 5)->click();
+    QVERIFY(waitUntil([&] { return two.core().state().cell(5, 7) == '1'; }));
     QCOMPARE(boardRows(one), boardRows(two));
     for (GameWindow *f : {&one, &two}) {
-        QVERIFY(!lines(f->StatusLogView).contains(kHackerLine));
-        QCOMPARE(f->State.Link, f == &one ? SessionLink::Accepted : SessionLink::Connected);
+        QVERIFY(!lines(control<TMemo>(*f, "StatusLogView")).contains(kHackerLine));
+        QCOMPARE(f->core().state().Link, f == &one ? SessionLink::Accepted : SessionLink::Connected);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
 }

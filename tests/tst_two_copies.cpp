@@ -1,6 +1,8 @@
 // Two real copies of the game in one process, playing over loopback on the
 // game port: the handshake, whole games, the rematch, leaving and the
 // bombless request.
+#include "seams/clock.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/sound_dir.h"
@@ -24,7 +26,7 @@ void playMoves(TwoCopies &game, const QString &columns)
         QVERIFY(button);
         QVERIFY2(shown(mover, button), qPrintable(QStringLiteral("move %1: column %2 not offered").arg(i + 1).arg(column)));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY2(waitUntil([&] { return other.State.MoveCount == i + 1; }),
+        QVERIFY2(waitUntil([&] { return other.core().state().MoveCount == i + 1; }),
                  qPrintable(QStringLiteral("move %1 never arrived").arg(i + 1)));
     }
 }
@@ -72,37 +74,38 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
     GameWindow &listener = *game.listener;
     GameWindow &connector = *game.connector;
 
-    QCOMPARE(listener.State.PeerVerified, 'Y');
-    QCOMPARE(listener.State.PeerCount, 1);
-    QCOMPARE(lines(listener.StatusLogView), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
+    QVERIFY(listener.core().state().PeerVerified);
+    QCOMPARE(listener.core().state().PeerCount, 1);
+    auto *const statusLogView = control<TMemo>(listener, "StatusLogView");
+    QCOMPARE(lines(statusLogView), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
                                                  QStringLiteral("Session Accepted, online.")}));
-    QCOMPARE(listener.PlayerNumberLabel->text(), QStringLiteral("You are player number: 1"));
-    QCOMPARE(listener.State.PlayerNumber, QStringLiteral("1"));
+    QCOMPARE(control<QLabel>(listener, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
+    QCOMPARE(listener.core().state().playerNumber(), QStringLiteral("1"));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
-    QVERIFY(shown(listener, listener.ServerModeBox));
-    for (QWidget *w : {static_cast<QWidget *>(listener.HostField), static_cast<QWidget *>(listener.ConnectButton),
-                       static_cast<QWidget *>(listener.HostLabel)})
+    QVERIFY(shown(listener, control<QCheckBox>(listener, "ServerModeBox")));
+    for (QWidget *w : {control<QWidget>(listener, "HostField"), control<QWidget>(listener, "ConnectButton"),
+                       control<QWidget>(listener, "HostLabel")})
         QVERIFY(!shown(listener, w));
 
-    QTRY_COMPARE_WITH_TIMEOUT(lines(connector.StatusLogView),
+    QTRY_COMPARE_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")),
                               (QStringList{QStringLiteral("Attempting to connect to127.0.0.1"),
                                            QStringLiteral("Online with host."), QStringLiteral("Its your move.")}),
                               5000);
-    QCOMPARE(connector.State.PlayerNumber, QStringLiteral("2"));
+    QCOMPARE(connector.core().state().playerNumber(), QStringLiteral("2"));
     QCOMPARE(columnButtons(connector), QStringLiteral("shown"));
-    for (QWidget *w : {static_cast<QWidget *>(connector.ServerModeBox), static_cast<QWidget *>(connector.HostField),
-                       static_cast<QWidget *>(connector.ConnectButton), static_cast<QWidget *>(connector.HostLabel)})
+    for (QWidget *w : {control<QWidget>(connector, "ServerModeBox"), control<QWidget>(connector, "HostField"),
+                       control<QWidget>(connector, "ConnectButton"), control<QWidget>(connector, "HostLabel")})
         QVERIFY2(!shown(connector, w), qPrintable(w->objectName()));
 
     for (GameWindow *f : {&listener, &connector})
-        for (QWidget *w : {static_cast<QWidget *>(f->ChatLog), static_cast<QWidget *>(f->ChatLine),
-                           static_cast<QWidget *>(f->ChatLabel)})
+        for (QWidget *w : {control<QWidget>(*f, "ChatLog"), control<QWidget>(*f, "ChatLine"),
+                           control<QWidget>(*f, "ChatLabel")})
             QVERIFY2(shown(*f, w), qPrintable(w->objectName()));
 
     // The deadline passes for a verified peer without dropping it.
-    QTRY_VERIFY_WITH_TIMEOUT(!listener.HandshakeTimer->isActive(), 5000);
-    QCOMPARE(listener.State.PeerCount, 1);
-    QVERIFY2(!listener.StatusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(listener.StatusLogView->toPlainText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive(), 5000);
+    QCOMPARE(listener.core().state().PeerCount, 1);
+    QVERIFY2(!statusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(statusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -143,24 +146,24 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
 
     GameWindow &winnersCopy = winner == 1 ? *game.listener : *game.connector;
     const QString winText = QStringLiteral("Player %1 has won!").arg(winner);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(winnersCopy.StatusLogView).contains(winText), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(winnersCopy, "StatusLogView")).contains(winText), 5000);
 
     for (GameWindow *f : {game.listener.get(), game.connector.get()}) {
         const char *who = f == game.listener.get() ? "listener" : "connector";
         QCOMPARE(boardRows(*f), board);
         QVERIFY2(discsShowTheBoard(*f), who);
-        QCOMPARE(f->State.Player1Wins, winner == 1 ? 1 : 0);
-        QCOMPARE(f->State.Player2Wins, winner == 2 ? 1 : 0);
-        QCOMPARE(f->State.GamesPlayed, 1);
-        QCOMPARE(f->State.MoveCount, int(moves.size()));
-        QVERIFY2(shown(*f, f->PlayAgainButton), who);
+        QCOMPARE(f->core().state().Player1Wins, winner == 1 ? 1 : 0);
+        QCOMPARE(f->core().state().Player2Wins, winner == 2 ? 1 : 0);
+        QCOMPARE(f->core().state().GamesPlayed, 1);
+        QCOMPARE(f->core().state().MoveCount, int(moves.size()));
+        QVERIFY2(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")), who);
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
-        QCOMPARE(f->BombsLabel->text(), QStringLiteral("Bombs left: 3"));
-        QCOMPARE(f->State.BombChoice, 3);
+        QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
+        QCOMPARE(f->core().state().BombChoice, 3);
         // The loser's copy, which found the win, logs the same line as the winner's.
-        QCOMPARE(lines(f->StatusLogView).count(winText), 1);
-        QCOMPARE(f->PointsLine->text(), points);
-        QCOMPARE(f->State.Phase, TurnPhase::GameOver);
+        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")).count(winText), 1);
+        QCOMPARE(control<TMemo>(*f, "PointsLine")->text(), points);
+        QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -178,11 +181,11 @@ static void playToADraw(TwoCopies &game)
     GameWindow &mover = *game.listener;
     GameWindow &other = *game.connector;
     const seams::SoundHandler recorder = seams::setSoundHandler([&](const QString &) {
-        waitUntil([&] { return other.State.MoveCount == 64; });
+        waitUntil([&] { return other.core().state().MoveCount == 64; });
     });
-    QTest::mouseClick(mover.ColumnButton(kDrawnGame.back().digitValue()), Qt::LeftButton);
+    QTest::mouseClick(columnButton(mover, kDrawnGame.back().digitValue()), Qt::LeftButton);
     seams::setSoundHandler(recorder);
-    QVERIFY(waitUntil([&] { return lines(other.StatusLogView).contains(QStringLiteral("Cats Game!")); }));
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")); }));
 }
 
 void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
@@ -196,14 +199,14 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
     GameWindow &mover = *game.listener;
     GameWindow &other = *game.connector;
 
-    QTRY_VERIFY_WITH_TIMEOUT(lines(other.StatusLogView).contains(QStringLiteral("Cats Game!")), 5000);
-    QVERIFY(lines(mover.StatusLogView).contains(QStringLiteral("Cats game!")));
-    QCOMPARE(other.State.MoveCount, 64);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")), 5000);
+    QVERIFY(lines(control<TMemo>(mover, "StatusLogView")).contains(QStringLiteral("Cats game!")));
+    QCOMPARE(other.core().state().MoveCount, 64);
     for (GameWindow *f : {&mover, &other}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
-        QCOMPARE(f->State.GamesPlayed, 0);
-        QVERIFY(shown(*f, f->PlayAgainButton));
+        QCOMPARE(f->core().state().GamesPlayed, 0);
+        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(mover), boardRows(other));
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -233,38 +236,38 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
     QCOMPARE(boardRows(other), full);
     for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
-        QCOMPARE(f->State.Phase, TurnPhase::GameOver);
+        QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
     }
 
     // A bomb armed and its column button pressed (as Alt+3 would), then a disc
     // on the other copy in that column: neither takes.
-    QTest::mousePress(bomber.BombDisc1, Qt::LeftButton);
-    bomber.BombOkButton->click();
-    QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y"));
-    bomber.Column3Pressed(bomber.ColumnButton3);
-    other.Column3Pressed(other.ColumnButton3);
+    QTest::mousePress(control<TShape>(bomber, "BombDisc1"), Qt::LeftButton);
+    control<TBitBtn>(bomber, "BombOkButton")->click();
+    QVERIFY(bomber.core().state().BombArmed);
+    bomber.core().pressColumn(3);
+    other.core().pressColumn(3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
     for (GameWindow *f : {&bomber, &other}) {
-        f->ChatLine->setPlainText(QStringLiteral("gg"));
-        QTest::keyClick(f->ChatLine, Qt::Key_Return);
+        control<TMemo>(*f, "ChatLine")->setPlainText(QStringLiteral("gg"));
+        QTest::keyClick(control<TMemo>(*f, "ChatLine"), Qt::Key_Return);
     }
-    QVERIFY(waitUntil([&] { return lines(bomber.ChatLog).size() == 2 && lines(other.ChatLog).size() == 2; }));
+    QVERIFY(waitUntil([&] { return lines(control<TMemo>(bomber, "ChatLog")).size() == 2 && lines(control<TMemo>(other, "ChatLog")).size() == 2; }));
     for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(boardRows(*f), full);
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(!f->StatusLogView->toPlainText().contains(QLatin1String("nuked")));
-        QVERIFY(!f->StatusLogView->toPlainText().contains(QLatin1String("has won")));
-        QCOMPARE(f->State.MoveCount, 64);
-        QCOMPARE(f->State.GamesPlayed, 0);
+        QVERIFY(!control<TMemo>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("nuked")));
+        QVERIFY(!control<TMemo>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("has won")));
+        QCOMPARE(f->core().state().MoveCount, 64);
+        QCOMPARE(f->core().state().GamesPlayed, 0);
     }
-    QCOMPARE(bomber.State.NukeArmed, QStringLiteral("Y")); // still armed, for the next game
+    QVERIFY(bomber.core().state().BombArmed); // still armed, for the next game
 
     // Play Again: player 2 moves first again, and the armed bomb goes off on its turn.
-    QVERIFY(shown(other, other.PlayAgainButton));
-    other.PlayAgainButton->click();
+    QVERIFY(shown(other, control<TBitBtn>(other, "PlayAgainButton")));
+    control<TBitBtn>(other, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
-    QCOMPARE(game.connector->State.Phase, TurnPhase::OwnMove);
-    QCOMPARE(game.listener->State.Phase, TurnPhase::PeerMove);
+    QCOMPARE(game.connector->core().state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(game.listener->core().state().Phase, TurnPhase::PeerMove);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -284,22 +287,22 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     playMoves(game, QStringLiteral("3434343"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, game.connector->PlayAgainButton), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")), 5000);
 
     GameWindow &presser = listenerPresses ? *game.listener : *game.connector;
     GameWindow &other = listenerPresses ? *game.connector : *game.listener;
-    QTest::mouseClick(presser.PlayAgainButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, other.PlayAgainButton), 5000);
+    QTest::mouseClick(control<TBitBtn>(presser, "PlayAgainButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, control<TBitBtn>(other, "PlayAgainButton")), 5000);
 
     const QStringList empty(8, QStringLiteral("........"));
     for (GameWindow *f : {&presser, &other}) {
-        QCOMPARE(lines(f->StatusLogView), QStringList{QStringLiteral("Playing Again, get ready!")});
+        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
         QCOMPARE(boardRows(*f), empty);
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(!shown(*f, f->PlayAgainButton));
-        QCOMPARE(f->State.MoveCount, 0);
-        QCOMPARE(f->State.LastGameMoves, 7);
-        QCOMPARE(f->BombsLabel->text(), QStringLiteral("Bombs left: 3"));
+        QVERIFY(!shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
+        QCOMPARE(f->core().state().MoveCount, 0);
+        QCOMPARE(f->core().state().LastGameMoves, 7);
+        QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
     }
     QCOMPARE(columnButtons(*game.listener), QStringLiteral("hidden"));
     QCOMPARE(columnButtons(*game.connector), QStringLiteral("shown"));
@@ -309,11 +312,11 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     playMoves(game, QStringLiteral("12"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(game.connector->State.MoveCount, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().state().MoveCount, 2, 5000);
     for (GameWindow *f : {&presser, &other}) {
-        QCOMPARE(f->State.LastGameMoves, 7);
+        QCOMPARE(f->core().state().LastGameMoves, 7);
         QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
-        QCOMPARE(lines(f->StatusLogView), QStringList{QStringLiteral("Playing Again, get ready!")});
+        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
     }
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -327,28 +330,29 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     if (QTest::currentTestFailed())
         return;
     GameWindow &listener = *game.listener;
-    const QStringList before = lines(listener.StatusLogView);
+    auto *const statusLogView = control<TMemo>(listener, "StatusLogView");
+    const QStringList before = lines(statusLogView);
 
     game.connector.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(lines(listener.StatusLogView).contains(QStringLiteral("The opponent has left the game.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("The opponent has left the game.")), 5000);
     // The log keeps what it had; the reset is silent.
-    QCOMPARE(lines(listener.StatusLogView).mid(0, before.size()), before);
-    QVERIFY(!listener.StatusLogView->toPlainText().contains(QLatin1String("Playing Again")));
-    QCOMPARE(listener.State.PeerCount, 0);
-    QCOMPARE(listener.State.PeerQuit, QStringLiteral("N"));
-    QCOMPARE(listener.State.LastGameMoves, 2);
-    QCOMPARE(listener.State.MoveCount, 0);
+    QCOMPARE(lines(statusLogView).mid(0, before.size()), before);
+    QVERIFY(!statusLogView->toPlainText().contains(QLatin1String("Playing Again")));
+    QCOMPARE(listener.core().state().PeerCount, 0);
+    QVERIFY(!listener.core().state().PeerQuit);
+    QCOMPARE(listener.core().state().LastGameMoves, 2);
+    QCOMPARE(listener.core().state().MoveCount, 0);
     QCOMPARE(boardRows(listener), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(listener));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
-    QVERIFY(!shown(listener, listener.PlayAgainButton));
+    QVERIFY(!shown(listener, control<TBitBtn>(listener, "PlayAgainButton")));
 
     // With the count back at 0 the next copy is taken and checked afresh.
     auto next = makeCopy();
     connectTo(*next, game.port);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.StatusLogView->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.State.PeerVerified, 'Y', 5000);
-    QCOMPARE(listener.State.PeerCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(statusLogView->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.core().state().PeerVerified, 5000);
+    QCOMPARE(listener.core().state().PeerCount, 1);
     QVERIFY(rec.conversions.messages.isEmpty());
     next.reset();
 }
@@ -369,17 +373,17 @@ void TwoCopiesTest::aBomblessRequestHidesThePeersBombs()
     game.connector = makeCopy();
     GameWindow &asker = listenerAsks ? *game.listener : *game.connector;
     GameWindow &other = listenerAsks ? *game.connector : *game.listener;
-    asker.BomblessBox->click();
-    QVERIFY(asker.BomblessBox->isChecked());
-    QVERIFY(shown(other, other.BombsGroup));
+    control<QCheckBox>(asker, "BomblessBox")->click();
+    QVERIFY(control<QCheckBox>(asker, "BomblessBox")->isChecked());
+    QVERIFY(shown(other, control<QGroupBox>(other, "BombsGroup")));
 
     const quint16 port = becomeListener(*game.listener);
     QVERIFY(port != 0);
     connectTo(*game.connector, port);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(other.StatusLogView).contains(ack), 5000);
-    QVERIFY(!shown(other, other.BombsGroup));
-    QVERIFY(!lines(asker.StatusLogView).contains(ack));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(other, "StatusLogView")).contains(ack), 5000);
+    QVERIFY(!shown(other, control<QGroupBox>(other, "BombsGroup")));
+    QVERIFY(!lines(control<TMemo>(asker, "StatusLogView")).contains(ack));
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 

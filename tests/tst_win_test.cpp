@@ -2,6 +2,7 @@
 // finds the win does with it, against a scripted peer.
 #include "app/colors.h"
 #include "game/win_test.h"
+#include "support/controls_of.h"
 #include "support/drawn_board.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -543,48 +544,48 @@ private slots:
         QVERIFY(seat.asPlayer(player));
         const auto &copy = seat.copy;
         ScriptedPeer &peer = seat.peer;
-        GameState &s = copy->State;
-        s.UnlimitedBombs = unlimited;
-        s.Player1Points = 2500;
-        s.Player2Points = -5000;
-        // One bomb spent in this game, or the unlimited label.
-        copy->BombDisc2->hide();
-        copy->BombsLabel->setText(unlimited == "Y" ? "Bombs Left: -" : "Bombs left: 2");
-        s.BombChoice = 2;
+        const GameState &s = copy->core().state();
+        // One bomb spent in this game (its disc hidden), then the unlimited label.
+        copy->core().chooseBomb(2);
+        copy->core().armBomb();
+        copy->core().cancelBomb();
+        if (unlimited == "Y")
+            copy->core().enterPointsLine(QStringLiteral("FIZZ"));
+        copy->core().setUpPoints(2500, -5000);
 
         QString log;
         for (int i = 0; i < moves.size(); ++i) {
             if (i == moves.size() - 1) {
                 peer.received.clear();
                 rec.boxes.clear();
-                log = copy->StatusLogView->text();
+                log = control<TMemo>(*copy, "StatusLogView")->text();
             }
-            copy->SetTurn(TurnPhase::PeerMove); // as if this copy had moved in between
+            copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
             QVERIFY(waitUntil([&] { return s.MoveCount == i + 1; }));
         }
 
         QVERIFY(peer.waitForCount(int(winLine.size())));
         QCOMPARE(peer.received, winLine);
-        QCOMPARE(copy->PointsLine->text(), pointsLine);
+        QCOMPARE(control<TMemo>(*copy, "PointsLine")->text(), pointsLine);
         QCOMPARE(s.Player1Wins, player == 2 ? 1 : 0);
         QCOMPARE(s.Player2Wins, player == 1 ? 1 : 0);
         QCOMPARE(s.GamesPlayed, 1);
-        QVERIFY(!copy->PlayAgainButton->isHidden());
+        QVERIFY(!control<TBitBtn>(*copy, "PlayAgainButton")->isHidden());
         for (int c = 1; c <= 8; ++c)
-            QVERIFY(copy->ColumnButton(c)->isHidden());
+            QVERIFY(columnButton(*copy, c)->isHidden());
         if (unlimited == "Y") {
-            QVERIFY(copy->BombDisc2->isHidden());
-            QCOMPARE(copy->BombsLabel->text(), QString("Bombs Left: -"));
+            QVERIFY(control<TShape>(*copy, "BombDisc2")->isHidden());
+            QCOMPARE(control<QLabel>(*copy, "BombsLabel")->text(), QString("Bombs Left: -"));
             QCOMPARE(s.BombChoice, 2);
         } else {
-            for (TShape *bomb : {copy->BombDisc1, copy->BombDisc2, copy->BombDisc3})
+            for (TShape *bomb : {control<TShape>(*copy, "BombDisc1"), control<TShape>(*copy, "BombDisc2"), control<TShape>(*copy, "BombDisc3")})
                 QVERIFY(!bomb->isHidden());
-            QCOMPARE(copy->BombsLabel->text(), QString("Bombs left: 3"));
+            QCOMPARE(control<QLabel>(*copy, "BombsLabel")->text(), QString("Bombs left: 3"));
             QCOMPARE(s.BombChoice, 3);
         }
         // The win adds the result's line, in the winner's copy's words, and shows no box.
-        QCOMPARE(copy->StatusLogView->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
+        QCOMPARE(control<TMemo>(*copy, "StatusLogView")->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
         QCOMPARE(s.Phase, TurnPhase::GameOver);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
@@ -605,13 +606,13 @@ private slots:
         QVERIFY(seat.peer.waitFor("Win:Player 2 has won!\r"));
         QVERIFY(seat.deliver("CATS\r"));
 
-        QCOMPARE(copy.TopDisc(4)->brushColor(), clRed);
-        QCOMPARE(copy.State.Player2Wins, 1);
-        QCOMPARE(copy.State.GamesPlayed, 1);
-        QCOMPARE(copy.PointsLine->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
-        QCOMPARE(copy.StatusLogView->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
-        QVERIFY(lines(copy.StatusLogView).contains(QStringLiteral("Player 2 has won!")));
-        QVERIFY(!copy.PlayAgainButton->isHidden());
+        QCOMPARE(topDisc(copy, 4)->brushColor(), clRed);
+        QCOMPARE(copy.core().state().Player2Wins, 1);
+        QCOMPARE(copy.core().state().GamesPlayed, 1);
+        QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
+        QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
+        QVERIFY(lines(control<TMemo>(copy, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")));
+        QVERIFY(!control<TBitBtn>(copy, "PlayAgainButton")->isHidden());
         QCOMPARE(seat.peer.received, QByteArray("Win:Player 2 has won!\r"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }

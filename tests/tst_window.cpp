@@ -1,7 +1,9 @@
 // The window as start-up leaves it, the board reset, the options panel, the
 // status log, the sound switch and the goodbye on closing, said to a scripted
 // peer.
+#include "seams/clock.h"
 #include "game/disc_grid.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -70,14 +72,14 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
     QCOMPARE(text("BombsGroup"), QStringLiteral("Bombs:"));
     QCOMPARE(text("ChatLabel"), QStringLiteral("Chatting: "));
     QCOMPARE(text("NicknameLabel"), QStringLiteral("Your Name To use in Chat:"));
-    QCOMPARE(form->OptionsTitle->caption(), QStringLiteral("Please config here, then play."));
+    QCOMPARE(control<TPanel>(*form, "OptionsTitle")->caption(), QStringLiteral("Please config here, then play."));
     for (int c = 1; c <= 8; ++c)
-        QCOMPARE(form->ColumnButton(c)->text(), QStringLiteral("&%1").arg(c));
+        QCOMPARE(columnButton(*form, c)->text(), QStringLiteral("&%1").arg(c));
     QVERIFY(text("StatusLogView").isEmpty());
 
-    QVERIFY(!form->ServerModeBox->isChecked());
-    QVERIFY(form->SoundBox->isChecked());
-    QVERIFY(!form->BomblessBox->isChecked());
+    QVERIFY(!control<QCheckBox>(*form, "ServerModeBox")->isChecked());
+    QVERIFY(control<QCheckBox>(*form, "SoundBox")->isChecked());
+    QVERIFY(!control<QCheckBox>(*form, "BomblessBox")->isChecked());
 
     // visibleTo(form): as it would be once the window is shown.
     const auto shown = [&](const char *name) {
@@ -93,20 +95,22 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
 
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(form->Disc(c, r)->brushColor(), clWhite);
-    QCOMPARE(form->Player2LegendDisc->brushColor(), clRed);
-    QCOMPARE(form->Player1LegendDisc->brushColor(), clBlack);
-    QCOMPARE(form->BombDisc1->brushColor(), clFuchsia);
-    QCOMPARE(form->BombDisc1->brushStyle(), TShape::BrushStyle::BDiagonal);
-    QCOMPARE(form->BombDisc1->penStyle(), TShape::PenStyle::Dash);
-    QCOMPARE(form->BombDisc1->penColor(), clTeal);
-    QVERIFY(!form->HandshakeTimer->isActive());
-    QVERIFY(form->LogoBlinkTimer->isActive());
-    QCOMPARE(form->PointsLine->font().pixelSize(), 11);
-    QCOMPARE(form->LogoLetterT->font().pixelSize(), 32);
-    QVERIFY(form->LogoLetterT->font().bold());
-    QCOMPARE(form->NicknameLabel->font().pixelSize(), 12);
-    QCOMPARE(form->LogoLetterT->textFormat(), Qt::PlainText);
+            QCOMPARE(disc(*form, c, r)->brushColor(), clWhite);
+    QCOMPARE(control<TShape>(*form, "Player2LegendDisc")->brushColor(), clRed);
+    QCOMPARE(control<TShape>(*form, "Player1LegendDisc")->brushColor(), clBlack);
+    auto *const bombDisc1 = control<TShape>(*form, "BombDisc1");
+    QCOMPARE(bombDisc1->brushColor(), clFuchsia);
+    QCOMPARE(bombDisc1->brushStyle(), TShape::BrushStyle::BDiagonal);
+    QCOMPARE(bombDisc1->penStyle(), TShape::PenStyle::Dash);
+    QCOMPARE(bombDisc1->penColor(), clTeal);
+    QVERIFY(!control<seams::OneShot>(*form, "HandshakeTimer")->isActive());
+    QVERIFY(control<QTimer>(*form, "LogoBlinkTimer")->isActive());
+    QCOMPARE(control<TMemo>(*form, "PointsLine")->font().pixelSize(), 11);
+    auto *const logoLetterT = control<QLabel>(*form, "LogoLetterT");
+    QCOMPARE(logoLetterT->font().pixelSize(), 32);
+    QVERIFY(logoLetterT->font().bold());
+    QCOMPARE(control<QLabel>(*form, "NicknameLabel")->font().pixelSize(), 12);
+    QCOMPARE(logoLetterT->textFormat(), Qt::PlainText);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -160,15 +164,15 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
 void WindowTest::formCreateSetsOnlyTheFourStartValues()
 {
     auto form = makeCopy();
-    const GameState &s = form->State;
-    QCOMPARE(s.PlayerNumber, QStringLiteral("2"));
-    QCOMPARE(s.ServerMode, QStringLiteral("N"));
-    QCOMPARE(s.SoundOn, QStringLiteral("Y"));
+    const GameState &s = form->core().state();
+    QCOMPARE(s.playerNumber(), QStringLiteral("2"));
+    QVERIFY(!s.Listening);
+    QVERIFY(s.SoundOn);
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
             QCOMPARE(s.cell(c, r), ' ');
-    QVERIFY(s.PeerQuit.isEmpty() && s.NukeArmed.isEmpty() && s.UnlimitedBombs.isEmpty() && s.MoveRejected.isEmpty());
-    QCOMPARE(s.PeerVerified, '\0');
+    QVERIFY(!s.PeerQuit && !s.BombArmed && !s.UnlimitedBombs);
+    QVERIFY(!s.PeerVerified);
     const std::pair<const char *, int> counters[] = {
         {"MoveCount", s.MoveCount},         {"LastGameMoves", s.LastGameMoves}, {"BombChoice", s.BombChoice},
         {"Player1Points", s.Player1Points}, {"Player2Points", s.Player2Points}, {"PeerCount", s.PeerCount}};
@@ -180,7 +184,7 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
-    QTest::addColumn<QString>("disc");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("place");
     QTest::newRow("top left") << 1 << 1 << "DiscColumn1Row1" << QPoint(0, 48);
     QTest::newRow("top right") << 8 << 1 << "DiscColumn8Row1" << QPoint(392, 48);
@@ -198,11 +202,12 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
 {
     QFETCH(int, column);
     QFETCH(int, row);
-    QFETCH(QString, disc);
+    QFETCH(QString, name);
     QFETCH(QPoint, place);
     auto form = makeCopy();
-    QCOMPARE(form->Disc(column, row)->objectName(), disc);
-    QCOMPARE(form->Disc(column, row)->geometry(), QRect(place, QSize(65, 41)));
+    TShape *named = control<TShape>(*form, name.toLatin1().constData());
+    QCOMPARE(disc(*form, column, row), named);
+    QCOMPARE(named->geometry(), QRect(place, QSize(65, 41)));
 
     // The whole grid is a permutation of the 64 discs.
     QSet<int> seen;
@@ -224,36 +229,36 @@ void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
     QFETCH(bool, listening);
     SeamRecorders rec;
     auto form = makeCopy();
-    form->State.ServerMode = listening ? QStringLiteral("Y") : QStringLiteral("N");
-    form->State.cell(3, 8) = '1';
-    form->State.cell(4, 8) = 'x'; // any byte is emptied
-    form->Disc(3, 8)->setBrushColor(clBlack);
-    form->SetTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
-    form->PlayAgainButton->show();
-    form->State.MoveCount = 7;
-    form->State.Player1Points = -5000;
-    form->State.NukeArmed = QStringLiteral("Y");
+    form->core().setUpRole(listening);
+    form->core().setUpCell(3, 8, '1');
+    form->core().setUpCell(4, 8, 'x'); // any byte is emptied
+    form->core().setUpDisc(3, 8, DiscColour::Black);
+    form->core().setUpTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
+    control<TBitBtn>(*form, "PlayAgainButton")->show();
+    form->core().chooseBomb(1);
+    form->core().armBomb();
+    form->core().setUpPoints(-5000, 0);
 
-    form->ResetBoard(form->BoardResetButton);
+    form->core().resetBoard();
 
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(form->Disc(c, r)->brushColor(), clWhite);
+            QCOMPARE(disc(*form, c, r)->brushColor(), clWhite);
     for (int c = 1; c <= 8; ++c) {
-        QCOMPARE(form->ColumnButton(c)->isVisibleTo(form.get()), !listening);
+        QCOMPARE(columnButton(*form, c)->isVisibleTo(form.get()), !listening);
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(form->State.cell(c, r), ' ');
+            QCOMPARE(form->core().state().cell(c, r), ' ');
     }
-    QVERIFY(!form->PlayAgainButton->isVisibleTo(form.get()));
-    QCOMPARE(form->State.MoveCount, 7);
-    QCOMPARE(form->State.Player1Points, -5000);
-    QCOMPARE(form->State.NukeArmed, QStringLiteral("Y"));
+    QVERIFY(!control<TBitBtn>(*form, "PlayAgainButton")->isVisibleTo(form.get()));
+    QCOMPARE(form->core().state().Player1Points, -5000);
+    QVERIFY(form->core().state().BombArmed);
 }
 
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
 {
     auto form = makeCopy();
-    QWidget *logo[] = {form->LogoLetterT, form->LogoLetterG, form->LogoLetterX, form->LogoLine};
+    QWidget *logo[] = {control<QWidget>(*form, "LogoLetterT"), control<QWidget>(*form, "LogoLetterG"),
+                       control<QWidget>(*form, "LogoLetterX"), control<QWidget>(*form, "LogoLine")};
     const auto logoShown = [&] {
         for (QWidget *part : logo)
             if (part->isVisibleTo(form.get()) != logo[0]->isVisibleTo(form.get()))
@@ -261,41 +266,40 @@ void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
         return logo[0]->isVisibleTo(form.get()) ? 1 : 0;
     };
     QCOMPARE(logoShown(), 1);
-    QVERIFY(form->LogoDisc1->isVisibleTo(form.get()));
+    QVERIFY(control<TShape>(*form, "LogoDisc1")->isVisibleTo(form.get()));
 
     const int expected[] = {1, 0, 1, 0};
     for (int shownAfter : expected) {
-        form->BlinkLogo(form->LogoBlinkTimer);
+        QVERIFY(QMetaObject::invokeMethod(control<QTimer>(*form, "LogoBlinkTimer"), "timeout"));
         QCOMPARE(logoShown(), shownAfter);
-        QCOMPARE(form->State.LogoPhase, shownAfter);
-        QVERIFY(form->LogoDisc1->isVisibleTo(form.get())); // the red discs never blink
+        QVERIFY(control<TShape>(*form, "LogoDisc1")->isVisibleTo(form.get())); // the red discs never blink
     }
 
     // OK in the hidden phase: the panel goes and the timer stops.
-    form->OptionsOkButton->click();
-    QVERIFY(!form->LogoBlinkTimer->isActive());
-    QVERIFY(!form->OptionsPanel->isVisibleTo(form.get()));
+    control<TBitBtn>(*form, "OptionsOkButton")->click();
+    QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
+    QVERIFY(!control<TPanel>(*form, "OptionsPanel")->isVisibleTo(form.get()));
     QCOMPARE(logoShown(), 0);
 }
 
 void WindowTest::theSoundSwitchSetsTheFlagAndLogs()
 {
     auto form = makeCopy();
-    form->SoundBox->click();
-    QCOMPARE(form->State.SoundOn, QStringLiteral("N"));
-    form->SoundBox->click();
-    QCOMPARE(form->State.SoundOn, QStringLiteral("Y"));
-    QCOMPARE(form->StatusLogView->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
+    control<QCheckBox>(*form, "SoundBox")->click();
+    QVERIFY(!form->core().state().SoundOn);
+    control<QCheckBox>(*form, "SoundBox")->click();
+    QVERIFY(form->core().state().SoundOn);
+    QCOMPARE(control<TMemo>(*form, "StatusLogView")->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
 }
 
 void WindowTest::bomblessGameHidesAndShowsTheBombsGroup()
 {
     auto form = makeCopy();
-    form->BomblessBox->click();
-    QVERIFY(!form->BombsGroup->isVisibleTo(form.get()));
-    form->BomblessBox->click();
-    QVERIFY(form->BombsGroup->isVisibleTo(form.get()));
-    QVERIFY(form->StatusLogView->toPlainText().isEmpty());
+    control<QCheckBox>(*form, "BomblessBox")->click();
+    QVERIFY(!control<QGroupBox>(*form, "BombsGroup")->isVisibleTo(form.get()));
+    control<QCheckBox>(*form, "BomblessBox")->click();
+    QVERIFY(control<QGroupBox>(*form, "BombsGroup")->isVisibleTo(form.get()));
+    QVERIFY(control<TMemo>(*form, "StatusLogView")->toPlainText().isEmpty());
 }
 
 void WindowTest::closingTheConnectingCopySaysGoodbye_data()
@@ -313,7 +317,7 @@ void WindowTest::closingTheConnectingCopySaysGoodbye()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    seat.copy->State.ServerMode = serverMode; // the flag alone decides
+    seat.copy->core().setUpRole(serverMode == QLatin1String("Y")); // the role alone decides
 
     seat.copy.reset();
     QVERIFY(seat.peer.waitDisconnected());
@@ -336,11 +340,11 @@ void WindowTest::controlsGrowInProportionWhenTheWindowIsMaximised()
     QTRY_VERIFY(form->width() > 633 && form->height() > 432);
     // One factor for all, against the layout's extent of 633 x 432.
     const double factor = qMin(form->width() / 633.0, form->height() / 432.0);
-    const QRect disc = form->Disc(8, 8)->geometry(), connect = form->ConnectButton->geometry();
+    const QRect corner = disc(*form, 8, 8)->geometry(), connect = control<TBitBtn>(*form, "ConnectButton")->geometry();
     QVERIFY(std::abs(connect.width() - 169 * factor) <= 1 && std::abs(connect.height() - 89 * factor) <= 1);
-    QVERIFY(std::abs(disc.width() - 65 * factor) <= 1 && std::abs(disc.height() - 41 * factor) <= 1);
-    QVERIFY(std::abs((connect.left() - disc.left()) - (464 - 392) * factor) <= 1);
-    QVERIFY(std::abs(form->StatusGroup->height() - 201 * factor) <= 1);
+    QVERIFY(std::abs(corner.width() - 65 * factor) <= 1 && std::abs(corner.height() - 41 * factor) <= 1);
+    QVERIFY(std::abs((connect.left() - corner.left()) - (464 - 392) * factor) <= 1);
+    QVERIFY(std::abs(control<QGroupBox>(*form, "StatusGroup")->height() - 201 * factor) <= 1);
 }
 
 void WindowTest::drawnOnlyControlsLieBeneathWindowControls()
@@ -349,8 +353,8 @@ void WindowTest::drawnOnlyControlsLieBeneathWindowControls()
     const QObjectList children = form->children();
     const auto index = [&](QObject *o) { return children.indexOf(o); };
     // Later window-type controls lie above earlier ones ...
-    QVERIFY(index(form->OptionsPanel) > index(form->PlayAgainButton));
-    QVERIFY(index(form->BombsGroup) > index(form->ChatLine));
+    QVERIFY(index(control<TPanel>(*form, "OptionsPanel")) > index(control<TBitBtn>(*form, "PlayAgainButton")));
+    QVERIFY(index(control<QGroupBox>(*form, "BombsGroup")) > index(control<TMemo>(*form, "ChatLine")));
     // ... and every figure or label lies below every window-type control.
     int highestDrawn = -1;
     int lowestWindowed = int(children.size());
@@ -369,27 +373,28 @@ void WindowTest::drawnOnlyControlsLieBeneathWindowControls()
 void WindowTest::theTabKeyFollowsTheFixedOrder()
 {
     auto form = makeCopy();
-    const QWidget *order[] = {form->StatusLogView, form->ServerModeBox, form->HostField,    form->StatsButton, form->SoundBox,
-                              form->ConnectButton, form->ColumnButton1, form->ColumnButton2,  form->ColumnButton3, form->ColumnButton4,
-                              form->ColumnButton5, form->ColumnButton6, form->ColumnButton7, form->ColumnButton8, form->BombDisc1,
-                              form->BombDisc2, form->BombDisc3, form->PointsLine,   form->NicknameField,   form->OptionsOkButton,
-                              form->BomblessBox}; // hidden ones are skipped; the bomb discs take the focus
+    // Hidden ones are skipped; the bomb discs take the focus.
+    const char *const order[] = {"StatusLogView", "ServerModeBox", "HostField", "StatsButton", "SoundBox", "ConnectButton",
+                                 "ColumnButton1", "ColumnButton2", "ColumnButton3", "ColumnButton4", "ColumnButton5",
+                                 "ColumnButton6", "ColumnButton7", "ColumnButton8", "BombDisc1", "BombDisc2", "BombDisc3",
+                                 "PointsLine", "NicknameField", "OptionsOkButton", "BomblessBox"};
+    auto *const statusLogView = control<TMemo>(*form, order[0]);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->activateWindow();
-    form->StatusLogView->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form->StatusLogView);
+    statusLogView->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), statusLogView);
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]->objectName());
+        QCOMPARE(QApplication::focusWidget()->objectName(), control<QWidget>(*form, order[i])->objectName());
     }
 }
 
 void WindowTest::thePaintedWindowShowsWhiteDiscsOnDarkBlue()
 {
     auto form = makeCopy();
-    form->OptionsOkButton->click(); // the options panel covers part of the board
-    form->Disc(2, 8)->setBrushColor(clRed);
+    control<TBitBtn>(*form, "OptionsOkButton")->click(); // the options panel covers part of the board
+    disc(*form, 2, 8)->setBrushColor(clRed);
     const QImage image = form->grab().toImage();
     QCOMPARE(image.pixelColor(600, 204), QColor(0, 0, 0xA0));                    // background, above the legend
     QCOMPARE(image.pixelColor(32, 48 + 20), QColor(Qt::white));                  // disc (1,1) centre

@@ -1,6 +1,7 @@
 #include "support/copies.h"
 
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
 
@@ -11,28 +12,28 @@ std::unique_ptr<GameWindow> makeCopy()
     // Port 0: whatever a test makes the copy listen on, the system picks a
     // free port, so nothing in the suite needs the game's own.
     auto copy = std::make_unique<GameWindow>();
-    copy->GamePort = QStringLiteral("0");
+    copy->core().setPort(QStringLiteral("0"));
     return copy;
 }
 
 quint16 becomeListener(GameWindow &copy)
 {
-    copy.GamePort = QStringLiteral("0");
-    copy.ServerModeBox->setChecked(true);
+    copy.core().setPort(QStringLiteral("0"));
+    control<QCheckBox>(copy, "ServerModeBox")->setChecked(true);
     return listeningPort(copy);
 }
 
 quint16 listeningPort(const GameWindow &copy)
 {
-    const int socket = copy.Network->ListeningSocket();
+    const int socket = control<TSockets>(copy, "Network")->ListeningSocket();
     return socket > 0 ? sockettest::boundPort(socket) : 0;
 }
 
 void connectTo(GameWindow &copy, quint16 port, const QString &host)
 {
-    copy.GamePort = QString::number(port);
-    copy.HostField->setText(host);
-    copy.ConnectButton->click();
+    copy.core().setPort(QString::number(port));
+    control<QLineEdit>(copy, "HostField")->setText(host);
+    control<TBitBtn>(copy, "ConnectButton")->click();
 }
 
 bool TwoCopies::start(int ms)
@@ -43,7 +44,7 @@ bool TwoCopies::start(int ms)
     if (port == 0)
         return false;
     connectTo(*connector, port);
-    return waitUntil([this] { return listener->State.PeerVerified == 'Y'; }, ms);
+    return waitUntil([this] { return listener->core().state().PeerVerified; }, ms);
 }
 
 TwoCopies::~TwoCopies()
@@ -67,10 +68,10 @@ bool playMoves(GameWindow &connector, GameWindow &listener, const QString &colum
     for (int i = 0; i < columns.size(); ++i) {
         GameWindow &mover = i % 2 == 0 ? connector : listener;
         GameWindow &other = i % 2 == 0 ? listener : connector;
-        const int before = other.State.MoveCount;
-        if (!pressShown(mover, mover.ColumnButton(columns[i].digitValue())))
+        const int before = other.core().state().MoveCount;
+        if (!pressShown(mover, columnButton(mover, columns[i].digitValue())))
             return false;
-        if (!waitUntil([&] { return other.State.MoveCount == before + 1; }))
+        if (!waitUntil([&] { return other.core().state().MoveCount == before + 1; }))
             return false;
     }
     return true;
@@ -84,7 +85,7 @@ void fillAllButTheTopOfColumn4(GameWindow &copy)
             if (c == 4 && r == 1)
                 continue;
             const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
-            copy.State.cell(c, r) = cell;
-            copy.Disc(c, r)->setBrushColor(cell == '1' ? clBlack : clRed);
+            copy.core().setUpCell(c, r, cell);
+            copy.core().setUpDisc(c, r, GameState::discOf(cell));
         }
 }

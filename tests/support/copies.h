@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// A fresh window, as start-up leaves it (StartUp has run).
+// A fresh window, as start-up leaves it.
 std::unique_ptr<GameWindow> makeCopy();
 
 // Ticks "Server Mode" with an ephemeral port: the copy listens as player 1.

@@ -3,9 +3,11 @@
 #include "app/game_window.h"
 #include "app/quit_on_signal.h"
 #include "app/sound.h"
+#include "seams/sound.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
+#include "support/controls_of.h"
 #include "support/copies.h"
 
 #include <QApplication>
@@ -41,38 +43,41 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
     GameWindow copy;
     closeWindowOnTerminationSignals(&copy);
     bool verifiedSaid = false;
-    const auto handled = copy.Network->OnDataAvailable;
-    copy.Network->OnDataAvailable = [&](QObject *sender, int socket) {
-        const int movesBefore = copy.State.MoveCount;
+    int landedColumn = 0; // the column of the peer's last disc
+    QObject::connect(&copy.core(), &GameCore::peerDiscLanded, [&](int column, int) { landedColumn = column; });
+    auto *const network = control<TSockets>(copy, "Network");
+    const auto handled = network->OnDataAvailable;
+    network->OnDataAvailable = [&](QObject *sender, int socket) {
+        const int movesBefore = copy.core().state().MoveCount;
         handled(sender, socket);
-        if (copy.State.PeerVerified == 'Y' && !verifiedSaid) {
+        if (copy.core().state().PeerVerified && !verifiedSaid) {
             verifiedSaid = true;
             say("verified");
         }
         // The connecting copy opens the game once the listener has taken its
         // answer, which a "Bombless game" listener confirms; a move sent
         // right after the answer could arrive in the answer's chunk and be lost.
-        const bool opening = !listen && copy.State.Received.startsWith(QLatin1String("BOMBLESS"));
-        const bool moved = copy.State.MoveCount > movesBefore && copy.State.MoveColumn >= 1
-                           && copy.State.MoveColumn <= 8;
-        const int column = opening ? 4 : copy.State.MoveColumn;
-        if ((opening || moved) && copy.ColumnButton(column)->isVisibleTo(&copy)) {
-            copy.ColumnButton(column)->click();
+        const bool opening = !listen && copy.core().state().Received.startsWith(QLatin1String("BOMBLESS"));
+        const bool moved = copy.core().state().MoveCount > movesBefore && landedColumn != 0;
+        const int column = opening ? 4 : landedColumn;
+        landedColumn = 0;
+        if ((opening || moved) && columnButton(copy, column)->isVisibleTo(&copy)) {
+            columnButton(copy, column)->click();
             say("moved");
         }
     };
     // "ended" once a session is over, whichever way the component told of it.
-    const auto closed = copy.Network->OnSessionClosed;
-    copy.Network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
+    const auto closed = network->OnSessionClosed;
+    network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
         closed(sender, socket);
-        if (copy.State.Link == SessionLink::None)
+        if (copy.core().state().Link == SessionLink::None)
             say("ended");
     };
-    const auto failed = copy.Network->OnErrorOccurred;
-    copy.Network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
-        const bool live = copy.State.sessionLive();
+    const auto failed = network->OnErrorOccurred;
+    network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
+        const bool live = copy.core().state().sessionLive();
         failed(sender, socket, error, msg);
-        if (live && copy.State.Link == SessionLink::None)
+        if (live && copy.core().state().Link == SessionLink::None)
             say("ended");
     };
     if (listen) {
@@ -81,8 +86,8 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
             return 1;
         say("listening " + QByteArray::number(bound));
     } else {
-        const auto connected = copy.Network->OnSessionConnected;
-        copy.Network->OnSessionConnected = [connected](QObject *sender, int socket) {
+        const auto connected = network->OnSessionConnected;
+        network->OnSessionConnected = [connected](QObject *sender, int socket) {
             connected(sender, socket);
             say("connected");
         };

@@ -3,7 +3,7 @@
 // sounds and conversion failures are recorded instead of blocking a test.
 // A box or sound can also run a test's snapshot at the moment it fires, so a
 // test can check what the window showed before and after it.
-#include "app/sound.h"
+#include "seams/sound.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "support/scoped_seam.h"

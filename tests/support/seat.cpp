@@ -1,6 +1,7 @@
 #include "support/seat.h"
 
 #include "net/wire.h"
+#include "support/controls_of.h"
 
 bool Seat::asListener()
 {
@@ -8,7 +9,7 @@ bool Seat::asListener()
     if (port == 0 || !peer.connectTo(port) || !peer.waitFor("VER\r"))
         return false;
     peer.send(wire::handshakeAnswer().toLatin1());
-    const bool verified = waitUntil([&] { return copy->State.PeerVerified == 'Y'; });
+    const bool verified = waitUntil([&] { return copy->core().state().PeerVerified; });
     peer.received.clear();
     return verified;
 }
@@ -20,15 +21,14 @@ bool Seat::asConnector()
     port = peer.port();
     connectTo(*copy, port);
     const bool online = peer.waitConnected()
-                        && waitUntil([&] { return copy->StatusLogView->toPlainText().contains("Online with host."); });
+                        && waitUntil([&] { return control<TMemo>(*copy, "StatusLogView")->toPlainText().contains("Online with host."); });
     peer.received.clear();
     return online;
 }
 
 bool Seat::deliver(const QByteArray &chunk)
 {
-    const QString unseen = QStringLiteral("\x01not yet");
-    copy->State.Received = unseen;
+    const quint64 handled = copy->core().state().MessagesHandled;
     peer.send(chunk);
-    return waitUntil([&] { return copy->State.Received != unseen; });
+    return waitUntil([&] { return copy->core().state().MessagesHandled != handled; });
 }

@@ -1,5 +1,6 @@
 #include "support/views.h"
 
+#include "support/controls_of.h"
 #include "support/copies.h"
 
 #include "app/colors.h"
@@ -24,7 +25,7 @@ QString columnButtons(const GameWindow &f)
 {
     int count = 0;
     for (int c = 1; c <= 8; ++c)
-        count += shown(f, f.ColumnButton(c)) ? 1 : 0;
+        count += shown(f, columnButton(f, c)) ? 1 : 0;
     return count == 8 ? QStringLiteral("shown") : count == 0 ? QStringLiteral("hidden") : QStringLiteral("mixed");
 }
 
@@ -34,7 +35,7 @@ QStringList boardRows(const GameWindow &f)
     for (int r = 1; r <= 8; ++r) {
         QString row;
         for (int c = 1; c <= 8; ++c) {
-            const char cell = f.State.cell(c, r);
+            const char cell = f.core().state().cell(c, r);
             row += cell == ' ' ? QLatin1Char('.') : QLatin1Char(cell);
         }
         rows << row;
@@ -46,9 +47,9 @@ bool discsShowTheBoard(const GameWindow &f)
 {
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char cell = f.State.cell(c, r);
+            const char cell = f.core().state().cell(c, r);
             const TColor want = cell == '1' ? clBlack : cell == '2' ? clRed : clWhite;
-            if (f.Disc(c, r)->brushColor() != want)
+            if (disc(f, c, r)->brushColor() != want)
                 return false;
         }
     return true;
@@ -92,7 +93,7 @@ QString longForm(int one, int two)
 QStringList sessionEndLines(const GameWindow &f, const QString &line)
 {
     QStringList expected{line};
-    if (f.State.ServerMode == QLatin1String("Y"))
+    if (f.core().state().Listening)
         expected << QStringLiteral("Waiting for a player on port ") + QString::number(listeningPort(f));
     return expected;
 }

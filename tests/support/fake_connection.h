@@ -1,0 +1,67 @@
+#pragma once
+// A network for a game core without sockets: it records what the core sends
+// and does, and hands the core what a test puts in as received. Two of them
+// joined (CorePair) carry each message from one core to the other as one
+// receive, when the test says so, so whole games run in microseconds.
+#include "core/connection.h"
+#include "core/game_core.h"
+
+#include <QStringList>
+#include <memory>
+
+class FakeConnection : public core::Connection {
+public:
+    QStringList sent;    // every message sent, in order
+    QStringList actions; // "listen 7531", "connect host:7531", "accept", "turn away", "close", "stop listening"
+    QString incoming;    // what the next received() returns
+    int open = -1;       // the open connection's handle
+    bool replacesCharacters = false;
+    QString listenError; // a failure Listen reports (through the core's failure handler)
+    GameCore *core = nullptr;
+
+    void send(const QString &text) override;
+    QString received() override;
+    void close() override;
+    int openConnection() const override { return open; }
+    bool lastSendReplacedCharacters() const override { return replacesCharacters; }
+    void listen(const QString &port) override;
+    void stopListening() override;
+    quint16 listeningPort() const override { return m_listening ? 40000 : 0; }
+    void connectTo(const QString &host, const QString &port) override;
+    int accept() override;
+    void turnAway() override { actions << QStringLiteral("turn away"); }
+
+    // The peer's chunk, handed to the core as one receive.
+    void receive(const QString &chunk);
+
+private:
+    bool m_listening = false;
+    int m_nextHandle = 10;
+};
+
+// One game core with its fake network, and the status and chat lines it wrote.
+struct CoreCopy {
+    CoreCopy();
+    std::unique_ptr<GameCore> core;
+    FakeConnection net;
+    QStringList log;
+    QStringList chat;
+    GameCore *operator->() { return core.get(); }
+    const GameState &state() const { return core->state(); }
+};
+
+// Two cores on one connection: the listener (player 1) and the joiner.
+struct CorePair {
+    CoreCopy listener;
+    CoreCopy joiner;
+    // Starts the session: the listener accepts, the joiner is connected, and
+    // the version query and its answer are carried over.
+    void connect();
+    // Carries what each side has sent so far to the other, one message per
+    // receive, until nothing is left to carry.
+    void deliver();
+
+private:
+    int m_carriedToJoiner = 0;
+    int m_carriedToListener = 0;
+};

@@ -1,0 +1,418 @@
+// The game core on its own: two cores joined by a fake network play whole
+// games, end sessions every way and meet hostile input, without a window, a
+// socket or a wait.
+#include "support/fake_connection.h"
+#include "seams/clock.h"
+#include "support/recorders.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+
+// The joiner (player 2) moves first: it plays `own`, the listener `other`,
+// one disc each in turn, until the joiner's list is used up.
+void play(CorePair &pair, const QList<int> &own, const QList<int> &other)
+{
+    for (int i = 0; i < own.size(); ++i) {
+        pair.joiner->pressColumn(own.at(i));
+        pair.deliver();
+        if (i < other.size()) {
+            pair.listener->pressColumn(other.at(i));
+            pair.deliver();
+        }
+    }
+}
+
+} // namespace
+
+class CoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aWholeGameIsBookedAlikeOnBothCores();
+    void aDrawEndsTheGameOnBothCoresUntilTheRematch();
+    void everyEndLeavesTheSameFreshGame_data();
+    void everyEndLeavesTheSameFreshGame();
+    void aSessionEndsEveryWay_data();
+    void aSessionEndsEveryWay();
+    void chatIsFoundAtEachMessageOfAChunk();
+    void unsentCharactersAreToldOncePerSession();
+    void movesAndBombsOutOfTurnAreRefused_data();
+    void movesAndBombsOutOfTurnAreRefused();
+    void aBombClearsTheColumnOnBothBoardsAndCountsDown();
+    void aFailedListenGoesBackToConnecting();
+    void thePeerHasThreeSecondsToAnswerTheVersionQuery_data();
+    void thePeerHasThreeSecondsToAnswerTheVersionQuery();
+    void aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds();
+    void aMessageSplitOverReceivesWaitsHalfASecondForItsRest();
+};
+
+void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
+{
+    CorePair pair;
+    pair.connect();
+    QCOMPARE(pair.listener.net.sent.first(), QStringLiteral("VER\r"));
+    QCOMPARE(pair.joiner.net.sent.first(), QStringLiteral("TUMBLEGRID18\r"));
+    QVERIFY(pair.listener.state().PeerVerified);
+
+    QSignalSpy listenerLine(pair.listener.core.get(), &GameCore::winningLineFound);
+    QSignalSpy joinerLine(pair.joiner.core.get(), &GameCore::winningLineFound);
+    play(pair, {1, 1, 1, 1}, {2, 2, 2});
+
+    // The winner's bytes, and the loser's copy's answer.
+    QCOMPARE(pair.joiner.net.sent.mid(1), (QStringList{"1:8,2[redraw|Show\r", "1:7,2[redraw|Show\r",
+                                                       "1:6,2[redraw|Show\r", "1:5,2[redraw|Show\r"}));
+    QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("Win:Player 2 has won!\r"));
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
+        const GameState &s = copy->state();
+        QCOMPARE(s.Phase, TurnPhase::GameOver);
+        QCOMPARE(s.Player2Points, 10000);
+        QCOMPARE(s.Player1Points, 0);
+        QCOMPARE(s.Player2Wins, 1);
+        QCOMPARE(s.GamesPlayed, 1);
+        QVERIFY(s.PlayAgainShown);
+        QVERIFY(copy->log.contains(QStringLiteral("Player 2 has won!")) || copy->log.contains("Player 2 has won!\r"));
+        QCOMPARE(s.drawn(1, 5), DiscColour::Red);
+        QCOMPARE(s.drawn(2, 8), DiscColour::Black);
+    }
+    QCOMPARE(listenerLine.size(), 1);
+    QCOMPARE(joinerLine.size(), 1);
+    QCOMPARE(joinerLine.first().first().value<char>(), '2');
+
+    // Nobody moves until the rematch; the first press decides for both.
+    const int sent = int(pair.joiner.net.sent.size());
+    pair.joiner->pressColumn(3);
+    QCOMPARE(pair.joiner.net.sent.size(), sent);
+    pair.listener->playAgain();
+    pair.deliver();
+    QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("AGAIN\r"));
+    QCOMPARE(pair.joiner.state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(pair.listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(pair.joiner.log, QStringList{"Playing Again, get ready!"});
+    // Every disc of the game counts, whoever dropped it.
+    QCOMPARE(pair.joiner.state().LastGameMoves, 7);
+    QCOMPARE(pair.listener.state().LastGameMoves, 7);
+}
+
+void CoreTest::aDrawEndsTheGameOnBothCoresUntilTheRematch()
+{
+    CorePair pair;
+    pair.connect();
+    // Columns filled in pairs so that nobody makes four: 1,2 then 3,4 ...
+    // with the order of each pair swapped every two rows.
+    QList<int> own, other;
+    for (int pairOfColumns = 0; pairOfColumns < 4; ++pairOfColumns) {
+        const int a = 2 * pairOfColumns + 1, b = a + 1;
+        for (int level = 0; level < 4; ++level) {
+            own << (level % 2 ? b : a) << (level % 2 ? a : b);
+            other << (level % 2 ? a : b) << (level % 2 ? b : a);
+        }
+    }
+    // 32 moves each; the draw comes on the listener's last disc.
+    MessageBoxRecorder boxes;
+    play(pair, own, other);
+    QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
+    QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("CATS\r"));
+    QVERIFY(pair.listener.log.contains("Cats game!"));
+    QVERIFY(pair.joiner.log.contains("Cats Game!"));
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
+        QCOMPARE(copy->state().Phase, TurnPhase::GameOver);
+        QVERIFY(copy->state().PlayAgainShown);
+        QCOMPARE(copy->state().GamesPlayed, 0);
+    }
+    const int sent = int(pair.joiner.net.sent.size());
+    pair.joiner->chooseBomb(1);
+    pair.joiner->armBomb();
+    pair.joiner->pressColumn(1);
+    QCOMPARE(pair.joiner.net.sent.size(), sent);
+}
+
+void CoreTest::everyEndLeavesTheSameFreshGame_data()
+{
+    QTest::addColumn<QString>("end");
+    for (const char *end : {"rematch pressed", "rematch received", "session ended", "next session"})
+        QTest::newRow(end) << QString::fromLatin1(end);
+}
+
+void CoreTest::everyEndLeavesTheSameFreshGame()
+{
+    QFETCH(QString, end);
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    play(pair, {1, 1, 3}, {2, 2, 4});
+    pair.joiner->chooseBomb(2);
+    pair.joiner->armBomb();
+    pair.joiner->pressColumn(2);
+    pair.deliver();
+
+    CoreCopy &copy = pair.joiner;
+    if (end == QLatin1String("rematch pressed")) {
+        copy->playAgain();
+    } else if (end == QLatin1String("rematch received")) {
+        copy.net.receive(QStringLiteral("AGAIN\r"));
+    } else {
+        copy->connectionClosed(copy.net.open);
+        if (end == QLatin1String("next session")) {
+            copy->connectTo(QStringLiteral("192.0.2.1"));
+            copy->connectedToHost(copy.net.open);
+        }
+    }
+    const GameState &s = copy.state();
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            QCOMPARE(s.cell(c, r), ' ');
+            QCOMPARE(s.drawn(c, r), DiscColour::White);
+        }
+    QCOMPARE(s.Phase, TurnPhase::OwnMove);
+    QVERIFY(!s.PlayAgainShown);
+    QCOMPARE(s.bombsLabelText(), QStringLiteral("Bombs left: 3"));
+    QCOMPARE(s.BombDiscShown[1], true);
+    // A session that ended keeps its game's count until the next one begins.
+    const bool ended = end == QLatin1String("session ended");
+    QCOMPARE(s.MoveCount, ended ? 6 : 0);
+    QCOMPARE(s.LastGameMoves, ended ? 0 : 6);
+}
+
+void CoreTest::aSessionEndsEveryWay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("onListener");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("the joiner closes") << "closed" << true << "The opponent has left the game." << QStringList{};
+    QTest::newRow("the listener closes") << "closed" << false << "The server has disconnected you." << QStringList{};
+    QTest::newRow("the joiner quits") << "QUIT" << true << "The opponent has left the game." << QStringList{};
+    QTest::newRow("a reset while playing") << "reset" << false << "Connection lost: Connection reset by peer."
+                                           << QStringList{"Error in connection:: Connection reset by peer."};
+    QTest::newRow("no answer in time") << "handshake" << true << "Incoming player discarded: hacking" << QStringList{};
+}
+
+void CoreTest::aSessionEndsEveryWay()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, onListener);
+    QFETCH(QString, line);
+    QFETCH(QStringList, boxes);
+    MessageBoxRecorder shown;
+    CorePair pair;
+    if (how == QLatin1String("handshake")) {
+        pair.listener->setListening(true);
+        pair.listener->joinerWaiting(0); // a joiner that never answers "VER"
+    } else {
+        pair.connect();
+        play(pair, {1}, {2});
+    }
+    CoreCopy &copy = onListener ? pair.listener : pair.joiner;
+    const int socket = copy.net.open;
+    if (how == QLatin1String("closed"))
+        copy->connectionClosed(socket);
+    else if (how == QLatin1String("QUIT"))
+        copy.net.receive(QStringLiteral("QUIT\r"));
+    else if (how == QLatin1String("reset"))
+        copy->connectionFailed(socket, 10054, QStringLiteral("Connection reset by peer"));
+    else
+        copy->handshakeTimedOut();
+
+    QVERIFY2(copy.log.contains(line), qPrintable(copy.log.join(" | ")));
+    QCOMPARE(shown.shown(), boxes);
+    const GameState &s = copy.state();
+    QCOMPARE(s.Link, SessionLink::None);
+    QCOMPARE(s.PeerCount, 0);
+    QCOMPARE(copy.net.open, -1);
+    // A listening copy says where it waits again; a connecting one may connect again.
+    QCOMPARE(s.HostShown, !onListener);
+    if (onListener)
+        QCOMPARE(copy.log.last(), QStringLiteral("Waiting for a player on port 40000"));
+    if (how == QLatin1String("handshake"))
+        QCOMPARE(copy.net.sent.last(), QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
+}
+
+void CoreTest::chatIsFoundAtEachMessageOfAChunk()
+{
+    CorePair pair;
+    pair.connect();
+    pair.listener.net.receive(QStringLiteral("1:8,2[redraw|Show\rChat<a> hi\rQUIT\r"));
+    QCOMPARE(pair.listener.state().cell(1, 8), '2');
+    QCOMPARE(pair.listener.chat, QStringList{"<a> hi\rQUIT\r"});
+    QCOMPARE(pair.listener.state().Link, SessionLink::Accepted); // the QUIT was chat
+}
+
+void CoreTest::unsentCharactersAreToldOncePerSession()
+{
+    CorePair pair;
+    pair.connect();
+    pair.joiner.net.replacesCharacters = true;
+    const QString told = QStringLiteral("Some typed characters could not be sent.");
+    pair.joiner->sendChat(QStringLiteral("caf\u00e9 \u263a"));
+    pair.joiner->sendChat(QStringLiteral("\u263a again"));
+    QCOMPARE(pair.joiner.log.count(told), 1);
+
+    pair.joiner->connectionClosed(pair.joiner.net.open);
+    pair.joiner->connectTo(QStringLiteral("192.0.2.1"));
+    pair.joiner->connectedToHost(pair.joiner.net.open);
+    pair.joiner->sendChat(QStringLiteral("\u263a"));
+    QCOMPARE(pair.joiner.log.count(told), 2);
+}
+
+void CoreTest::movesAndBombsOutOfTurnAreRefused_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::newRow("a move on this copy's turn") << "3:8,1[redraw|Show\r";
+    QTest::newRow("a bomb on this copy's turn") << "Bomb:3\r";
+    QTest::newRow("a disc hanging in the air") << "-";
+    QTest::newRow("a disc on a taken cell") << "=";
+}
+
+void CoreTest::movesAndBombsOutOfTurnAreRefused()
+{
+    QFETCH(QString, chunk);
+    CorePair pair;
+    pair.connect();
+    CoreCopy &joiner = pair.joiner;
+    if (chunk == QLatin1String("-") || chunk == QLatin1String("=")) {
+        joiner->pressColumn(1); // 1:8 taken; the listener's turn
+        pair.deliver();
+        chunk = chunk == QLatin1String("-") ? QStringLiteral("2:7,1[redraw|Show\r") : QStringLiteral("1:8,1[redraw|Show\r");
+        joiner.net.receive(chunk);
+    } else {
+        joiner.net.receive(chunk); // the joiner moves first: nothing is the peer's to play
+    }
+    QCOMPARE(joiner.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
+    QVERIFY(joiner.log.contains("The player who we connected to was found to be a hacker, discarded."));
+    QCOMPARE(joiner.state().Link, SessionLink::None);
+    QVERIFY(joiner.net.actions.contains("close"));
+}
+
+void CoreTest::aBombClearsTheColumnOnBothBoardsAndCountsDown()
+{
+    MessageBoxRecorder boxes;
+    SoundRecorder sounds;
+    CorePair pair;
+    pair.connect();
+    play(pair, {3, 3}, {3});
+    // The listener's turn: it arms its second bomb disc and fires on column 3.
+    pair.listener->chooseBomb(2);
+    pair.listener->armBomb();
+    QCOMPARE(pair.listener.state().bombsLabelText(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(pair.listener.state().Player1Points, -5000);
+    QVERIFY(!pair.listener.state().BombDiscShown[1]);
+    pair.listener->pressColumn(3);
+    pair.deliver();
+    QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("Bomb:3\r"));
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner})
+        for (int r = 1; r <= 8; ++r) {
+            QCOMPARE(copy->state().cell(3, r), ' ');
+            QCOMPARE(copy->state().drawn(3, r), DiscColour::White);
+        }
+    QCOMPARE(pair.joiner.state().Phase, TurnPhase::OwnMove);
+    QVERIFY(pair.joiner.log.contains("Column: 3 was just nuked!"));
+    QCOMPARE(pair.joiner.state().PointsText,
+             QStringLiteral("Player 1's poins: -5000 --------------- Player 2's points: 0"));
+    QCOMPARE(boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
+}
+
+void CoreTest::aFailedListenGoesBackToConnecting()
+{
+    CoreCopy copy;
+    QSignalSpy failed(copy.core.get(), &GameCore::listeningFailed);
+    copy.net.listenError = QStringLiteral("Address already in use");
+    copy->setPort(QStringLiteral("7000"));
+    copy->setListening(true);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!copy.state().Listening);
+    QVERIFY(copy.state().HostShown);
+    QCOMPARE(copy.state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(copy.log, QStringList{"Could not listen on port 7000: Address already in use"});
+}
+
+void CoreTest::thePeerHasThreeSecondsToAnswerTheVersionQuery_data()
+{
+    QTest::addColumn<int>("answerAfterMs"); // -1: never
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("in the last millisecond") << 2999 << true;
+    QTest::newRow("a millisecond late") << 3000 << false;
+    QTest::newRow("never") << -1 << false;
+}
+
+void CoreTest::thePeerHasThreeSecondsToAnswerTheVersionQuery()
+{
+    QFETCH(int, answerAfterMs);
+    QFETCH(bool, kept);
+    seams::ManualClock clock;
+    CoreCopy listener;
+    listener->setListening(true);
+    listener->joinerWaiting(0);
+    QCOMPARE(listener.net.sent, QStringList{"VER\r"});
+    if (answerAfterMs >= 0) {
+        clock.advance(answerAfterMs);
+        if (listener.state().Link == SessionLink::Accepted)
+            listener.net.receive(QStringLiteral("TUMBLEGRID18\r"));
+    }
+    clock.advance(10000);
+    QCOMPARE(listener.state().Link == SessionLink::Accepted, kept);
+    QCOMPARE(listener.state().PeerVerified, kept);
+    QCOMPARE(listener.log.contains("Incoming player discarded: hacking"), !kept);
+    QCOMPARE(listener.net.sent.last(), kept ? QStringLiteral("VER\r") : QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
+}
+
+void CoreTest::aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds()
+{
+    SeamRecorders rec;
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &joiner = pair.joiner;
+    const QString ignored = QStringLiteral("Unreadable messages from the opponent ignored: ");
+    // A move whose column is no number: a conversion box, the first only.
+    for (int i = 0; i < 10000; ++i)
+        joiner.net.receive(QStringLiteral("x\r"));
+    QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
+
+    // A second after the last one the flood still goes on: counted, not boxed.
+    clock.advance(1000);
+    joiner.net.receive(QStringLiteral("x\r"));
+    QCOMPARE(rec.conversions.messages.size(), 1);
+    clock.advance(1999);
+    QVERIFY(!joiner.log.contains(ignored + "10000"));
+    clock.advance(1);
+    QCOMPARE(joiner.log.filter(ignored), QStringList{ignored + "10000"});
+
+    // After two quiet seconds the next one has a box of its own.
+    joiner.net.receive(QStringLiteral("x\r"));
+    QCOMPARE(rec.conversions.messages.size(), 2);
+    QCOMPARE(joiner.state().Link, SessionLink::Connected);
+}
+
+void CoreTest::aMessageSplitOverReceivesWaitsHalfASecondForItsRest()
+{
+    ConversionErrorRecorder conversions;
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &listener = pair.listener;
+    listener.net.receive(QStringLiteral("4:"));
+    clock.advance(499);
+    listener.net.receive(QStringLiteral("8,2[redraw|Show\r"));
+    QCOMPARE(listener.state().cell(4, 8), '2');
+    QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
+
+    // A piece whose rest never comes is a message of its own after 500 ms:
+    // here a move with no row, which changes nothing.
+    listener->pressColumn(1);
+    const int moves = listener.state().MoveCount;
+    listener.net.receive(QStringLiteral("5:"));
+    clock.advance(499);
+    QCOMPARE(listener.state().MoveCount, moves);
+    clock.advance(1);
+    QCOMPARE(listener.state().MoveCount, moves + 1);
+    QCOMPARE(conversions.messages, QStringList{"'' is not a valid integer value"});
+    QCOMPARE(listener.state().Link, SessionLink::Accepted);
+}
+
+QTEST_GUILESS_MAIN(CoreTest)
+#include "tst_core.moc"
