@@ -204,6 +204,10 @@ void Conversation::think()
     if (!m_ready || m_hungUp || m_core.state().Phase != TurnPhase::OwnMove)
         return;
     const tg::Position p = position();
+    // The peer's disc filled the top row: the game is drawn, and the draw
+    // line its mover sends is on its way. A bomb now would come too late.
+    if (p.topRowFull())
+        return;
     if (thinking()) {
         if (!(p == m_searched))
             m_thinker->cancel(); // decided() comes back for a stale position and starts again

@@ -156,12 +156,12 @@ void BotServerTest::aPeerThatOverfillsTheSendQueueIsLetGoAndTheNextIsServed()
     QVERIFY(port != 0);
     ScriptedPeer peer;
     QVERIFY(verify(peer, port));
-    // A hundred games won and restarted in one chunk: each owes it a win
-    // line and a chat line, far more than a game ever has waiting.
-    const QByteArray game = "1:8,2[redraw|Show\r1:7,2[redraw|Show\r1:6,2[redraw|Show\r1:5,2[redraw|Show\rAGAIN\r";
+    // A hundred games won and restarted in one chunk: each owes it a chat
+    // line after the game, far more than a game ever has waiting.
+    const QByteArray game = "Win:Player 1 has won!\rAGAIN\r";
     peer.send(game.repeated(100));
     QVERIFY(peer.waitDisconnected(3000));
-    QVERIFY(!bot.waitForLine(QStringLiteral("left: ")).isEmpty());
+    QVERIFY(bot.waitForLine(QStringLiteral("left: ")).endsWith(QLatin1String("left: send queue full")));
     ScriptedPeer next;
     QVERIFY(next.connectTo(port));
     QVERIFY(next.waitFor("VER\r", 2000));
@@ -237,7 +237,9 @@ void BotServerTest::aConnectingComputerLeavesAListenerThatFallsSilent()
 {
     ScriptedPeer listener;
     QVERIFY(listener.listen(0));
-    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(listener.port()), "--think", "20", "--idle", "1"});
+    // A small table: clearing the default one may take much of the idle second.
+    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(listener.port()), "--think", "20", "--idle", "1",
+                    "--hash", "4"});
     QVERIFY(listener.waitConnected());
     QElapsedTimer clock;
     clock.start();
@@ -334,8 +336,8 @@ void BotServerTest::theResultLineCountsTheOpponentsBombs_data()
 {
     QTest::addColumn<int>("bombs");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("one bomb") << 1 << QStringLiteral("game 1: opponent won in 1 move, 1 bomb fired by the opponent");
-    QTest::newRow("two bombs") << 2 << QStringLiteral("game 1: opponent won in 2 moves, 2 bombs fired by the opponent");
+    QTest::newRow("one bomb") << 1 << QStringLiteral("game 1: draw in 1 move, 1 bomb fired by the opponent");
+    QTest::newRow("two bombs") << 2 << QStringLiteral("game 1: draw in 2 moves, 2 bombs fired by the opponent");
 }
 
 void BotServerTest::theResultLineCountsTheOpponentsBombs()
@@ -353,7 +355,8 @@ void BotServerTest::theResultLineCountsTheOpponentsBombs()
         peer.send(QByteArray("Bomb:") + QByteArray::number(3 + i) + "\r");
         QVERIFY(waitUntil([&] { return peer.received.count(kMoveTail) > before; }));
     }
-    peer.send("Win:Player 2 has won!\r");
+    // Only the winner hears of its win; a draw ends the game whoever says so.
+    peer.send("CATS\r");
     QVERIFY2(bot.waitForLine(QStringLiteral("game 1: ")).endsWith(ending), qPrintable(bot.lines().join('\n')));
 }
 

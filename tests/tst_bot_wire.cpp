@@ -2,15 +2,15 @@
 // games against it, and a scripted peer checks what it says byte for byte.
 #include "bot/conversation.h"
 #include "bot/engine/search.h"
-#include "bot/match.h"
+#include "bot/position_of.h"
 #include "bot/options.h"
 #include "bot/session.h"
 #include "bot/thinker.h"
-#include "game/rules.h"
 #include "app/command_line.h"
 #include "net/wire.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
+#include "support/fake_connection.h"
 #include "support/peer.h"
 #include "support/recorders.h"
 #include "support/views.h"
@@ -65,38 +65,66 @@ struct Outcome {
     int copyBombs = 0;
 };
 
+// Plays a move of the engine's numbering through a core's own actions.
+void playOnCore(GameCore &core, int move)
+{
+    const int column = tg::moveColumn0(move) + 1;
+    if (tg::isBomb(move)) {
+        int disc = 1;
+        while (!core.state().BombDiscShown[disc - 1])
+            ++disc;
+        core.chooseBomb(disc);
+        core.armBomb();
+    }
+    core.pressColumn(column);
+}
+
 // One game between the computer (listening) and the copy's player, played
-// out of sight on two boards kept as each side keeps its own.
+// out of sight on two game cores, each side keeping it as over the wire.
 Outcome simulate(std::uint64_t seed, bool bombless)
 {
-    bot::Match botSide, copySide;
-    botSide.reset(true, bombless);
-    copySide.reset(false, bombless);
+    CorePair pair;
+    for (CoreCopy *side : {&pair.listener, &pair.joiner}) {
+        (*side)->setShowsBoxes(false);
+        (*side)->setSoundOn(false);
+    }
+    pair.joiner->setBombless(bombless); // the copy's "Bombless game" box
+    Outcome o;
+    int botBombsSeen = 0, copyBombsSeen = 0; // as each side's peer counts them
+    QObject::connect(pair.joiner.core.get(), &GameCore::peerBombed, [&] { ++botBombsSeen; });
+    QObject::connect(pair.listener.core.get(), &GameCore::peerBombed, [&] { ++copyBombsSeen; });
+    // The computer's result: the first end its core finds, but for a last disc
+    // that fills the top row and wins, whose end comes with the copy's win line.
+    bool winLineDue = false;
+    QObject::connect(pair.listener.core.get(), &GameCore::winningLineFound, [&](char winner) {
+        if (o.result == bot::Result::None)
+            o.result = winner == '1' ? bot::Result::ComputerWon : bot::Result::PeerWon;
+    });
+    QObject::connect(pair.listener.core.get(), &GameCore::gameDrawn, [&] {
+        if (o.result == bot::Result::None && !winLineDue)
+            o.result = bot::Result::Draw;
+    });
+    pair.connect();
     tg::LevelPlayer botPlayer(kBotLevel, kNoClockMs, seed);
     CopyPlayer copyPlayer(seed);
-    Outcome o;
-    auto deliver = [](bot::Match &to, const QStringList &messages) {
-        for (const QString &m : messages) {
-            if (m.startsWith(QLatin1String("Bomb:")))
-                to.peerBomb(m);
-            else if (m.startsWith(QLatin1String("CATS")))
-                to.peerAnnouncedDraw();
-            else
-                to.peerMove(m);
-        }
-    };
-    for (int ply = 0; ply < 300 && !botSide.over() && !copySide.over(); ++ply) {
-        if (copySide.myTurn()) {
-            const int m = copyPlayer.choose(copySide.position());
+    for (int ply = 0; ply < 300; ++ply) {
+        const tg::Position botView = bot::positionOf(pair.listener.state(), copyBombsSeen);
+        const tg::Position copyView = bot::positionOf(pair.joiner.state(), botBombsSeen);
+        if (pair.joiner.state().Phase == TurnPhase::OwnMove && !copyView.topRowFull()) {
+            const int m = copyPlayer.choose(copyView);
             o.copyBombs += tg::isBomb(m) ? 1 : 0;
-            deliver(botSide, copySide.ownMove(m));
-        } else {
-            const int m = botPlayer.choose(botSide.position()).move;
+            playOnCore(*pair.joiner.core, m);
+        } else if (pair.listener.state().Phase == TurnPhase::OwnMove && !botView.topRowFull()) {
+            const int m = botPlayer.choose(botView).move;
             o.botBombs += tg::isBomb(m) ? 1 : 0;
-            deliver(copySide, botSide.ownMove(m));
+            tg::Position after = botView;
+            winLineDue = !tg::isBomb(m) && after.play(m) == tg::Outcome::Win && after.topRowFull();
+            playOnCore(*pair.listener.core, m);
+        } else {
+            break; // the game is over on both sides
         }
+        pair.deliver();
     }
-    o.result = botSide.result();
     return o;
 }
 
@@ -253,9 +281,10 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     }
     // Both sides know how it ended.
     QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, playAgainButton); }));
-    const bot::Match &m = computer.conversation()->match();
-    QCOMPARE(int(m.result()), int(expected.result));
-    QCOMPARE(m.bombsFired(), expected.botBombs);
+    const bot::GameTally &m = computer.conversation()->game();
+    const GameState &computerSide = computer.conversation()->core().state();
+    QCOMPARE(int(m.result), int(expected.result));
+    QCOMPARE(m.ownBombs, expected.botBombs);
     QCOMPARE(copyBombs, expected.copyBombs);
     QCOMPARE(nukedLines(*copy), expected.botBombs);
     auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
@@ -284,7 +313,7 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     // Both boards show the same final position.
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(m.cell(c, r) == ' ' ? ' ' : m.cell(c, r), rules::isFree(copy->core().state().cell(c, r)) ? ' ' : copy->core().state().cell(c, r));
+            QCOMPARE(computerSide.cell(c, r), copy->core().state().cell(c, r));
     QVERIFY(!log.join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
@@ -410,7 +439,7 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     connectTo(*third, computer.listeningPort());
     QVERIFY(waitUntil([&] { return computer.peersServed() == 2 && computer.conversation()
                                    && computer.conversation()->ready(); }));
-    QCOMPARE(computer.conversation()->match().drops(), 0);
+    QCOMPARE(computer.conversation()->game().drops, 0);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
 }
 
@@ -535,7 +564,7 @@ void BotWireTest::messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn()
     peer.send(wire::handshakeAnswer().toLatin1() + "BOMBLESS\r");
     QVERIFY(peer.waitFor("Chat<Computer> "));
     QVERIFY(computer.conversation()->ready());
-    QCOMPARE(computer.conversation()->match().ownBombs(), 0);
+    QCOMPARE(computer.conversation()->position().bombs[0], 0);
     QTest::qWait(500);
     peer.received.clear();
     // A chat line full of keywords is only chat: nothing answers it.
@@ -544,14 +573,14 @@ void BotWireTest::messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn()
     QCOMPARE(peer.received, QByteArray());
     // A move and a rematch in one chunk: the move is applied, then the reset.
     peer.send("4:8,2[redraw|Show\rAGAIN\r");
-    QTRY_COMPARE(computer.conversation()->match().drops(), 0);
-    QVERIFY(!computer.conversation()->match().myTurn());
-    // Two moves in one chunk are two moves, and the computer answers the second.
+    QTRY_COMPARE(computer.conversation()->game().drops, 0);
+    QCOMPARE(computer.conversation()->core().state().Phase, TurnPhase::PeerMove);
+    // Two moves in one chunk are two moves: the second comes before the
+    // computer's answer, out of turn, and is refused as a copy refuses it.
     peer.received.clear();
     peer.send("4:8,2[redraw|Show\r4:7,2[redraw|Show\r");
-    QVERIFY(peer.waitFor("[redraw|Show\r"));
-    QCOMPARE(computer.conversation()->match().cell(4, 7), '2');
-    QCOMPARE(computer.conversation()->match().drops(), 3);
+    QVERIFY(peer.waitDisconnected());
+    QCOMPARE(peer.received, QByteArray("Hackers not welcome.\r"));
 }
 
 void BotWireTest::aMoveInTwoReceivesIsOneHonestMove_data()
@@ -577,7 +606,7 @@ void BotWireTest::aMoveInTwoReceivesIsOneHonestMove()
     QVERIFY(computer.ready());
     for (const QString &piece : pieces)
         computer.receive(piece); // each as one receive returned it
-    QTRY_COMPARE(computer.match().cell(4, 8), '2');
+    QTRY_COMPARE(computer.core().state().cell(4, 8), '2');
     QVERIFY(hungUp.isEmpty());
     QVERIFY(!sent.contains(wire::refusalLine()));
 }
@@ -632,7 +661,7 @@ void BotWireTest::aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed()
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
     QVERIFY(press(columnButton(*copy, 4)));
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); })); // the computer has answered
-    QCOMPARE(computer.conversation()->match().drops(), 2);
+    QCOMPARE(computer.conversation()->game().drops, 2);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
 }
 
