@@ -38,7 +38,6 @@ public:
 
     // The controls by board position (app/game_view.cpp).
     TShape *Disc(int column, int row) const;
-    TShape *TopDisc(int column) const { return Disc(column, 1); }
     TBitBtn *ColumnButton(int column) const;
 
 private:

@@ -44,7 +44,6 @@ public:
     void setPort(const QString &port) { m_port = port; }
     QString port() const { return m_port; }
     void setNickname(const QString &nickname) { m_nickname = nickname; }
-    QString nickname() const { return m_nickname; }
     void setSoundOn(bool on);
     void setBombless(bool bombless);
 

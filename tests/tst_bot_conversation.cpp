@@ -7,6 +7,8 @@
 #include "bot/engine/search.h"
 #include "net/wire.h"
 
+#include "support/fake_connection.h"
+
 #include <QtTest>
 
 namespace {
@@ -68,19 +70,21 @@ struct Recorded {
 // A copy of the game, its core without a window, on the other end of the
 // computer's connection. Each send either way arrives as one chunk one
 // event-loop turn later, as over loopback.
-class CopyAcross : public core::Connection {
+class CopyAcross {
 public:
-    explicit CopyAcross(Recorded &computer) : m_computer(computer)
+    explicit CopyAcross(Recorded &computer)
     {
-        core.setConnection(this);
+        net.core = &core;
+        net.open = kHandle;
+        core.setConnection(&net);
         core.setShowsBoxes(false);
         core.setSoundOn(false);
         QObject::connect(&core, &GameCore::peerBombed, &core, [this] { ++computerBombs; });
+        net.onSend = [this, &computer](const QString &text) {
+            QTimer::singleShot(0, &core, [&computer, text] { computer.conversation.receive(text); });
+        };
         computer.onSend = [this](const QString &text) {
-            QTimer::singleShot(0, &core, [this, text] {
-                m_chunk = text;
-                core.dataArrived(kHandle);
-            });
+            QTimer::singleShot(0, &core, [this, text] { net.receive(text); });
         };
     }
 
@@ -100,32 +104,12 @@ public:
     tg::Position position() const { return bot::positionOf(core.state(), computerBombs); }
 
     GameCore core;
-    QStringList sent;
+    FakeConnection net;
+    const QStringList &sent = net.sent;
     int computerBombs = 0; // in this game
-
-    void send(const QString &text) override
-    {
-        if (!m_open)
-            return;
-        sent << text;
-        QTimer::singleShot(0, &core, [this, text] { m_computer.conversation.receive(text); });
-    }
-    QString received() override { return m_chunk; }
-    void close() override { m_open = false; }
-    int openConnection() const override { return m_open ? kHandle : -1; }
-    bool lastSendReplacedCharacters() const override { return false; }
-    void listen(const QString &) override {}
-    void stopListening() override {}
-    quint16 listeningPort() const override { return 0; }
-    void connectTo(const QString &, const QString &) override {}
-    int accept() override { return -1; }
-    void turnAway() override {}
 
 private:
     static constexpr int kHandle = 7;
-    Recorded &m_computer;
-    QString m_chunk;
-    bool m_open = true;
 };
 
 } // namespace

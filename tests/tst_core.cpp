@@ -74,7 +74,9 @@ void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
         QCOMPARE(s.Player2Wins, 1);
         QCOMPARE(s.GamesPlayed, 1);
         QVERIFY(s.PlayAgainShown);
-        QVERIFY(copy->log.contains(QStringLiteral("Player 2 has won!")) || copy->log.contains("Player 2 has won!\r"));
+        // The loser's copy logs the result in the winner's words; the winner's logs the line it got, CR and all.
+        const QString result = copy == &pair.joiner ? QStringLiteral("Player 2 has won!\r") : QStringLiteral("Player 2 has won!");
+        QVERIFY2(copy->log.contains(result), qPrintable(copy->log.join(" | ")));
         QCOMPARE(s.drawn(1, 5), DiscColour::Red);
         QCOMPARE(s.drawn(2, 8), DiscColour::Black);
     }
@@ -320,13 +322,13 @@ void CoreTest::aFailedListenGoesBackToConnecting()
     CoreCopy copy;
     QSignalSpy failed(copy.core.get(), &GameCore::listeningFailed);
     copy.net.listenError = QStringLiteral("Address already in use");
-    copy->setPort(QStringLiteral("7000"));
+    copy->setPort(QStringLiteral("40001"));
     copy->setListening(true);
     QCOMPARE(failed.size(), 1);
     QVERIFY(!copy.state().Listening);
     QVERIFY(copy.state().HostShown);
     QCOMPARE(copy.state().Phase, TurnPhase::OwnMove);
-    QCOMPARE(copy.log, QStringList{"Could not listen on port 7000: Address already in use"});
+    QCOMPARE(copy.log, QStringList{"Could not listen on port 40001: Address already in use"});
 }
 
 void CoreTest::thePeerHasThreeSecondsToAnswerTheVersionQuery_data()

@@ -1,10 +1,14 @@
 #include "support/fake_connection.h"
 
+#include "sockets/error_codes.h"
+
 #include <utility>
 
 void FakeConnection::send(const QString &text)
 {
     sent << text;
+    if (onSend && open >= 0)
+        onSend(text);
 }
 
 QString FakeConnection::received()
@@ -22,7 +26,7 @@ void FakeConnection::listen(const QString &port)
 {
     actions << QStringLiteral("listen ") + port;
     if (!listenError.isEmpty() && core) {
-        core->connectionFailed(-1, 10048, listenError);
+        core->connectionFailed(-1, sockets::WSAEADDRINUSE, listenError);
         return;
     }
     m_listening = true;
@@ -57,7 +61,7 @@ CoreCopy::CoreCopy() : core(std::make_unique<GameCore>())
 {
     net.core = core.get();
     core->setConnection(&net);
-    core->setShowsBoxes(true);
+    core->setPort(QStringLiteral("0"));
     QObject::connect(core.get(), &GameCore::statusLine, [this](const QString &line) { log << line; });
     QObject::connect(core.get(), &GameCore::statusCleared, [this] { log.clear(); });
     QObject::connect(core.get(), &GameCore::chatLine, [this](const QString &line) { chat << line; });

@@ -7,17 +7,20 @@
 #include "core/game_core.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class FakeConnection : public core::Connection {
 public:
     QStringList sent;    // every message sent, in order
-    QStringList actions; // "listen 7531", "connect host:7531", "accept", "turn away", "close", "stop listening"
+    QStringList actions; // "listen 0", "connect host:0", "accept", "turn away", "close", "stop listening"
     QString incoming;    // what the next received() returns
     int open = -1;       // the open connection's handle
     bool replacesCharacters = false;
     QString listenError; // a failure Listen reports (through the core's failure handler)
     GameCore *core = nullptr;
+    // Runs for each message sent while the connection is open, after it is recorded.
+    std::function<void(const QString &)> onSend;
 
     void send(const QString &text) override;
     QString received() override;
@@ -40,6 +43,8 @@ private:
 };
 
 // One game core with its fake network, and the status and chat lines it wrote.
+// Its port is 0, any free one, as every copy in a test has: nothing binds it here,
+// and a core that ever reached a real socket would not take the game's own.
 struct CoreCopy {
     CoreCopy();
     std::unique_ptr<GameCore> core;
