@@ -8,7 +8,6 @@
 #include <new>
 #ifdef __linux__
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace tg {
@@ -68,39 +67,24 @@ inline Bits mirrored(Bits b) { return __builtin_bswap64(b); }
 
 void Table::FreeBuckets::operator()(Bucket *b) const
 {
-    munmap(b, bytes);
+    std::free(b);
 }
 
 Table::Table(unsigned entryBits)
     : buckets_(std::size_t(1) << (std::max(entryBits, 2u) - 2)), bucketMask_(buckets_ - 1)
 {
-    // Fresh pages of an anonymous mapping read as zero, an empty table, and
-    // the kernel supplies them as the search first touches them: making a
-    // player's table costs no pass over its megabytes on the event loop.
     // Probes land anywhere in the table: large pages spare the TLB misses.
     const std::size_t bytes = buckets_ * sizeof(Bucket);
     const std::size_t align = bytes >= (std::size_t(2) << 20) ? (std::size_t(2) << 20) : alignof(Bucket);
-    const std::size_t mapped = bytes + align;
-    void *const base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED)
+    bucketArray_ = static_cast<Bucket *>(std::aligned_alloc(align, bytes));
+    if (!bucketArray_)
         throw std::bad_alloc();
-    // Only the aligned part stays mapped.
-    const std::uintptr_t start = std::uintptr_t(base);
-    const std::uintptr_t aligned = (start + align - 1) & ~std::uintptr_t(align - 1);
-    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t end = (aligned + bytes + page - 1) & ~std::uintptr_t(page - 1);
-    const std::uintptr_t alignedPage = aligned & ~std::uintptr_t(page - 1);
-    if (alignedPage > start)
-        munmap(base, alignedPage - start);
-    if (start + mapped > end)
-        munmap(reinterpret_cast<void *>(end), start + mapped - end);
-    bucketArray_ = reinterpret_cast<Bucket *>(aligned);
-    bucketStore_ = std::unique_ptr<Bucket[], FreeBuckets>(reinterpret_cast<Bucket *>(alignedPage), FreeBuckets{end - alignedPage});
+    bucketStore_.reset(bucketArray_);
 #ifdef MADV_HUGEPAGE
     if (align > alignof(Bucket))
         madvise(bucketArray_, bytes, MADV_HUGEPAGE);
 #endif
-    age_ = 0;
+    clear();
 }
 
 unsigned Table::bitsForMegabytes(int megabytes)

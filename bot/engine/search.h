@@ -85,7 +85,6 @@ private:
     Bucket &bucket(std::uint64_t key) const { return bucketArray_[(key >> 8) & bucketMask_]; }
 
     struct FreeBuckets {
-        std::size_t bytes; // the mapping's length, set with the mapping
         void operator()(Bucket *b) const;
     };
     std::unique_ptr<Bucket[], FreeBuckets> bucketStore_;
