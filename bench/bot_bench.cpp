@@ -7,14 +7,18 @@
 //   solver        positions with 12, 16 and 20 empty cells solved exactly
 //   ladder        each level against the one below, the top level against a
 //                 depth-7 plain alpha-beta and against a random mover
-//   baseline      the top level (search threads, thinking on the opponent's
-//                 time) against the frozen engine of bench/baseline_engine at
+//   baseline      the top level (search threads, its opening book, thinking
+//                 on the opponent's time) against the frozen engine of bench/baseline_engine at
 //                 the same think time, bombless and with bombs
 //   plain9        the top level against a depth-9 plain alpha-beta, bombless
 //   reach         the solver with a bomb each against bombless, and against
 //                 the frozen engine's solver, on the same positions
-// Usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION]
+// Usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N]
+//                  [--only SECTION[,SECTION...]]
+// TG_BENCH_LOST_GAMES=1 in the environment prints the moves of every match
+// game the engine under test lost.
 #include "bench/baseline_engine/search.h"
+#include "bot/engine/book.h"
 #include "bot/engine/plain_search.h"
 #include "bot/engine/position.h"
 #include "bot/engine/search.h"
@@ -217,6 +221,7 @@ using PlayerFactory = std::function<Player(std::uint64_t seed)>;
 
 struct MatchResult {
     int wins = 0, draws = 0, losses = 0;
+    int lossesMovingFirst = 0; // losses of the first player as player 2, who moves first
     double points() const { return wins + 0.5 * draws; }
 };
 
@@ -226,7 +231,9 @@ MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int
                   bool bombless = false)
 {
     std::atomic<int> next{0};
-    std::atomic<int> wins{0}, draws{0}, losses{0};
+    std::atomic<int> wins{0}, draws{0}, losses{0}, lossesMovingFirst{0};
+    // TG_BENCH_LOST_GAMES=1 prints the moves of every game the first player lost.
+    const bool showLost = std::getenv("TG_BENCH_LOST_GAMES") != nullptr;
     auto worker = [&] {
         for (;;) {
             const int g = next.fetch_add(1);
@@ -238,6 +245,7 @@ MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int
             Position p = Position::start(bombless);
             Outcome outcome = Outcome::None;
             int mover = 0;
+            std::string moves;
             for (int ply = 0; ply < 400 && outcome == Outcome::None; ++ply) {
                 mover = p.side;
                 Player &own = p.side == aSide ? pa : pb;
@@ -249,14 +257,23 @@ MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int
                     std::abort();
                 }
                 outcome = p.play(m);
+                moves += isBomb(m) ? 'B' : ' ';
+                moves += char('1' + moveColumn0(m));
                 if (outcome == Outcome::None && ply >= 1 && own.ponderStart)
                     own.ponderStart(p);
             }
             for (Player *player : {&pa, &pb})
                 if (player->ponderStop)
                     player->ponderStop();
-            if (outcome == Outcome::Win)
-                (mover == aSide ? wins : losses)++;
+            if (outcome == Outcome::Win && mover != aSide) {
+                losses++;
+                if (aSide == 1)
+                    lossesMovingFirst++;
+                if (showLost)
+                    std::fprintf(stderr, "lost game %d as %s:%s\n", g, aSide == 1 ? "the first mover" : "the second mover",
+                                 moves.c_str());
+            } else if (outcome == Outcome::Win)
+                wins++;
             else
                 draws++;
         }
@@ -270,6 +287,7 @@ MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int
     r.wins = wins;
     r.draws = draws;
     r.losses = losses;
+    r.lossesMovingFirst = lossesMovingFirst;
     return r;
 }
 
@@ -297,10 +315,26 @@ PlayerFactory randomPlayer()
     };
 }
 
-// The top level as the program plays it: several search threads, and
-// thinking on the opponent's time.
+// The opening book the computer ships with, read once.
+std::shared_ptr<const OpeningBook> shippedBook()
+{
+    static const std::shared_ptr<const OpeningBook> book = [] {
+        auto b = std::make_shared<OpeningBook>();
+        std::string error;
+        if (!b->load(TG_BOOK_FILE, &error)) {
+            std::fprintf(stderr, "bot_bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return b;
+    }();
+    return book;
+}
+
+// The top level as the program plays it: several search threads, its
+// opening book, and thinking on the opponent's time.
 PlayerFactory fullPlayer(int thinkMs, int threads)
 {
+    const std::shared_ptr<const OpeningBook> book = shippedBook();
     return [=](std::uint64_t seed) {
         struct Bot {
             LevelPlayer player;
@@ -317,6 +351,7 @@ PlayerFactory fullPlayer(int thinkMs, int threads)
             }
         };
         auto bot = std::make_shared<Bot>(thinkMs, seed, threads);
+        bot->player.setBook(book);
         Player player([bot](const Position &p) { return bot->player.choose(p).move; });
         player.ponderStart = [bot, thinkMs](const Position &p) {
             bot->stop();
@@ -356,8 +391,8 @@ void line(const char *name, const MatchResult &r, int games, double goal, bool n
 {
     const double share = r.points() / games;
     const bool ok = noLoss ? r.losses == 0 : share >= goal;
-    std::printf("%-40s %6d %6d %6d %7.1f%% %s\n", name, r.wins, r.draws, r.losses, share * 100,
-                ok ? "ok" : "MISS");
+    std::printf("%-40s %6d %6d %6d %7.1f%% %s (lost moving first %d, second %d)\n", name, r.wins, r.draws, r.losses,
+                share * 100, ok ? "ok" : "MISS", r.lossesMovingFirst, r.losses - r.lossesMovingFirst);
 }
 
 void versusBaseline(const Options &o)
@@ -365,7 +400,7 @@ void versusBaseline(const Options &o)
     const int thinkMs = o.thinkGiven ? o.thinkMs : 200;
     const int threads = matchThreads(o);
     const int half = std::max(2, o.games / 2);
-    std::printf("\n== Top level (%d search threads, thinking ahead) vs the frozen baseline engine, both %d ms a move, "
+    std::printf("\n== Top level (%d search threads, its book, thinking ahead) vs the frozen baseline engine, both %d ms a move, "
                 "%d games at once (goal >= 75%% of the points) ==\n",
                 o.engineThreads, thinkMs, threads);
     std::printf("%-40s %6s %6s %6s %8s\n", "games", "won", "drawn", "lost", "points");
@@ -381,6 +416,7 @@ void versusBaseline(const Options &o)
         total.wins += r.wins;
         total.draws += r.draws;
         total.losses += r.losses;
+        total.lossesMovingFirst += r.lossesMovingFirst;
     }
     line("all", total, 2 * half, 0.75);
 }
@@ -390,7 +426,7 @@ void versusPlain9(const Options &o)
     const int thinkMs = o.thinkGiven ? o.thinkMs : 200;
     const int threads = matchThreads(o);
     const int games = std::max(2, o.games / 2);
-    std::printf("\n== Top level (%d search threads, %d ms a move) vs plain depth-9 alpha-beta with threat counts, "
+    std::printf("\n== Top level (%d search threads, its book, %d ms a move) vs plain depth-9 alpha-beta with threat counts, "
                 "bombless (goal: no loss) ==\n",
                 o.engineThreads, thinkMs);
     const auto t0 = Clock::now();
@@ -524,24 +560,28 @@ int main(int argc, char **argv)
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only speed|depth|solver|ladder|baseline|plain9|reach]\n");
+            std::fprintf(stderr, "usage: bot_bench [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]] (speed depth solver ladder reach baseline plain9)\n");
             return 2;
         }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (o.only.empty() || o.only == "speed")
+    // --only takes one section or several, comma-separated, run in this order.
+    const auto wanted = [&](const std::string &section) {
+        return o.only.empty() || ("," + o.only + ",").find("," + section + ",") != std::string::npos;
+    };
+    if (wanted("speed"))
         speed(o);
-    if (o.only.empty() || o.only == "depth")
+    if (wanted("depth"))
         depthTable(o);
-    if (o.only.empty() || o.only == "solver")
+    if (wanted("solver"))
         solverTable(o);
-    if (o.only.empty() || o.only == "ladder")
+    if (wanted("ladder"))
         ladder(o);
-    if (o.only.empty() || o.only == "reach")
+    if (wanted("reach"))
         reach(o);
-    if (o.only.empty() || o.only == "baseline")
+    if (wanted("baseline"))
         versusBaseline(o);
-    if (o.only.empty() || o.only == "plain9")
+    if (wanted("plain9"))
         versusPlain9(o);
     return 0;
 }

@@ -5,7 +5,7 @@
 # opponent's figures (search speed, depth in one second, the exact solver, the strength ladder, the solver's
 # reach, and the top level against the frozen engine of bench/baseline_engine and a depth-9 plain search).
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
-#        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION]
+#        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench

@@ -203,7 +203,7 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides_data()
     QTest::newRow("the computer completes four: the copy's win line ends its game")
         << false << 4 << 1 << true << quint64(2) << int(bot::Result::ComputerWon) << false;
     QTest::newRow("a drawn bombless game: the computer's last disc fills the top row")
-        << true << 5 << 5 << true << quint64(5) << int(bot::Result::Draw) << false;
+        << true << 5 << 5 << true << quint64(27) << int(bot::Result::Draw) << false;
     QTest::newRow("a bomb endgame: both sides fire")
         << true << 4 << 4 << false << quint64(3) << int(bot::Result::None) << true;
 }

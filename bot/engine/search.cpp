@@ -60,6 +60,32 @@ int centreWeight(Bits b)
     return popcount(b & kColumnsRank1) + 2 * popcount(b & kColumnsRank2) + 3 * popcount(b & kColumnsRank3);
 }
 
+// Every cell above some cell of `cells` in the same column.
+Bits above(Bits cells)
+{
+    Bits b = (cells << 1) & ~kBottomRow;
+    b |= (b << 1) & ~kBottomRow;
+    b |= (b << 2) & ~(kBottomRow * 3);
+    b |= (b << 4) & ~(kBottomRow * 15);
+    return b;
+}
+
+// Who the filling-up of the board favours, from the first mover's side. As
+// the columns fill in pairs, the first mover gets the odd rows counted from
+// the bottom and the second mover the even ones; a threat with one of the
+// opponent's below it in its column never comes to be played. A live threat
+// on an odd row wins for the first mover, else one on an even row for the
+// second.
+int zugzwang(Bits firstCells, Bits secondCells)
+{
+    constexpr int kWeight = 80;
+    if (firstCells & kEvenHeights & ~above(secondCells))
+        return kWeight;
+    if (secondCells & ~kEvenHeights & ~above(firstCells))
+        return -kWeight;
+    return 0;
+}
+
 } // namespace
 
 // Column c and column 9 - c swap places: the bytes of a bitboard reversed.
@@ -237,6 +263,12 @@ int Searcher::evaluate(const Position &p, Bits myCells, Bits theirCells)
     const int s = p.side;
     const Bits me = p.disc[s], op = p.disc[s ^ 1];
     int score = 12 * (popcount(myCells) - popcount(theirCells));
+    score += 2 * (centreWeight(me) - centreWeight(op));
+    score += 30 * (int(p.bombs[s]) - int(p.bombs[s ^ 1]));
+    // A bomb in hand can pass a turn or clear a threat's column: what the
+    // order of filling up the columns decides only holds once the bombs are gone.
+    if (p.bombs[0] + p.bombs[1] > 0)
+        return std::clamp(score, -kMateBound + 1, kMateBound - 1);
     // Threats on the rows the side can expect to get in a filled-up column:
     // the first mover (player 2) the odd rows counted from the bottom.
     const Bits myParity = s == 1 ? kEvenHeights : ~kEvenHeights;
@@ -244,8 +276,7 @@ int Searcher::evaluate(const Position &p, Bits myCells, Bits theirCells)
     // Two of one's own winning cells stacked: the upper one falls to one's own
     // move once the opponent blocks the lower.
     score += 20 * (popcount(myCells & (myCells << 1) & ~kBottomRow) - popcount(theirCells & (theirCells << 1) & ~kBottomRow));
-    score += 2 * (centreWeight(me) - centreWeight(op));
-    score += 15 * (int(p.bombs[s]) - int(p.bombs[s ^ 1]));
+    score += s == 1 ? zugzwang(myCells, theirCells) : -zugzwang(theirCells, myCells);
     return std::clamp(score, -kMateBound + 1, kMateBound - 1);
 }
 
@@ -631,10 +662,13 @@ SearchResult Searcher::deepen(const Position &root, const SearchLimits &limits, 
             result.exact = true;
             break;
         }
+        // A depth that will not finish is still worth starting: it searches
+        // the best move first, and any move that beats it before the clock
+        // runs out is played. Only the last sliver of time is not worth it.
         if (limits.thinkMs > 0) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - searchStart).count();
-            if (elapsed * 2 > limits.thinkMs)
-                break; // the next depth would not finish in time
+            if (elapsed * 20 > limits.thinkMs * 19)
+                break;
         }
     }
     result.nodes = nodes_;
@@ -644,11 +678,12 @@ SearchResult Searcher::deepen(const Position &root, const SearchLimits &limits, 
 SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
 {
     const auto t0 = Clock::now();
-    // A bomb takes a turn and gives back one column: the game can last longer,
-    // but the solver's tree grows with the empty cells much as without bombs.
+    // A bomb takes a turn and gives back a column, so the game can outlast its
+    // empty cells: with bombs in hand the solver is only tried where it
+    // usually finishes within its share of the move.
     const bool bombsInHand = root.bombs[0] + root.bombs[1] > 0;
     std::uint64_t spent = 0;
-    if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties) {
+    if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties - (bombsInHand ? 8 : 0)) {
         SearchLimits solveLimits = limits;
         // With bombs in hand a cut-off solve is likelier, and the search after
         // it needs the time to see what the bombs threaten.
