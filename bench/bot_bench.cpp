@@ -8,8 +8,9 @@
 //   ladder        each level against the one below, the top level against a
 //                 depth-7 plain alpha-beta and against a random mover
 //   baseline      the top level (search threads, its opening book, thinking
-//                 on the opponent's time) against the frozen engine of bench/baseline_engine at
-//                 the same think time, bombless and with bombs
+//                 on the opponent's time) against the frozen engine of
+//                 bench/baseline_engine at the same think time, bombless
+//                 and with bombs
 //   plain9        the top level against a depth-9 plain alpha-beta, bombless
 //   reach         the solver with a bomb each against bombless, and against
 //                 the frozen engine's solver, on the same positions
@@ -221,7 +222,7 @@ using PlayerFactory = std::function<Player(std::uint64_t seed)>;
 
 struct MatchResult {
     int wins = 0, draws = 0, losses = 0;
-    int lossesMovingFirst = 0; // losses of the first player as player 2, who moves first
+    int lossesMovingFirst = 0; // of the losses, those where the side under test was player 2, who moves first
     double points() const { return wins + 0.5 * draws; }
 };
 
@@ -232,7 +233,7 @@ MatchResult match(const PlayerFactory &a, const PlayerFactory &b, int games, int
 {
     std::atomic<int> next{0};
     std::atomic<int> wins{0}, draws{0}, losses{0}, lossesMovingFirst{0};
-    // TG_BENCH_LOST_GAMES=1 prints the moves of every game the first player lost.
+    // TG_BENCH_LOST_GAMES=1 prints the moves of every game that a, the side under test, lost.
     const bool showLost = std::getenv("TG_BENCH_LOST_GAMES") != nullptr;
     auto worker = [&] {
         for (;;) {
