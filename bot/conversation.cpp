@@ -260,26 +260,21 @@ void Conversation::decided(int move, int generation)
         m_thinker->ponder(position());
 }
 
-// The engine's move through the core's own actions, as a player makes it.
+// The engine's move through the core's own actions, as a player makes it;
+// counted first, since a drop that fills the top row ends the game inside
+// the core.
 void Conversation::play(int move)
 {
-    const int column = tg::moveColumn0(move) + 1;
     if (tg::isBomb(move)) {
-        const GameState &s = m_core.state();
-        int disc = 1;
-        while (disc < tg::kBombsPerGame && !s.BombDiscShown[disc - 1])
-            ++disc;
         ++m_game.ownBombs;
-        m_core.chooseBomb(disc);
-        m_core.armBomb();
     } else {
-        ++m_game.drops; // counted first: a drop that fills the top row ends the game inside the core
+        ++m_game.drops;
         // The core ends the game at the draw when this disc fills the top
         // row; a four it completes as well is the copy's to find and announce.
         tg::Position after = position();
-        m_winLineDue = after.drop(column - 1) == tg::Outcome::Win && after.topRowFull();
+        m_winLineDue = after.drop(tg::moveColumn0(move)) == tg::Outcome::Win && after.topRowFull();
     }
-    m_core.pressColumn(column);
+    playOnCore(m_core, move);
 }
 
 namespace {

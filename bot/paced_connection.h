@@ -15,7 +15,7 @@
 
 namespace bot {
 
-class PacedConnection : public core::Connection {
+class PacedConnection : public core::HandedConnection {
 public:
     // The one connection's handle as the core sees it: the session owns the
     // real socket, so any fixed number tells it apart from none.
@@ -46,15 +46,6 @@ public:
     void close() override { stop(); }
     int openConnection() const override { return m_stopped ? -1 : kHandle; }
     bool lastSendReplacedCharacters() const override { return false; }
-
-    // The session listens, accepts and connects on its own and hands the
-    // core each connection made, so the core never asks for these.
-    void listen(const QString &) override {}
-    void stopListening() override {}
-    quint16 listeningPort() const override { return 0; }
-    void connectTo(const QString &, const QString &) override {}
-    int accept() override { return -1; }
-    void turnAway() override {}
 
 private:
     // Answer: the handshake answer and "BOMBLESS", not repeated while one waits.

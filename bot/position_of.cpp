@@ -1,5 +1,7 @@
 #include "bot/position_of.h"
 
+#include "core/game_core.h"
+
 #include <algorithm>
 
 namespace bot {
@@ -22,6 +24,20 @@ tg::Position positionOf(const GameState &state, int peerBombsFired)
     p.bombs[own] = std::uint8_t(state.BombsShown ? ownBombs : 0);
     p.bombs[own ^ 1] = std::uint8_t(state.BombsShown ? peerBombs : 0);
     return p;
+}
+
+void playOnCore(GameCore &core, int move)
+{
+    const int column = tg::moveColumn0(move) + 1;
+    if (tg::isBomb(move)) {
+        const GameState &s = core.state();
+        int disc = 1;
+        while (disc < tg::kBombsPerGame && !s.BombDiscShown[disc - 1])
+            ++disc;
+        core.chooseBomb(disc);
+        core.armBomb();
+    }
+    core.pressColumn(column);
 }
 
 } // namespace bot

@@ -34,4 +34,17 @@ public:
     virtual void turnAway() = 0;
 };
 
+// A connection made by someone else: a server that listens, accepts and
+// connects on its own hands the core each connection made
+// (GameCore::serveAccepted, serveConnected), so the core never asks for these.
+class HandedConnection : public Connection {
+public:
+    void listen(const QString &) override {}
+    void stopListening() override {}
+    quint16 listeningPort() const override { return 0; }
+    void connectTo(const QString &, const QString &) override {}
+    int accept() override { return -1; }
+    void turnAway() override {}
+};
+
 } // namespace core

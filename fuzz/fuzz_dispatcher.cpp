@@ -29,19 +29,13 @@ constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
 
 // A network that takes whatever the core sends and never fails: the
 // dispatcher is what is fuzzed here.
-class NullConnection : public core::Connection {
+class NullConnection : public core::HandedConnection {
 public:
     void send(const QString &) override {}
     QString received() override { return {}; }
     void close() override {}
     int openConnection() const override { return -1; }
     bool lastSendReplacedCharacters() const override { return false; }
-    void listen(const QString &) override {}
-    void stopListening() override {}
-    quint16 listeningPort() const override { return 0; }
-    void connectTo(const QString &, const QString &) override {}
-    int accept() override { return -1; }
-    void turnAway() override {}
 };
 NullConnection network;
 

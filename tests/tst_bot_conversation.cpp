@@ -88,19 +88,7 @@ public:
         };
     }
 
-    // Plays a move of the engine's numbering through the copy's own actions.
-    void play(int move)
-    {
-        const int column = tg::moveColumn0(move) + 1;
-        if (tg::isBomb(move)) {
-            int disc = 1;
-            while (!core.state().BombDiscShown[disc - 1])
-                ++disc;
-            core.chooseBomb(disc);
-            core.armBomb();
-        }
-        core.pressColumn(column);
-    }
+    void play(int move) { bot::playOnCore(core, move); }
     tg::Position position() const { return bot::positionOf(core.state(), computerBombs); }
 
     GameCore core;

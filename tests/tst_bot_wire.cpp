@@ -65,20 +65,6 @@ struct Outcome {
     int copyBombs = 0;
 };
 
-// Plays a move of the engine's numbering through a core's own actions.
-void playOnCore(GameCore &core, int move)
-{
-    const int column = tg::moveColumn0(move) + 1;
-    if (tg::isBomb(move)) {
-        int disc = 1;
-        while (!core.state().BombDiscShown[disc - 1])
-            ++disc;
-        core.chooseBomb(disc);
-        core.armBomb();
-    }
-    core.pressColumn(column);
-}
-
 // One game between the computer (listening) and the copy's player, played
 // out of sight on two game cores, each side keeping it as over the wire.
 Outcome simulate(std::uint64_t seed, bool bombless)
@@ -113,13 +99,13 @@ Outcome simulate(std::uint64_t seed, bool bombless)
         if (pair.joiner.state().Phase == TurnPhase::OwnMove && !copyView.topRowFull()) {
             const int m = copyPlayer.choose(copyView);
             o.copyBombs += tg::isBomb(m) ? 1 : 0;
-            playOnCore(*pair.joiner.core, m);
+            bot::playOnCore(*pair.joiner.core, m);
         } else if (pair.listener.state().Phase == TurnPhase::OwnMove && !botView.topRowFull()) {
             const int m = botPlayer.choose(botView).move;
             o.botBombs += tg::isBomb(m) ? 1 : 0;
             tg::Position after = botView;
             winLineDue = !tg::isBomb(m) && after.play(m) == tg::Outcome::Win && after.topRowFull();
-            playOnCore(*pair.listener.core, m);
+            bot::playOnCore(*pair.listener.core, m);
         } else {
             break; // the game is over on both sides
         }
