@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <utility>
 
 namespace bot {
 
@@ -15,8 +16,8 @@ constexpr int kPonderMaxMs = 60000;
 
 Thinker::Thinker(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, QObject *parent, int threads,
                  bool ponder)
-    : QObject(parent), m_player(std::make_unique<tg::LevelPlayer>(level, thinkMs, seed, tableBits, threads)),
-      m_thinkMs(thinkMs), m_ponder(ponder && level == tg::kTopLevel)
+    : QObject(parent), m_level(level), m_thinkMs(thinkMs), m_seed(seed), m_tableBits(tableBits), m_threads(threads),
+      m_ponder(ponder && level == tg::kTopLevel)
 {
 }
 
@@ -29,11 +30,42 @@ Thinker::~Thinker()
         m_ponderThread.join();
 }
 
+void Thinker::setBook(std::shared_ptr<const tg::OpeningBook> book)
+{
+    m_book = std::move(book);
+}
+
+tg::LevelPlayer &Thinker::player()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_playerMutex);
+        if (m_player)
+            return *m_player;
+    }
+    // Made outside the lock, so that a cancel() meanwhile does not wait for
+    // the table to be cleared.
+    auto made = std::make_unique<tg::LevelPlayer>(m_level, m_thinkMs, m_seed, m_tableBits, m_threads);
+    made->setBook(m_book);
+    const std::lock_guard<std::mutex> lock(m_playerMutex);
+    m_player = std::move(made);
+    if (m_stopPending)
+        m_player->requestStop();
+    return *m_player;
+}
+
+void Thinker::clearStop()
+{
+    const std::lock_guard<std::mutex> lock(m_playerMutex);
+    m_stopPending = false;
+    if (m_player)
+        m_player->clearStop();
+}
+
 void Thinker::stopPondering()
 {
     if (!m_ponderThread.joinable())
         return;
-    m_player->requestStop();
+    cancel();
     m_ponderThread.join();
 }
 
@@ -44,9 +76,9 @@ void Thinker::start(const tg::Position &position, int generation)
     stopPondering();
     // Cleared before the thread starts, so that a cancel right after this
     // call is not lost.
-    m_player->clearStop();
+    clearStop();
     m_thread = std::thread([this, position, generation] {
-        const tg::SearchResult r = m_player->choose(position);
+        const tg::SearchResult r = player().choose(position);
         // Queued to this object: dropped unseen if it is destroyed meanwhile.
         QMetaObject::invokeMethod(
             this,
@@ -64,15 +96,20 @@ void Thinker::ponder(const tg::Position &position)
     if (!m_ponder || m_thread.joinable())
         return;
     stopPondering();
-    m_player->clearStop();
+    clearStop();
     const int ms = std::clamp(m_thinkMs * kPonderThinkTimes, 1, kPonderMaxMs);
-    m_ponderThread = std::thread([this, position, ms] { m_player->ponder(position, ms); });
+    m_ponderThread = std::thread([this, position, ms] { player().ponder(position, ms); });
 }
 
 void Thinker::cancel()
 {
-    if (m_thread.joinable() || m_ponderThread.joinable())
+    if (!m_thread.joinable() && !m_ponderThread.joinable())
+        return;
+    const std::lock_guard<std::mutex> lock(m_playerMutex);
+    if (m_player)
         m_player->requestStop();
+    else
+        m_stopPending = true;
 }
 
 } // namespace bot

@@ -7,9 +7,10 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
-#include <utility>
 
 namespace bot {
 
@@ -33,7 +34,7 @@ public:
     void cancel();
     bool busy() const { return m_thread.joinable(); }
     // Set before the first search.
-    void setBook(std::shared_ptr<const tg::OpeningBook> book) { m_player->setBook(std::move(book)); }
+    void setBook(std::shared_ptr<const tg::OpeningBook> book);
     bool pondering() const { return m_ponderThread.joinable(); }
 
 signals:
@@ -41,10 +42,24 @@ signals:
 
 private:
     void stopPondering();
+    // The player, made by the first search or thinking ahead that needs it,
+    // on that worker's thread: its table is cleared there, not on the
+    // thread that reads every player's wire.
+    tg::LevelPlayer &player();
+    void clearStop();
 
-    std::unique_ptr<tg::LevelPlayer> m_player;
+    int m_level;
     int m_thinkMs;
+    std::uint64_t m_seed;
+    unsigned m_tableBits;
+    int m_threads;
     bool m_ponder;
+    std::shared_ptr<const tg::OpeningBook> m_book;
+    // Guards m_player and m_stopPending between the worker that makes the
+    // player and a cancel() meanwhile.
+    std::mutex m_playerMutex;
+    std::unique_ptr<tg::LevelPlayer> m_player;
+    bool m_stopPending = false; // a cancel() that came before the player was made
     std::thread m_thread;
     std::thread m_ponderThread;
 };

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -212,6 +213,7 @@ private slots:
     void aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed();
     void twoComputerProgramsPlayEachOtherToResults();
     void aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled();
+    void aNewGamesTableIsClearedOffTheThreadThatReadsTheWire();
     void thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt_data();
     void thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt();
     void theCommandLineTakesOnlySettingsItCanPlayWith_data();
@@ -694,6 +696,43 @@ void BotWireTest::aCancelledSearchEndsAtOnceHoweverSoonItIsCancelled()
         QVERIFY(clock.elapsed() < 1000);
         QVERIFY(!thinker.busy());
     }
+}
+
+void BotWireTest::aNewGamesTableIsClearedOffTheThreadThatReadsTheWire()
+{
+    // A server reads every player's wire on one thread, so a new game's
+    // table, the biggest thing a player costs, is cleared on its search's
+    // own thread. The yardstick: the quickest of three tables of the same
+    // size made and cleared here (the first pages a process maps may come
+    // slower).
+    const unsigned bits = tg::Table::bitsForMegabytes(128);
+    QElapsedTimer clock;
+    qint64 clearing = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        clock.restart();
+        {
+            const tg::Table table(bits);
+        }
+        clearing = std::min(clearing, clock.nsecsElapsed());
+    }
+    clock.restart();
+    bot::Thinker thinker(tg::kTopLevel, 20, 1, bits, nullptr, 2, true);
+    QSignalSpy decided(&thinker, &bot::Thinker::decided);
+    thinker.start(tg::Position::start(), 1);
+    const qint64 handedOver = clock.nsecsElapsed();
+    QVERIFY2(handedOver * 4 < clearing,
+             qPrintable(QStringLiteral("made and started in %1 us, a table alone takes %2 us")
+                            .arg(handedOver / 1000)
+                            .arg(clearing / 1000)));
+    QVERIFY(decided.wait(10000));
+    QVERIFY(decided.at(0).at(0).toInt() != tg::kNoMove);
+
+    // A cancel before the table is ready still ends the search at once.
+    bot::Thinker cancelled(tg::kTopLevel, 60000, 1, bits);
+    QSignalSpy cancelledDecided(&cancelled, &bot::Thinker::decided);
+    cancelled.start(tg::Position::start(), 1);
+    cancelled.cancel();
+    QVERIFY(cancelledDecided.wait(10000));
 }
 
 void BotWireTest::thinkingAheadGivesWayAtOnceAndOnlyTheTopLevelDoesIt_data()
