@@ -716,7 +716,7 @@ void BotWireTest::aNewGamesTableIsClearedOffTheThreadThatReadsTheWire()
         clearing = std::min(clearing, clock.nsecsElapsed());
     }
     clock.restart();
-    bot::Thinker thinker(tg::kTopLevel, 20, 1, bits, nullptr, 2, true);
+    bot::Thinker thinker(tg::kTopLevel, 20, 1, bits);
     QSignalSpy decided(&thinker, &bot::Thinker::decided);
     thinker.start(tg::Position::start(), 1);
     const qint64 handedOver = clock.nsecsElapsed();
