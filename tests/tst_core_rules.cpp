@@ -1,0 +1,251 @@
+// Rules the core keeps for every caller (the window, the computer, a test):
+// the chat line's bound, the three bombs, and the edges of a session, where
+// a connection of the last one may still be about. On a fake network and the
+// hand-moved clock.
+#include "support/fake_connection.h"
+#include "net/message_joiner.h"
+#include "net/wire.h"
+#include "seams/clock.h"
+#include "support/recorders.h"
+
+#include <QtTest>
+
+namespace {
+
+// The joiner (player 2) moves first: it plays `own`, the listener `other`.
+void play(CorePair &pair, const QList<int> &own, const QList<int> &other)
+{
+    for (int i = 0; i < own.size(); ++i) {
+        pair.joiner->pressColumn(own.at(i));
+        pair.deliver();
+        if (i < other.size()) {
+            pair.listener->pressColumn(other.at(i));
+            pair.deliver();
+        }
+    }
+}
+
+// The joiner fires the bomb of `disc` on `column`, on its own move.
+void bomb(CorePair &pair, int disc, int column)
+{
+    pair.joiner->chooseBomb(disc);
+    pair.joiner->armBomb();
+    pair.joiner->pressColumn(column);
+    pair.deliver();
+}
+
+// A listening copy whose network still holds a connection no session owns.
+void listenWithALeftover(CoreCopy &copy)
+{
+    copy->setListening(true);
+    copy.net.open = 99;
+}
+
+} // namespace
+
+class CoreRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aChatLineNeverOutgrowsOneReceive_data();
+    void aChatLineNeverOutgrowsOneReceive();
+    void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data();
+    void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn();
+    void aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt_data();
+    void aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt();
+    void aLeftoverConnectionClosesBeforeTheNextJoinerIsTaken();
+    void aPieceOfALeftoverConnectionNeverReachesTheNextSession();
+    void anAttemptThatGotNoSocketLeavesNothingUnderWay();
+    void aSessionThatBeginsKeepsTheLastGamesMovesWhenNoGameHadBegun();
+};
+
+void CoreRulesTest::aChatLineNeverOutgrowsOneReceive_data()
+{
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<int>("length"); // of the text handed to the core
+    QTest::addColumn<int>("sentBytes");
+    const int frame = int(QByteArray("Chat<> ").size());
+    QTest::newRow("a short line goes as it is") << "Bob" << 5 << frame + 3 + 5;
+    QTest::newRow("a line that just fits") << "Bob" << 1200 - frame - 3 << 1200;
+    QTest::newRow("one character past the room") << "Bob" << 1200 - frame - 3 + 1 << 1200;
+    QTest::newRow("five thousand characters") << "Bob" << 5000 << 1200;
+    QTest::newRow("an empty nickname leaves the most room") << "" << 5000 << 1200;
+    QTest::newRow("a long nickname leaves less") << QString(1000, 'n') << 5000 << 1200;
+}
+
+void CoreRulesTest::aChatLineNeverOutgrowsOneReceive()
+{
+    QFETCH(QString, nickname);
+    QFETCH(int, length);
+    QFETCH(int, sentBytes);
+    CorePair pair;
+    pair.connect();
+    pair.joiner->setNickname(nickname);
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += QChar(u'a' + i % 26);
+    pair.joiner->sendChat(text);
+    const QString line = pair.joiner.net.sent.last();
+    QCOMPARE(int(line.size()), sentBytes);
+    QVERIFY(wire::chatLine(nickname, text).startsWith(line)); // what is kept is the line's start
+    const QString kept = line.mid(int(wire::chatLine(nickname, QString()).size()));
+    QCOMPARE(pair.joiner.chat.last(), QStringLiteral("(Me)> ") + kept); // shown as it went
+    pair.deliver();
+    QCOMPARE(pair.listener.chat.last(), QLatin1Char('<') + nickname + QStringLiteral("> ") + kept);
+}
+
+void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data()
+{
+    QTest::addColumn<QString>("before"); // what the joiner has done before it tries once more
+    QTest::addColumn<int>("disc");       // the disc it then chooses
+    QTest::addColumn<bool>("fires");
+    QTest::newRow("a fresh game's bomb") << "" << 1 << true;
+    QTest::newRow("a spent disc chosen again") << "one bomb" << 1 << false;
+    QTest::newRow("a disc not yet spent") << "one bomb" << 2 << true;
+    QTest::newRow("a fourth bomb") << "three bombs" << 3 << false;
+    QTest::newRow("a fourth bomb with the unlimited bombs cheat") << "three bombs, cheat" << 3 << true;
+    QTest::newRow("no disc chosen") << "" << 0 << false;
+    QTest::newRow("a disc that is not there") << "" << 4 << false;
+    QTest::newRow("a bombless game") << "bombless" << 1 << false;
+    QTest::newRow("the rematch brings three new bombs") << "three bombs, rematch" << 1 << true;
+}
+
+void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
+{
+    QFETCH(QString, before);
+    QFETCH(int, disc);
+    QFETCH(bool, fires);
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    if (before == QLatin1String("bombless"))
+        pair.listener->setBombless(true);
+    pair.connect();
+    if (before.startsWith(QLatin1String("one bomb"))) {
+        bomb(pair, 1, 1);
+        pair.listener->pressColumn(8);
+        pair.deliver();
+    }
+    if (before.startsWith(QLatin1String("three bombs"))) {
+        if (before.endsWith(QLatin1String("cheat")))
+            pair.joiner->enterPointsLine(QStringLiteral("FIZZ"));
+        for (int d = 1; d <= 3; ++d) {
+            bomb(pair, d, d);
+            pair.listener->pressColumn(8);
+            pair.deliver();
+        }
+        if (before.endsWith(QLatin1String("rematch"))) {
+            pair.joiner->playAgain();
+            pair.deliver();
+        }
+    }
+    const GameState &s = pair.joiner.state();
+    QCOMPARE(s.Phase, TurnPhase::OwnMove);
+    const int points = s.Player2Points;
+    const int left = s.BombsLeft;
+    const int sent = int(pair.joiner.net.sent.size());
+
+    pair.joiner->chooseBomb(disc);
+    pair.joiner->armBomb();
+    QCOMPARE(s.BombArmed, fires);
+    pair.joiner->pressColumn(5);
+    const QStringList after = pair.joiner.net.sent.mid(sent);
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first(), fires ? QStringLiteral("Bomb:5\r") : QStringLiteral("5:8,2[redraw|Show\r"));
+    // Only a bomb that fires costs its points and a disc of the count.
+    const bool paid = fires && !s.UnlimitedBombs;
+    QCOMPARE(s.Player2Points, paid ? points - 5000 : points);
+    QCOMPARE(s.BombsLeft, paid ? left - 1 : left);
+    pair.deliver();
+    QCOMPARE(pair.listener.state().Link, SessionLink::Accepted); // nothing here is a hacker's
+}
+
+void CoreRulesTest::aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::newRow("a move on this copy's turn") << "3:8,1[redraw|Show\r";
+    QTest::newRow("a bomb on this copy's turn") << "Bomb:3\r";
+}
+
+void CoreRulesTest::aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt()
+{
+    QFETCH(QString, chunk);
+    CorePair pair;
+    pair.connect();
+    CoreCopy &joiner = pair.joiner;
+    QList<int> openWhenTold;
+    QObject::connect(joiner.core.get(), &GameCore::peerRefused, [&] { openWhenTold << joiner.net.open; });
+    QObject::connect(joiner.core.get(), &GameCore::statusLine, [&](const QString &line) {
+        if (line.contains(QLatin1String("hacker")))
+            openWhenTold << joiner.net.open;
+    });
+    joiner.net.receive(chunk);
+    QCOMPARE(joiner.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
+    QCOMPARE(openWhenTold, (QList<int>{-1, -1}));
+    QCOMPARE(joiner.net.actions.count(QStringLiteral("close")), 1);
+}
+
+void CoreRulesTest::aLeftoverConnectionClosesBeforeTheNextJoinerIsTaken()
+{
+    CoreCopy copy;
+    listenWithALeftover(copy);
+    copy.net.actions.clear();
+    copy->joinerWaiting(0);
+    QCOMPARE(copy.net.actions, (QStringList{"close", "accept"}));
+    QCOMPARE(copy.state().Link, SessionLink::Accepted);
+}
+
+void CoreRulesTest::aPieceOfALeftoverConnectionNeverReachesTheNextSession()
+{
+    ConversionErrorRecorder conversions;
+    seams::ManualClock clock;
+    CoreCopy copy;
+    listenWithALeftover(copy);
+    copy.net.receive(QStringLiteral("4:")); // held for its rest
+    copy->joinerWaiting(0);
+    copy.net.receive(wire::handshakeAnswer());
+    QVERIFY(copy.state().PeerVerified);
+    clock.advance(wire::MessageJoiner::kHoldMs * 2);
+    QVERIFY2(conversions.messages.isEmpty(), qPrintable(conversions.messages.join(" | ")));
+    QCOMPARE(copy.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(copy.state().MoveCount, 0);
+}
+
+void CoreRulesTest::anAttemptThatGotNoSocketLeavesNothingUnderWay()
+{
+    CoreCopy copy;
+    copy.net.connectMakesSocket = false;
+    copy->connectTo(QStringLiteral("192.0.2.1"));
+    QCOMPARE(copy.state().Link, SessionLink::None);
+    QCOMPARE(copy.log, QStringList{"Attempting to connect to192.0.2.1"});
+    // The listening role it may take next turns no joiner away.
+    copy->setListening(true);
+    copy->joinerWaiting(0);
+    QVERIFY(!copy.net.actions.contains("turn away"));
+    QCOMPARE(copy.state().Link, SessionLink::Accepted);
+}
+
+void CoreRulesTest::aSessionThatBeginsKeepsTheLastGamesMovesWhenNoGameHadBegun()
+{
+    CorePair pair;
+    pair.connect();
+    play(pair, {1, 1, 1, 1}, {2, 2, 2}); // the joiner wins in seven
+    pair.joiner->playAgain();
+    pair.deliver();
+    CoreCopy &copy = pair.joiner;
+    QCOMPARE(copy.state().LastGameMoves, 7);
+    copy->connectionClosed(copy.net.open);
+    copy->connectTo(QStringLiteral("192.0.2.1"));
+    copy->connectedToHost(copy.net.open);
+    QCOMPARE(copy.state().MoveCount, 0);
+    QCOMPARE(copy.state().LastGameMoves, 7);
+
+    // A game that had begun is the last game once the next session begins.
+    copy->pressColumn(3);
+    copy->connectionClosed(copy.net.open);
+    copy->connectTo(QStringLiteral("192.0.2.1"));
+    copy->connectedToHost(copy.net.open);
+    QCOMPARE(copy.state().LastGameMoves, 1);
+}
+
+QTEST_GUILESS_MAIN(CoreRulesTest)
+#include "tst_core_rules.moc"
