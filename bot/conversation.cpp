@@ -10,8 +10,6 @@
 namespace bot {
 
 namespace {
-constexpr int kRematchDelayMs = 1500;
-
 const char *const kGreeting = "Hello, I am the computer. Good luck!";
 } // namespace
 
@@ -19,7 +17,13 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     : QObject(parent), m_settings(settings), m_listening(listening), m_hooks(std::move(hooks)),
       m_connection({[this](const QString &text) { m_hooks.send(text); },
                     [this] { hangUp(QStringLiteral("send queue full")); }}),
-      m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX)))
+      m_idle([this] { idleLimitReached(); }), m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))),
+      m_rematch(
+          [this] {
+              if (!m_hungUp && m_core.state().Phase == TurnPhase::GameOver)
+                  m_core.playAgain();
+          },
+          kRematchDelayMs)
 {
     m_core.setConnection(&m_connection);
     m_core.setShowsBoxes(false);
@@ -63,15 +67,6 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
             if (!m_hungUp)
                 m_thinkSoon.start();
         });
-
-    m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, &Conversation::idleLimitReached);
-    m_rematch.setSingleShot(true);
-    m_rematch.setInterval(kRematchDelayMs);
-    connect(&m_rematch, &QTimer::timeout, this, [this] {
-        if (!m_hungUp && m_core.state().Phase == TurnPhase::GameOver)
-            m_core.playAgain();
-    });
 }
 
 Conversation::~Conversation() = default;
@@ -128,7 +123,7 @@ void Conversation::receive(const QString &chunk)
 {
     if (m_hungUp)
         return;
-    m_lastHeard.start(); // anything at all counts as being there
+    m_lastHeardAt = seams::nowMs(); // anything at all counts as being there
     m_connection.hand(chunk);
     m_core.dataArrived(PacedConnection::kHandle);
     m_connection.hand(QString());
@@ -139,7 +134,8 @@ void Conversation::becomeReady()
     if (m_ready || m_hungUp)
         return;
     m_ready = true;
-    m_idle.start(m_idleMs);
+    m_idle.setInterval(m_idleMs);
+    m_idle.start();
     if (!m_listening && m_hooks.began)
         m_hooks.began();
     m_core.sendChat(QString::fromLatin1(kGreeting));
@@ -152,9 +148,10 @@ void Conversation::idleLimitReached()
         return;
     // Restarting the timer for every chunk of a flood would cost more than
     // the flood: it runs out once a limit, and looks when it last heard.
-    const qint64 left = m_idleMs - m_lastHeard.elapsed();
-    if (m_lastHeard.isValid() && left > 0) {
-        m_idle.start(int(left));
+    const qint64 left = m_idleMs - (seams::nowMs() - m_lastHeardAt);
+    if (m_lastHeardAt >= 0 && left > 0) {
+        m_idle.setInterval(int(left));
+        m_idle.start();
         return;
     }
     hangUp(QStringLiteral("idle for %1 s").arg(m_settings.idleSeconds));

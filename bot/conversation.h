@@ -9,8 +9,8 @@
 #include "bot/paced_connection.h"
 #include "bot/settings.h"
 #include "core/game_core.h"
+#include "seams/clock.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -34,6 +34,9 @@ struct GameTally {
 class Conversation : public QObject {
     Q_OBJECT
 public:
+    // The pause after a game's end before the computer asks for the next, when it does.
+    static constexpr int kRematchDelayMs = 1500;
+
     struct Hooks {
         std::function<void(const QString &)> send;   // one message, one send
         std::function<void(const QString &)> hangUp; // close the connection, with the reason
@@ -80,10 +83,11 @@ private:
     GameCore m_core;
     Thinker *m_thinker = nullptr;
     QTimer m_thinkSoon; // once the core has handled what changed the position
-    QTimer m_idle;
+    // On the program's clock, so that a test moves them by hand.
+    seams::OneShot m_idle;
     int m_idleMs;
-    QElapsedTimer m_lastHeard;
-    QTimer m_rematch;
+    qint64 m_lastHeardAt = -1;
+    seams::OneShot m_rematch;
     GameTally m_game;
     tg::Position m_searched; // the position of the last search started
     bool m_ready = false;    // verified (listening) or version answered (connecting)

@@ -5,10 +5,9 @@
 // as its input, and a chat line, which has no terminator, swallows whatever
 // follows it). The chunk being handed in is what the core receives.
 #include "core/connection.h"
+#include "seams/clock.h"
 
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -20,6 +19,10 @@ public:
     // The one connection's handle as the core sees it: the session owns the
     // real socket, so any fixed number tells it apart from none.
     static constexpr int kHandle = 1;
+    // The gap after each send, and the longer one after a chat line, which
+    // has no terminator and would swallow what came in the same receive.
+    static constexpr int kGapMs = 60;
+    static constexpr int kGapAfterChatMs = 400;
     // Far more than a game ever has waiting (a move, a draw or win line, a chat
     // line, a rematch): only a peer that makes it owe answers without end gets here.
     static constexpr std::size_t kOutboxLimit = 64;
@@ -60,8 +63,8 @@ private:
         Kind kind;
     };
     std::deque<Outgoing> m_outbox;
-    QTimer m_pace;
-    QElapsedTimer m_sinceSend;
+    seams::OneShot m_pace; // the program's clock, so a test moves the gaps by hand
+    qint64 m_lastSendAt = -1;
     bool m_lastWasChat = false;
     bool m_stopped = false;
 };

@@ -4,6 +4,7 @@
 // it connects to one listening copy. Socket events come from TSockets
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
+#include "seams/clock.h"
 
 #include <QObject>
 #include <QTimer>
@@ -71,7 +72,7 @@ private:
     Settings m_settings;
     TSockets *m_listener = nullptr;
     std::vector<Player> m_players;
-    QTimer m_versionWait; // the connecting side's wait for "VER"
+    seams::OneShot m_versionWait; // the connecting side's wait for "VER", on the program's clock
     bool m_starting = false;
     bool m_startFailed = false;
     bool m_ended = false;

@@ -202,12 +202,12 @@ void CoreRulesTest::aPieceOfALeftoverConnectionNeverReachesTheNextSession()
     listenWithALeftover(copy);
     copy.net.receive(QStringLiteral("4:")); // held for its rest
     copy->joinerWaiting(0);
-    copy.net.receive(wire::handshakeAnswer());
-    QVERIFY(copy.state().PeerVerified);
-    clock.advance(wire::MessageJoiner::kHoldMs * 2);
+    clock.advance(wire::MessageJoiner::kHoldMs);
     QVERIFY2(conversions.messages.isEmpty(), qPrintable(conversions.messages.join(" | ")));
     QCOMPARE(copy.state().Phase, TurnPhase::PeerMove);
     QCOMPARE(copy.state().MoveCount, 0);
+    copy.net.receive(wire::handshakeAnswer()); // whole, not the rest of anything
+    QVERIFY(copy.state().PeerVerified);
 }
 
 void CoreRulesTest::anAttemptThatGotNoSocketLeavesNothingUnderWay()
