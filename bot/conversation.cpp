@@ -10,6 +10,8 @@
 namespace bot {
 
 namespace {
+constexpr int kRematchDelayMs = 1500;
+
 const char *const kGreeting = "Hello, I am the computer. Good luck!";
 } // namespace
 
@@ -245,10 +247,7 @@ void Conversation::decided(int move, int generation)
     if (!m_ready || m_core.state().Phase != TurnPhase::OwnMove)
         return;
     if (!p.legal(move)) {
-        move = tg::kNoMove;
-        for (int any = 0; any < 16 && move == tg::kNoMove; ++any)
-            if (p.legal(any))
-                move = any;
+        move = anyLegalMove(p);
         if (move == tg::kNoMove)
             return;
     }
@@ -280,6 +279,14 @@ QString counted(int n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 } // namespace
+
+int anyLegalMove(const tg::Position &p)
+{
+    for (int move = 0; move < 16; ++move)
+        if (p.legal(move))
+            return move;
+    return tg::kNoMove;
+}
 
 QString gameResultLine(int game, Result result, int moves, int ownBombs, int peerBombs)
 {

@@ -34,9 +34,6 @@ struct GameTally {
 class Conversation : public QObject {
     Q_OBJECT
 public:
-    // The pause after a game's end before the computer asks for the next, when it does.
-    static constexpr int kRematchDelayMs = 1500;
-
     struct Hooks {
         std::function<void(const QString &)> send;   // one message, one send
         std::function<void(const QString &)> hangUp; // close the connection, with the reason
@@ -96,6 +93,10 @@ private:
     int m_generation = 0;    // goes up with each search and each new game
     int m_games = 0;
 };
+
+// The move the computer plays when the engine's is no longer legal: the
+// first legal one, drops before bombs, or tg::kNoMove when there is none.
+int anyLegalMove(const tg::Position &p);
 
 // The operator's line for a finished game, e.g. "game 2: computer won in 21
 // moves, 1 bomb fired by the computer and 2 by the opponent".

@@ -6,6 +6,11 @@
 
 namespace bot {
 
+namespace {
+constexpr int kGapMs = 60;
+constexpr int kGapAfterChatMs = 400;
+} // namespace
+
 PacedConnection::PacedConnection(Hooks hooks) : m_hooks(std::move(hooks)), m_pace([this] { pump(); }) {}
 
 void PacedConnection::send(const QString &text)

@@ -19,10 +19,6 @@ public:
     // The one connection's handle as the core sees it: the session owns the
     // real socket, so any fixed number tells it apart from none.
     static constexpr int kHandle = 1;
-    // The gap after each send, and the longer one after a chat line, which
-    // has no terminator and would swallow what came in the same receive.
-    static constexpr int kGapMs = 60;
-    static constexpr int kGapAfterChatMs = 400;
     // Far more than a game ever has waiting (a move, a draw or win line, a chat
     // line, a rematch): only a peer that makes it owe answers without end gets here.
     static constexpr std::size_t kOutboxLimit = 64;

@@ -1,7 +1,10 @@
-// The computer as a server: the real program over loopback, with scripted
+// The computer as a server: the real program over loopback (and its session
+// in this process where a long wait is passed on the hand-moved clock), with scripted
 // peers that flood it, sit silent, crowd it or leave, and check what it
 // sends and the lines it prints for its operator.
+#include "bot/session.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/wait.h"
@@ -9,9 +12,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,6 +26,39 @@ namespace {
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
 const QByteArray kGreeting = "Chat<Computer> ";
 const QByteArray kMoveTail = "[redraw|Show\r";
+
+// What this process writes to stderr while it lives, in a file of its own.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        if (m_file.open()) {
+            std::fflush(stderr);
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    QString take()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 // tumblegrid-bot in a process of its own, its output collected line by line.
 class BotProgram {
@@ -207,6 +247,7 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes_data()
     QTest::newRow("a listener that never accepts") << false;
 }
 
+// In this process, on the hand-moved clock: the ten seconds pass at once.
 void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
 {
     QFETCH(bool, accepts);
@@ -220,15 +261,26 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
         port = stalled.port();
     }
     QVERIFY(port != 0);
-    QElapsedTimer clock;
-    clock.start();
-    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(port), "--think", "20"});
+    seams::ManualClock clock;
+    bot::Settings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(port);
+    settings.thinkMs = 20;
+    settings.quiet = true;
+    StderrCapture complaints;
+    bot::Session bot(settings);
+    QSignalSpy finished(&bot, &bot::Session::finished);
+    QVERIFY(bot.start());
     if (accepts)
         QVERIFY(silent.waitConnected());
-    QVERIFY(bot.waitFinished(15000));
-    QVERIFY(clock.elapsed() >= 9500);
-    QCOMPARE(bot.process().exitCode(), 1);
-    QVERIFY2(bot.errors().contains(QLatin1String("no version query")), qPrintable(bot.errors()));
+    clock.advance(settings.versionWaitMs - 1);
+    QTest::qWait(20);
+    QVERIFY(finished.isEmpty());
+    clock.advance(1);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.first().first().toInt(), 1);
+    const QString said = complaints.take();
+    QVERIFY2(said.contains(QLatin1String("no version query from 127.0.0.1 within 10 s")), qPrintable(said));
     if (accepts)
         QVERIFY(silent.waitDisconnected());
 }
