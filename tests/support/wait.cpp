@@ -1,5 +1,7 @@
 #include "support/wait.h"
 
+#include "seams/clock.h"
+
 #include <QDeadlineTimer>
 #include <QTest>
 
@@ -10,6 +12,18 @@ bool waitUntil(const std::function<bool()> &done, int ms)
         if (deadline.hasExpired())
             return false;
         QTest::qWait(2);
+    }
+    return true;
+}
+
+bool waitMovingClock(seams::ManualClock &clock, int stepMs, const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(1);
+        clock.advance(stepMs);
     }
     return true;
 }
