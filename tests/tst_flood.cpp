@@ -13,6 +13,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -81,37 +82,6 @@ private:
     int m_reactionMs;
     seams::MessageBoxHandler m_previousBox;
     seams::ConversionErrorHandler m_previousConversion;
-};
-
-// The program's clock kept in step with real time while the flood runs, so
-// that its pieces and boxes time out as they would; the quiet time after it
-// is passed at once.
-class FollowingClock {
-public:
-    FollowingClock()
-    {
-        m_real.start();
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { follow(); });
-        m_tick.start(1);
-    }
-    void skip(qint64 ms)
-    {
-        follow();
-        m_clock.advance(ms);
-    }
-
-private:
-    void follow()
-    {
-        const qint64 now = m_real.elapsed();
-        m_clock.advance(now - m_followed);
-        m_followed = now;
-    }
-    seams::ManualClock m_clock;
-    QElapsedTimer m_real;
-    qint64 m_followed = 0;
-    QTimer m_tick;
 };
 
 // A field of /proc/self/status in kB.

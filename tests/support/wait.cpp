@@ -27,3 +27,24 @@ bool waitMovingClock(seams::ManualClock &clock, int stepMs, const std::function<
     }
     return true;
 }
+
+FollowingClock::FollowingClock()
+{
+    m_real.start();
+    m_tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_tick, &QTimer::timeout, [this] { follow(); });
+    m_tick.start(1);
+}
+
+void FollowingClock::skip(qint64 ms)
+{
+    follow();
+    m_clock.advance(ms);
+}
+
+void FollowingClock::follow()
+{
+    const qint64 now = m_real.elapsed();
+    m_clock.advance(now - m_followed);
+    m_followed = now;
+}
