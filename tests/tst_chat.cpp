@@ -411,6 +411,13 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     // A longer nickname leaves less room, and the text already typed gives way.
     control<QLineEdit>(copy, "NicknameField")->setText(nickname + QStringLiteral("XYZ"));
     QCOMPARE(chatLine->text().size(), room - 3);
+    // With the cursor at the start, where nothing was just typed, the end gives way.
+    QTextCursor atStart = chatLine->textCursor();
+    atStart.movePosition(QTextCursor::Start);
+    chatLine->setTextCursor(atStart);
+    const QString typed = chatLine->text();
+    control<QLineEdit>(copy, "NicknameField")->setText(nickname + QStringLiteral("XYZUVW"));
+    QCOMPARE(chatLine->text(), typed.left(room - 6));
 }
 
 void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
