@@ -3,12 +3,15 @@
 // a connection of the last one may still be about. On a fake network and the
 // hand-moved clock.
 #include "support/fake_connection.h"
+#include "game/points_line.h"
 #include "net/message_joiner.h"
 #include "net/wire.h"
 #include "seams/clock.h"
 #include "support/recorders.h"
 
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -51,6 +54,10 @@ private slots:
     void aChatLineNeverOutgrowsOneReceive();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn();
+    void aCheatActsOnBothCoresAlike_data();
+    void aCheatActsOnBothCoresAlike();
+    void pointsWrapAtTheEdgesOfThirtyTwoBits();
+    void theStatisticsCountEveryDiscAndEveryWin();
     void aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt_data();
     void aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt();
     void aLeftoverConnectionClosesBeforeTheNextJoinerIsTaken();
@@ -157,6 +164,101 @@ void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
     QCOMPARE(s.BombsLeft, paid ? left - 1 : left);
     pair.deliver();
     QCOMPARE(pair.listener.state().Link, SessionLink::Accepted); // nothing here is a hacker's
+}
+
+void CoreRulesTest::aCheatActsOnBothCoresAlike_data()
+{
+    QTest::addColumn<QString>("typed"); // the whole points line, Enter pressed
+    QTest::addColumn<int>("points");    // the cheater's, on both cores
+    QTest::addColumn<bool>("unlimited");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("the points cheat") << "PLENTY" << 10000 << false << QStringList{"points\r"} << "Bombs Left: 3";
+    QTest::newRow("the unlimited-bomb cheat") << "FIZZ" << 0 << true << QStringList{} << "Bombs Left: -";
+    QTest::newRow("both codes: only the points cheat acts") << "FIZZ PLENTY" << 10000 << false
+                                                             << QStringList{"points\r"} << "Bombs Left: 3";
+    QTest::newRow("a code within other text") << "xxPLENTYxx" << 10000 << false << QStringList{"points\r"}
+                                              << "Bombs Left: 3";
+    QTest::newRow("lower case: no cheat acts") << "plenty fizz" << 0 << false << QStringList{} << "Bombs Left: 3";
+}
+
+void CoreRulesTest::aCheatActsOnBothCoresAlike()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, points);
+    QFETCH(bool, unlimited);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, label);
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    const int before = int(pair.joiner.net.sent.size());
+    pair.joiner->enterPointsLine(typed);
+    QCOMPARE(pair.joiner.net.sent.mid(before), sent);
+    pair.deliver();
+    QCOMPARE(pair.joiner.state().Player2Points, points);
+    QCOMPARE(pair.listener.state().Player2Points, points);
+    QCOMPARE(pair.joiner.state().Player1Points, 0);
+    QCOMPARE(pair.joiner.state().UnlimitedBombs, unlimited);
+    QCOMPARE(pair.joiner.state().bombsLabelText(), label);
+    // Enter rewrites the cheater's line in the long form; the peer's shows the short one once points came.
+    QCOMPARE(pair.joiner.state().PointsText, pointsLineLong(0, points));
+    if (points)
+        QCOMPARE(pair.listener.state().PointsText, pointsLineShort(0, points));
+}
+
+void CoreRulesTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
+{
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    const int top = std::numeric_limits<int>::max();
+    const int bottom = std::numeric_limits<int>::min();
+    pair.joiner->setUpPoints(0, top - 4999);
+    pair.joiner->enterPointsLine(QStringLiteral("PLENTY"));
+    QCOMPARE(pair.joiner.state().Player2Points, bottom + 5000);
+    pair.joiner->setUpPoints(0, bottom + 1000);
+    pair.joiner->chooseBomb(1);
+    pair.joiner->armBomb();
+    QCOMPARE(pair.joiner.state().Player2Points, top - 3999);
+    // The peer's copy charges the bomb and wraps alike.
+    pair.deliver();
+    pair.listener->setUpPoints(0, bottom + 1000);
+    pair.joiner->pressColumn(4);
+    pair.deliver();
+    QCOMPARE(pair.listener.state().Player2Points, top - 3999);
+}
+
+void CoreRulesTest::theStatisticsCountEveryDiscAndEveryWin()
+{
+    const auto block = [](int player1Wins, int player2Wins, int games, int lastGame, int thisGame) {
+        return QStringList{QStringLiteral("************************"), QStringLiteral("*Player one:           *"),
+                           QStringLiteral("*Wins: %1 out of %2").arg(player1Wins).arg(games),
+                           QStringLiteral("*Player two:           *"),
+                           QStringLiteral("*Wins: %1 out of %2").arg(player2Wins).arg(games),
+                           QStringLiteral("************************"),
+                           QStringLiteral("*Last game won in: %1 moves").arg(lastGame),
+                           QStringLiteral("*This game has gone: %1 moves").arg(thisGame)};
+    };
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    play(pair, {2}, {2});
+    pair.joiner.log.clear();
+    pair.joiner->showStats();
+    QCOMPARE(pair.joiner.log, block(0, 0, 0, 0, 2));
+    // A bomb is no disc: it counts no move.
+    bomb(pair, 1, 2);
+    pair.listener->pressColumn(3);
+    pair.deliver();
+    play(pair, {1, 1, 1, 1}, {5, 5, 5}); // the joiner's four down column 1
+    pair.listener->playAgain();
+    pair.deliver();
+    for (CoreCopy *copy : {&pair.joiner, &pair.listener}) {
+        copy->log.clear();
+        copy->core->showStats();
+        QCOMPARE(copy->log, block(0, 1, 1, 10, 0));
+    }
 }
 
 void CoreRulesTest::aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt_data()
