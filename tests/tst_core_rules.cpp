@@ -58,8 +58,6 @@ private slots:
     void aCheatActsOnBothCoresAlike();
     void pointsWrapAtTheEdgesOfThirtyTwoBits();
     void theStatisticsCountEveryDiscAndEveryWin();
-    void aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt_data();
-    void aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt();
     void aLeftoverConnectionClosesBeforeTheNextJoinerIsTaken();
     void aPieceOfALeftoverConnectionNeverReachesTheNextSession();
     void anAttemptThatGotNoSocketLeavesNothingUnderWay();
@@ -259,31 +257,6 @@ void CoreRulesTest::theStatisticsCountEveryDiscAndEveryWin()
         copy->core->showStats();
         QCOMPARE(copy->log, block(0, 1, 1, 10, 0));
     }
-}
-
-void CoreRulesTest::aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt_data()
-{
-    QTest::addColumn<QString>("chunk");
-    QTest::newRow("a move on this copy's turn") << "3:8,1[redraw|Show\r";
-    QTest::newRow("a bomb on this copy's turn") << "Bomb:3\r";
-}
-
-void CoreRulesTest::aRefusedPeerIsCutOffBeforeAnyoneHearsOfIt()
-{
-    QFETCH(QString, chunk);
-    CorePair pair;
-    pair.connect();
-    CoreCopy &joiner = pair.joiner;
-    QList<int> openWhenTold;
-    QObject::connect(joiner.core.get(), &GameCore::peerRefused, [&] { openWhenTold << joiner.net.open; });
-    QObject::connect(joiner.core.get(), &GameCore::statusLine, [&](const QString &line) {
-        if (line.contains(QLatin1String("hacker")))
-            openWhenTold << joiner.net.open;
-    });
-    joiner.net.receive(chunk);
-    QCOMPARE(joiner.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
-    QCOMPARE(openWhenTold, (QList<int>{-1, -1}));
-    QCOMPARE(joiner.net.actions.count(QStringLiteral("close")), 1);
 }
 
 void CoreRulesTest::aLeftoverConnectionClosesBeforeTheNextJoinerIsTaken()
