@@ -9,6 +9,7 @@
 #include "seams/clock.h"
 #include "support/recorders.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <limits>
@@ -52,6 +53,9 @@ class CoreRulesTest : public QObject {
 private slots:
     void aChatLineNeverOutgrowsOneReceive_data();
     void aChatLineNeverOutgrowsOneReceive();
+    void aChatLineGoesUnderTheNicknameOfItsMoment();
+    void theFullChatInputIsToldOncePerReach_data();
+    void theFullChatInputIsToldOncePerReach();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn();
     void aCheatActsOnBothCoresAlike_data();
@@ -97,6 +101,50 @@ void CoreRulesTest::aChatLineNeverOutgrowsOneReceive()
     QCOMPARE(pair.joiner.chat.last(), QStringLiteral("(Me)> ") + kept); // shown as it went
     pair.deliver();
     QCOMPARE(pair.listener.chat.last(), QLatin1Char('<') + nickname + QStringLiteral("> ") + kept);
+}
+
+void CoreRulesTest::aChatLineGoesUnderTheNicknameOfItsMoment()
+{
+    CorePair pair;
+    pair.connect();
+    CoreCopy &copy = pair.joiner;
+    QSignalSpy sent(copy.core.get(), &GameCore::chatSent);
+    const int before = int(copy.net.sent.size());
+    copy->setNickname(QStringLiteral("Ann"));
+    copy->sendChat(QStringLiteral("hi"));
+    copy->setNickname(QStringLiteral("Bo"));
+    copy->sendChat(QStringLiteral("again"));
+    copy->sendChat(QString()); // nothing to send: a line in the log, the input stays
+    QCOMPARE(copy.net.sent.mid(before), (QStringList{"Chat<Ann> hi", "Chat<Bo> again"}));
+    QCOMPARE(copy.chat, (QStringList{"(Me)> hi", "(Me)> again"}));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(copy.log.last(), QStringLiteral("Ummmm, send text too when you chat."));
+    pair.deliver();
+    QCOMPARE(pair.listener.chat, (QStringList{"<Ann> hi", "<Bo> again"}));
+}
+
+void CoreRulesTest::theFullChatInputIsToldOncePerReach_data()
+{
+    QTest::addColumn<QList<int>>("lengths"); // the input's length after each change, as a share of the room: -1 one short
+    QTest::addColumn<int>("told");
+    QTest::newRow("growing to the room") << QList<int>{10, -1, 0} << 1;
+    QTest::newRow("keys at the room") << QList<int>{0, 0, 0} << 1;
+    QTest::newRow("below it and back") << QList<int>{0, -1, 0} << 2;
+    QTest::newRow("never there") << QList<int>{1, -1, 5} << 0;
+}
+
+void CoreRulesTest::theFullChatInputIsToldOncePerReach()
+{
+    QFETCH(QList<int>, lengths);
+    QFETCH(int, told);
+    CoreCopy copy;
+    copy->setNickname(QStringLiteral("Ann"));
+    const int room = copy->chatRoom();
+    QCOMPARE(room, wire::kChatLineMaxBytes - int(QByteArray("Chat<Ann> ").size()));
+    for (int length : lengths)
+        copy->noteChatInputLength(length == 0 ? room : length == -1 ? room - 1 : length);
+    const QString full = QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.").arg(room);
+    QCOMPARE(int(copy.log.count(full)), told);
 }
 
 void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data()
