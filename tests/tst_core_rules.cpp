@@ -1,7 +1,7 @@
 // Rules the core keeps for every caller (the window, the computer, a test):
-// the chat line's bound, the three bombs, and the edges of a session, where
-// a connection of the last one may still be about. On a fake network and the
-// hand-moved clock.
+// the chat line, the three bombs, the cheats, points and statistics, and the
+// edges of a session, where a connection of the last one may still be about.
+// On a fake network and the hand-moved clock.
 #include "support/fake_connection.h"
 #include "game/points_line.h"
 #include "net/message_joiner.h"
