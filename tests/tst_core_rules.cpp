@@ -58,6 +58,10 @@ private slots:
     void theFullChatInputIsToldOncePerReach();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn();
+    void aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired_data();
+    void aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired();
+    void aWinRefillsTheBombsUnlessTheyAreUnlimited_data();
+    void aWinRefillsTheBombsUnlessTheyAreUnlimited();
     void aCheatActsOnBothCoresAlike_data();
     void aCheatActsOnBothCoresAlike();
     void pointsWrapAtTheEdgesOfThirtyTwoBits();
@@ -210,6 +214,83 @@ void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
     QCOMPARE(s.BombsLeft, paid ? left - 1 : left);
     pair.deliver();
     QCOMPARE(pair.listener.state().Link, SessionLink::Accepted); // nothing here is a hacker's
+}
+
+void CoreRulesTest::aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired_data()
+{
+    // Steps of the joiner's: c1..c3 choose a disc, a confirm, x cancel, f fire
+    // on column 4, FIZZ the unlimited-bomb cheat.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("left");       // bombs left, as counted here
+    QTest::addColumn<int>("points");     // the joiner's, here
+    QTest::addColumn<int>("peerCharged"); // the joiner's, on the peer's core
+    QTest::addColumn<int>("fired");      // bomb lines sent
+    QTest::newRow("confirmed and fired") << QStringList{"c1", "a", "f"} << 2 << -5000 << -5000 << 1;
+    QTest::newRow("cancelled after confirming: paid, nothing fires") << QStringList{"c1", "a", "x", "f"} << 2 << -5000 << 0
+                                                                       << 0;
+    QTest::newRow("chosen and cancelled: nothing paid") << QStringList{"c2", "x", "f"} << 3 << 0 << 0 << 0;
+    QTest::newRow("confirmed twice: both paid, one fires") << QStringList{"c1", "a", "c2", "a", "f"} << 1 << -10000
+                                                            << -5000 << 1;
+    QTest::newRow("unlimited: free here, charged there") << QStringList{"FIZZ", "c1", "a", "f"} << 3 << 0 << -5000 << 1;
+}
+
+void CoreRulesTest::aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, left);
+    QFETCH(int, points);
+    QFETCH(int, peerCharged);
+    QFETCH(int, fired);
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &copy = pair.joiner;
+    for (const QString &step : steps) {
+        if (step == QLatin1String("FIZZ"))
+            copy->enterPointsLine(step);
+        else if (step.startsWith(QLatin1Char('c')))
+            copy->chooseBomb(step.mid(1).toInt());
+        else if (step == QLatin1String("a"))
+            copy->armBomb();
+        else if (step == QLatin1String("x"))
+            copy->cancelBomb();
+        else
+            copy->pressColumn(4);
+    }
+    pair.deliver();
+    QCOMPARE(copy.state().BombsLeft, left);
+    QCOMPARE(copy.state().Player2Points, points);
+    QCOMPARE(pair.listener.state().Player2Points, peerCharged);
+    QCOMPARE(int(copy.net.sent.filter(QStringLiteral("Bomb:")).size()), fired);
+    QVERIFY(!copy.state().BombArmed);
+}
+
+void CoreRulesTest::aWinRefillsTheBombsUnlessTheyAreUnlimited_data()
+{
+    QTest::addColumn<bool>("unlimited");
+    QTest::newRow("counted bombs: three again, bomb 3 chosen") << false;
+    QTest::newRow("unlimited bombs: as they were") << true;
+}
+
+void CoreRulesTest::aWinRefillsTheBombsUnlessTheyAreUnlimited()
+{
+    QFETCH(bool, unlimited);
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &copy = pair.joiner;
+    copy->chooseBomb(1);
+    copy->armBomb();
+    copy->cancelBomb();
+    if (unlimited)
+        copy->enterPointsLine(QStringLiteral("FIZZ"));
+    play(pair, {2, 2, 2, 2}, {3, 3, 3}); // the joiner's four down column 2
+    const GameState &s = copy.state();
+    QCOMPARE(s.Phase, TurnPhase::GameOver);
+    QCOMPARE(s.BombDiscShown[0], !unlimited);
+    QCOMPARE(s.BombsLeft, unlimited ? 2 : 3);
+    QCOMPARE(s.BombChoice, unlimited ? 1 : 3);
+    QCOMPARE(s.bombsLabelText(), unlimited ? QStringLiteral("Bombs Left: -") : QStringLiteral("Bombs left: 3"));
 }
 
 void CoreRulesTest::aCheatActsOnBothCoresAlike_data()
