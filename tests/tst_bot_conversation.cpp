@@ -1,7 +1,8 @@
 // The computer's side of one connection, driven message by message without
 // a socket: what it sends after the peer quits, starts the next game or
 // announces a draw, the three seconds it gives a listener's peer, what it
-// refuses, and whole games against a copy's game core on the other end.
+// refuses, and whole games against a copy's game core on the other end. Its
+// timers run on the hand-moved clock, its search in real time.
 #include "bot/conversation.h"
 #include "bot/position_of.h"
 #include "bot/engine/search.h"
@@ -132,6 +133,7 @@ private slots:
     void aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame_data();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame();
+    void aPeerSilentForTheIdleLimitIsLetGo();
     void theFallbackMoveIsTheFirstLegalOne_data();
     void theFallbackMoveIsTheFirstLegalOne();
 };
@@ -411,6 +413,23 @@ void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
     computer.conversation.receive(wire::drawLine());
     QCOMPARE(computer.reports, QStringList{report});
     QCOMPARE(computer.conversation.gamesFinished(), 1);
+}
+
+// The limit counts from the last thing heard, whatever it was.
+void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo()
+{
+    seams::ManualClock clock;
+    bot::Settings settings = quickSettings();
+    settings.idleSeconds = 600;
+    Recorded computer(true, settings);
+    computer.conversation.begin();
+    computer.conversation.receive(wire::handshakeAnswer());
+    clock.advance(300'000);
+    computer.conversation.receive(QStringLiteral("Chat<p> still here"));
+    clock.advance(599'999);
+    QVERIFY(computer.hungUp.isEmpty());
+    clock.advance(1);
+    QCOMPARE(computer.hungUp, QStringList{QStringLiteral("idle for 600 s")});
 }
 
 void BotConversationTest::theFallbackMoveIsTheFirstLegalOne_data()
