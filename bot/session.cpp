@@ -46,6 +46,7 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
         m_settings.threads = threadsPerGame(m_settings.threads, m_settings.players);
         m_settings.ponder = m_settings.ponder && m_settings.players == 1;
         m_listener = new TSockets(this);
+        m_listener->LoopbackOnly = m_settings.loopback;
         // Room for every player joining at once, and for those to turn away.
         m_listener->Backlog = std::max(5, m_settings.players + 16);
         m_listener->OnSessionAvailable = [this](QObject *, int) { sessionAvailable(); };

@@ -158,10 +158,15 @@ void TSockets::Listen()
         showBox(QStringLiteral("No Port Specified"));
         return;
     }
-    SocketAddress = sockets::SocketAddress::ipv6Any(LookupPort());
+    const quint16 port = LookupPort();
     const int protocol = sockets::tcpProtocolNumber();
-
-    ListeningSocket_ = OpenListeningSocket(protocol);
+    if (LoopbackOnly) {
+        SocketAddress = sockets::SocketAddress::ipv4(htonl(INADDR_LOOPBACK), port);
+        ListeningSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
+    } else {
+        SocketAddress = sockets::SocketAddress::ipv6Any(port);
+        ListeningSocket_ = OpenListeningSocket(protocol);
+    }
     if (ListeningSocket_ < 0)
         ReportError(-1, QStringLiteral("socket"), service().lastError());
     if (service().bind(ListeningSocket_, SocketAddress) != 0)

@@ -53,6 +53,9 @@ public:
     // leaving the current connection alone; the joiner sees an ordinary close.
     void TurnAway();
 
+    // Listen binds 127.0.0.1 alone: only programs on this machine can join,
+    // over its loopback, as for a copy that serves its own player only.
+    bool LoopbackOnly = false;
     // Joiners the kernel holds for Accept (the listen backlog); read by Listen.
     // A program that serves many at once needs more than the game's one peer.
     int Backlog = 5;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -108,6 +109,8 @@ private slots:
     void aConnectingComputerLeavesAListenerThatFallsSilent();
     void playersAreServedAtOnceEachInAGameOfItsOwn();
     void aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce();
+    void aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress_data();
+    void aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress();
     void aPlayerWhoQuitsIsReportedInOneLine();
     void aConnectingComputerSaysJoinedOnlyWhenItsGameBegins();
     void theResultLineCountsTheOpponentsBombs_data();
@@ -299,6 +302,31 @@ void BotServerTest::aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce()
     QVERIFY(fourth.connectTo(port));
     QVERIFY(fourth.waitFor("VER\r", 1000));
     QVERIFY(second.connected());
+}
+
+void BotServerTest::aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress_data()
+{
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<bool>("elsewhere"); // 127.0.0.2, another address of this machine, reaches it
+    QTest::newRow("on loopback") << QStringList{"--loopback"} << false;
+    QTest::newRow("on every address") << QStringList{} << true;
+}
+
+void BotServerTest::aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress()
+{
+    QFETCH(QStringList, more);
+    QFETCH(bool, elsewhere);
+    BotProgram bot(listenArguments(more));
+    const quint16 port = bot.waitListening();
+    QVERIFY2(port != 0, qPrintable(bot.errors()));
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    QCOMPARE(stranger.waitForConnected(3000), elsewhere);
+    if (!elsewhere)
+        QCOMPARE(stranger.error(), QAbstractSocket::ConnectionRefusedError);
+    stranger.abort();
+    ScriptedPeer player; // on 127.0.0.1
+    QVERIFY(verify(player, port));
 }
 
 void BotServerTest::aPlayerWhoQuitsIsReportedInOneLine()

@@ -799,6 +799,8 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
     QTest::newRow("three threads and a 16 MB table") << QStringList{"--listen", "--threads", "3", "--hash", "16"} << -1;
     QTest::newRow("no threads") << QStringList{"--listen", "--threads", "0"} << 2;
     QTest::newRow("a table of no megabytes") << QStringList{"--listen", "--hash", "0"} << 2;
+    QTest::newRow("listening on loopback only") << QStringList{"--listen", "--loopback"} << -1;
+    QTest::newRow("loopback only, joining") << QStringList{"--connect", "host", "--loopback"} << 2;
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
@@ -821,6 +823,7 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.threads, std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
         QVERIFY(line.settings.ponder);
     }
+    QCOMPARE(line.settings.loopback, exitCode == -1 && arguments.contains(QLatin1String("--loopback")));
     if (exitCode == -1 && arguments.contains(QLatin1String("--players"))) {
         QCOMPARE(line.settings.players, 32);
         QCOMPARE(line.settings.idleSeconds, 30);
