@@ -420,6 +420,9 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*second, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")); }));
+    // Told why, in the chat, before the close.
+    QCOMPARE(lines(control<TMemo>(*second, "ChatLog")),
+             QStringList{QStringLiteral("<Computer> Sorry, I am playing someone else. Please try again later.")});
     QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
     QVERIFY(waitUntil([&] { return computer.playing() == 0; }));
