@@ -63,8 +63,10 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
         m_settings.ponder = m_settings.ponder && m_settings.players == 1;
         m_listener = new TSockets(this);
         m_listener->LoopbackOnly = m_settings.loopback;
-        // Room for every player joining at once, and for those to turn away.
-        m_listener->Backlog = std::max(5, m_settings.players + 16);
+        // Room in the kernel's queue for every player joining at once, a full
+        // waiting room and as many again waiting to be asked: a joiner the
+        // queue has no room for is left to retry its connect, seconds later.
+        m_listener->Backlog = std::max(128, m_settings.players + 2 * kMostWaiting);
         m_listener->OnSessionAvailable = [this](QObject *, int) { takeJoiners(); };
         m_listener->OnErrorOccurred = [this](QObject *, int socket, int code, const QString &message) {
             error(0, socket, code, message);

@@ -414,7 +414,7 @@ void BotServerTest::joinersWaitingForTheirAnswerAreBoundedApartFromThePlaces()
     };
     // As many as the waiting room holds are asked at once, however few the
     // places; the rest wait their turn in the kernel's queue, still connected.
-    QVERIFY(waitUntil([&] { return asked() == bot::kMostWaiting; }, 2000));
+    QVERIFY2(waitUntil([&] { return asked() == bot::kMostWaiting; }, 2000), qPrintable(QString::number(asked())));
     QTest::qWait(300);
     QCOMPARE(asked(), bot::kMostWaiting);
     // Those that never answer go after three seconds; the rest are asked then.
