@@ -17,14 +17,18 @@ StatisticsWindow::StatisticsWindow(GameWindow &form, const PlayerRecord &record)
 {
     setObjectName(QStringLiteral("StatisticsWindow"));
     setWindowTitle(QStringLiteral("Statistics"));
+    setAccessibleName(QStringLiteral("Statistics"));
+    setAccessibleDescription(QStringLiteral("This run's statistics beside your record over every start"));
     m_block->setObjectName(QStringLiteral("StatisticsText"));
     m_block->setReadOnly(true);
     m_block->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_block->setAccessibleName(QStringLiteral("This run's statistics"));
+    m_block->setAccessibleDescription(QStringLiteral("The wins of each player and the moves of the last and of this game, as Stats writes them"));
     m_block->setMinimumWidth(m_block->fontMetrics().horizontalAdvance(QLatin1Char('*')) * 30);
 
     m_table->setObjectName(QStringLiteral("RecordTable"));
     m_table->setAccessibleName(QStringLiteral("Your record across games"));
+    m_table->setAccessibleDescription(QStringLiteral("Games won, drawn, lost and left, against people and against the computer at each level"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     QStringList columns, rows;
