@@ -135,6 +135,11 @@ pair=()
 # own, and find the computer in the build tree.
 config=$(mktemp -d)
 export XDG_CONFIG_HOME=$config PATH="$root/build/bot:$PATH"
+key_on() { # key_on PID KEYS: real key presses, with the keyboard focus on that copy
+  xdotool windowfocus --sync "$(copy_window "$1")" 2>/dev/null || true
+  xdotool key "$2"
+  sleep 0.5
+}
 dialog_shot() { # dialog_shot NAME TITLE: a window of the game by its exact title
   local id
   for _ in $(seq 30); do
@@ -153,7 +158,8 @@ start_copy 660 --connect 127.0.0.1
 listener=${pair[0]}
 connector=${pair[1]}
 for copy in "$listener" "$connector"; do
-  xdotool key --window "$(copy_window "$copy")" ctrl+l
+  press_on "$copy" 300 440 # the window itself, clear of every control
+  key_on "$copy" ctrl+l
   press_on "$copy" $((104 + 40 + 30)) $((144 + 144 + 12))
 done
 sleep 1
@@ -184,12 +190,12 @@ board_press "$player" 4
 sleep 1.5
 board_press "$player" 5
 sleep 1.5
-xdotool key --window "$(copy_window "$player")" ctrl+h
+key_on "$player" ctrl+h
 sleep 1.5
 shot hint 0 0 640 440
 # Stats: the statistics block beside the record.
 press_on "$player" $((464 + 8 + 76)) $((224 + 168 + 12))
 dialog_shot statistics "Statistics"
-xdotool key --window "$(copy_window "$player")" ctrl+question
+key_on "$player" ctrl+question
 dialog_shot shortcuts "Tumblegrid keyboard shortcuts"
 rm -rf "$config"
