@@ -3,6 +3,7 @@
 // remembered from one start to the next.
 #include "app/look.h"
 #include "app/remembered_settings.h"
+#include "support/contrast.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
@@ -21,21 +22,6 @@
 #include <cmath>
 
 namespace {
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 // What a control's text is drawn in, and on: a button's text on its face, an
 // edit's on its base, anything else's on the nearest control that fills

@@ -5,12 +5,13 @@
 #include "app/hint.h"
 #include "bot/engine/search.h"
 #include "bot/position_of.h"
+#include "support/computer_on_path.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
+#include "support/drawn_board.h"
 #include "support/recorders.h"
 #include "support/views.h"
 
-#include <QFileInfo>
 #include <QtTest>
 
 #ifndef TUMBLEGRID_BOT_PROGRAM
@@ -19,24 +20,13 @@
 
 namespace {
 
-class ComputerOnPath {
-public:
-    ComputerOnPath() : m_saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", (QFileInfo(QStringLiteral(TUMBLEGRID_BOT_PROGRAM)).absolutePath() + ":" + m_saved).toLocal8Bit());
-    }
-    ~ComputerOnPath() { qputenv("PATH", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
-
-// Eight rows, top first: '1', '2' or '.', on the board and as drawn.
+// The position on the board and as drawn.
 void setUpBoard(GameWindow &form, const QStringList &rows)
 {
-    for (int r = 1; r <= 8; ++r)
-        for (int c = 1; c <= 8; ++c) {
-            const char cell = rows.at(r - 1).at(c - 1).toLatin1() == '.' ? ' ' : rows.at(r - 1).at(c - 1).toLatin1();
+    const DrawnBoard drawn = readBoard(rows, '1', '2');
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            const char cell = drawn.board[c - 1][r - 1];
             form.core().setUpCell(c, r, cell);
             form.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : GameState::discOf(cell));
         }
@@ -85,7 +75,7 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
 {
     QFETCH(QStringList, board);
     QFETCH(int, column);
-    const ComputerOnPath path;
+    const ComputerOnPath path(QStringLiteral(TUMBLEGRID_BOT_PROGRAM));
     SeamRecorders rec;
     auto form = makeCopy();
     form->show();

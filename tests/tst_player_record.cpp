@@ -3,13 +3,13 @@
 // real computer, kept in a settings file and shown in the statistics window.
 #include "app/computer_play.h"
 #include "app/remembered_settings.h"
+#include "support/computer_on_path.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/views.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTableWidget>
@@ -21,19 +21,6 @@
 #endif
 
 namespace {
-
-// PATH with the computer's folder first, for the length of one test.
-class ComputerOnPath {
-public:
-    ComputerOnPath() : m_saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", (QFileInfo(QStringLiteral(TUMBLEGRID_BOT_PROGRAM)).absolutePath() + ":" + m_saved).toLocal8Bit());
-    }
-    ~ComputerOnPath() { qputenv("PATH", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
 
 // The record table as the statistics window shows it: "row name: won drawn lost left".
 QStringList recordShown(GameWindow &form)
@@ -77,7 +64,7 @@ private slots:
 
 void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARestart()
 {
-    const ComputerOnPath path;
+    const ComputerOnPath path(QStringLiteral(TUMBLEGRID_BOT_PROGRAM));
     SeamRecorders rec;
     QTemporaryDir dir;
     QSettings connectorSettings(dir.filePath("connector.conf"), QSettings::IniFormat);
