@@ -41,7 +41,7 @@ const Entry kNames[] = {
     {"StatusLogView", "Status log", "What has happened, newest line last"},
     {"ServerModeBox", "Server Mode", "Listen for a player, and play player 1 with the black discs"},
     {"HostField", "Host", "The address of the copy to connect to"},
-    {"StatsButton", "Stats", "Writes the statistics into the status log"},
+    {"StatsButton", "Stats", "Writes the statistics into the status log and shows them beside your record"},
     {"SoundBox", "Sound", "Plays the sounds of drops and bombs"},
     {"TurnLabel", "", "Whose turn it is"},
     {"ComputerButton", "Play the computer", "Chooses a level and who moves first, then starts a game against the computer"},

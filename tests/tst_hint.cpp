@@ -97,6 +97,8 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
 
     const QStringList logBefore = lines(control<TMemo>(*form, "StatusLogView"));
     QVERIFY(press(hintButton));
+    // The search runs beside the event loop: the press is back before it ends.
+    QVERIFY(form->findChild<HintGiver *>()->thinking());
     QVERIFY(waitUntil([&] { return !hintMarks(*form).isEmpty(); }));
     // A disc's mark on the cell it lands in, a bomb's on the column's top disc.
     const HintGiver *hint = form->findChild<HintGiver *>();
