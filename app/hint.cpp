@@ -4,6 +4,7 @@
 #include "app/opponent_watch.h"
 #include "bot/engine/search.h"
 #include "bot/position_of.h"
+#include "game/rules.h"
 
 #include <QMetaObject>
 #include <QPushButton>
@@ -93,19 +94,12 @@ void HintGiver::show(quint64 serial, int move)
     m_bomb = tg::isBomb(move);
     // A disc: the cell it lands in; a bomb: the column's top disc.
     const GameState &s = m_form.core().state();
-    int row = 8;
-    if (m_bomb) {
-        row = 1;
-        while (row < 8 && s.cell(m_column, row) != '1' && s.cell(m_column, row) != '2')
-            ++row;
-    } else {
-        while (row > 1 && (s.cell(m_column, row) == '1' || s.cell(m_column, row) == '2'))
-            --row;
-    }
+    int row = landingRow(s.Board, m_column);
+    if (m_bomb)
+        row = qMin(row + 1, 8);
     m_form.Disc(m_column, row)->setHintMark(true);
     m_form.StatusLogView->addLine(m_bomb ? QStringLiteral("Hint: a bomb on column %1.").arg(m_column)
                                          : QStringLiteral("Hint: column %1.").arg(m_column));
-    emit hintShown(m_column, m_bomb);
 }
 
 void HintGiver::clear()

@@ -33,9 +33,6 @@ public:
 
     void ask();
 
-signals:
-    void hintShown(int column, bool bomb);
-
 private:
     void show(quint64 serial, int move);
     void clear();
