@@ -94,7 +94,7 @@ void HintGiver::show(quint64 serial, int move)
     m_bomb = tg::isBomb(move);
     // A disc: the cell it lands in; a bomb: the column's top disc.
     const GameState &s = m_form.core().state();
-    int row = landingRow(s.Board, m_column);
+    int row = rules::landingRow(s.Board, m_column);
     if (m_bomb)
         row = qMin(row + 1, 8);
     m_form.Disc(m_column, row)->setHintMark(true);

@@ -69,6 +69,9 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves_data()
     QTest::newRow("the rising diagonal's fourth disc")
         << QStringList{"........", "........", "........", "........", "........", "..21....", ".212....", "2121...1"}
         << 4;
+    QTest::newRow("the bomb on column 5, which holds both of player 1's threats")
+        << QStringList{"........", "........", "........", "........", "........", "....1...", ".22.1...", "211.12.2"}
+        << 5;
 }
 
 void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
