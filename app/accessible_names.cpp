@@ -83,6 +83,8 @@ void describeDisc(TShape &disc, int column, int row)
         contents += QStringLiteral(", the opponent's last disc");
     if (disc.winMark())
         contents += QStringLiteral(", in the winning line");
+    if (disc.hintMark())
+        contents += QStringLiteral(", the hint");
     const QString where = QStringLiteral("Column %1, row %2%3")
                               .arg(column)
                               .arg(row)

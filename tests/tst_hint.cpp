@@ -112,6 +112,7 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
             top = r;
     const int row = hint->hintIsBomb() ? top : top - 1;
     QCOMPARE(hintMarks(*form), QStringList{QStringLiteral("%1:%2").arg(column).arg(row)});
+    QVERIFY(disc(*form, column, row)->accessibleName().endsWith(", the hint")); // a reader hears it too
     QCOMPARE(lines(control<TMemo>(*form, "StatusLogView")).mid(logBefore.size()),
              QStringList{(hint->hintIsBomb() ? "Hint: a bomb on column " : "Hint: column ") + QString::number(column) + "."});
 
