@@ -93,6 +93,7 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
         return;
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
+    emit computerChosen(m_level);
     m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
