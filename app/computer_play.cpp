@@ -7,7 +7,10 @@
 #include "sockets/Sockets.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPushButton>
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -40,6 +43,13 @@ ComputerPlay::ComputerPlay(GameWindow &form)
     connect(&m_opponent, &ComputerOpponent::failed, this, [](const QString &why) {
         seams::showMessage(why, QString::fromLatin1(kBoxTitle));
     });
+    connect(&form.core(), &GameCore::connectionControlsChanged, this, &ComputerPlay::followSession);
+    // A role the player takes by hand is no game against the computer.
+    connect(form.ConnectButton, &QAbstractButton::clicked, this, [this] { m_expectingComputer = false; });
+    connect(form.ServerModeBox, &QCheckBox::toggled, this, [this] {
+        if (!m_settingUp)
+            m_expectingComputer = false;
+    });
     // After the panel's own handler: the panel is closed by then.
     connect(form.OptionsOkButton, &QAbstractButton::clicked, this, [this] {
         if (m_joinOnOk && m_computerPort != 0)
@@ -53,7 +63,39 @@ void ComputerPlay::setLevel(int level)
     m_level = std::clamp(level, ComputerOpponent::kWeakest, ComputerOpponent::kStrongest);
 }
 
+void ComputerPlay::followSession()
+{
+    const bool live = m_form.core().state().sessionLive();
+    if (live == m_sessionLive)
+        return;
+    m_sessionLive = live;
+    m_sessionWithComputer = live && m_expectingComputer;
+    if (live)
+        m_expectingComputer = false;
+}
+
 void ComputerPlay::offer()
+{
+    if (!m_form.core().state().sessionLive() || m_sessionWithComputer)
+        return chooseGame();
+    // A person is playing this copy: leaving needs the player's word.
+    auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kBoxTitle),
+                                     QStringLiteral("A game with another player is running. Leave it to play the computer?"),
+                                     QMessageBox::NoButton, &m_form);
+    question->setObjectName(QStringLiteral("LeaveGameQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    QPushButton *leave = question->addButton(QStringLiteral("&Leave the game"), QMessageBox::AcceptRole);
+    leave->setObjectName(QStringLiteral("LeaveGame"));
+    QPushButton *stay = question->addButton(QStringLiteral("&Keep playing"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("KeepPlaying"));
+    question->setDefaultButton(stay);
+    question->setEscapeButton(stay);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(leave, &QAbstractButton::clicked, this, &ComputerPlay::chooseGame);
+    question->open();
+}
+
+void ComputerPlay::chooseGame()
 {
     auto *dialog = new ComputerDialog(&m_form, m_level, m_firstMove);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -75,9 +117,9 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 {
     setLevel(level);
     m_firstMove = firstMove;
-    // The game in hand ends first, without a word, so the computer's going
-    // is no news to this copy.
-    m_form.core().leaveSession();
+    // The game in hand ends first: a person hears "QUIT", as when this copy
+    // closes; the computer's going is no news to this copy.
+    m_form.core().quitSession();
     m_opponent.stop();
     m_computerPort = 0;
     m_form.ConnectOnStart.clear(); // this game takes the place of a pending --connect
@@ -93,9 +135,11 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
         return;
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
+    m_expectingComputer = true;
     m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
+        const QScopedValueRollback settingUp(m_settingUp, true);
         if (m_form.ServerModeBox->isChecked())
             m_form.ServerModeBox->setChecked(false); // back to the connecting role, which moves first
         m_opponent.listen(program, m_level);
@@ -114,6 +158,7 @@ bool ComputerPlay::listenForComputer(quint16 *port)
 {
     // Always a free port of its own, never the game's, which other players
     // may be joining or another program may hold.
+    const QScopedValueRollback settingUp(m_settingUp, true);
     if (m_form.ServerModeBox->isChecked())
         m_form.ServerModeBox->setChecked(false);
     const QString gamePort = m_form.core().port();
@@ -134,8 +179,10 @@ void ComputerPlay::computerListens(quint16 port)
 void ComputerPlay::joinComputer()
 {
     GameCore &core = m_form.core();
-    if (core.state().Listening)
+    if (core.state().Listening) {
+        m_expectingComputer = false;
         return; // the player chose to listen meanwhile
+    }
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.
     const QString gamePort = core.port();

@@ -9,6 +9,10 @@
 
 void GameCore::chooseBomb(int disc)
 {
+    // Not once a game is over: a bomb armed then would take the first move
+    // of the next game without the player knowing.
+    if (m_state.Phase == TurnPhase::GameOver)
+        return;
     m_state.BombChoice = disc;
     m_state.BombConfirmShown = true;
     emit bombsChanged();
@@ -48,6 +52,7 @@ void GameCore::armBomb()
 
 void GameCore::fireBomb(int column)
 {
+    m_state.BombArmed = false; // before the turn passes, so the turn words know
     // Column 1 sends its line before the sound, the others after it.
     if (column == 1)
         m_connection->send(wire::bombLine(column));
@@ -58,7 +63,6 @@ void GameCore::fireBomb(int column)
         m_connection->send(wire::bombLine(column));
     for (int row = 1; row <= 8; ++row)
         m_state.cell(column, row) = ' ';
-    m_state.BombArmed = false;
 }
 
 void GameCore::showFreshBombs()

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -139,6 +140,8 @@ private slots:
     void thePlayerMovesFirstAgainstTheComputer();
     void choosingAnotherGameEndsTheLastComputerQuietly();
     void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
+    void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data();
+    void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit();
     void theStartUpGameJoinsTheComputerOnceOkIsPressed();
     void theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow();
     void failuresToStartAreShownToThePlayer_data();
@@ -356,6 +359,50 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
     QVERIFY(!form->core().state().Listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data()
+{
+    QTest::addColumn<bool>("listenerLeaves");
+    QTest::newRow("the connector leaves the listener") << false;
+    QTest::newRow("the listener leaves the connector") << true;
+}
+
+void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
+{
+    QFETCH(bool, listenerLeaves);
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    GameWindow &leaver = listenerLeaves ? *game.listener : *game.connector;
+    GameWindow &person = listenerLeaves ? *game.connector : *game.listener;
+    leaver.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&leaver));
+    auto *const button = leaver.findChild<QPushButton *>("ComputerButton");
+    const auto question = [&] { return leaver.findChild<QMessageBox *>("LeaveGameQuestion"); };
+
+    // Asked, and the player keeps playing: nothing changes.
+    QVERIFY(press(button));
+    QVERIFY(question() && waitUntil([&] { return question()->isVisible(); }));
+    question()->findChild<QPushButton *>("KeepPlaying")->click();
+    QVERIFY(waitUntil([&] { return !question(); }));
+    QVERIFY(!leaver.findChild<QDialog *>("ComputerDialog"));
+    QVERIFY(person.core().state().sessionLive() && leaver.core().state().sessionLive());
+
+    // Asked again, and the player leaves: the person reads that this copy left.
+    QVERIFY(press(button));
+    QVERIFY(question() && waitUntil([&] { return question()->isVisible(); }));
+    question()->findChild<QPushButton *>("LeaveGame")->click();
+    auto *dialog = leaver.findChild<QDialog *>("ComputerDialog");
+    QVERIFY(dialog && waitUntil([&] { return dialog->isVisible(); }));
+    dialog->findChild<QPushButton *>("PlayComputer")->click();
+    QVERIFY(waitUntil([&] { return !person.core().state().sessionLive(); }));
+    const QStringList personLog = lines(control<TMemo>(person, "StatusLogView"));
+    QVERIFY2(personLog.contains("The opponent has left the game."), qPrintable(personLog.join('\n')));
+    QVERIFY2(!personLog.join('\n').contains("reset"), qPrintable(personLog.join('\n')));
+    QVERIFY(waitUntil([&] { return leaver.core().state().sessionLive(); }, 15000)); // the computer's game
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
 
