@@ -52,6 +52,9 @@ void GameWindow::CloseOptions()
 {
     LogoBlinkTimer->stop();
     OptionsPanel->hide();
+    // The keys go where the words over the board send the player first.
+    if (HostField->isVisible())
+        HostField->setFocus(Qt::OtherFocusReason);
     // A copy started with --connect joins its host now, unless the player has
     // ticked "Server Mode" meanwhile; the host is whatever "Host:" holds by then.
     if (!ConnectOnStart.isEmpty()) {

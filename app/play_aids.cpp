@@ -39,7 +39,10 @@ void GameWindow::AddPlayAids()
     TurnLabel = new QLabel(StatusGroup);
     TurnLabel->setObjectName(QStringLiteral("TurnLabel"));
     TurnLabel->setTextFormat(Qt::PlainText);
-    TurnLabel->setGeometry(8, 144, 153, 21);
+    // Two lines high, down to the Stats button: "Your move" and what is
+    // told beside it wrap there.
+    TurnLabel->setGeometry(8, 140, 153, 27);
+    TurnLabel->setWordWrap(true);
     TurnLabel->setAlignment(Qt::AlignCenter);
     QFont bold = StatusGroup->font();
     bold.setBold(true);

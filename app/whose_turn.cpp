@@ -5,7 +5,6 @@
 #include "app/computer_play.h"
 #include "app/game_window.h"
 
-#include <QFontMetrics>
 
 Turn whoseTurn(const GameState &state)
 {
@@ -45,7 +44,7 @@ QString turnText(Turn turn, const QString &opponent, bool bombArmed)
     case Turn::Yours:
         return QStringLiteral("Your move") + armed;
     case Turn::Opponents:
-        return QStringLiteral("The opponent's move") + armed;
+        return QStringLiteral("The opponent's move");
     case Turn::Won:
         return QStringLiteral("You won!");
     case Turn::Lost:
@@ -78,8 +77,7 @@ void GameWindow::ShowWhoseTurn()
     // The host field takes the status group's place while there is no game:
     // the words stand over the board then, once the options panel is gone.
     const bool hostShown = HostField->isVisibleTo(this);
-    const QFontMetrics metrics(TurnLabel->font());
-    TurnLabel->setText(metrics.elidedText(text, Qt::ElideRight, TurnLabel->width()));
+    TurnLabel->setText(text);
     TurnLabel->setAccessibleName(text);
     TurnLabel->setVisible(!hostShown);
     NextStepLabel->setText(text);

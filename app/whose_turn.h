@@ -18,7 +18,7 @@ enum class Turn {
 Turn whoseTurn(const GameState &state);
 // The words for the turn; opponent names the other side in the result
 // ("The opponent", the peer's nickname, "The computer"), and an armed bomb
-// is told beside the move.
+// is told beside this player's move.
 QString turnText(Turn turn, const QString &opponent, bool bombArmed);
 // The end of a game in words, the turn words from then until the next game.
 bool isResult(Turn turn);

@@ -221,8 +221,7 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
     if (armed)
         control<TBitBtn>(copy, "BombOkButton")->click();
     const int points = copy.core().state().ownPoints();
-    QCOMPARE(turnWords(copy), armed ? QStringLiteral("The opponent's move \u2014 a bomb is armed")
-                                    : QStringLiteral("The opponent's move"));
+    QCOMPARE(turnWords(copy), QStringLiteral("The opponent's move"));
     QVERIFY(seat.deliver(moveLine(2, 5, 1)));
     QCOMPARE(copy.core().state().Phase, TurnPhase::GameOver);
     QCOMPARE(turnWords(copy), QStringLiteral("The opponent won"));
@@ -243,6 +242,9 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
     // The next game: this copy moves first, and is told of the bomb in hand.
     QVERIFY(press(control<TBitBtn>(copy, "PlayAgainButton")));
     QCOMPARE(turnWords(copy), armed ? QStringLiteral("Your move \u2014 a bomb is armed") : QStringLiteral("Your move"));
+    auto *const turnLabel = control<QLabel>(copy, "TurnLabel");
+    QCOMPARE(turnLabel->text(), turnWords(copy));
+    QVERIFY(turnLabel->heightForWidth(turnLabel->width()) <= turnLabel->height()); // whole on screen too
     QVERIFY(control<TShape>(copy, "BombDisc1")->isEnabled());
 }
 
