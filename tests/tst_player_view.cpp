@@ -307,8 +307,17 @@ void PlayerViewTest::theComputersDialogIsNamedAndItsRadioButtonsSelectAsTheyMove
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 
+    // Tab stops at the chosen one alone, as in one group.
     auto *const you = dialog.findChild<QRadioButton *>("PlayerMovesFirst");
     auto *const computer = dialog.findChild<QRadioButton *>("ComputerMovesFirst");
+    auto *const level = dialog.findChild<QWidget *>("ComputerLevel");
+    level->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), level);
+    QTest::keyClick(level, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(you));
+    QTest::keyClick(you, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != computer);
+    // An arrow moves and chooses.
     you->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(you));
     QTest::keyClick(you, Qt::Key_Down);
@@ -317,6 +326,7 @@ void PlayerViewTest::theComputersDialogIsNamedAndItsRadioButtonsSelectAsTheyMove
     QCOMPARE(dialog.firstMove(), ComputerOpponent::FirstMove::Computer);
     QTest::keyClick(computer, Qt::Key_Up);
     QVERIFY(you->isChecked());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(you));
 }
 
 QTEST_MAIN(PlayerViewTest)
