@@ -140,6 +140,7 @@ private slots:
     void thePlayerMovesFirstAgainstTheComputer();
     void choosingAnotherGameEndsTheLastComputerQuietly();
     void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
+    void aWinOfTheComputersIsSaidAsTheComputers();
     void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data();
     void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit();
     void theStartUpGameJoinsTheComputerOnceOkIsPressed();
@@ -360,6 +361,33 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(!form->core().state().Listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::aWinOfTheComputersIsSaidAsTheComputers()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(chooseGame(*form, "Medium", false));
+    // The player stacks three discs in a column and moves on, never four: the computer wins.
+    const QString columns = QStringLiteral("111888222777333666444555");
+    int next = 0;
+    while (form->core().state().Phase != TurnPhase::GameOver) {
+        QVERIFY(waitUntil([&] { return (columnButtons(*form) == "shown" && columnButton(*form, 1)->isEnabled())
+                                       || form->core().state().Phase == TurnPhase::GameOver; },
+                          20000));
+        if (form->core().state().Phase == TurnPhase::GameOver)
+            break;
+        while (next < columns.size() && form->core().state().drawn(columns[next].digitValue(), 1) != DiscColour::White)
+            ++next;
+        QVERIFY(next < columns.size());
+        QVERIFY(press(columnButton(*form, columns[next++].digitValue())));
+    }
+    QVERIFY(!form->core().state().ownWin());
+    QCOMPARE(control<QLabel>(*form, "TurnLabel")->text(), QStringLiteral("The computer won"));
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
 }
 
 void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data()
