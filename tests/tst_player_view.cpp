@@ -269,6 +269,16 @@ void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
     QVERIFY(!copy.core().state().BombConfirmShown);
     QVERIFY(seat.deliver(moveLine(4, 8, 1)));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(three));
+
+    // Play Again from the keyboard goes too as it is pressed: the focus lands
+    // on the columns of the next game, not on a bomb.
+    QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
+    auto *const again = control<TBitBtn>(copy, "PlayAgainButton");
+    again->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(again));
+    QTest::keyClick(again, Qt::Key_Space);
+    QVERIFY(!shown(copy, again));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(columnButton(copy, 1)));
 }
 
 void PlayerViewTest::aReaderHearsTheBoardsCellsRowByRow()
