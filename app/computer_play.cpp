@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <QScopedValueRollback>
 
 #include <algorithm>
