@@ -2,6 +2,7 @@
 
 #include "app/computer_dialog.h"
 #include "app/game_window.h"
+#include "app/opponent_watch.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -42,13 +42,6 @@ ComputerPlay::ComputerPlay(GameWindow &form)
     connect(&m_opponent, &ComputerOpponent::failed, this, [](const QString &why) {
         seams::showMessage(why, QString::fromLatin1(kBoxTitle));
     });
-    connect(&form.core(), &GameCore::connectionControlsChanged, this, &ComputerPlay::followSession);
-    // A role the player takes by hand is no game against the computer.
-    connect(form.ConnectButton, &QAbstractButton::clicked, this, [this] { m_expectingComputer = false; });
-    connect(form.ServerModeBox, &QCheckBox::toggled, this, [this] {
-        if (!m_settingUp)
-            m_expectingComputer = false;
-    });
     // After the panel's own handler: the panel is closed by then.
     connect(form.OptionsOkButton, &QAbstractButton::clicked, this, [this] {
         if (m_joinOnOk && m_computerPort != 0)
@@ -62,20 +55,10 @@ void ComputerPlay::setLevel(int level)
     m_level = std::clamp(level, ComputerOpponent::kWeakest, ComputerOpponent::kStrongest);
 }
 
-void ComputerPlay::followSession()
-{
-    const bool live = m_form.core().state().sessionLive();
-    if (live == m_sessionLive)
-        return;
-    m_sessionLive = live;
-    m_sessionWithComputer = live && m_expectingComputer;
-    if (live)
-        m_expectingComputer = false;
-}
-
 void ComputerPlay::offer()
 {
-    if (!m_form.core().state().sessionLive() || m_sessionWithComputer)
+    const auto *watch = m_form.findChild<OpponentWatch *>();
+    if (!m_form.core().state().sessionLive() || (watch && watch->againstComputer()))
         return chooseGame();
     // A person is playing this copy: leaving needs the player's word.
     auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kBoxTitle),
@@ -134,11 +117,10 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
         return;
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
-    m_expectingComputer = true;
+    emit computerChosen(m_level);
     m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
-        const QScopedValueRollback settingUp(m_settingUp, true);
         if (m_form.ServerModeBox->isChecked())
             m_form.ServerModeBox->setChecked(false); // back to the connecting role, which moves first
         m_opponent.listen(program, m_level);
@@ -156,13 +138,15 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 bool ComputerPlay::listenForComputer(quint16 *port)
 {
     // Always a free port of its own, never the game's, which other players
-    // may be joining or another program may hold.
-    const QScopedValueRollback settingUp(m_settingUp, true);
+    // may be joining or another program may hold; and on loopback, where
+    // only the computer on this machine can join.
     if (m_form.ServerModeBox->isChecked())
         m_form.ServerModeBox->setChecked(false);
     const QString gamePort = m_form.core().port();
     m_form.core().setPort(QStringLiteral("0"));
+    m_form.Network->LoopbackOnly = true;
     m_form.ServerModeBox->setChecked(true);
+    m_form.Network->LoopbackOnly = false;
     m_form.core().setPort(gamePort);
     *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
     return *port != 0;
@@ -178,10 +162,8 @@ void ComputerPlay::computerListens(quint16 port)
 void ComputerPlay::joinComputer()
 {
     GameCore &core = m_form.core();
-    if (core.state().Listening) {
-        m_expectingComputer = false;
+    if (core.state().Listening)
         return; // the player chose to listen meanwhile
-    }
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.
     const QString gamePort = core.port();

@@ -18,8 +18,6 @@ public:
     // Asks the player for the level and the first move, then plays. During
     // a game with a person it asks first whether to leave that game.
     void offer();
-    // The session in hand is a game against the computer this copy started.
-    bool playsTheComputer() const { return m_sessionWithComputer; }
     // Ends whatever game this copy is in and starts one against the computer.
     void play(int level, ComputerOpponent::FirstMove firstMove);
     // The start-up game (--computer): the player moves first and this copy
@@ -31,13 +29,17 @@ public:
     void setLevel(int level);
     ComputerOpponent &opponent() { return m_opponent; }
 
+signals:
+    // A game against the computer at this level is on its way: the next
+    // session is with it.
+    void computerChosen(int level);
+
 private:
     void begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk);
     void computerListens(quint16 port);
     void joinComputer();
     bool listenForComputer(quint16 *port);
     void chooseGame();
-    void followSession();
 
     GameWindow &m_form;
     QPushButton *m_button;
@@ -46,10 +48,4 @@ private:
     ComputerOpponent::FirstMove m_firstMove = ComputerOpponent::FirstMove::Player;
     quint16 m_computerPort = 0; // where the computer listens, once it does
     bool m_joinOnOk = false;    // the options panel is still open: join when it closes
-    // A session that begins now is the computer's: set while this copy
-    // connects to it or listens for it, until the player takes another role.
-    bool m_expectingComputer = false;
-    bool m_settingUp = false;   // the role is changed here, not by the player
-    bool m_sessionLive = false; // as last seen
-    bool m_sessionWithComputer = false;
 };

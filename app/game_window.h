@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class ComputerPlay;
 class TSockets;
 struct StartOptions;
 namespace controls {
@@ -44,6 +43,7 @@ public:
 private:
     // The parts of the window built beside it, which reach its controls.
     friend class ComputerPlay;
+    friend class HintGiver;
     friend class RememberedSettings;
     friend void applyStartOptions(GameWindow &form, const StartOptions &options);
     friend void installHelpAndKeys(GameWindow &form);
@@ -107,6 +107,7 @@ private:
     void AddPlayAids();     // app/play_aids.cpp: turn words, board clicks, names for readers
     void SetTabOrder();     // app/play_aids.cpp
     void SetUpOptionsPanelKeys(); // app/options_panel.cpp: the focus starts there, Enter presses OK
+    void AddPlayerTools();  // the hint, the player's record and statistics window, the looks
     void ConnectHandlers(); // app/game_window_lifecycle.cpp: the controls to the core
     void ShowCore();        // app/game_view.cpp: the core's signals to the controls
     void BlinkLogo();
@@ -129,7 +130,6 @@ private:
     void ShowPlayerNumber();
 
     GameCore *m_core = nullptr;
-    ComputerPlay *m_computerPlay = nullptr;
     QString m_caption;        // the window's own title, without a result
     int m_focusColumn = 0;    // the column button the focus left as the buttons went; 0: none
     std::unique_ptr<core::SocketConnection> m_connection;

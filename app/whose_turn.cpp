@@ -2,7 +2,7 @@
 // and the result of a game there and in the window's title.
 #include "app/whose_turn.h"
 
-#include "app/computer_play.h"
+#include "app/opponent_watch.h"
 #include "app/game_window.h"
 
 
@@ -57,7 +57,8 @@ QString turnText(Turn turn, const QString &opponent, bool bombArmed)
 
 QString GameWindow::OpponentName() const
 {
-    if (m_computerPlay && m_computerPlay->playsTheComputer())
+    const auto *watch = findChild<OpponentWatch *>(QString(), Qt::FindDirectChildrenOnly);
+    if (watch && watch->againstComputer())
         return QStringLiteral("The computer");
     // The peer's own words: one line, and short enough for the title.
     const QString nickname = TMemo::asOneLine(m_core->state().PeerNickname).trimmed();
