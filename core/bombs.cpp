@@ -16,7 +16,9 @@ bool GameCore::bombAtHand(int disc) const
 
 void GameCore::chooseBomb(int disc)
 {
-    if (!bombAtHand(disc))
+    // Not once a game is over: a bomb armed then would take the first move
+    // of the next game without the player knowing.
+    if (!bombAtHand(disc) || m_state.Phase == TurnPhase::GameOver)
         return;
     m_state.BombChoice = disc;
     m_state.BombConfirmShown = true;
@@ -57,6 +59,7 @@ void GameCore::armBomb()
 
 void GameCore::fireBomb(int column)
 {
+    m_state.BombArmed = false; // before the turn passes, so the turn words know
     // Column 1 sends its line before the sound, the others after it.
     if (column == 1)
         m_connection->send(wire::bombLine(column));
@@ -67,7 +70,6 @@ void GameCore::fireBomb(int column)
         m_connection->send(wire::bombLine(column));
     for (int row = 1; row <= 8; ++row)
         m_state.cell(column, row) = ' ';
-    m_state.BombArmed = false;
 }
 
 void GameCore::showFreshBombs()

@@ -35,3 +35,12 @@ void GameCore::sendChat(const QString &typed)
     emit chatSent();
     noteUnsentCharacters();
 }
+
+void GameCore::notePeerNickname(const QString &line)
+{
+    // A chat line reads "<nickname> text"; a nickname with "> " of its own
+    // shows only up to it.
+    const qsizetype end = line.indexOf(QLatin1String("> "));
+    if (line.startsWith(QLatin1Char('<')) && end > 1)
+        m_state.PeerNickname = line.mid(1, end - 1);
+}

@@ -113,7 +113,7 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
     QVERIFY(!serverModeBox->isChecked());
     QVERIFY(!copy->core().state().Listening);
-    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet"));
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());

@@ -384,8 +384,8 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
         QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 2 * i + 3; }));
     }
     QVERIFY(waitUntil([&] { return shown(*connector, control<TBitBtn>(*connector, "PlayAgainButton")); }));
-    QCOMPARE(turnWords(*connector), QStringLiteral("Game over"));
-    QCOMPARE(turnWords(*listener), QStringLiteral("Game over"));
+    QCOMPARE(turnWords(*connector), QStringLiteral("You won!"));
+    QCOMPARE(turnWords(*listener), QStringLiteral("The opponent won"));
 
     control<TBitBtn>(*connector, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return !shown(*listener, control<TBitBtn>(*listener, "PlayAgainButton")); }));
@@ -536,8 +536,8 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
-    control<QCheckBox>(copy, "SoundBox")->setFocus(); // the last control before the chat in the Tab order
-    QTRY_COMPARE(QApplication::focusWidget(), control<QCheckBox>(copy, "SoundBox"));
+    control<TShape>(copy, "BombDisc3")->setFocus(); // the last control before the chat in the Tab order
+    QTRY_COMPARE(QApplication::focusWidget(), control<TShape>(copy, "BombDisc3"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat box
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat input
@@ -548,7 +548,9 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     QVERIFY(seat.peer.waitFor("Chat"));
 
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // Back past the chat box and the bomb discs, which a game over leaves dead.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), control<TBitBtn>(copy, "PlayAgainButton"));
     seat.peer.received.clear();
     QTest::keyClick(control<TBitBtn>(copy, "PlayAgainButton"), Qt::Key_Space);

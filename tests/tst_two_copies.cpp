@@ -241,11 +241,12 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
         QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
     }
 
-    // A bomb armed and its column button pressed (as Alt+3 would), then a disc
-    // on the other copy in that column: neither takes.
+    // A bomb disc can't be chosen now; a column button pressed (as Alt+3
+    // would), then a disc on the other copy in that column: neither takes.
     QTest::mousePress(control<TShape>(bomber, "BombDisc1"), Qt::LeftButton);
-    control<TBitBtn>(bomber, "BombOkButton")->click();
-    QVERIFY(bomber.core().state().BombArmed);
+    QVERIFY(!shown(bomber, control<TBitBtn>(bomber, "BombOkButton")));
+    bomber.core().chooseBomb(1);
+    QVERIFY(!bomber.core().state().BombConfirmShown);
     bomber.core().pressColumn(3);
     other.core().pressColumn(3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
@@ -262,9 +263,9 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
         QCOMPARE(f->core().state().MoveCount, 64);
         QCOMPARE(f->core().state().GamesPlayed, 0);
     }
-    QVERIFY(bomber.core().state().BombArmed); // still armed, for the next game
+    QVERIFY(!bomber.core().state().BombArmed);
 
-    // Play Again: player 2 moves first again, and the armed bomb goes off on its turn.
+    // Play Again: player 2 moves first again.
     QVERIFY(shown(other, control<TBitBtn>(other, "PlayAgainButton")));
     control<TBitBtn>(other, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
