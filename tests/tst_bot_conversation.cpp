@@ -133,6 +133,7 @@ private slots:
     void aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame_data();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame();
+    void aPeerSilentForTheIdleLimitIsLetGo_data();
     void aPeerSilentForTheIdleLimitIsLetGo();
     void theFallbackMoveIsTheFirstLegalOne_data();
     void theFallbackMoveIsTheFirstLegalOne();
@@ -415,9 +416,19 @@ void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
     QCOMPARE(computer.conversation.gamesFinished(), 1);
 }
 
-// The limit counts from the last thing heard, whatever it was.
+void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo_data()
+{
+    QTest::addColumn<QString>("heard"); // halfway through the limit
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("a chat line") << QStringLiteral("Chat<p> still here") << true;
+    QTest::newRow("a byte that makes no message") << QStringLiteral("x") << false;
+}
+
+// The limit counts from the last whole message heard.
 void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo()
 {
+    QFETCH(QString, heard);
+    QFETCH(bool, counts);
     seams::ManualClock clock;
     bot::Settings settings = quickSettings();
     settings.idleSeconds = 600;
@@ -425,8 +436,8 @@ void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo()
     computer.conversation.begin();
     computer.conversation.receive(wire::handshakeAnswer());
     clock.advance(300'000);
-    computer.conversation.receive(QStringLiteral("Chat<p> still here"));
-    clock.advance(599'999);
+    computer.conversation.receive(heard);
+    clock.advance(counts ? 599'999 : 299'999);
     QVERIFY(computer.hungUp.isEmpty());
     clock.advance(1);
     QCOMPARE(computer.hungUp, QStringList{QStringLiteral("idle for 600 s")});
