@@ -7,11 +7,18 @@
 #include "net/wire.h"
 #include "seams/message_box.h"
 
+// A bomb disc the player could press: one in view, of a game with bombs.
+bool GameCore::bombAtHand(int disc) const
+{
+    const GameState &s = m_state;
+    return s.BombsShown && disc >= 1 && disc <= 3 && (s.UnlimitedBombs || s.BombDiscShown[disc - 1]);
+}
+
 void GameCore::chooseBomb(int disc)
 {
     // Not once a game is over: a bomb armed then would take the first move
     // of the next game without the player knowing.
-    if (m_state.Phase == TurnPhase::GameOver)
+    if (!bombAtHand(disc) || m_state.Phase == TurnPhase::GameOver)
         return;
     m_state.BombChoice = disc;
     m_state.BombConfirmShown = true;
@@ -31,6 +38,8 @@ void GameCore::armBomb()
     GameState &s = m_state;
     s.BombConfirmShown = false;
     emit bombsChanged();
+    if (!bombAtHand(s.BombChoice))
+        return; // no bomb disc chosen, or it is spent: three a game
     if (s.UnlimitedBombs) {
         s.BombArmed = true;
         box(QStringLiteral("Bleh, free nuke, cheater!"), QStringLiteral("Cheater!"));
@@ -38,8 +47,6 @@ void GameCore::armBomb()
         emit bombsChanged();
         return;
     }
-    if (s.BombChoice < 1 || s.BombChoice > 3)
-        return; // no bomb disc chosen yet
     s.BombDiscShown[s.BombChoice - 1] = false;
     s.BombArmed = true;
     addWrapping(s.ownPoints(), -5000);

@@ -21,8 +21,11 @@ void GameCore::noteChatInputLength(int length)
     }
 }
 
-void GameCore::sendChat(const QString &text)
+void GameCore::sendChat(const QString &typed)
 {
+    // Whoever calls, the line stays within one receive: what goes past the
+    // room is not sent, and what is shown here is what went.
+    const QString text = typed.left(chatRoom());
     if (text.isEmpty()) {
         log(QStringLiteral("Ummmm, send text too when you chat."));
         return;

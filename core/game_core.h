@@ -146,6 +146,7 @@ private:
     enum class Reset { Board, Rematch, SessionBegins, SessionEnds };
     void resetGame(Reset reset);
     // Bombs
+    bool bombAtHand(int disc) const;
     void fireBomb(int column);
     void showFreshBombs();
     void refillBombs();

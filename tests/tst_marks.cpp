@@ -135,6 +135,7 @@ private slots:
     void aPressOnTheBoardDoesWhatTheColumnButtonDoes();
     void thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs_data();
     void thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs();
+    void columnsMeetHalfwayBetweenTheMiddlesOfTheirDiscs();
     void whoseTurnItIsIsSaidInWordsAllGameLong();
     void aListeningCopyLogsThePortItListensOn();
     void everyControlHasANameAndADescriptionForAReader();
@@ -327,6 +328,33 @@ void MarksTest::thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs()
     QFETCH(int, column);
     auto form = makeCopy();
     QCOMPARE(boardColumnAt(*form, at.x(), at.y()), column);
+}
+
+// Each pixel of a disc row belongs to the column whose middle is nearer, the
+// pixel halfway between two middles to the right one, at any window size.
+void MarksTest::columnsMeetHalfwayBetweenTheMiddlesOfTheirDiscs()
+{
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    bool oddHalfway = false; // a size where halfway falls between two pixels
+    for (const QSize size : {QSize(633, 432), QSize(701, 499), QSize(1003, 777), QSize(1276, 1020), QSize(950, 650)}) {
+        form->resize(size);
+        QTRY_COMPARE(form->size(), size);
+        const int y = form->Disc(1, 4)->geometry().center().y();
+        const int left = form->Disc(1, 1)->geometry().left(), right = form->Disc(8, 1)->geometry().right();
+        for (int x = left; x <= right; ++x) {
+            int column = 1;
+            while (column < 8
+                   && 2 * x >= form->Disc(column, 1)->geometry().center().x() + form->Disc(column + 1, 1)->geometry().center().x())
+                ++column;
+            QVERIFY2(boardColumnAt(*form, x, y) == column,
+                     qPrintable(QStringLiteral("x %1 at %2x%3").arg(x).arg(size.width()).arg(size.height())));
+        }
+        for (int c = 1; c < 8; ++c)
+            oddHalfway |= (form->Disc(c, 1)->geometry().center().x() + form->Disc(c + 1, 1)->geometry().center().x()) % 2 != 0;
+    }
+    QVERIFY(oddHalfway);
 }
 
 void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()

@@ -69,6 +69,7 @@ void TwoCopiesTest::initTestCase()
 void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
 {
     SeamRecorders rec;
+    seams::ManualClock clock; // the listener's deadline passes when the test says
     TwoCopies game;
     QVERIFY(game.start());
     GameWindow &listener = *game.listener;
@@ -103,7 +104,8 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
             QVERIFY2(shown(*f, w), qPrintable(w->objectName()));
 
     // The deadline passes for a verified peer without dropping it.
-    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive(), 5000);
+    clock.advance(GameCore::kHandshakeCheckMs);
+    QVERIFY(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive());
     QCOMPARE(listener.core().state().PeerCount, 1);
     QVERIFY2(!statusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(statusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());
