@@ -6,6 +6,7 @@
 #include "app/computer_play.h"
 #include "app/control_table.h"
 #include "app/help_and_keys.h"
+#include "app/network_games.h"
 #include "app/scaled_layout.h"
 #include "app/sound.h"
 #include "app/widget_seams.h"
@@ -229,6 +230,7 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     ConnectHandlers();
     ShowCore();
     new ComputerPlay(*this);
+    new NetworkGames(*this);
     installHelpAndKeys(*this);
     AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
