@@ -23,6 +23,7 @@ public:
     explicit NetworkGames(GameWindow &form);
     ~NetworkGames() override;
 
+    const discovery::Browser &browser() const { return m_browser; }
     // The list of games found, shown above "Host:" when asked for.
     QListWidget *list() const { return m_list; }
     void openList();

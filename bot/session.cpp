@@ -7,6 +7,8 @@
 
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <cstdio>
 #include <sys/socket.h>
 
@@ -94,6 +96,22 @@ bool Session::start()
     return true;
 }
 
+bool Session::listensOnLoopbackOnly() const
+{
+    const int socket = m_listener ? m_listener->ListeningSocket() : -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+        return false;
+    if (bound.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in &>(bound).sin_addr.s_addr) >> 24) == 127;
+    if (bound.ss_family == AF_INET6) {
+        const in6_addr &address = reinterpret_cast<const sockaddr_in6 &>(bound).sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    return false;
+}
+
 quint16 Session::listeningPort() const
 {
     return m_listener ? m_listener->ListeningPort() : 0;
@@ -147,6 +165,7 @@ Session::Player &Session::addPlayer(TSockets *sockets)
         error(number, socket, code, message);
     };
     m_players.push_back(player);
+    emit playersChanged();
     return m_players.back();
 }
 
@@ -202,6 +221,7 @@ void Session::peerGone(int number, const QString &reason)
         return;
     const Player gone = *it;
     m_players.erase(it);
+    emit playersChanged();
     if (gone.conversation) {
         m_games += gone.conversation->gamesFinished();
         gone.conversation->end();

@@ -66,6 +66,7 @@ Browser::Browser(Zeroconf &zeroconf, QObject *parent) : QObject(parent), m_zeroc
 
 Browser::~Browser()
 {
+    blockSignals(true); // whoever listens may be going too
     forget(true);
 }
 
