@@ -17,9 +17,14 @@ Zeroconf::~Zeroconf()
     }
 }
 
+bool Zeroconf::turnedOff()
+{
+    return qEnvironmentVariable("TUMBLEGRID_ZEROCONF") == QLatin1String("0");
+}
+
 void Zeroconf::start()
 {
-    if (m_client)
+    if (m_client || turnedOff())
         return;
     int error = 0;
     m_client = avahi_client_new(m_poll.api(), AvahiClientFlags(0),

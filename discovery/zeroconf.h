@@ -22,7 +22,10 @@ public:
     ~Zeroconf() override;
 
     // Connects to the daemon; the answer comes as running() or unavailable().
+    // With TUMBLEGRID_ZEROCONF=0 in the environment it does nothing: this
+    // copy neither publishes nor lists, and says nothing of it.
     void start();
+    static bool turnedOff();
     // The daemon's client, while there is one; entries and browsers made on
     // it are freed with it, after lost().
     AvahiClient *client() const { return m_client; }

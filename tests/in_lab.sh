@@ -8,4 +8,6 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 lab=$(cd "$(dirname "${BASH_SOURCE[0]}")/../scripts" && pwd)/lab.sh
+# Only the lab's own daemons are there to talk to.
+unset TUMBLEGRID_ZEROCONF
 exec "$lab" run --hosts a,b -- "$lab" exec b "$@"
