@@ -141,8 +141,8 @@ void NetworkGames::showGames()
     }
     const int found = int(m_games.size());
     m_form.HostField->setPlaceholderText(found == 0 ? QString()
-                                         : found == 1 ? QStringLiteral("1 game here: Down")
-                                                      : QString::number(found) + QStringLiteral(" games here: Down"));
+                                         : found == 1 ? QStringLiteral("1 game found")
+                                                      : QString::number(found) + QStringLiteral(" games found"));
     m_open->setToolTip(QStringLiteral("Games on this network: %1 (Down)").arg(found));
 }
 

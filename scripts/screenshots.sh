@@ -4,12 +4,14 @@
 # window at twice the size (QT_SCALE_FACTOR=2), the window filling the
 # screen, its layout grown with it, and the two copies of a won game side by
 # side, played by presses on their boards.
+# As root, also the list of games on this network, with two games and a
+# computer in it, on daemons of a namespace lab (scripts/network_shots.sh).
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
 install_missing xvfb xauth x11-utils imagemagick xdotool
 configure build
-compile build tumblegrid tumblegrid_sounds >/dev/null
+compile build tumblegrid tumblegrid-bot tumblegrid_sounds >/dev/null
 
 out=${1:-$root/build/screenshots}
 mkdir -p "$out"
@@ -31,7 +33,7 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 start_game() { # start_game [environment assignments...]
-  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@" "$root/build/tumblegrid" --port "$port") &
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy TUMBLEGRID_ZEROCONF=0 "$@" "$root/build/tumblegrid" --port "$port") &
   game=$!
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name Tumblegrid >/dev/null 2>&1 && break
@@ -96,7 +98,7 @@ copy_window() { xdotool search --all --onlyvisible --pid "$1" --name Tumblegrid 
 start_copy() { # start_copy LEFT OPTIONS...: starts a copy and puts its window at LEFT
   local left=$1
   shift
-  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$root/build/tumblegrid" --port "$port" "$@") &
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy TUMBLEGRID_ZEROCONF=0 "$root/build/tumblegrid" --port "$port" "$@") &
   local pid=$!
   pair+=("$pid")
   for _ in $(seq 100); do
@@ -125,3 +127,12 @@ done
 sleep 1
 shot won-game-listener 0 0 640 440
 shot won-game-connector 660 0 640 440
+
+# The games on this network, as a joining copy lists them.
+for copy in "${pair[@]}"; do kill "$copy" 2>/dev/null || true; done
+pair=()
+if [ "$(id -u)" -eq 0 ]; then
+  "$root/scripts/lab.sh" run --hosts a,b,c -- "$root/scripts/network_shots.sh" "$root" "$out"
+else
+  echo "The list of games on this network needs root for its namespace lab: not taken."
+fi
