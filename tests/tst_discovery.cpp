@@ -9,6 +9,7 @@
 #include "support/recorders.h"
 
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QProcess>
 #include <QtTest>
@@ -105,11 +106,16 @@ bool chooseByKeyboard(GameWindow &copy, const QString &name)
     return false;
 }
 
-// avahi-browse in this host, not our code: its resolved lines for the type.
-QList<QByteArray> avahiBrowse()
+// avahi-browse in a host (this one by default), not our code: its resolved
+// lines for the type.
+QList<QByteArray> avahiBrowse(const char *host = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral("avahi-browse"), {QStringLiteral("-rpt"), QStringLiteral("_tumblegrid._tcp")});
+    const QStringList browse{QStringLiteral("avahi-browse"), QStringLiteral("-rpt"), QStringLiteral("_tumblegrid._tcp")};
+    if (host)
+        p.start(labScript(), QStringList{QStringLiteral("exec"), QString::fromLatin1(host)} + browse);
+    else
+        p.start(browse[0], browse.mid(1));
     p.waitForFinished(10000);
     QList<QByteArray> resolved;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
@@ -135,10 +141,10 @@ QByteArray unescaped(const QByteArray &field)
     return out;
 }
 
-bool browseSees(const QString &name, quint16 port, const QByteArray &txt)
+bool browseSees(const QString &name, quint16 port, const QByteArray &txt, const char *host = nullptr)
 {
     // A line: =;IFACE;PROTO;NAME;TYPE;DOMAIN;HOST;ADDRESS;PORT;TXT
-    for (const QByteArray &line : avahiBrowse()) {
+    for (const QByteArray &line : avahiBrowse(host)) {
         const QList<QByteArray> f = line.split(';');
         if (f.size() >= 10 && unescaped(f[3]) == name.toUtf8() && f[8].toUInt() == port && f[9].contains(txt))
             return true;
@@ -244,6 +250,27 @@ private slots:
         QVERIFY2(waitUntil([&] { return !listed(*copy, nickname); }, kAppearMs), "the entry stays after the copy closed");
         qInfo("gone after %lld ms", clock.elapsed());
         QVERIFY(!browseSees(nickname, port, ""));
+    }
+
+    // This window publishes through this host's daemon; host a's avahi-browse looks.
+    void aListeningWindowPublishesWhatItIsAndWithdrawsWhenItStopsListening()
+    {
+        auto copy = shownCopy();
+        control<QLineEdit>(*copy, "NicknameField")->setText(QStringLiteral("Dora"));
+        control<QCheckBox>(*copy, "BomblessBox")->setChecked(true);
+        const quint16 port = becomeListener(*copy);
+        QVERIFY(port != 0);
+        const auto seenInA = [&](const QString &name, const QByteArray &txt) {
+            return waitUntil([&] { return browseSees(name, port, txt, "a"); }, 6000);
+        };
+        QVERIFY(seenInA(QStringLiteral("Dora"), "\"bombless=1\" \"busy=0\""));
+        // A new nickname is the game's new name.
+        control<QLineEdit>(*copy, "NicknameField")->setText(QStringLiteral("Dora B"));
+        QVERIFY(seenInA(QStringLiteral("Dora B"), "\"protocol=TUMBLEGRID18\""));
+        QVERIFY(!browseSees(QStringLiteral("Dora"), port, "", "a"));
+        // Unticked, it is gone.
+        control<QCheckBox>(*copy, "ServerModeBox")->setChecked(false);
+        QVERIFY(waitUntil([&] { return !browseSees(QStringLiteral("Dora B"), port, "", "a"); }, 6000));
     }
 
     void twoCopiesOfOneNameAreTwoGames()
