@@ -44,6 +44,15 @@ QString hostAddress(const char *host)
     return QString::fromLatin1(out.trimmed());
 }
 
+// One of the host's two addresses: a game seen over IPv6 first is listed so
+// until its IPv4 sighting resolves.
+bool isAddressOf(const QString &address, const char *host)
+{
+    QByteArray v6;
+    lab({QStringLiteral("addr"), QString::fromLatin1(host), QStringLiteral("6")}, &v6);
+    return address == hostAddress(host) || address == QString::fromLatin1(v6.trimmed());
+}
+
 QStringList inHost(const char *host)
 {
     return {labScript(), QStringLiteral("exec"), QString::fromLatin1(host)};
@@ -219,7 +228,7 @@ private slots:
         QVERIFY2(game, "the listening copy is not listed within 3 s");
         qInfo("appeared after %lld ms", clock.elapsed());
         QCOMPARE(game->port, port);
-        QCOMPARE(game->address, hostAddress("a"));
+        QVERIFY2(isAddressOf(game->address, "a"), qPrintable(game->address));
         QCOMPARE(game->host, QStringLiteral("a.local"));
         QCOMPARE(game->value("protocol"), QByteArray("TUMBLEGRID18"));
         QCOMPARE(game->value("bombless"), QByteArray("0"));
@@ -229,7 +238,7 @@ private slots:
         // Chosen from the list, it is joined on its own port, as a typed address would be.
         const QString ownPort = copy->core().port();
         QVERIFY(chooseByKeyboard(*copy, nickname));
-        QCOMPARE(control<QLineEdit>(*copy, "HostField")->text(), hostAddress("a"));
+        QVERIFY(isAddressOf(control<QLineEdit>(*copy, "HostField")->text(), "a"));
         QCOMPARE(copy->core().port(), ownPort); // the copy's own port is kept
         QVERIFY(listener.waitForLine("verified", 5000));
         clock.restart();
@@ -267,23 +276,49 @@ private slots:
         // A new nickname is the game's new name.
         control<QLineEdit>(*copy, "NicknameField")->setText(QStringLiteral("Dora B"));
         QVERIFY(seenInA(QStringLiteral("Dora B"), "\"protocol=TUMBLEGRID18\""));
-        QVERIFY(!browseSees(QStringLiteral("Dora"), port, "", "a"));
+        QVERIFY(waitUntil([&] { return !browseSees(QStringLiteral("Dora"), port, "", "a"); }, 6000));
         // Unticked, it is gone.
         control<QCheckBox>(*copy, "ServerModeBox")->setChecked(false);
         QVERIFY(waitUntil([&] { return !browseSees(QStringLiteral("Dora B"), port, "", "a"); }, 6000));
     }
 
+    void twoCopiesOfOneNameAreTwoGames_data()
+    {
+        QTest::addColumn<QString>("secondHost");
+        QTest::newRow("the second on the same host") << QStringLiteral("a");
+        QTest::newRow("the second on another host") << QStringLiteral("b");
+    }
     void twoCopiesOfOneNameAreTwoGames()
     {
+        QFETCH(QString, secondHost);
         auto copy = shownCopy();
         PeerProcess first(inHost("a"), QStringLiteral("Ann"));
-        QVERIFY(first.waitListening() != 0);
+        const quint16 firstPort = first.waitListening();
+        QVERIFY(firstPort != 0);
         QVERIFY(waitForGame(*copy, QStringLiteral("Ann"), kAppearMs));
-        PeerProcess second(inHost("a"), QStringLiteral("Ann"));
+        PeerProcess second(inHost(secondHost.toLatin1().constData()), QStringLiteral("Ann"));
         const quint16 port = second.waitListening();
-        const auto renamed = waitForGame(*copy, QStringLiteral("Ann #2"), kAppearMs);
-        QVERIFY2(renamed, "the second copy is not listed as \"Ann #2\"");
-        QCOMPARE(renamed->port, port);
+        // Which of the two keeps the name is the daemons' to settle; once
+        // settled, each is listed under a name of its own.
+        const auto games = copy->findChild<NetworkGames *>();
+        QStringList seen;
+        QVERIFY2(waitUntil([&] {
+            QMap<QString, quint16> ports;
+            seen.clear();
+            for (const discovery::FoundGame &g : games->browser().games()) {
+                if (!g.name.startsWith(QLatin1String("Ann")))
+                    continue;
+                ports.insert(g.name, g.port);
+                seen << g.name + QLatin1Char(' ') + g.address + QLatin1Char(':') + QString::number(g.port);
+            }
+            return ports.keys() == QStringList({QStringLiteral("Ann"), QStringLiteral("Ann #2")})
+                   && QSet<quint16>(ports.begin(), ports.end()) == QSet<quint16>({firstPort, port});
+        }, 6000), qPrintable(QStringLiteral("listed: ") + seen.join(QStringLiteral(", "))));
+        // Both go, so that the next row starts with neither on the network.
+        QVERIFY(second.closeWindow(5000));
+        QVERIFY(first.closeWindow(5000));
+        QVERIFY(waitUntil([&] { return !listed(*copy, QStringLiteral("Ann")) && !listed(*copy, QStringLiteral("Ann #2")); },
+                          kAppearMs));
     }
 
     void theComputerIsListedWithItsPlacesAndCanBePlayed()
