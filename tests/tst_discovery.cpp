@@ -2,6 +2,7 @@
 // namespace lab (scripts/lab.sh), each host with its own system bus and
 // avahi-daemon; the games it finds listen in host a. The joining window is
 // in this process and is driven through its controls.
+#include "app/computer_play.h"
 #include "app/network_games.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
@@ -9,6 +10,7 @@
 #include "support/recorders.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QProcess>
@@ -346,6 +348,22 @@ private slots:
         computer.terminate();
         QVERIFY(computer.waitForFinished(5000));
         QVERIFY(waitUntil([&] { return !listed(*copy, name); }, kAppearMs));
+    }
+
+    // A game with the computer on this machine is nobody else's to join.
+    void aGameWithTheComputerHereIsNotPublished()
+    {
+        const QString botDirectory = QFileInfo(QStringLiteral(TUMBLEGRID_BOT_PROGRAM)).absolutePath();
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", (botDirectory + QLatin1Char(':')).toLocal8Bit() + path);
+        auto copy = shownCopy();
+        copy->findChild<ComputerPlay *>()->play(1, ComputerOpponent::FirstMove::Computer);
+        qputenv("PATH", path);
+        QVERIFY(waitUntil([&] { return copy->core().state().Listening && copy->core().state().PeerVerified; }, 10000));
+        // What host a sees of this host: nothing of the game's type.
+        const QString here = hostAddress("b");
+        for (const QByteArray &line : avahiBrowse("a"))
+            QVERIFY2(!line.contains(here.toLatin1()), line.constData());
     }
 
     // Last: it stops this host's daemon.
