@@ -102,7 +102,7 @@ void Browser::forget(bool freeAll)
 }
 
 void Browser::browsed(AvahiServiceBrowser *, int interface, int protocol, int event, const char *name,
-                      const char *type, const char *domain, int flags, void *selfPointer)
+                      const char *, const char *domain, int flags, void *selfPointer)
 {
     auto *self = static_cast<Browser *>(selfPointer);
     auto same = [&](Sighting *s) {
@@ -120,15 +120,7 @@ void Browser::browsed(AvahiServiceBrowser *, int interface, int protocol, int ev
         s->protocol = protocol;
         s->name = QString::fromUtf8(name);
         s->domain = QString::fromUtf8(domain);
-        // The address of the family the entry was seen on.
-        s->resolver = avahi_service_resolver_new(
-            self->m_zeroconf.client(), interface, protocol, name, type, domain, protocol, AvahiLookupFlags(0),
-            [](AvahiServiceResolver *r, AvahiIfIndex i, AvahiProtocol p, AvahiResolverEvent e, const char *n,
-               const char *t, const char *d, const char *h, const AvahiAddress *a, uint16_t port,
-               AvahiStringList *txt, AvahiLookupResultFlags f, void *me) {
-                resolved(r, i, p, int(e), n, t, d, h, a, port, txt, int(f), me);
-            },
-            self);
+        s->resolver = self->resolverFor(self->m_zeroconf.client(), s);
         if (!s->resolver) {
             delete s;
             return;
@@ -156,6 +148,19 @@ void Browser::browsed(AvahiServiceBrowser *, int interface, int protocol, int ev
     }
 }
 
+// A resolver for the sighting, kept while it lasts: it reports changes too.
+// It asks for the address of the family the entry was seen on.
+AvahiServiceResolver *Browser::resolverFor(AvahiClient *client, const Sighting *s)
+{
+    return avahi_service_resolver_new(
+        client, s->interface, s->protocol, s->name.toUtf8().constData(), kServiceType, s->domain.toUtf8().constData(),
+        s->protocol, AvahiLookupFlags(0),
+        [](AvahiServiceResolver *r, AvahiIfIndex i, AvahiProtocol p, AvahiResolverEvent e, const char *n,
+           const char *t, const char *d, const char *h, const AvahiAddress *a, uint16_t port, AvahiStringList *txt,
+           AvahiLookupResultFlags f, void *me) { resolved(r, i, p, int(e), n, t, d, h, a, port, txt, int(f), me); },
+        this);
+}
+
 void Browser::resolved(AvahiServiceResolver *resolver, int interface, int, int event, const char *name,
                        const char *, const char *, const char *host, const void *address, quint16 port,
                        void *txt, int, void *selfPointer)
@@ -168,6 +173,18 @@ void Browser::resolved(AvahiServiceResolver *resolver, int interface, int, int e
     Sighting *s = *it;
     if (AvahiResolverEvent(event) != AVAHI_RESOLVER_FOUND)
         return; // a time-out: it may still resolve once the host answers
+    const QString newHost = QString::fromUtf8(host);
+    if (s->resolved && newHost != s->game.host) {
+        // The name moved to another host (a clash settled the other way). A
+        // resolver kept alive can report the old host's address with the new
+        // record, so a fresh one looks the name up anew; until then it is not listed.
+        s->resolved = false;
+        AvahiClient *client = avahi_service_resolver_get_client(resolver);
+        avahi_service_resolver_free(resolver);
+        s->resolver = self->resolverFor(client, s);
+        emit self->gamesChanged();
+        return;
+    }
     s->resolved = true;
     s->game.name = QString::fromUtf8(name);
     s->game.host = QString::fromUtf8(host);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <vector>
 
+struct AvahiClient;
 struct AvahiServiceBrowser;
 struct AvahiServiceResolver;
 
@@ -46,6 +47,7 @@ private:
     static void resolved(AvahiServiceResolver *, int interface, int protocol, int event, const char *name,
                          const char *type, const char *domain, const char *host, const void *address,
                          quint16 port, void *txt, int flags, void *self);
+    AvahiServiceResolver *resolverFor(AvahiClient *client, const Sighting *s);
     void start();
     void forget(bool freeAll);
 

@@ -301,19 +301,22 @@ private slots:
         PeerProcess second(inHost(secondHost.toLatin1().constData()), QStringLiteral("Ann"));
         const quint16 port = second.waitListening();
         // Which of the two keeps the name is the daemons' to settle; once
-        // settled, each is listed under a name of its own.
+        // settled, each is listed under a name of its own, at its own host.
         const auto games = copy->findChild<NetworkGames *>();
         QStringList seen;
+        const QByteArray secondName = secondHost.toLatin1();
         QVERIFY2(waitUntil([&] {
             QMap<QString, quint16> ports;
+            bool placed = true;
             seen.clear();
             for (const discovery::FoundGame &g : games->browser().games()) {
                 if (!g.name.startsWith(QLatin1String("Ann")))
                     continue;
                 ports.insert(g.name, g.port);
                 seen << g.name + QLatin1Char(' ') + g.address + QLatin1Char(':') + QString::number(g.port);
+                placed = placed && isAddressOf(g.address, g.port == port ? secondName.constData() : "a");
             }
-            return ports.keys() == QStringList({QStringLiteral("Ann"), QStringLiteral("Ann #2")})
+            return placed && ports.keys() == QStringList({QStringLiteral("Ann"), QStringLiteral("Ann #2")})
                    && QSet<quint16>(ports.begin(), ports.end()) == QSet<quint16>({firstPort, port});
         }, 6000), qPrintable(QStringLiteral("listed: ") + seen.join(QStringLiteral(", "))));
         // Both go, so that the next row starts with neither on the network.
