@@ -30,6 +30,11 @@ public:
     // This copy listens for the computer it started (on a free port of its own).
     bool listensForComputer() const { return m_listensForComputer; }
 
+signals:
+    // A game against the computer at this level is on its way: the next
+    // session is with it.
+    void computerChosen(int level);
+
 private:
     void begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk);
     void computerListens(quint16 port);

@@ -6,7 +6,12 @@
 #include "app/computer_play.h"
 #include "app/control_table.h"
 #include "app/help_and_keys.h"
+#include "app/hint.h"
+#include "app/look.h"
 #include "app/network_games.h"
+#include "app/opponent_watch.h"
+#include "app/player_record.h"
+#include "app/statistics_window.h"
 #include "app/scaled_layout.h"
 #include "app/sound.h"
 #include "app/widget_seams.h"
@@ -231,9 +236,21 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     ShowCore();
     new ComputerPlay(*this);
     new NetworkGames(*this);
+    AddPlayerTools();
     installHelpAndKeys(*this);
     AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
+}
+
+void GameWindow::AddPlayerTools()
+{
+    auto *watch = new OpponentWatch(*this);
+    new HintGiver(*this, *watch);
+    auto *record = new PlayerRecord(*watch, this);
+    auto *statistics = new StatisticsWindow(*this, *record);
+    // After the core's handler: the block is in the status log, and in the window.
+    connect(StatsButton, &QAbstractButton::clicked, statistics, &StatisticsWindow::showNow);
+    new LookChooser(*this);
 }
 
 void GameWindow::BuildControls()

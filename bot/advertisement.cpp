@@ -30,7 +30,7 @@ Advertisement::Advertisement(const Settings &settings, Session &session, QObject
 
 bool Advertisement::wanted(const Settings &settings, const Session &session)
 {
-    return settings.listen && session.listeningPort() != 0 && !session.listensOnLoopbackOnly();
+    return settings.listen && !settings.loopback && session.listeningPort() != 0 && !session.listensOnLoopbackOnly();
 }
 
 void Advertisement::update()

@@ -1,9 +1,9 @@
 #pragma once
 // A listening computer on this network says so: "Computer, level N" as a
 // game of the game's service type, with its free places in the TXT records
-// (busy once none is left). One that only its own machine can reach (it
-// listens on loopback, as the one a window starts for its player does)
-// publishes nothing.
+// (busy once none is left). One that only its own machine can reach
+// (--loopback, as the one a window starts for its player has, or a listener
+// bound to a loopback address) publishes nothing.
 #include "discovery/publisher.h"
 #include "discovery/zeroconf.h"
 

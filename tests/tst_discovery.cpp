@@ -353,16 +353,28 @@ private slots:
         QVERIFY(waitUntil([&] { return !listed(*copy, name); }, kAppearMs));
     }
 
-    // A game with the computer on this machine is nobody else's to join.
+    // A game with the computer on this machine is nobody else's to join,
+    // whichever of the two listens.
+    void aGameWithTheComputerHereIsNotPublished_data()
+    {
+        QTest::addColumn<bool>("computerFirst");
+        QTest::newRow("the window listens for the computer") << true;
+        QTest::newRow("the computer listens for the window") << false;
+    }
     void aGameWithTheComputerHereIsNotPublished()
     {
+        QFETCH(bool, computerFirst);
         const QString botDirectory = QFileInfo(QStringLiteral(TUMBLEGRID_BOT_PROGRAM)).absolutePath();
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", (botDirectory + QLatin1Char(':')).toLocal8Bit() + path);
         auto copy = shownCopy();
-        copy->findChild<ComputerPlay *>()->play(1, ComputerOpponent::FirstMove::Computer);
+        copy->findChild<ComputerPlay *>()->play(
+            1, computerFirst ? ComputerOpponent::FirstMove::Computer : ComputerOpponent::FirstMove::Player);
         qputenv("PATH", path);
-        QVERIFY(waitUntil([&] { return copy->core().state().Listening && copy->core().state().PeerVerified; }, 10000));
+        QVERIFY(waitUntil([&] {
+            const GameState &s = copy->core().state();
+            return computerFirst ? s.Listening && s.PeerVerified : s.Link == SessionLink::Connected;
+        }, 10000));
         // What host a sees of this host: nothing of the game's type.
         const QString here = hostAddress("b");
         for (const QByteArray &line : avahiBrowse("a"))
