@@ -54,7 +54,8 @@ int threadsPerGame(int threads, int players)
     return std::max(1, threads / std::max(players, 1));
 }
 
-Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+Session::Session(const Settings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_versionWait([this] { noVersionQuery(); })
 {
     if (m_settings.listen) {
         m_settings.tableBits = tableBitsFor(m_settings.players, m_settings.tableBits);
@@ -74,9 +75,7 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
             error(0, socket, code, message);
         };
     }
-    m_versionWait.setSingleShot(true);
     m_versionWait.setInterval(m_settings.versionWaitMs);
-    connect(&m_versionWait, &QTimer::timeout, this, &Session::noVersionQuery);
     // After the event in hand, which may be about a player of m_players.
     m_takeJoiners.setSingleShot(true);
     m_takeJoiners.setInterval(0);

@@ -4,6 +4,7 @@
 // it connects to one listening copy. Socket events come from TSockets
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
+#include "seams/clock.h"
 
 #include <QObject>
 #include <QTimer>
@@ -87,7 +88,7 @@ private:
     Settings m_settings;
     TSockets *m_listener = nullptr;
     std::vector<Player> m_players;
-    QTimer m_versionWait; // the connecting side's wait for "VER"
+    seams::OneShot m_versionWait; // the connecting side's wait for "VER", on the program's clock
     QTimer m_takeJoiners; // room was made: joiners waiting in the kernel are taken next
     int m_waitingRoom = kMostWaiting; // what the descriptor limit leaves, up to kMostWaiting
     bool m_outOfDescriptors = false;  // an accept found none free, and that was said
