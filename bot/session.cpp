@@ -9,6 +9,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -116,6 +118,22 @@ bool Session::start()
         m_versionWait.start(); // whether or not the connection is ever made
     }
     return true;
+}
+
+bool Session::listensOnLoopbackOnly() const
+{
+    const int socket = m_listener ? m_listener->ListeningSocket() : -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+        return false;
+    if (bound.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in &>(bound).sin_addr.s_addr) >> 24) == 127;
+    if (bound.ss_family == AF_INET6) {
+        const in6_addr &address = reinterpret_cast<const sockaddr_in6 &>(bound).sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    return false;
 }
 
 // Every player and every waiting joiner holds a descriptor: a limit that
@@ -253,6 +271,7 @@ void Session::place(int number)
     if (!player || player->placed)
         return;
     player->placed = true;
+    emit playersChanged();
     report(player, QStringLiteral("joined: ") + peerAddress(*player->sockets));
     m_takeJoiners.start(); // its room among the waiting is free
     if (playing() < m_settings.players)
@@ -272,6 +291,8 @@ void Session::turnAway(int number)
         return;
     const Player gone = *it;
     m_players.erase(it);
+    if (gone.placed)
+        emit playersChanged();
     if (gone.conversation) {
         gone.conversation->end();
         gone.conversation->deleteLater();
@@ -333,6 +354,8 @@ void Session::peerGone(int number, const QString &reason)
         return;
     const Player gone = *it;
     m_players.erase(it);
+    if (gone.placed)
+        emit playersChanged();
     if (gone.conversation) {
         m_games += gone.conversation->gamesFinished();
         gone.conversation->end();

@@ -39,6 +39,8 @@ public:
     bool start();
     // The port it listens on (useful when 0 asked for any free one).
     quint16 listeningPort() const;
+    // It listens on a loopback address only: no one else can join it.
+    bool listensOnLoopbackOnly() const;
     // Says goodbye as a connecting copy does, then closes.
     void leave();
 
@@ -55,6 +57,8 @@ signals:
     // The session is over: the connecting side lost its connection, or the
     // listening side could not listen. 0 for a normal end.
     void finished(int exitCode);
+    // A player took a place or left one: playing() changed.
+    void playersChanged();
 
 private:
     struct Player {

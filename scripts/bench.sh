@@ -12,6 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
 compile build-bench tumblegrid_bench bot_bench bot_server_bench
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# Measured copies stay off the network's list of games.
+export TUMBLEGRID_ZEROCONF=0
 bench=$root/build-bench/bench/tumblegrid_bench
 if [ "${1:-}" = --server ]; then
   shift
