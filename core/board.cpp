@@ -20,6 +20,8 @@ GameCore::~GameCore() = default;
 void GameCore::setTurn(TurnPhase phase)
 {
     m_state.Phase = phase;
+    if (phase == TurnPhase::GameOver)
+        m_state.RematchAsked = false; // the game it began is over
     emit turnChanged();
 }
 
@@ -91,6 +93,9 @@ void GameCore::resetGame(Reset reset)
         s.BombsShown = !s.Bombless;
         emit bombsChanged();
     }
+    s.RematchAsked = false;
+    s.GameWinner = 0;
+    s.GameDrawn = false;
     setTurn(s.openingPhase());
     showPlayAgain(false);
     s.emptyBoard();

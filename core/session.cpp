@@ -243,6 +243,8 @@ void GameCore::beginSession(SessionLink link, int socket)
     s.SessionSocket = socket;
     s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
     s.UnsentCharactersLogged = false;
+    s.PeerMayAskBombless = true;
+    m_budget.refill();
     resetGame(Reset::SessionBegins);
 }
 

@@ -519,6 +519,7 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     QTest::keyClick(chatLine, Qt::Key_Return);
     QVERIFY(seat.peer.waitFor("Chat"));
 
+    seat.ownFourOnTheBoard();
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), control<TBitBtn>(copy, "PlayAgainButton"));
