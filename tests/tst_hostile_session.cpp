@@ -41,6 +41,8 @@ private slots:
     void aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor();
     void connectPressedAgainWhileAnAttemptStallsKeepsOneSocket();
     void aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds();
+    void aJoinersGameMessagesBeforeItsAnswerAreRefused_data();
+    void aJoinersGameMessagesBeforeItsAnswerAreRefused();
 };
 
 void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
@@ -168,6 +170,43 @@ void HostileSessionTest::aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds()
     QVERIFY(silent.received.contains(wire::partingLine().toLatin1()));
     QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Incoming player discarded: hacking")));
     QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+void HostileSessionTest::aJoinersGameMessagesBeforeItsAnswerAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::newRow("a bomb 0.2 s after the accept") << QByteArray("Bomb:4\r");
+    QTest::newRow("a move") << QByteArray("4:8,2[redraw|Show\r");
+    QTest::newRow("a rematch") << QByteArray("AGAIN\r");
+    QTest::newRow("a result") << QByteArray("Win:Player 1 has won!\r");
+    QTest::newRow("the points cheat") << QByteArray("points\r");
+}
+
+// Before the version answer no game message of the joiner counts: it is let
+// go as a peer with a move out of turn is, and the next joiner plays.
+void HostileSessionTest::aJoinersGameMessagesBeforeItsAnswerAreRefused()
+{
+    QFETCH(QByteArray, chunk);
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    ScriptedPeer joiner;
+    QVERIFY(joiner.connectTo(port));
+    QVERIFY(joiner.waitFor("VER\r"));
+    QTest::qWait(200);
+    joiner.send(chunk);
+    QVERIFY(joiner.waitDisconnected(2000)); // well before the three seconds
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView"))
+                .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
+    QCOMPARE(copy->core().state().GamesPlayed, 0);
+    QCOMPARE(copy->core().state().Player2Points, 0);
+    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(port));
+    QVERIFY(next.waitFor("VER\r"));
 }
 
 QTEST_MAIN(HostileSessionTest)
