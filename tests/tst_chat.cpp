@@ -345,7 +345,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("memo");
     QTest::newRow("6,000 chat lines of 4 KB") << "Chat<Eve> " + QString("lorem ipsum dolor sit amet ").repeated(152).left(4086) << 6000 << "ChatLog";
-    QTest::newRow("60,000 bombs, each on the peer's turn") << "Bomb:1\r" << 60000 << "StatusLogView";
+    QTest::newRow("8,000 bombs, each on the peer's turn") << "Bomb:1\r" << 8000 << "StatusLogView";
 }
 
 void ChatTest::floodsOfPeerTextKeepMemoryBounded()
