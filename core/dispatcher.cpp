@@ -61,6 +61,13 @@ void GameCore::peerAnsweredHandshake()
     if (m_state.Bombless)
         m_connection->send(wire::bomblessRequest());
     emit peerVerified();
+    // What the peer played before its answer, in the order it came.
+    const quint64 session = m_sessionSerial;
+    for (const QString &held : std::exchange(m_heldForAnswer, {})) {
+        if (m_sessionSerial != session)
+            break;
+        dispatchOne(held);
+    }
 }
 
 void GameCore::peerDrew()
@@ -146,17 +153,22 @@ void GameCore::dispatchMessages(const QStringList &messages)
             peerFlooded();
             break;
         }
-        // A failed conversion ends the handling of its own message only.
-        try {
-            dispatchMessage(message);
-        } catch (const EConvertError &error) {
-            const QString text = error.message();
-            peerFault([this, text] { conversionBox(text); });
-        }
+        dispatchOne(message);
     }
     m_faults = outer;
     for (const auto &showBox : faults)
         reportPeerFault(showBox);
+}
+
+void GameCore::dispatchOne(const QString &message)
+{
+    // A failed conversion ends the handling of its own message only.
+    try {
+        dispatchMessage(message);
+    } catch (const EConvertError &error) {
+        const QString text = error.message();
+        peerFault([this, text] { conversionBox(text); });
+    }
 }
 
 void GameCore::dispatchMessage(const QString &message)
@@ -165,8 +177,15 @@ void GameCore::dispatchMessage(const QString &message)
     ++m_state.MessagesHandled;
     const wire::Message kind = wire::classify(message);
     // The accepted peer plays only once it has answered the version query.
-    if (m_state.Link == SessionLink::Accepted && !m_state.PeerVerified && isGameMessage(kind))
-        return refusePeer();
+    // Player 2 may drop its first disc before the query reached it, so what
+    // it plays meanwhile waits for the answer, a few messages at most; a peer
+    // that never answers goes with them untouched.
+    if (m_state.Link == SessionLink::Accepted && !m_state.PeerVerified && isGameMessage(kind)) {
+        if (m_heldForAnswer.size() >= kMostHeldForAnswer)
+            return refusePeer();
+        m_heldForAnswer << message;
+        return;
+    }
     switch (kind) {
     case wire::Message::VersionQuery:
         return answerVersionQuery();

@@ -150,6 +150,7 @@ private:
     // The receive dispatcher
     void dispatchMessages(const QStringList &messages);
     void pieceTimedOut(const QString &piece);
+    void dispatchOne(const QString &message);
     void dispatchMessage(const QString &message);
     void answerVersionQuery();
     void peerUsedPointsCheat();
@@ -188,6 +189,9 @@ private:
     // A message split over receives is joined; its start belongs to the session it came in.
     wire::MessageJoiner m_joiner{[this](const QString &piece) { pieceTimedOut(piece); }};
     wire::MessageBudget m_budget;    // the session's peer, message by message
+    // The accepted peer's game messages that came before its version answer.
+    static constexpr qsizetype kMostHeldForAnswer = 8;
+    QStringList m_heldForAnswer;
     quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently

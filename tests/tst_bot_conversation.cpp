@@ -298,12 +298,10 @@ void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer()
     clock.start();
     computer.conversation.begin();
     QCOMPARE(computer.sent, QStringList{wire::versionQuery()});
-    // A line of chat before any answer is read; the computer plays only once answered.
-    computer.conversation.receive(QStringLiteral("Chat<p> hi"));
-    if (answers) {
+    // A move before any answer waits for it, and the computer does not play yet.
+    computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
+    if (answers)
         computer.conversation.receive(wire::handshakeAnswer());
-        computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
-    }
     QTest::qWait(2500);
     QVERIFY(computer.hungUp.isEmpty());
     if (!answers) {

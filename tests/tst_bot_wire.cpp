@@ -498,8 +498,8 @@ void BotWireTest::anUnverifiedPeerIsDroppedAfterThreeSeconds()
     QVERIFY(peer.waitFor("VER\r"));
     QElapsedTimer clock;
     clock.start();
-    // A line of chat before any answer is no answer: no reply comes.
-    peer.send("Chat<p> hello");
+    // A move before any answer counts for nothing: no reply comes.
+    peer.send("4:8,2[redraw|Show\r");
     QVERIFY(peer.waitDisconnected(5000));
     QVERIFY(clock.elapsed() >= 2800);
     QCOMPARE(peer.received.left(4), QByteArray("VER\r"));

@@ -106,6 +106,8 @@ private slots:
     void aRematchAskedByBothSidesStartsOneGameOnBothBoards();
     void messagesNoHonestCopySendsThereAreRefused_data();
     void messagesNoHonestCopySendsThereAreRefused();
+    void whatTheJoinerPlaysBeforeItsAnswerWaitsForIt_data();
+    void whatTheJoinerPlaysBeforeItsAnswerWaitsForIt();
     void anUnreadableMoveOrBombLeavesThePeersTurn_data();
     void anUnreadableMoveOrBombLeavesThePeersTurn();
     void aMessageThatChangesNothingIsUnreadable_data();
@@ -554,9 +556,7 @@ void CoreTest::messagesNoHonestCopySendsThereAreRefused_data()
     QTest::addColumn<QString>("when");
     QTest::addColumn<QString>("chunk");
     QTest::newRow("AGAIN in a running game") << "playing" << "AGAIN\r";
-    QTest::newRow("a bomb 0.2 s after the accept, before the version answer") << "unverified" << "Bomb:4\r";
-    QTest::newRow("a move before the version answer") << "unverified" << "4:8,2[redraw|Show\r";
-    QTest::newRow("points before the version answer") << "unverified" << "points\r";
+    QTest::newRow("nine game messages before the version answer") << "unverified" << QString("points\r").repeated(9);
     QTest::newRow("a win line before any move") << "fresh" << "Win:Player 1 has won!\r";
     QTest::newRow("a win line while nobody has four") << "playing" << "Win:Player 1 has won!\r";
     QTest::newRow("a win line after this copy lost") << "lost" << "Win:Player 1 has won!\r";
@@ -600,6 +600,51 @@ void CoreTest::messagesNoHonestCopySendsThereAreRefused()
     QCOMPARE(listener.state().GamesPlayed, games);
     QCOMPARE(listener.state().Player1Points, points);
     QVERIFY2(!listener.log.contains("Playing Again, get ready!") || when == QLatin1String("rematched"), qPrintable(listener.log.join(" | ")));
+    QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
+}
+
+void CoreTest::whatTheJoinerPlaysBeforeItsAnswerWaitsForIt_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QString>("after"); // the board's bottom row and player 2's points once answered
+    QTest::newRow("a bomb 0.2 s after the accept, never answered") << "Bomb:4\r" << false << QString();
+    QTest::newRow("a move, never answered") << "4:8,2[redraw|Show\r" << false << QString();
+    QTest::newRow("a bomb, then the answer") << "Bomb:4\r" << true << "........ -5000";
+    QTest::newRow("a quick player's first disc, then the answer") << "4:8,2[redraw|Show\r" << true << "...2.... 0";
+    QTest::newRow("the points cheat, then the answer") << "points\r" << true << "........ 10000";
+}
+
+// Before its answer the joiner's game messages change nothing: they wait for
+// the answer, and go with a joiner that never gives it.
+void CoreTest::whatTheJoinerPlaysBeforeItsAnswerWaitsForIt()
+{
+    QFETCH(QString, chunk);
+    QFETCH(bool, answers);
+    QFETCH(QString, after);
+    MessageBoxRecorder boxes;
+    seams::ManualClock clock;
+    CoreCopy listener;
+    listener->setListening(true);
+    listener->joinerWaiting(0);
+    clock.advance(200);
+    listener.net.receive(chunk);
+    QCOMPARE(rowsOf(listener.state()).last(), QStringLiteral("........"));
+    QCOMPARE(listener.state().Player2Points, 0);
+    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(listener.net.sent, QStringList{"VER\r"});
+    if (answers) {
+        listener.net.receive(QStringLiteral("TUMBLEGRID18\r"));
+        QCOMPARE(rowsOf(listener.state()).last() + ' ' + QString::number(listener.state().Player2Points), after);
+        if (!chunk.startsWith(QLatin1String("points")))
+            QCOMPARE(listener.state().Phase, TurnPhase::OwnMove); // a disc or a bomb took the joiner's turn
+    }
+    clock.advance(GameCore::kHandshakeCheckMs);
+    QCOMPARE(listener.state().sessionLive(), answers);
+    if (!answers) {
+        QCOMPARE(listener.net.sent.last(), QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
+        QCOMPARE(listener.state().Player2Points, 0);
+    }
     QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
 }
 
