@@ -19,9 +19,16 @@ GameCore::~GameCore() = default;
 
 void GameCore::setTurn(TurnPhase phase)
 {
-    m_state.Phase = phase;
+    GameState &s = m_state;
+    s.Phase = phase;
+    // A bomb chosen but not armed when the game ends goes back: OK would
+    // arm it after the end. An armed one stays armed for the next game.
+    if (phase == TurnPhase::GameOver && s.BombConfirmShown) {
+        s.BombConfirmShown = false;
+        emit bombsChanged();
+    }
     if (phase == TurnPhase::GameOver)
-        m_state.RematchAsked = false; // the game it began is over
+        s.RematchAsked = false; // the game it began is over
     emit turnChanged();
 }
 
@@ -96,6 +103,7 @@ void GameCore::resetGame(Reset reset)
     s.RematchAsked = false;
     s.GameWinner = 0;
     s.GameDrawn = false;
+    s.Result = GameOutcome::Open;
     setTurn(s.openingPhase());
     showPlayAgain(false);
     s.emptyBoard();

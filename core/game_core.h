@@ -40,6 +40,8 @@ public:
 
     const GameState &state() const { return m_state; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
+    // The statistics block's eight lines, as Stats writes them now.
+    QStringList statisticsBlock() const;
 
     // Settings, from the command line and the options panel.
     void setPort(const QString &port) { m_port = port; }
@@ -59,10 +61,11 @@ public:
     void cancelBomb();
     void sendChat(const QString &text);
     void enterPointsLine(const QString &typed); // Enter in the points line: the cheat codes
-    void showStats();
+    void showStats();                   // the statistics block into the status log
     void setListening(bool listening);  // the "Server Mode" box
     void connectTo(const QString &host);
     void leaveSession();                // ends a session or an attempt without a word
+    void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
 
     // Setting up a position to start from, as a test or a saved game does:
@@ -144,6 +147,7 @@ private:
     enum class Reset { Board, Rematch, SessionBegins, SessionEnds };
     void resetGame(Reset reset);
     // Bombs
+    bool bombAtHand(int disc) const;
     void fireBomb(int column);
     void showFreshBombs();
     void refillBombs();
@@ -161,6 +165,7 @@ private:
     void peerLeft();
     void peerAnnouncedWin(const QString &message);
     void peerChatted(const QString &message);
+    void notePeerNickname(const QString &line);
     void peerMove(const QString &message);
     void peerBomb(const QString &message);
     void unreadableMessage(); // no copy sends it, or it changes nothing: the "error" box
