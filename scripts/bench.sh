@@ -7,10 +7,11 @@
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
 #        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
+#        scripts/bench.sh --flood [--seconds N] [--only CATS|points|BOMBLESS|AGAIN]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
-compile build-bench tumblegrid_bench bot_bench bot_server_bench
+compile build-bench tumblegrid_bench bot_bench bot_server_bench flood_bench
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Measured copies stay off the network's list of games.
 export TUMBLEGRID_ZEROCONF=0
@@ -20,6 +21,10 @@ if [ "${1:-}" = --server ]; then
   # Four cores, as the computer's goals are stated for; fewer if the machine has them.
   cores=$(( $(nproc) < 4 ? $(nproc) : 4 ))
   exec taskset -c "0-$(( cores - 1 ))" "$root/build-bench/bench/bot_server_bench" "$@"
+fi
+if [ "${1:-}" = --flood ]; then
+  shift
+  QT_QPA_PLATFORM=offscreen exec "$root/build-bench/bench/flood_bench" "$@"
 fi
 if [ "${1:-}" = --bot ]; then
   shift
@@ -32,6 +37,10 @@ QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" "$@"
 echo
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
   env QT_QPA_PLATFORM=xcb "$bench" --only round-trip
+
+# A verified peer's flood of each legal message, against the probes alone.
+echo
+QT_QPA_PLATFORM=offscreen "$root/build-bench/bench/flood_bench"
 
 # Half the cores for the ladder's games: each game's clock is its own.
 echo

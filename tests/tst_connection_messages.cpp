@@ -193,7 +193,8 @@ void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond(
     s.peer.send("xy"); // read as a move line, whose last character is taken for the CR
     QTRY_COMPARE_WITH_TIMEOUT(rec.conversions.messages, QStringList{"'x' is not a valid integer value"}, 5000);
     QVERIFY2(sent.elapsed() >= 400, qPrintable(QString::number(sent.elapsed())));
-    QCOMPARE(f.core().state().MoveCount, 1);
+    QCOMPARE(f.core().state().MoveCount, 0); // unreadable: no move, and the turn stays
+    QCOMPARE(f.core().state().Phase, TurnPhase::PeerMove);
 }
 
 void ConnectionMessagesTest::chatIsNeverHeld()

@@ -188,8 +188,8 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 }
 
 // One byte is one chunk, and a one-byte chunk is a move line whose digits are
-// missing once its last character is cut off: every byte counts a move, shows
-// the column buttons and ends in a failed conversion; the board stays as it
+// missing once its last character is cut off: every byte ends in a failed
+// conversion and changes nothing, the turn included; the board stays as it
 // was. The first failure is boxed, the rest of the run is counted in the log.
 void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 {
@@ -202,10 +202,13 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     QVERIFY(peer.waitConnected());
 
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
+    const quint64 handled = copy->core().state().MessagesHandled;
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
-        QVERIFY(waitMovingClock(clock, wire::MessageJoiner::kHoldMs, [&] { return copy->core().state().MoveCount == i + 1; }));
+        QVERIFY(waitMovingClock(clock, wire::MessageJoiner::kHoldMs,
+                                [&] { return copy->core().state().MessagesHandled == handled + quint64(i) + 1; }));
     }
+    QCOMPARE(copy->core().state().MoveCount, 0); // an unreadable move counts no move
     QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
     clock.advance(seams::PeerBoxGate::kQuietMs);
     QVERIFY(lines(control<TMemo>(*copy, "StatusLogView"))

@@ -32,3 +32,10 @@ bool Seat::deliver(const QByteArray &chunk)
     peer.send(chunk);
     return waitUntil([&] { return copy->core().state().MessagesHandled != handled; });
 }
+
+void Seat::ownFourOnTheBoard()
+{
+    GameCore &core = copy->core();
+    for (int column = 1; column <= 4; ++column)
+        core.setUpCell(column, 8, core.state().ownPlayer());
+}

@@ -18,4 +18,8 @@ struct Seat {
 
     // Sends one chunk and waits until the copy has handled it.
     bool deliver(const QByteArray &chunk);
+
+    // Four of the copy's own discs along the Board's bottom row, as its
+    // winning move leaves them: the peer's win line for it is then a result.
+    void ownFourOnTheBoard();
 };
