@@ -743,6 +743,11 @@ LevelPlayer::LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned ta
 {
     // The lower levels stay one thread: their depth caps decide their play,
     // and one thread plays the same game again for the same seed.
+    setThreads(threads);
+}
+
+void LevelPlayer::setThreads(int threads)
+{
     if (level_ == kTopLevel)
         searcher_.setThreads(threads);
 }

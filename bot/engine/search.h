@@ -183,6 +183,8 @@ public:
     void requestStop() { searcher_.requestStop(); }
     void clearStop() { searcher_.clearStop(); }
     void newGame() { searcher_.clear(); }
+    // Search threads from the next search on; the lower levels keep one.
+    void setThreads(int threads);
     // Levels from kBookLevel up play the book's move where it has one.
     void setBook(std::shared_ptr<const OpeningBook> book) { book_ = std::move(book); }
 
