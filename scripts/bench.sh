@@ -7,10 +7,11 @@
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
 #        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
+#        scripts/bench.sh --suite [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
-compile build-bench tumblegrid_bench bot_bench bot_server_bench
+compile build-bench tumblegrid_bench bot_bench bot_server_bench suite_bench
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 bench=$root/build-bench/bench/tumblegrid_bench
 if [ "${1:-}" = --server ]; then
@@ -18,6 +19,12 @@ if [ "${1:-}" = --server ]; then
   # Four cores, as the computer's goals are stated for; fewer if the machine has them.
   cores=$(( $(nproc) < 4 ? $(nproc) : 4 ))
   exec taskset -c "0-$(( cores - 1 ))" "$root/build-bench/bench/bot_server_bench" "$@"
+fi
+if [ "${1:-}" = --suite ]; then
+  # The position suite: its values checked, values lost at 50 and 200 ms
+  # against the previous engine, and the solver's reach with bombs in hand.
+  shift
+  exec "$root/build-bench/bench/suite_bench" "$@"
 fi
 if [ "${1:-}" = --bot ]; then
   shift
