@@ -507,6 +507,35 @@ private slots:
         QVERIFY(!table.probe(otherSide, hit));
     }
 
+    void whatTheSolverProvedOfAPositionOutlivesTheSearchOfIt_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("agesPassed");
+        QTest::newRow("a proven lower bound, the same search") << int(Table::kLower) << 0;
+        QTest::newRow("a proven upper bound, moves later") << int(Table::kUpper) << 5;
+        QTest::newRow("a proven draw, moves later") << int(Table::kExact) << 5;
+    }
+    void whatTheSolverProvedOfAPositionOutlivesTheSearchOfIt()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, agesPassed);
+        // The solver's entries are as deep as the game is long; the
+        // depth-limited search of the same position stores a shallow guess.
+        Table table(10);
+        std::mt19937_64 rng(8);
+        Position p;
+        QVERIFY(randomEndgame(rng, 24, p));
+        table.store(p, 0, 190, flag, dropMove(2));
+        for (int i = 0; i < agesPassed; ++i)
+            table.nextAge();
+        table.store(p, 35, 9, Table::kExact, dropMove(5));
+        Table::Hit hit{};
+        QVERIFY(table.probe(p, hit));
+        QCOMPARE(hit.depth, 190);
+        QCOMPARE(hit.flag, flag);
+        QCOMPARE(hit.score, 0);
+    }
+
     void aDeepEntryOutlivesShallowOnesUntilItIsOld_data()
     {
         QTest::addColumn<int>("agesPassed");
