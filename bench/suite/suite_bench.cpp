@@ -120,6 +120,7 @@ bool checkPosition(const Entry &e, std::uint64_t nodes, int &value)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each section as it ends, also into a file
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
