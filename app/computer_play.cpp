@@ -93,6 +93,7 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
         return;
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
+    emit computerChosen(m_level);
     m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
@@ -113,12 +114,15 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 bool ComputerPlay::listenForComputer(quint16 *port)
 {
     // Always a free port of its own, never the game's, which other players
-    // may be joining or another program may hold.
+    // may be joining or another program may hold; and on loopback, where
+    // only the computer on this machine can join.
     if (m_form.ServerModeBox->isChecked())
         m_form.ServerModeBox->setChecked(false);
     const QString gamePort = m_form.core().port();
     m_form.core().setPort(QStringLiteral("0"));
+    m_form.Network->LoopbackOnly = true;
     m_form.ServerModeBox->setChecked(true);
+    m_form.Network->LoopbackOnly = false;
     m_form.core().setPort(gamePort);
     *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
     return *port != 0;

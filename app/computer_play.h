@@ -28,6 +28,11 @@ public:
     void setLevel(int level);
     ComputerOpponent &opponent() { return m_opponent; }
 
+signals:
+    // A game against the computer at this level is on its way: the next
+    // session is with it.
+    void computerChosen(int level);
+
 private:
     void begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk);
     void computerListens(quint16 port);

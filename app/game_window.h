@@ -43,6 +43,7 @@ public:
 private:
     // The parts of the window built beside it, which reach its controls.
     friend class ComputerPlay;
+    friend class HintGiver;
     friend class RememberedSettings;
     friend void applyStartOptions(GameWindow &form, const StartOptions &options);
     friend void installHelpAndKeys(GameWindow &form);
@@ -102,6 +103,7 @@ private:
 
     void BuildControls();   // app/game_window_build.cpp
     void AddPlayAids();     // app/play_aids.cpp: turn words, board clicks, names for readers
+    void AddPlayerTools();  // the hint, the player's record and statistics window, the looks
     void ConnectHandlers(); // app/game_window_lifecycle.cpp: the controls to the core
     void ShowCore();        // app/game_view.cpp: the core's signals to the controls
     void BlinkLogo();

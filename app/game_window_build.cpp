@@ -6,6 +6,11 @@
 #include "app/computer_play.h"
 #include "app/control_table.h"
 #include "app/help_and_keys.h"
+#include "app/hint.h"
+#include "app/look.h"
+#include "app/opponent_watch.h"
+#include "app/player_record.h"
+#include "app/statistics_window.h"
 #include "app/scaled_layout.h"
 #include "app/sound.h"
 #include "app/widget_seams.h"
@@ -229,9 +234,21 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     ConnectHandlers();
     ShowCore();
     new ComputerPlay(*this);
+    AddPlayerTools();
     installHelpAndKeys(*this);
     AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
+}
+
+void GameWindow::AddPlayerTools()
+{
+    auto *watch = new OpponentWatch(*this);
+    new HintGiver(*this, *watch);
+    auto *record = new PlayerRecord(*watch, this);
+    auto *statistics = new StatisticsWindow(*this, *record);
+    // After the core's handler: the block is in the status log, and in the window.
+    connect(StatsButton, &QAbstractButton::clicked, statistics, &StatisticsWindow::showNow);
+    new LookChooser(*this);
 }
 
 void GameWindow::BuildControls()

@@ -128,10 +128,14 @@ void Conversation::receive(const QString &chunk)
 {
     if (m_hungUp)
         return;
-    m_lastHeard.start(); // anything at all counts as being there
+    // Only a whole message counts as being there: a byte now and then that
+    // never makes one does not keep the place.
+    const quint64 handled = m_core.state().MessagesHandled;
     m_connection.hand(chunk);
     m_core.dataArrived(PacedConnection::kHandle);
     m_connection.hand(QString());
+    if (m_core.state().MessagesHandled != handled)
+        m_lastHeard.start();
 }
 
 void Conversation::becomeReady()

@@ -39,6 +39,8 @@ public:
 
     const GameState &state() const { return m_state; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
+    // The statistics block's eight lines, as Stats writes them now.
+    QStringList statisticsBlock() const;
 
     // Settings, from the command line and the options panel.
     void setPort(const QString &port) { m_port = port; }
@@ -58,7 +60,7 @@ public:
     void cancelBomb();
     void sendChat(const QString &text);
     void enterPointsLine(const QString &typed); // Enter in the points line: the cheat codes
-    void showStats();
+    void showStats();                   // the statistics block into the status log
     void setListening(bool listening);  // the "Server Mode" box
     void connectTo(const QString &host);
     void leaveSession();                // ends a session or an attempt without a word

@@ -434,6 +434,9 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*second, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")); }));
+    // Told why, in the chat, before the close.
+    QCOMPARE(lines(control<TMemo>(*second, "ChatLog")),
+             QStringList{QStringLiteral("<Computer> Sorry, I am playing someone else. Please try again later.")});
     QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
     QVERIFY(waitUntil([&] { return computer.playing() == 0; }));
@@ -813,6 +816,8 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
     QTest::newRow("three threads and a 16 MB table") << QStringList{"--listen", "--threads", "3", "--hash", "16"} << -1;
     QTest::newRow("no threads") << QStringList{"--listen", "--threads", "0"} << 2;
     QTest::newRow("a table of no megabytes") << QStringList{"--listen", "--hash", "0"} << 2;
+    QTest::newRow("listening on loopback only") << QStringList{"--listen", "--loopback"} << -1;
+    QTest::newRow("loopback only, joining") << QStringList{"--connect", "host", "--loopback"} << 2;
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
@@ -835,6 +840,7 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.threads, std::clamp(coresAllowed(), 1, 8));
         QVERIFY(line.settings.ponder);
     }
+    QCOMPARE(line.settings.loopback, exitCode == -1 && arguments.contains(QLatin1String("--loopback")));
     if (exitCode == -1 && arguments.contains(QLatin1String("--players"))) {
         QCOMPARE(line.settings.players, 32);
         QCOMPARE(line.settings.idleSeconds, 30);

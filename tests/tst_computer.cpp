@@ -122,6 +122,17 @@ bool chooseGame(GameWindow &form, const QString &levelName, bool computerFirst)
     return true;
 }
 
+// Whether a connect to address:port is taken (refused: nothing listens
+// there); 127.0.0.2 is another address of this machine, on loopback.
+bool reachable(const char *address, quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QString::fromLatin1(address)), port);
+    const bool connected = probe.waitForConnected(3000);
+    probe.abort();
+    return connected;
+}
+
 } // namespace
 
 class ComputerTest : public QObject {
@@ -255,6 +266,8 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "1"}));
     QVERIFY(arguments.contains("--connect"));
     QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*form)));
+    // The listener for the computer is out of reach of every other address.
+    QVERIFY(!reachable("127.0.0.2", listeningPort(*form)));
 
     // A reply, and the computer's answer to it.
     QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
@@ -300,6 +313,13 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QCOMPARE(form->core().port(), QString::number(gamePort));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
     QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Could not listen"));
+    // "Server Mode" ticked by the player afterwards listens on every address again.
+    auto *serverMode = control<QCheckBox>(*form, "ServerModeBox");
+    holder.close();
+    serverMode->setChecked(false);
+    serverMode->setChecked(true);
+    QCOMPARE(listeningPort(*form), gamePort);
+    QVERIFY(reachable("127.0.0.2", gamePort));
 }
 
 void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
@@ -310,6 +330,7 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const QString gamePort = form->core().port();
+    QSignalSpy listening(form->findChild<ComputerOpponent *>(), &ComputerOpponent::listening);
     QVERIFY(chooseGame(*form, "Medium", false));
 
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
@@ -319,6 +340,9 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
     QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
+    // The computer serves this player alone: no other address reaches it.
+    QCOMPARE(listening.count(), 1);
+    QVERIFY(!reachable("127.0.0.2", listening.first().first().value<quint16>()));
     QVERIFY(waitUntil([&] { return form->core().state().PeerVerified || columnButtons(*form) == "shown"; }, 15000));
     QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
     QCOMPARE(cellsOf(*form, '2'), 1);
@@ -420,7 +444,7 @@ void ComputerTest::theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow
                 bot = child;
         return !bot.isEmpty();
     }, 15000));
-    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--players", "1", "--level", "2"}));
+    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--players", "1", "--loopback", "--level", "2"}));
     const qint64 botPid = bot.first().toLongLong();
 
     game.terminate(); // as a desktop session ends it: the window closes
