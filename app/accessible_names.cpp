@@ -44,6 +44,7 @@ const Entry kNames[] = {
     {"StatsButton", "Stats", "Writes the statistics into the status log and shows them beside your record"},
     {"SoundBox", "Sound", "Plays the sounds of drops and bombs"},
     {"TurnLabel", "", "Whose turn it is"},
+    {"NextStepLabel", "", "What to do to start a game"},
     {"ComputerButton", "Play the computer", "Chooses a level and who moves first, then starts a game against the computer"},
     {"HelpButton", "Help", "How to play, the bombs, the points, the chat and the keys (F1)"},
     {"OptionsPanel", "Options", "Set your chat name, then press OK"},

@@ -188,10 +188,4 @@ void installHelpAndKeys(GameWindow &form)
     quit->setObjectName(QStringLiteral("QuitKey"));
     quit->setContext(Qt::ApplicationShortcut); // from the help window too
     QObject::connect(quit, &QShortcut::activated, &form, &QWidget::close);
-
-    // The nickname is the panel's one field: Enter there means done.
-    QObject::connect(form.NicknameField, &QLineEdit::returnPressed, &form, [&form] {
-        if (form.OptionsOkButton->isVisible())
-            form.OptionsOkButton->click();
-    });
 }

@@ -32,7 +32,8 @@ int openDescriptors()
 
 } // namespace
 
-Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+Session::Session(const Settings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_versionWait([this] { noVersionQuery(); })
 {
     if (m_settings.listen) {
         // The threads and the table are shared out by the players present.
@@ -49,9 +50,7 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
             error(0, socket, code, message);
         };
     }
-    m_versionWait.setSingleShot(true);
     m_versionWait.setInterval(m_settings.versionWaitMs);
-    connect(&m_versionWait, &QTimer::timeout, this, &Session::noVersionQuery);
     // After the event in hand, which may be about a player of m_players.
     m_takeJoiners.setSingleShot(true);
     m_takeJoiners.setInterval(0);

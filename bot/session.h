@@ -5,6 +5,7 @@
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
 #include "bot/sharing.h"
+#include "seams/clock.h"
 
 #include <QObject>
 #include <QTimer>
@@ -79,7 +80,7 @@ private:
     TSockets *m_listener = nullptr;
     std::vector<Player> m_players;
     std::shared_ptr<Sharing> m_sharing; // listening only
-    QTimer m_versionWait; // the connecting side's wait for "VER"
+    seams::OneShot m_versionWait; // the connecting side's wait for "VER", on the program's clock
     QTimer m_takeJoiners; // room was made: joiners waiting in the kernel are taken next
     int m_waitingRoom = kMostWaiting; // what the descriptor limit leaves, up to kMostWaiting
     bool m_outOfDescriptors = false;  // an accept found none free, and that was said

@@ -64,6 +64,7 @@ public:
     void setListening(bool listening);  // the "Server Mode" box
     void connectTo(const QString &host);
     void leaveSession();                // ends a session or an attempt without a word
+    void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
 
     // Setting up a position to start from, as a test or a saved game does:
@@ -145,6 +146,7 @@ private:
     enum class Reset { Board, Rematch, SessionBegins, SessionEnds };
     void resetGame(Reset reset);
     // Bombs
+    bool bombAtHand(int disc) const;
     void fireBomb(int column);
     void showFreshBombs();
     void refillBombs();
@@ -160,6 +162,7 @@ private:
     void peerLeft();
     void peerAnnouncedWin(const QString &message);
     void peerChatted(const QString &message);
+    void notePeerNickname(const QString &line);
     void peerMove(const QString &message);
     void peerBomb(const QString &message);
     void peerFault(std::function<void()> showBox);

@@ -66,8 +66,10 @@ click() { # click X Y, relative to the game's window
 # As it starts, at its own size: both group frames, "Host:", the ticked "Sound".
 start_game
 shot window 0 0 660 460
-# After OK on the options panel, a message box: Connect without a host.
+# After OK on the options panel: the words over the board say what to do.
 click $((104 + 40 + 30)) $((144 + 144 + 12))
+shot start-words 0 0 660 460
+# A message box: Connect without a host.
 xdotool key --window "$(window)" alt+c
 sleep 1
 shot box 500 300 600 400
@@ -127,6 +129,9 @@ done
 sleep 1
 shot won-game-listener 0 0 640 440
 shot won-game-connector 660 0 640 440
+# The titles carry the result too (no window manager here draws them).
+echo "listener's title: $(xdotool getwindowname "$(copy_window "$listener")")"
+echo "connector's title: $(xdotool getwindowname "$(copy_window "$connector")")"
 
 for copy in "${pair[@]}"; do kill "$copy" 2>/dev/null || true; wait "$copy" 2>/dev/null || true; done
 pair=()

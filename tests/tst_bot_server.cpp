@@ -1,9 +1,11 @@
-// The computer as a server: the real program over loopback, with scripted
+// The computer as a server: the real program over loopback (and its session
+// in this process where a long wait is passed on the hand-moved clock), with scripted
 // peers that flood it, sit silent, crowd it or leave, and check what it
 // sends and the lines it prints for its operator.
 #include "bot/session.h"
 #include "bot/settings.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 #include "sockets/socket_service.h"
 #include "sockets/system_calls.h"
 #include "support/scoped_seam.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -261,6 +264,7 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes_data()
     QTest::newRow("a listener that never accepts") << false;
 }
 
+// In this process, on the hand-moved clock: the ten seconds pass at once.
 void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
 {
     QFETCH(bool, accepts);
@@ -274,15 +278,26 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
         port = stalled.port();
     }
     QVERIFY(port != 0);
-    QElapsedTimer clock;
-    clock.start();
-    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(port), "--think", "20"});
+    seams::ManualClock clock;
+    bot::Settings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(port);
+    settings.thinkMs = 20;
+    settings.quiet = true;
+    CapturedErrors complaints;
+    bot::Session bot(settings);
+    QSignalSpy finished(&bot, &bot::Session::finished);
+    QVERIFY(bot.start());
     if (accepts)
         QVERIFY(silent.waitConnected());
-    QVERIFY(bot.waitFinished(15000));
-    QVERIFY(clock.elapsed() >= 9500);
-    QCOMPARE(bot.process().exitCode(), 1);
-    QVERIFY2(bot.errors().contains(QLatin1String("no version query")), qPrintable(bot.errors()));
+    clock.advance(settings.versionWaitMs - 1);
+    QTest::qWait(20);
+    QVERIFY(finished.isEmpty());
+    clock.advance(1);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.first().first().toInt(), 1);
+    const QString said = complaints.text();
+    QVERIFY2(said.contains(QLatin1String("no version query from 127.0.0.1 within 10 s")), qPrintable(said));
     if (accepts)
         QVERIFY(silent.waitDisconnected());
 }

@@ -9,6 +9,7 @@
 #include "bot/thinker.h"
 #include "app/command_line.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/fake_connection.h"
@@ -369,6 +370,7 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     // A copy that reads one receive as one message would see only "BOMBLESS"
     // if the two lines arrived together, and drop the computer as unverified.
     SeamRecorders seams;
+    FollowingClock clock;
     auto copy = makeCopy();
     copy->show();
     const quint16 port = becomeListener(*copy);
@@ -385,7 +387,8 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
     QCOMPARE(lines(control<TMemo>(*copy, "ChatLog")), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
-    QTest::qWait(3200); // past the copy's deadline: still connected
+    clock.skip(GameCore::kHandshakeCheckMs); // past the copy's deadline: still connected
+    QTest::qWait(100);
     QVERIFY(computer.conversation() != nullptr);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
@@ -508,17 +511,19 @@ void BotWireTest::theResultLineCountsEachSidesBombs()
 
 void BotWireTest::anUnverifiedPeerIsDroppedAfterThreeSeconds()
 {
+    seams::ManualClock clock;
     bot::Session computer(botSettings(5));
     QVERIFY(computer.start());
     ScriptedPeer peer;
     QVERIFY(peer.connectTo(computer.listeningPort()));
     QVERIFY(peer.waitFor("VER\r"));
-    QElapsedTimer clock;
-    clock.start();
     // A move before any answer counts for nothing: no reply comes.
     peer.send("4:8,2[redraw|Show\r");
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->core().state().MessagesHandled > 0; }));
+    clock.advance(GameCore::kHandshakeCheckMs - 1);
+    QVERIFY(!peer.waitDisconnected(50));
+    clock.advance(1);
     QVERIFY(peer.waitDisconnected(5000));
-    QVERIFY(clock.elapsed() >= 2800);
     QCOMPARE(peer.received.left(4), QByteArray("VER\r"));
     QVERIFY(!peer.received.contains("[redraw|Show"));
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -150,6 +151,9 @@ private slots:
     void thePlayerMovesFirstAgainstTheComputer();
     void choosingAnotherGameEndsTheLastComputerQuietly();
     void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
+    void aWinOfTheComputersIsSaidAsTheComputers();
+    void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data();
+    void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit();
     void theStartUpGameJoinsTheComputerOnceOkIsPressed();
     void theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow();
     void failuresToStartAreShownToThePlayer_data();
@@ -380,6 +384,77 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
     QVERIFY(!form->core().state().Listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::aWinOfTheComputersIsSaidAsTheComputers()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(chooseGame(*form, "Medium", false));
+    // The player stacks three discs in a column and moves on, never four: the computer wins.
+    const QString columns = QStringLiteral("111888222777333666444555");
+    int next = 0;
+    while (form->core().state().Phase != TurnPhase::GameOver) {
+        QVERIFY(waitUntil([&] { return (columnButtons(*form) == "shown" && columnButton(*form, 1)->isEnabled())
+                                       || form->core().state().Phase == TurnPhase::GameOver; },
+                          20000));
+        if (form->core().state().Phase == TurnPhase::GameOver)
+            break;
+        while (next < columns.size() && form->core().state().drawn(columns[next].digitValue(), 1) != DiscColour::White)
+            ++next;
+        QVERIFY(next < columns.size());
+        QVERIFY(press(columnButton(*form, columns[next++].digitValue())));
+    }
+    QVERIFY(!form->core().state().ownWin());
+    QCOMPARE(control<QLabel>(*form, "TurnLabel")->text(), QStringLiteral("The computer won"));
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
+}
+
+void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data()
+{
+    QTest::addColumn<bool>("listenerLeaves");
+    QTest::newRow("the connector leaves the listener") << false;
+    QTest::newRow("the listener leaves the connector") << true;
+}
+
+void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
+{
+    QFETCH(bool, listenerLeaves);
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    GameWindow &leaver = listenerLeaves ? *game.listener : *game.connector;
+    GameWindow &person = listenerLeaves ? *game.connector : *game.listener;
+    leaver.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&leaver));
+    auto *const button = leaver.findChild<QPushButton *>("ComputerButton");
+    const auto question = [&] { return leaver.findChild<QMessageBox *>("LeaveGameQuestion"); };
+
+    // Asked, and the player keeps playing: nothing changes.
+    QVERIFY(press(button));
+    QVERIFY(question() && waitUntil([&] { return question()->isVisible(); }));
+    question()->findChild<QPushButton *>("KeepPlaying")->click();
+    QVERIFY(waitUntil([&] { return !question(); }));
+    QVERIFY(!leaver.findChild<QDialog *>("ComputerDialog"));
+    QVERIFY(person.core().state().sessionLive() && leaver.core().state().sessionLive());
+
+    // Asked again, and the player leaves: the person reads that this copy left.
+    QVERIFY(press(button));
+    QVERIFY(question() && waitUntil([&] { return question()->isVisible(); }));
+    question()->findChild<QPushButton *>("LeaveGame")->click();
+    auto *dialog = leaver.findChild<QDialog *>("ComputerDialog");
+    QVERIFY(dialog && waitUntil([&] { return dialog->isVisible(); }));
+    dialog->findChild<QPushButton *>("PlayComputer")->click();
+    QVERIFY(waitUntil([&] { return !person.core().state().sessionLive(); }));
+    const QStringList personLog = lines(control<TMemo>(person, "StatusLogView"));
+    QVERIFY2(personLog.contains("The opponent has left the game."), qPrintable(personLog.join('\n')));
+    QVERIFY2(!personLog.join('\n').contains("reset"), qPrintable(personLog.join('\n')));
+    QVERIFY(waitUntil([&] { return leaver.core().state().sessionLive(); }, 15000)); // the computer's game
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
 

@@ -10,6 +10,7 @@
 #include "support/views.h"
 #include "net/message_joiner.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 #include "sockets/Sockets.h"
 
 #include <QtTest>
@@ -220,6 +221,7 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
 {
     QFETCH(QByteArray, piece);
     SeamRecorders rec;
+    seams::ManualClock clock; // the piece's hold passes when the test says
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy);
     QVERIFY(port != 0);
@@ -237,7 +239,8 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
     QVERIFY(joinVerified(*copy, next, port));
     QCOMPARE(copy->core().state().Player2Points, 0);
     // A while longer than a piece is held: nothing more comes of it.
-    QTest::qWait(wire::MessageJoiner::kHoldMs + 100);
+    clock.advance(wire::MessageJoiner::kHoldMs * 2);
+    QTest::qWait(50); // what the copy would send meanwhile
     QCOMPARE(next.received, QByteArray("VER\r"));
     QCOMPARE(copy->core().state().Player2Points, 0);
     QVERIFY(copy->core().state().PeerVerified);

@@ -9,7 +9,11 @@
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
+#include "support/wait.h"
+#include "net/message_joiner.h"
 #include "net/wire.h"
+#include "seams/clock.h"
+#include "seams/peer_boxes.h"
 #include "sockets/Sockets.h"
 #include "sockets/error_codes.h"
 
@@ -109,7 +113,7 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
     QVERIFY(!serverModeBox->isChecked());
     QVERIFY(!copy->core().state().Listening);
-    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet"));
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -190,6 +194,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 {
     SeamRecorders rec;
+    seams::ManualClock clock; // each byte's hold passes at once
     auto copy = makeCopy();
     ScriptedPeer peer;
     QVERIFY(peer.listen(0));
@@ -199,13 +204,12 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().MoveCount, i + 1, 5000);
+        QVERIFY(waitMovingClock(clock, wire::MessageJoiner::kHoldMs, [&] { return copy->core().state().MoveCount == i + 1; }));
     }
     QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "StatusLogView")).contains(
-                                 QStringLiteral("Unreadable messages from the opponent ignored: %1")
-                                     .arg(trickle.size() - 1)),
-                             5000);
+    clock.advance(seams::PeerBoxGate::kQuietMs);
+    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView"))
+                .contains(QStringLiteral("Unreadable messages from the opponent ignored: %1").arg(trickle.size() - 1)));
     QCOMPARE(QByteArray(&copy->core().state().Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));

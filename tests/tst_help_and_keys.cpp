@@ -220,7 +220,7 @@ void HelpAndKeysTest::enterInTheNicknameFieldPressesOk()
     QTest::keyClick(nicknameField, Qt::Key(key));
     QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
     QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
-    QCOMPARE(nicknameField->text(), QStringLiteral("NickNameZed"));
+    QCOMPARE(nicknameField->text(), QStringLiteral("Zed"));
 }
 
 void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart_data()

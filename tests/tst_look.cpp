@@ -7,6 +7,7 @@
 #include "seams/message_box.h"
 #include "support/contrast.h"
 #include "support/controls_of.h"
+#include "support/peer.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 
@@ -281,6 +282,11 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     QFETCH(QString, edit);
     QFETCH(bool, buttonsShown);
     control<TBitBtn>(*form, "OptionsOkButton")->click(); // the options panel out of the way
+    // In a session: before one the column buttons press nothing.
+    ScriptedPeer peer;
+    QVERIFY(peer.listen(0));
+    connectTo(*form, peer.port());
+    QVERIFY(peer.waitConnected() && waitUntil([&] { return form->core().state().sessionLive(); }));
     control<TMemo>(*form, "ChatLine")->show();
     form->core().setUpTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);

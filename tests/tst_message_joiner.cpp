@@ -1,10 +1,15 @@
 // Joining a message that arrived in more than one receive: what is handed
-// on at once, what waits for its rest, and how long it waits.
+// on at once, what waits for its rest, and how long it waits, on a clock the
+// test moves.
 #include "net/message_joiner.h"
+#include "seams/clock.h"
 #include "sockets/receive_length.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+
+namespace {
+constexpr int kHold = wire::MessageJoiner::kHoldMs;
+} // namespace
 
 class MessageJoinerTest : public QObject {
     Q_OBJECT
@@ -42,6 +47,9 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
     QTest::newRow("CRs alone are empty messages each") << QStringList{"\r\r"} << QStringList{"\r", "\r"} << QString();
     QTest::newRow("a piece that would outgrow one receive goes alone")
         << QStringList{x8000, QString(500, QLatin1Char('y'))} << QStringList{x8000} << QString(500, QLatin1Char('y'));
+    QTest::newRow("a message of exactly one receive's length, joined")
+        << QStringList{QString(sockets::kReceiveLength - 1, QLatin1Char('x')), "\r"}
+        << QStringList{QString(sockets::kReceiveLength - 1, QLatin1Char('x')) + "\r"} << QString();
     QTest::newRow("a full receive without a CR waits, and goes alone before the next")
         << QStringList{fullReceive, "\r"} << QStringList{fullReceive, "\r"} << QString();
 }
@@ -51,6 +59,7 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()
     QFETCH(QStringList, chunks);
     QFETCH(QStringList, messages);
     QFETCH(QString, held);
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
     QStringList handed;
@@ -58,20 +67,21 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()
         handed += joiner.take(chunk);
     QCOMPARE(handed, messages);
     QCOMPARE(joiner.holding(), !held.isEmpty());
-    if (!held.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{held}, 5000);
+    clock.advance(kHold);
+    QCOMPARE(timedOut, held.isEmpty() ? QStringList{} : QStringList{held});
     QVERIFY(!joiner.holding());
 }
 
 void MessageJoinerTest::aPieceWithoutItsRestGoesAloneAfterItsDeadline()
 {
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(joiner.take("4:"), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{"4:"}, 5000);
-    QVERIFY(clock.elapsed() >= wire::MessageJoiner::kHoldMs - 50);
+    clock.advance(kHold - 1);
+    QVERIFY(timedOut.isEmpty());
+    clock.advance(1);
+    QCOMPARE(timedOut, QStringList{"4:"});
     // The next chunk starts afresh.
     QCOMPARE(joiner.take("8,2[redraw|Show\r"), QStringList{"8,2[redraw|Show\r"});
 }
@@ -79,27 +89,36 @@ void MessageJoinerTest::aPieceWithoutItsRestGoesAloneAfterItsDeadline()
 // A peer that sends a byte now and then never holds a piece for longer.
 void MessageJoinerTest::aPieceThatOnlyGrowsKeepsItsFirstDeadline()
 {
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
-    QElapsedTimer clock;
-    clock.start();
     joiner.take("x");
-    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 400, 5000);
-    QVERIFY(timedOut.isEmpty());
+    clock.advance(kHold - 100);
     joiner.take("y");
-    QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{"xy"}, 5000);
-    QVERIFY2(clock.elapsed() < 400 + wire::MessageJoiner::kHoldMs - 20, qPrintable(QString::number(clock.elapsed())));
+    clock.advance(99);
+    QVERIFY(timedOut.isEmpty());
+    clock.advance(1);
+    QCOMPARE(timedOut, QStringList{"xy"});
+    // A piece that comes after a whole message is new, with a deadline of its own.
+    joiner.take("4:8,2[redraw|Show\r5");
+    clock.advance(kHold - 1);
+    joiner.take("\r6");
+    clock.advance(kHold - 1);
+    QCOMPARE(timedOut, QStringList{"xy"});
+    clock.advance(1);
+    QCOMPARE(timedOut, (QStringList{"xy", "6"}));
 }
 
 void MessageJoinerTest::aDroppedPieceNeverComes()
 {
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
     joiner.take("poi");
     joiner.drop();
     QVERIFY(!joiner.holding());
     QCOMPARE(joiner.take("nts\r"), QStringList{"nts\r"});
-    QTest::qWait(wire::MessageJoiner::kHoldMs + 200); // the deadline would have passed
+    clock.advance(kHold * 2); // the deadline would have passed
     QVERIFY(timedOut.isEmpty());
 }
 
