@@ -8,10 +8,11 @@
 #        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
 #        scripts/bench.sh --flood [--seconds N] [--only CATS|points|BOMBLESS|AGAIN]
+#        scripts/bench.sh --suite [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
-compile build-bench tumblegrid_bench bot_bench bot_server_bench flood_bench
+compile build-bench tumblegrid_bench bot_bench bot_server_bench flood_bench suite_bench
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Measured copies stay off the network's list of games.
 export TUMBLEGRID_ZEROCONF=0
@@ -25,6 +26,12 @@ fi
 if [ "${1:-}" = --flood ]; then
   shift
   QT_QPA_PLATFORM=offscreen exec "$root/build-bench/bench/flood_bench" "$@"
+fi
+if [ "${1:-}" = --suite ]; then
+  # The position suite: its values checked, values lost at 50 and 200 ms
+  # against the previous engine, and the solver's reach with bombs in hand.
+  shift
+  exec "$root/build-bench/bench/suite_bench" "$@"
 fi
 if [ "${1:-}" = --bot ]; then
   shift
