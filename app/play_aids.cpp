@@ -100,13 +100,15 @@ void GameWindow::SetTabOrder()
 {
     // As the screen reads: the options panel, the columns above the board
     // and Play Again in their place, the bombs, the chat or Connect where it
-    // stands, the status group, the buttons at the top right (Hint shows
+    // stands, the status group (the list of games on this network after
+    // Host, while it is open), the buttons at the top right (Hint shows
     // against the computer), and the points line (where the cheat codes are
     // typed) last.
     QWidget *const order[] = {NicknameField, OptionsOkButton, BomblessBox, ColumnButton1, ColumnButton2, ColumnButton3,
                               ColumnButton4, ColumnButton5, ColumnButton6, ColumnButton7, ColumnButton8, PlayAgainButton,
                               BombDisc1, BombDisc2, BombDisc3, BombOkButton, BombCancelButton, ConnectButton, ChatLog,
-                              ChatLine, StatusLogView, ServerModeBox, SoundBox, HostField, StatsButton,
+                              ChatLine, StatusLogView, ServerModeBox, SoundBox, HostField,
+                              findChild<QWidget *>(QStringLiteral("GamesList")), StatsButton,
                               findChild<QWidget *>(QStringLiteral("HintButton")),
                               findChild<QWidget *>(QStringLiteral("ComputerButton")),
                               findChild<QWidget *>(QStringLiteral("HelpButton")), PointsLine};
