@@ -222,8 +222,11 @@ void GameCore::connectionFailed(int socket, int error, const QString &message)
     }
     if (refused && link == SessionLink::Connecting)
         showConnectionBox(QStringLiteral("Connection refused."), false); // the answer to the player's Connect
+    // A peer whose machine went away ends the game as a reset does.
     if (message.contains(QLatin1String("Connection reset by peer")) && playing)
         showConnectionBox(QStringLiteral("Connection reset by peer."), true);
+    else if (error == sockets::WSAETIMEDOUT && link != SessionLink::Connecting && playing)
+        showConnectionBox(QStringLiteral("Connection timed out."), true);
 }
 
 void GameCore::showConnectionBox(const QString &text, bool fromPeer)

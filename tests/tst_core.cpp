@@ -190,6 +190,8 @@ void CoreTest::aSessionEndsEveryWay_data()
     QTest::newRow("the joiner quits") << "QUIT" << true << "The opponent has left the game." << QStringList{};
     QTest::newRow("a reset while playing") << "reset" << false << "Connection lost: Connection reset by peer."
                                            << QStringList{"Error in connection:: Connection reset by peer."};
+    QTest::newRow("a vanished peer while playing") << "timed out" << true << "Connection lost: Connection timed out."
+                                                   << QStringList{"Error in connection:: Connection timed out."};
     QTest::newRow("no answer in time") << "handshake" << true << "Incoming player discarded: hacking" << QStringList{};
 }
 
@@ -216,6 +218,8 @@ void CoreTest::aSessionEndsEveryWay()
         copy.net.receive(QStringLiteral("QUIT\r"));
     else if (how == QLatin1String("reset"))
         copy->connectionFailed(socket, 10054, QStringLiteral("Connection reset by peer"));
+    else if (how == QLatin1String("timed out"))
+        copy->connectionFailed(socket, 10060, QStringLiteral("Connection timed out"));
     else
         copy->handshakeTimedOut();
 
