@@ -47,7 +47,7 @@ private slots:
     void thePeerHasThreeSecondsToAnswerTheVersionQuery_data();
     void thePeerHasThreeSecondsToAnswerTheVersionQuery();
     void aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds();
-    void aMessageSplitOverReceivesWaitsHalfASecondForItsRest();
+    void aMessageSplitOverReceivesWaitsItsHoldForItsRest();
 };
 
 void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
@@ -394,25 +394,26 @@ void CoreTest::aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds()
     QCOMPARE(joiner.state().Link, SessionLink::Connected);
 }
 
-void CoreTest::aMessageSplitOverReceivesWaitsHalfASecondForItsRest()
+void CoreTest::aMessageSplitOverReceivesWaitsItsHoldForItsRest()
 {
     ConversionErrorRecorder conversions;
     seams::ManualClock clock;
     CorePair pair;
     pair.connect();
     CoreCopy &listener = pair.listener;
+    const int hold = wire::MessageJoiner::kHoldMs;
     listener.net.receive(QStringLiteral("4:"));
-    clock.advance(499);
+    clock.advance(hold - 1);
     listener.net.receive(QStringLiteral("8,2[redraw|Show\r"));
     QCOMPARE(listener.state().cell(4, 8), '2');
     QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
 
-    // A piece whose rest never comes is a message of its own after 500 ms:
+    // A piece whose rest never comes is a message of its own after the hold:
     // here a move with no row, which changes nothing.
     listener->pressColumn(1);
     const int moves = listener.state().MoveCount;
     listener.net.receive(QStringLiteral("5:"));
-    clock.advance(499);
+    clock.advance(hold - 1);
     QCOMPARE(listener.state().MoveCount, moves);
     clock.advance(1);
     QCOMPARE(listener.state().MoveCount, moves + 1);

@@ -1,9 +1,9 @@
 // Joining a message that arrived in more than one receive: what is handed
 // on at once, what waits for its rest, and how long it waits.
 #include "net/message_joiner.h"
+#include "seams/clock.h"
 #include "sockets/receive_length.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 class MessageJoinerTest : public QObject {
@@ -51,6 +51,7 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()
     QFETCH(QStringList, chunks);
     QFETCH(QStringList, messages);
     QFETCH(QString, held);
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
     QStringList handed;
@@ -58,20 +59,21 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()
         handed += joiner.take(chunk);
     QCOMPARE(handed, messages);
     QCOMPARE(joiner.holding(), !held.isEmpty());
-    if (!held.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{held}, 5000);
+    clock.advance(wire::MessageJoiner::kHoldMs);
+    QCOMPARE(timedOut, held.isEmpty() ? QStringList() : QStringList{held});
     QVERIFY(!joiner.holding());
 }
 
 void MessageJoinerTest::aPieceWithoutItsRestGoesAloneAfterItsDeadline()
 {
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(joiner.take("4:"), QStringList());
-    QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{"4:"}, 5000);
-    QVERIFY(clock.elapsed() >= wire::MessageJoiner::kHoldMs - 50);
+    clock.advance(wire::MessageJoiner::kHoldMs - 1);
+    QVERIFY(timedOut.isEmpty());
+    clock.advance(1);
+    QCOMPARE(timedOut, QStringList{"4:"});
     // The next chunk starts afresh.
     QCOMPARE(joiner.take("8,2[redraw|Show\r"), QStringList{"8,2[redraw|Show\r"});
 }
@@ -79,27 +81,27 @@ void MessageJoinerTest::aPieceWithoutItsRestGoesAloneAfterItsDeadline()
 // A peer that sends a byte now and then never holds a piece for longer.
 void MessageJoinerTest::aPieceThatOnlyGrowsKeepsItsFirstDeadline()
 {
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
-    QElapsedTimer clock;
-    clock.start();
     joiner.take("x");
-    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 400, 5000);
+    clock.advance(wire::MessageJoiner::kHoldMs - 100);
     QVERIFY(timedOut.isEmpty());
     joiner.take("y");
-    QTRY_COMPARE_WITH_TIMEOUT(timedOut, QStringList{"xy"}, 5000);
-    QVERIFY2(clock.elapsed() < 400 + wire::MessageJoiner::kHoldMs - 20, qPrintable(QString::number(clock.elapsed())));
+    clock.advance(100);
+    QCOMPARE(timedOut, QStringList{"xy"});
 }
 
 void MessageJoinerTest::aDroppedPieceNeverComes()
 {
+    seams::ManualClock clock;
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
     joiner.take("poi");
     joiner.drop();
     QVERIFY(!joiner.holding());
     QCOMPARE(joiner.take("nts\r"), QStringList{"nts\r"});
-    QTest::qWait(wire::MessageJoiner::kHoldMs + 200); // the deadline would have passed
+    clock.advance(wire::MessageJoiner::kHoldMs + 200); // the deadline would have passed
     QVERIFY(timedOut.isEmpty());
 }
 
