@@ -15,7 +15,7 @@ namespace {
 // bytes it never acknowledges are given up after kUnacknowledgedMs instead
 // of the kernel's quarter of an hour. Either way the connection breaks with
 // ETIMEDOUT, as a reset would, and nothing is added to the game's messages.
-constexpr int kKeepIdleSeconds = 20;
+constexpr int kKeepIdleSeconds = 15;
 constexpr int kKeepIntervalSeconds = 5;
 constexpr int kKeepProbes = 4;
 constexpr int kUnacknowledgedMs = (kKeepIdleSeconds + kKeepIntervalSeconds * kKeepProbes) * 1000;

@@ -5,6 +5,8 @@
 // each on stdout:
 //
 //   listening | connected | verified     the session's steps
+//   answered                             this copy answered the version query
+//   your-move                            the turn has come to this copy
 //   moved N                              this copy's N-th move or bomb of the game
 //   chat-out TEXT | chat-in LINE         a chat line sent, one shown
 //   game N ROWS                          game N is over; its board, top row first
@@ -68,6 +70,7 @@ public:
         connect(&core, &GameCore::playAgainChanged, this, [this] { turnChanged(); });
         connect(&core, &GameCore::peerVerified, this, [] { say(QStringLiteral("verified")); });
         connect(&core, &GameCore::versionQueryAnswered, this, [this] {
+            say(QStringLiteral("answered"));
             m_answered = true;
             turnChanged();
         });
@@ -146,6 +149,11 @@ private:
         }
         if (!state().PlayAgainShown)
             m_over = false;
+        if (ownTurn() != m_ownTurnSaid) {
+            m_ownTurnSaid = !m_ownTurnSaid;
+            if (m_ownTurnSaid)
+                say(QStringLiteral("your-move"));
+        }
         const bool firstGameDone = m_games == 0 && m_options.moves >= 0 && m_ownMoves >= m_options.moves;
         if (ownTurn() && !m_think.isActive() && !firstGameDone)
             m_think.start(between(50, 250));
@@ -205,6 +213,7 @@ private:
     bool m_answered = false;
     bool m_live = false;
     bool m_over = false;
+    bool m_ownTurnSaid = false;
     int m_games = 0;
     int m_ownMoves = 0;
     int m_chats = 0;

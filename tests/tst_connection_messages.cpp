@@ -161,6 +161,8 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne_data()
         << QByteArrayList{"4:8,2", "[redraw|Show\rChat<b> hi"} << 0;
     // A lost segment on a long path comes again a retransmission later.
     QTest::newRow("the rest 0.7 s later") << QByteArrayList{"4:", "8,2[redraw|Show\r"} << 700;
+    QTest::newRow("a chat and the move after it, brought together by a retransmission")
+        << QByteArrayList{"Chat<b> hi4:8,2[redraw|Show\r"} << 0;
 }
 
 void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
