@@ -7,7 +7,12 @@
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
 #        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
+#        scripts/bench.sh --paths [--games N] [--messages N] [--joiners N]   (the slow lossy path, as root)
 set -euo pipefail
+if [ "${1:-}" = --paths ]; then
+  shift
+  exec "$(dirname "${BASH_SOURCE[0]}")/bench_paths.sh" "$@"
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
 compile build-bench tumblegrid_bench bot_bench bot_server_bench

@@ -17,6 +17,8 @@
 //
 // Usage: path_player (--listen | --connect HOST) [--port N] [--seed N]
 //        [--games N] [--moves N] [--rematch] [--no-chat] [--no-bombs]
+// --games 0: a joiner that answers the version query and leaves once the
+// listener's three-second check is over.
 // --moves N stops after N moves of the first game; "move" on stdin makes one
 // more, "quit" closes the window as a player would.
 #include "app/game_window.h"
@@ -72,6 +74,8 @@ public:
         connect(&core, &GameCore::versionQueryAnswered, this, [this] {
             say(QStringLiteral("answered"));
             m_answered = true;
+            if (m_options.games == 0)
+                QTimer::singleShot(GameCore::kHandshakeCheckMs + 1000, this, [this] { leave(); });
             turnChanged();
         });
         connect(&core, &GameCore::peerRefused, this, [] { say(QStringLiteral("refused")); });

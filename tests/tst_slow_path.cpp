@@ -94,6 +94,7 @@ void SlowPathTest::honestGamesOverASlowLossyPathGoAsOnAFastOne()
     // The honest joiners passed the check, once each.
     QCOMPARE(listener.linesStartingWith("verified").size(), 1);
     QCOMPARE(computer.linesStartingWith("[1] joined").size(), 1);
+    QVERIFY(!computer.linesStartingWith("[1] left: ").contains("no answer to the version query"));
     for (lab::Program *copy : {&listener, &joiner, &player})
         QVERIFY2(faults(*copy).isEmpty(), qPrintable(faults(*copy).join(QStringLiteral(" | "))));
     QVERIFY(!computer.linesStartingWith("[1] ").contains("the opponent made an illegal move"));
