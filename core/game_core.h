@@ -39,6 +39,8 @@ public:
 
     const GameState &state() const { return m_state; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
+    // A piece of a message waits for its rest.
+    bool holdingPiece() const { return m_joiner.holding(); }
 
     // Settings, from the command line and the options panel.
     void setPort(const QString &port) { m_port = port; }

@@ -19,7 +19,8 @@ done
 [ "$(id -u)" -eq 0 ] || { echo "bench_paths.sh: the namespace lab needs root" >&2; exit 2; }
 configure build -DBUILD_TESTING=ON -DTUMBLEGRID_WERROR=ON
 compile build tst_slow_path path_player piece_gap tumblegrid-bot
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$root/build/test-config
+# Twenty games outlast QtTest's five minutes for one test function.
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=$root/build/test-config QTEST_FUNCTION_TIMEOUT=3600000
 tests=$root/build/tests
 lab=$root/scripts/lab.sh
 export root tests lab messages joiners

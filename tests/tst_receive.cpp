@@ -1,6 +1,7 @@
 // What a copy does with a chunk that holds several messages: each message is
 // handled by itself, in the order it came, and a chat line is only ever chat.
 // A scripted peer sends the chunks; two real copies play the games.
+#include "net/message_joiner.h"
 #include "seams/clock.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
@@ -177,6 +178,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     QFETCH(bool, playAgain);
 
     SeamRecorders rec;
+    seams::ManualClock clock; // for a last piece's hold
     Seat s;
     if (role == QLatin1String("newcomer")) {
         s.port = becomeListener(*s.copy);
@@ -192,7 +194,9 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     const int pointsBefore = f.core().state().peerPoints();
 
     QVERIFY(s.deliver(chunk));
-    // A last piece without a CR waits a moment for its rest, then is handled alone.
+    // A last piece without a CR waits its hold for the rest, then is handled alone.
+    if (f.core().holdingPiece())
+        clock.advance(wire::MessageJoiner::kHoldMs);
     QTRY_COMPARE_WITH_TIMEOUT(f.core().state().MoveCount, moves, 5000);
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
