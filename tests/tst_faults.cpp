@@ -9,7 +9,10 @@
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
+#include "net/message_joiner.h"
 #include "net/wire.h"
+#include "seams/clock.h"
+#include "seams/peer_boxes.h"
 #include "sockets/Sockets.h"
 #include "sockets/error_codes.h"
 
@@ -190,6 +193,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 {
     SeamRecorders rec;
+    seams::ManualClock clock; // each byte waits out its hold on it
     auto copy = makeCopy();
     ScriptedPeer peer;
     QVERIFY(peer.listen(0));
@@ -199,13 +203,22 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(copy->core().holdingPiece() || copy->core().state().MoveCount == i + 1, 5000);
+        if (copy->core().holdingPiece())
+            clock.advance(wire::MessageJoiner::kHoldMs);
         QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().MoveCount, i + 1, 5000);
     }
-    QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "StatusLogView")).contains(
-                                 QStringLiteral("Unreadable messages from the opponent ignored: %1")
-                                     .arg(trickle.size() - 1)),
-                             5000);
+    // Each byte is judged a hold after the last, so the peer's few boxes of
+    // each minute open and the rest is counted in one line once it stops.
+    const auto boxed = rec.conversions.messages.size() + rec.boxes.shown().size();
+    const qsizetype minutes = trickle.size() * wire::MessageJoiner::kHoldMs / 60000 + 1;
+    QVERIFY2(boxed >= 1 && boxed <= seams::PeerBoxGate::kMostPerMinute * minutes, qPrintable(QString::number(boxed)));
+    clock.advance(seams::PeerBoxGate::kQuietMs);
+    int counted = 0;
+    for (const QString &line : lines(control<TMemo>(*copy, "StatusLogView")))
+        if (line.startsWith(QLatin1String("Unreadable messages from the opponent ignored: ")))
+            counted += line.section(QLatin1Char(' '), -1).toInt();
+    QCOMPARE(counted, int(trickle.size() - boxed));
     QCOMPARE(QByteArray(&copy->core().state().Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
