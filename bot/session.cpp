@@ -180,6 +180,7 @@ void Session::startConversation(Player &player, bool listening)
             if (Player *p = find(number))
                 report(p, QStringLiteral("joined: ") + peerAddress(*p->sockets));
         },
+        [sockets] { return sockets->RetransmitTimeoutMs(); },
     };
     player.conversation = new Conversation(m_settings, listening, std::move(hooks), this);
     player.conversation->begin();

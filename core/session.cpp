@@ -12,6 +12,8 @@
 namespace {
 // The socket handle of an attempt while the connect is still being made.
 constexpr int kAttemptStarting = -2;
+// A path whose lost segments take this long to come again is a slow one.
+constexpr int kSlowRetransmitMs = 1000;
 } // namespace
 
 void GameCore::setChatShown(bool shown)
@@ -132,7 +134,14 @@ void GameCore::serveAccepted(int socket)
     m_state.PeerVerified = false; // this peer must answer for itself
     log(QStringLiteral("Session Accepted, online."));
     setChatShown(true);
-    m_handshakeCheck.start(); // counts from this acceptance
+    // Counts from this acceptance. On a slow path a lost "VER" or answer comes
+    // again a retransmission time-out later: an honest peer gets that much
+    // more (at most three seconds), and one that never answers is still let
+    // go. Where a retransmission is quick (a LAN: 200 ms) it is three seconds.
+    const int timeout = m_connection->retransmitTimeoutMs();
+    const int allowance = timeout >= kSlowRetransmitMs ? qMin(timeout, kHandshakeCheckMs) : 0;
+    m_handshakeCheck.setInterval(kHandshakeCheckMs + allowance);
+    m_handshakeCheck.start();
     m_connection->send(wire::versionQuery()); // a peer already gone ends the session here
 }
 

@@ -58,6 +58,8 @@ class SlowPathTest : public QObject {
 private slots:
     void initTestCase();
     void honestGamesOverASlowLossyPathGoAsOnAFastOne();
+    void anHonestJoinerWhoseAnswerIsLostOnceStillPassesTheCheck_data();
+    void anHonestJoinerWhoseAnswerIsLostOnceStillPassesTheCheck();
 };
 
 void SlowPathTest::initTestCase()
@@ -113,9 +115,46 @@ void SlowPathTest::honestGamesOverASlowLossyPathGoAsOnAFastOne()
           n, qlonglong(bombs), qlonglong(joiner.linesStartingWith("chat-out ").size() + listener.linesStartingWith("chat-out ").size()), n);
 }
 
+// On a path of 400 ms each way the answer to "VER" that is lost once comes
+// again a retransmission time-out later, about 3.2 s after the acceptance:
+// the check allows the path's own time-out on top of its three seconds.
+void SlowPathTest::anHonestJoinerWhoseAnswerIsLostOnceStillPassesTheCheck_data()
+{
+    QTest::addColumn<bool>("computer");
+    QTest::addColumn<QString>("listening"); // the hosts: each row its own
+    QTest::addColumn<QString>("joining");
+    QTest::newRow("the window listens") << false << "d" << "e";
+    QTest::newRow("the computer listens") << true << "f" << "g";
+}
+
+void SlowPathTest::anHonestJoinerWhoseAnswerIsLostOnceStillPassesTheCheck()
+{
+    QFETCH(bool, computer);
+    QFETCH(QString, listening);
+    QFETCH(QString, joining);
+    QVERIFY(lab::script({QStringLiteral("shape"), joining, QStringLiteral("400"), QStringLiteral("0"), QStringLiteral("0")}));
+    lab::Program listener(listening, computer ? kBot : kPlayer,
+                          computer ? QStringList{QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("7531"), QStringLiteral("--level"), QStringLiteral("1")}
+                                   : QStringList{QStringLiteral("--listen")});
+    QVERIFY(listener.waitFor("listening") >= 0);
+    lab::Program joiner(joining, kPlayer, {QStringLiteral("--connect"), lab::address(listening), QStringLiteral("--moves"), QStringLiteral("0")});
+    // The answer is on its way through the delay: what reaches the listener is lost meanwhile.
+    QVERIFY(joiner.waitFor("answered") >= 0);
+    QVERIFY(lab::script({QStringLiteral("drop"), listening, QStringLiteral("to")}));
+    QTest::qWait(600);
+    QVERIFY(lab::script({QStringLiteral("undrop"), listening}));
+    if (computer) {
+        // Played on: the joiner's turn comes, and it is not let go.
+        QVERIFY(!waitUntil([&] { return !listener.linesStartingWith("[1] left").isEmpty(); }, 8000));
+    } else {
+        QVERIFY2(listener.waitFor("verified", 10000) >= 0, qPrintable(listener.tail()));
+        QVERIFY(listener.linesStartingWith("log Incoming player discarded").isEmpty());
+    }
+}
+
 int main(int argc, char **argv)
 {
-    const int inLab = lab::runInLab(argc, argv, QStringList{"a", "b", "c"});
+    const int inLab = lab::runInLab(argc, argv, QStringList{"a", "b", "c", "d", "e", "f", "g"});
     if (inLab >= 0)
         return inLab;
     QCoreApplication app(argc, argv);
