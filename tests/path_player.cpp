@@ -18,7 +18,7 @@
 // Usage: path_player (--listen | --connect HOST) [--port N] [--seed N]
 //        [--games N] [--moves N] [--rematch] [--no-chat] [--no-bombs]
 // --games 0: a joiner that answers the version query and leaves once the
-// listener's three-second check is over.
+// listener's three-second check is over, or after 20 s if no query comes.
 // --moves N stops after N moves of the first game; "move" on stdin makes one
 // more, "quit" closes the window as a player would.
 #include "app/game_window.h"
@@ -87,6 +87,11 @@ public:
 
     void start()
     {
+        if (m_options.games == 0)
+            QTimer::singleShot(20000, this, [this] {
+                if (m_window)
+                    leave();
+            });
         if (m_options.listen) {
             control<QCheckBox>(*m_window, "ServerModeBox")->setChecked(true);
             say(QStringLiteral("listening"));
