@@ -41,9 +41,10 @@ const Entry kNames[] = {
     {"StatusLogView", "Status log", "What has happened, newest line last"},
     {"ServerModeBox", "Server Mode", "Listen for a player, and play player 1 with the black discs"},
     {"HostField", "Host", "The address of the copy to connect to"},
-    {"StatsButton", "Stats", "Writes the statistics into the status log"},
+    {"StatsButton", "Stats", "Writes the statistics into the status log and shows them beside your record"},
     {"SoundBox", "Sound", "Plays the sounds of drops and bombs"},
     {"TurnLabel", "", "Whose turn it is"},
+    {"NextStepLabel", "", "What to do to start a game"},
     {"ComputerButton", "Play the computer", "Chooses a level and who moves first, then starts a game against the computer"},
     {"HelpButton", "Help", "How to play, the bombs, the points, the chat and the keys (F1)"},
     {"OptionsPanel", "Options", "Set your chat name, then press OK"},
@@ -83,6 +84,8 @@ void describeDisc(TShape &disc, int column, int row)
         contents += QStringLiteral(", the opponent's last disc");
     if (disc.winMark())
         contents += QStringLiteral(", in the winning line");
+    if (disc.hintMark())
+        contents += QStringLiteral(", the hint");
     const QString where = QStringLiteral("Column %1, row %2%3")
                               .arg(column)
                               .arg(row)

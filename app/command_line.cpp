@@ -39,6 +39,79 @@ CommandLine usageError(const QString &program, const QString &message)
     return result;
 }
 
+// A number of at most `digits` decimal digits within [lowest, highest], or 0.
+int numberIn(const QString &text, int digits, int lowest, int highest)
+{
+    const QRegularExpression number(QStringLiteral("^[0-9]{1,%1}$").arg(digits));
+    const int value = number.match(text).hasMatch() ? text.toInt() : 0;
+    return value >= lowest && value <= highest ? value : 0;
+}
+
+// Takes a set option's value into the options taken so far (those above it
+// in the table); an error message when it cannot.
+using Take = QString (*)(const QString &value, StartOptions &options);
+
+struct GameOption {
+    const char *name;
+    const char *shortName; // nullptr: none
+    const char *valueName; // nullptr: a switch
+    const char *description;
+    Take take;             // nullptr: handled before the others (help, version)
+};
+
+const GameOption kGameOptions[] = {
+    {"help", "h", nullptr, "Show this help and exit.", nullptr},
+    {"version", "v", nullptr, "Show the version and exit.", nullptr},
+    {"port", nullptr, "N", "The TCP port to listen on and to connect to (default 7531).",
+     [](const QString &value, StartOptions &options) {
+         const int port = numberIn(value, 5, 1, 65535);
+         if (port == 0)
+             return QStringLiteral("invalid port '") + value + QStringLiteral("': give a number from 1 to 65535");
+         options.port = QString::number(port);
+         return QString();
+     }},
+    {"connect", nullptr, "HOST", "Open with HOST in \"Host:\" and connect to it once OK is pressed on the options panel.",
+     [](const QString &value, StartOptions &options) {
+         options.connectHost = value.trimmed();
+         return options.connectHost.isEmpty() ? QStringLiteral("--connect needs a host name or address") : QString();
+     }},
+    {"listen", nullptr, nullptr, "Tick \"Server Mode\" at start-up: listen on the port as player 1.",
+     [](const QString &, StartOptions &options) {
+         options.listen = true;
+         return options.connectHost.isEmpty()
+                    ? QString()
+                    : QStringLiteral("--listen and --connect exclude each other: a copy either listens or connects");
+     }},
+    {"computer", nullptr, nullptr,
+     "Play the computer on this machine (it listens on a free port) and join it once OK is pressed on the options "
+     "panel.",
+     [](const QString &, StartOptions &options) {
+         options.computer = true;
+         return options.listen || !options.connectHost.isEmpty()
+                    ? QStringLiteral("--computer plays the computer on this machine: leave out --listen and --connect")
+                    : QString();
+     }},
+    {"level", nullptr, "L",
+     "With --computer: how strong it plays, 1 (weakest) to 6 (strongest); by default the level chosen last time.",
+     [](const QString &value, StartOptions &options) {
+         if (!options.computer)
+             return QStringLiteral("--level is the computer's: give it with --computer");
+         options.level = numberIn(value, 2, ComputerOpponent::kWeakest, ComputerOpponent::kStrongest);
+         return options.level == 0 ? QStringLiteral("invalid level '") + value + QStringLiteral("': give a number from 1 to 6")
+                                   : QString();
+     }},
+};
+
+QCommandLineOption optionOf(const GameOption &option)
+{
+    QStringList names;
+    if (option.shortName)
+        names << QString::fromLatin1(option.shortName);
+    names << QString::fromLatin1(option.name);
+    return QCommandLineOption(names, QString::fromUtf8(option.description),
+                              option.valueName ? QString::fromLatin1(option.valueName) : QString());
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments)
@@ -51,29 +124,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Four in a row for two players, each on a copy of the game, over one TCP connection."));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("The TCP port to listen on and to connect to (default 7531)."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption connect(
-        QStringLiteral("connect"),
-        QStringLiteral("Open with HOST in \"Host:\" and connect to it once OK is pressed on the options panel."),
-        QStringLiteral("HOST"));
-    const QCommandLineOption listen(
-        QStringLiteral("listen"),
-        QStringLiteral("Tick \"Server Mode\" at start-up: listen on the port as player 1."));
-    const QCommandLineOption computer(
-        QStringLiteral("computer"),
-        QStringLiteral("Play the computer on this machine (it listens on a free port) and join it once OK is "
-                       "pressed on the options panel."));
-    const QCommandLineOption level(QStringLiteral("level"),
-                                   QStringLiteral("With --computer: how strong it plays, 1 (weakest) to 6 (strongest); "
-                                                  "by default the level chosen last time."),
-                                   QStringLiteral("L"));
-    parser.addOptions({help, version, port, connect, listen, computer, level});
+    for (const GameOption &option : kGameOptions)
+        parser.addOption(optionOf(option));
     for (const ToolkitOption &toolkit : kToolkitOptions) {
         QCommandLineOption option(QString::fromLatin1(toolkit.name));
         if (toolkit.takesValue)
@@ -86,7 +138,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         return usageError(program, parser.errorText());
 
     CommandLine result;
-    if (parser.isSet(help)) {
+    if (parser.isSet(QStringLiteral("help"))) {
         result.run = false;
         // Qt names the program only once an application object exists.
         const QString text = parser.helpText();
@@ -94,7 +146,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
                              text.mid(text.indexOf(QLatin1Char('\n')));
         return result;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         result.run = false;
         result.standardOut = program + QStringLiteral(" " TUMBLEGRID_VERSION "\n");
         return result;
@@ -102,39 +154,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         return usageError(program, QStringLiteral("unexpected argument '") + parser.positionalArguments().first() +
                                        QStringLiteral("'"));
-
-    if (parser.isSet(port)) {
-        const QString text = parser.value(port);
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        const int number = digits.match(text).hasMatch() ? text.toInt() : 0;
-        if (number < 1 || number > 65535)
-            return usageError(program, QStringLiteral("invalid port '") + text +
-                                           QStringLiteral("': give a number from 1 to 65535"));
-        result.options.port = QString::number(number);
-    }
-    if (parser.isSet(connect)) {
-        result.options.connectHost = parser.value(connect).trimmed();
-        if (result.options.connectHost.isEmpty())
-            return usageError(program, QStringLiteral("--connect needs a host name or address"));
-    }
-    result.options.listen = parser.isSet(listen);
-    if (result.options.listen && parser.isSet(connect))
-        return usageError(program, QStringLiteral("--listen and --connect exclude each other: a copy either "
-                                                  "listens or connects"));
-    result.options.computer = parser.isSet(computer);
-    if (result.options.computer && (parser.isSet(listen) || parser.isSet(connect)))
-        return usageError(program, QStringLiteral("--computer plays the computer on this machine: leave out "
-                                                  "--listen and --connect"));
-    if (parser.isSet(level)) {
-        if (!result.options.computer)
-            return usageError(program, QStringLiteral("--level is the computer's: give it with --computer"));
-        const QString text = parser.value(level);
-        static const QRegularExpression digit(QStringLiteral("^[0-9]{1,2}$"));
-        const int number = digit.match(text).hasMatch() ? text.toInt() : 0;
-        if (number < ComputerOpponent::kWeakest || number > ComputerOpponent::kStrongest)
-            return usageError(program, QStringLiteral("invalid level '") + text +
-                                           QStringLiteral("': give a number from 1 to 6"));
-        result.options.level = number;
+    for (const GameOption &option : kGameOptions) {
+        const QString name = QString::fromLatin1(option.name);
+        if (!option.take || !parser.isSet(name))
+            continue;
+        const QString error = option.take(option.valueName ? parser.value(name) : QString(), result.options);
+        if (!error.isEmpty())
+            return usageError(program, error);
     }
     return result;
 }

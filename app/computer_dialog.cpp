@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QAbstractItemView>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,7 @@ ComputerDialog::ComputerDialog(QWidget *parent, int level, ComputerOpponent::Fir
             chosen = i;
     }
     m_level->setCurrentIndex(chosen);
+    m_level->view()->setAccessibleName(tr("Levels"));
     m_playerFirst->setObjectName(QStringLiteral("PlayerMovesFirst"));
     m_computerFirst->setObjectName(QStringLiteral("ComputerMovesFirst"));
     (firstMove == ComputerOpponent::FirstMove::Computer ? m_computerFirst : m_playerFirst)->setChecked(true);
@@ -48,6 +50,7 @@ ComputerDialog::ComputerDialog(QWidget *parent, int level, ComputerOpponent::Fir
     play->setObjectName(QStringLiteral("PlayComputer"));
     play->setDefault(true);
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelComputer"));
+    buttons->setAccessibleName(tr("Play or cancel")); // a reader announces the panel by name
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

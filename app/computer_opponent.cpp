@@ -53,9 +53,10 @@ QString ComputerOpponent::findProgram(const QString &besideDirectory)
 void ComputerOpponent::listen(const QString &program, int level)
 {
     // Port 0: the system picks a free port, so the game's own port may be taken.
-    // One player: the computer gives this game all its threads.
+    // One player: the computer gives this game all its threads. It serves
+    // this copy alone, so nobody else on the network may reach it.
     start(program, {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--players"),
-                    QStringLiteral("1"), QStringLiteral("--level"), QString::number(level)},
+                    QStringLiteral("1"), QStringLiteral("--loopback"), QStringLiteral("--level"), QString::number(level)},
           true);
 }
 

@@ -2,11 +2,13 @@
 
 #include "app/computer_dialog.h"
 #include "app/game_window.h"
+#include "app/opponent_watch.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/Sockets.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -55,6 +57,28 @@ void ComputerPlay::setLevel(int level)
 
 void ComputerPlay::offer()
 {
+    const auto *watch = m_form.findChild<OpponentWatch *>();
+    if (!m_form.core().state().sessionLive() || (watch && watch->againstComputer()))
+        return chooseGame();
+    // A person is playing this copy: leaving needs the player's word.
+    auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kBoxTitle),
+                                     QStringLiteral("A game with another player is running. Leave it to play the computer?"),
+                                     QMessageBox::NoButton, &m_form);
+    question->setObjectName(QStringLiteral("LeaveGameQuestion"));
+    question->setTextFormat(Qt::PlainText);
+    QPushButton *leave = question->addButton(QStringLiteral("&Leave the game"), QMessageBox::AcceptRole);
+    leave->setObjectName(QStringLiteral("LeaveGame"));
+    QPushButton *stay = question->addButton(QStringLiteral("&Keep playing"), QMessageBox::RejectRole);
+    stay->setObjectName(QStringLiteral("KeepPlaying"));
+    question->setDefaultButton(stay);
+    question->setEscapeButton(stay);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(leave, &QAbstractButton::clicked, this, &ComputerPlay::chooseGame);
+    question->open();
+}
+
+void ComputerPlay::chooseGame()
+{
     auto *dialog = new ComputerDialog(&m_form, m_level, m_firstMove);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { play(dialog->level(), dialog->firstMove()); });
@@ -75,9 +99,9 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 {
     setLevel(level);
     m_firstMove = firstMove;
-    // The game in hand ends first, without a word, so the computer's going
-    // is no news to this copy.
-    m_form.core().leaveSession();
+    // The game in hand ends first: a person hears "QUIT", as when this copy
+    // closes; the computer's going is no news to this copy.
+    m_form.core().quitSession();
     m_opponent.stop();
     m_computerPort = 0;
     m_form.ConnectOnStart.clear(); // this game takes the place of a pending --connect
@@ -93,6 +117,7 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
         return;
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
+    emit computerChosen(m_level);
     m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
@@ -113,12 +138,15 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
 bool ComputerPlay::listenForComputer(quint16 *port)
 {
     // Always a free port of its own, never the game's, which other players
-    // may be joining or another program may hold.
+    // may be joining or another program may hold; and on loopback, where
+    // only the computer on this machine can join.
     if (m_form.ServerModeBox->isChecked())
         m_form.ServerModeBox->setChecked(false);
     const QString gamePort = m_form.core().port();
     m_form.core().setPort(QStringLiteral("0"));
+    m_form.Network->LoopbackOnly = true;
     m_form.ServerModeBox->setChecked(true);
+    m_form.Network->LoopbackOnly = false;
     m_form.core().setPort(gamePort);
     *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
     return *port != 0;

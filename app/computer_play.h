@@ -15,7 +15,8 @@ class ComputerPlay : public QObject {
 public:
     explicit ComputerPlay(GameWindow &form);
 
-    // Asks the player for the level and the first move, then plays.
+    // Asks the player for the level and the first move, then plays. During
+    // a game with a person it asks first whether to leave that game.
     void offer();
     // Ends whatever game this copy is in and starts one against the computer.
     void play(int level, ComputerOpponent::FirstMove firstMove);
@@ -28,11 +29,17 @@ public:
     void setLevel(int level);
     ComputerOpponent &opponent() { return m_opponent; }
 
+signals:
+    // A game against the computer at this level is on its way: the next
+    // session is with it.
+    void computerChosen(int level);
+
 private:
     void begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk);
     void computerListens(quint16 port);
     void joinComputer();
     bool listenForComputer(quint16 *port);
+    void chooseGame();
 
     GameWindow &m_form;
     QPushButton *m_button;

@@ -47,11 +47,8 @@ void GameWindow::ShowCore()
             for (int r = 1; r <= 8; ++r)
                 Disc(c, r)->setBrushColor(colourOf(s.drawn(c, r)));
     });
-    connect(m_core, &GameCore::turnChanged, this, [this, &s] {
-        // The column buttons show only for this copy's move.
-        const bool own = s.Phase == TurnPhase::OwnMove;
-        for (int c = 1; c <= 8; ++c)
-            ColumnButton(c)->setVisible(own);
+    connect(m_core, &GameCore::turnChanged, this, [this] {
+        ShowPlayStrip();
         ShowWhoseTurn();
     });
     connect(m_core, &GameCore::statusLine, StatusLogView, &TMemo::addLine);
@@ -67,17 +64,20 @@ void GameWindow::ShowCore()
         BombOkButton->setVisible(s.BombConfirmShown);
         BombCancelButton->setVisible(s.BombConfirmShown);
         BombsGroup->setVisible(s.BombsShown);
+        ShowWhoseTurn(); // an armed bomb is told beside the move
     });
-    connect(m_core, &GameCore::playAgainChanged, this, [this, &s] { PlayAgainButton->setVisible(s.PlayAgainShown); });
+    connect(m_core, &GameCore::playAgainChanged, this, &GameWindow::ShowPlayStrip);
     connect(m_core, &GameCore::connectionControlsChanged, this, [this, &s] {
         for (QWidget *chat : {static_cast<QWidget *>(ChatLog), static_cast<QWidget *>(ChatLabel), static_cast<QWidget *>(ChatLine)})
             chat->setVisible(s.ChatShown);
         for (QWidget *host : {static_cast<QWidget *>(HostField), static_cast<QWidget *>(HostLabel), static_cast<QWidget *>(ConnectButton)})
             host->setVisible(s.HostShown);
         ServerModeBox->setVisible(s.ServerModeShown);
-        PlayerNumberLabel->setText(QStringLiteral("You are player number: ") + s.playerNumber());
+        ShowPlayerNumber();
+        ShowPlayStrip();
         ShowWhoseTurn();
     });
+    connect(m_core, &GameCore::chatLine, this, &GameWindow::ShowWhoseTurn); // the peer's nickname, once it shows
     connect(m_core, &GameCore::listeningFailed, this, [this] {
         const QSignalBlocker quiet(ServerModeBox); // the core has gone back to connecting already
         ServerModeBox->setChecked(false);

@@ -43,6 +43,7 @@ public:
 private:
     // The parts of the window built beside it, which reach its controls.
     friend class ComputerPlay;
+    friend class HintGiver;
     friend class RememberedSettings;
     friend void applyStartOptions(GameWindow &form, const StartOptions &options);
     friend void installHelpAndKeys(GameWindow &form);
@@ -97,11 +98,16 @@ private:
     TPanel *OptionsTitle = nullptr;
     // The options panel's blinking logo
     QTimer *LogoBlinkTimer = nullptr;
-    // Whose turn it is, in words (app/whose_turn.cpp)
+    // Whose turn it is, in words (app/whose_turn.cpp): in the status group
+    // during a session, over the board before one.
     QLabel *TurnLabel = nullptr;
+    QLabel *NextStepLabel = nullptr;
 
     void BuildControls();   // app/game_window_build.cpp
     void AddPlayAids();     // app/play_aids.cpp: turn words, board clicks, names for readers
+    void SetTabOrder();     // app/play_aids.cpp
+    void SetUpOptionsPanelKeys(); // app/options_panel.cpp: the focus starts there, Enter presses OK
+    void AddPlayerTools();  // the hint, the player's record and statistics window, the looks
     void ConnectHandlers(); // app/game_window_lifecycle.cpp: the controls to the core
     void ShowCore();        // app/game_view.cpp: the core's signals to the controls
     void BlinkLogo();
@@ -116,8 +122,16 @@ private:
     void MarkWinningLine(char player);
     void MarkLastReceived(int column, int row);
     void ShowWhoseTurn();
+    QString OpponentName() const; // who won when this player did not
+    // The play strip above the board (the column buttons, or Play Again) and
+    // the bomb discs: live only in a game, with the keyboard's focus kept
+    // off the bombs when the column buttons go (app/play_strip.cpp).
+    void ShowPlayStrip();
+    void ShowPlayerNumber();
 
     GameCore *m_core = nullptr;
+    QString m_caption;        // the window's own title, without a result
+    int m_focusColumn = 0;    // the column button the focus left as the buttons went; 0: none
     std::unique_ptr<core::SocketConnection> m_connection;
     std::array<TShape *, 64> m_discs{}; // the board discs, column by column, row 1 (top) first
     int m_logoPhase = 0;

@@ -1,11 +1,16 @@
 // Builds the window from its control table (app/control_table.cpp): makes,
 // places and dresses each row's control, then fits captions, stacks the
-// figures beneath, and sets the tab order.
+// figures beneath.
 #include "app/game_window.h"
 #include "app/caption_room.h"
 #include "app/computer_play.h"
 #include "app/control_table.h"
 #include "app/help_and_keys.h"
+#include "app/hint.h"
+#include "app/look.h"
+#include "app/opponent_watch.h"
+#include "app/player_record.h"
+#include "app/statistics_window.h"
 #include "app/scaled_layout.h"
 #include "app/sound.h"
 #include "app/widget_seams.h"
@@ -217,7 +222,8 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     installWidgetSeams();
     sound::install();
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QString::fromLatin1(kCaption));
+    m_caption = QString::fromLatin1(kCaption);
+    setWindowTitle(m_caption);
     setGeometry(5, 13, 629, 432);
     registerFontSubstitutes();
     setFont(pixelFont("MS Sans Serif", 11));
@@ -229,9 +235,24 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     ConnectHandlers();
     ShowCore();
     new ComputerPlay(*this);
+    AddPlayerTools();
     installHelpAndKeys(*this);
     AddPlayAids();
     new ScaledLayout(this); // the tables' layout, grown and shrunk with the window
+    // Smaller, the text shrinks below its fitted size and captions are cut:
+    // the tables' own size is as small as the window goes.
+    setMinimumSize(629, 432);
+}
+
+void GameWindow::AddPlayerTools()
+{
+    auto *watch = new OpponentWatch(*this);
+    new HintGiver(*this, *watch);
+    auto *record = new PlayerRecord(*watch, this);
+    auto *statistics = new StatisticsWindow(*this, *record);
+    // After the core's handler: the block is in the status log, and in the window.
+    connect(StatsButton, &QAbstractButton::clicked, statistics, &StatisticsWindow::showNow);
+    new LookChooser(*this);
 }
 
 void GameWindow::BuildControls()
@@ -266,15 +287,8 @@ void GameWindow::BuildControls()
         lowerDrawnOnly(parent);
     }
 
-    const QWidget *tabOrder[] = {StatusLogView,    ServerModeBox, HostField,    StatsButton,  SoundBox, ConnectButton,  ChatLog,
-                                 ChatLine,    PlayAgainButton,   ColumnButton1,  ColumnButton2,  ColumnButton3,   ColumnButton4,  ColumnButton5,
-                                 ColumnButton6, ColumnButton7,  ColumnButton8, BombOkButton, BombCancelButton,  PointsLine,    NicknameField,
-                                 OptionsOkButton, BomblessBox};
     for (QWidget *edit : {static_cast<QWidget *>(PointsLine), static_cast<QWidget *>(ChatLine),
                           static_cast<QWidget *>(HostField), static_cast<QWidget *>(NicknameField)})
         guardColumnKeys(edit);
-
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(const_cast<QWidget *>(tabOrder[i - 1]), const_cast<QWidget *>(tabOrder[i]));
 }
 

@@ -1,6 +1,13 @@
 #include "app/help_and_keys.h"
 
 #include "app/game_window.h"
+#include "app/look.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+void showShortcuts(GameWindow &form);
 
 // One help window, kept for the next time; it does not stand in the way of play.
 void showHelp(GameWindow &form)
@@ -24,10 +33,25 @@ void showHelp(GameWindow &form)
         text->setObjectName(QStringLiteral("HelpText"));
         text->setReadOnly(true);
         text->setPlainText(helpText());
+        // The looks are chosen here (and with Ctrl+L), beside the keys.
+        auto *highContrast = new QCheckBox(QStringLiteral("High-contrast look"), help);
+        highContrast->setObjectName(QStringLiteral("HighContrastBox"));
+        QAction *lookAction = form.findChild<LookChooser *>()->highContrastAction();
+        highContrast->setChecked(lookAction->isChecked());
+        QObject::connect(highContrast, &QCheckBox::toggled, lookAction, &QAction::setChecked);
+        QObject::connect(lookAction, &QAction::toggled, highContrast, &QCheckBox::setChecked);
+        auto *keys = new QPushButton(QStringLiteral("Keyboard shortcuts"), help);
+        keys->setObjectName(QStringLiteral("ShortcutsButton"));
+        QObject::connect(keys, &QPushButton::clicked, &form, [&form] { showShortcuts(form); });
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, help);
         QObject::connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
+        auto *choices = new QHBoxLayout;
+        choices->addWidget(highContrast);
+        choices->addStretch();
+        choices->addWidget(keys);
         auto *layout = new QVBoxLayout(help);
         layout->addWidget(text);
+        layout->addLayout(choices);
         layout->addWidget(buttons);
         help->resize(520, 460);
     }
@@ -36,7 +60,59 @@ void showHelp(GameWindow &form)
     help->activateWindow();
 }
 
+// One window listing every key, kept for the next time.
+void showShortcuts(GameWindow &form)
+{
+    auto *window = form.findChild<QDialog *>(QStringLiteral("ShortcutsWindow"), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new QDialog(&form);
+        window->setObjectName(QStringLiteral("ShortcutsWindow"));
+        window->setWindowTitle(QStringLiteral("Tumblegrid keyboard shortcuts"));
+        const QList<KeyUse> keys = keyUses();
+        auto *table = new QTableWidget(int(keys.size()), 2, window);
+        table->setObjectName(QStringLiteral("ShortcutsTable"));
+        table->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+        table->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("What it does")});
+        table->verticalHeader()->hide();
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        for (int i = 0; i < keys.size(); ++i) {
+            table->setItem(i, 0, new QTableWidgetItem(keys[i].keys));
+            table->setItem(i, 1, new QTableWidgetItem(keys[i].use));
+        }
+        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setStretchLastSection(true);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
+        auto *layout = new QVBoxLayout(window);
+        layout->addWidget(table);
+        layout->addWidget(buttons);
+        window->resize(560, 460);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
+
+QList<KeyUse> keyUses()
+{
+    return {
+        {QStringLiteral("F1"), QStringLiteral("How to play (this help)")},
+        {QStringLiteral("Ctrl+?"), QStringLiteral("This list of keys")},
+        {QStringLiteral("Ctrl+Q"), QStringLiteral("Quit")},
+        {QStringLiteral("Alt+1 ... Alt+8"), QStringLiteral("Drop a disc into column 1 ... 8 (or fire the armed bomb there)")},
+        {QStringLiteral("Alt+P"), QStringLiteral("Play Again, once a game is over")},
+        {QStringLiteral("Alt+C"), QStringLiteral("Connect to the host typed into Host:")},
+        {QStringLiteral("Alt+H, Ctrl+H"), QStringLiteral("Hint: mark the column the computer would play for you")},
+        {QStringLiteral("Ctrl+L"), QStringLiteral("The high-contrast look on or off")},
+        {QStringLiteral("Tab, Shift+Tab"), QStringLiteral("The next or the previous control: the column buttons, the bomb discs, OK and Cancel, ...")},
+        {QStringLiteral("Space"), QStringLiteral("On a bomb disc: choose that bomb; on a button: press it")},
+        {QStringLiteral("Enter"), QStringLiteral("In the nickname field: OK; in the chat line: send the line")},
+        {QStringLiteral("Esc"), QStringLiteral("Close the help, this list or the statistics")},
+    };
+}
 
 QString helpText()
 {
@@ -52,26 +128,45 @@ QString helpText()
         "Press \"Computer...\" at the top right, pick how strong it plays and who moves first, and press Play. "
         "The game starts at once against the computer on this machine.\n"
         "\n"
+        "Hint\n"
+        "Against the computer, Hint at the top (Alt+H or Ctrl+H) asks the computer which move it would make "
+        "for you: after a short think it rings that cell with a blue dashed ring (for a bomb, the column's top "
+        "disc) and says so in the status log. The ring goes when you move. There is no hint against a person.\n"
+        "\n"
         "Dropping a disc\n"
-        "When it is your turn the column buttons 1 to 8 show above the board. Press one (or Alt+1 ... Alt+8) "
-        "and your disc drops to the lowest free cell of that column. Four of your discs in a line, "
-        "down, across or diagonally, win. Press Play Again for the next game.\n"
+        "When it is your turn the column buttons 1 to 8 show above the board. Press one (or Alt+1 ... Alt+8), "
+        "or click anywhere in that column of the board, and your disc drops to the lowest free cell of that "
+        "column. Four of your discs in a line, down, across or diagonally, win. Press Play Again (Alt+P) "
+        "for the next game.\n"
+        "\n"
+        "Marks on the board\n"
+        "The opponent's last disc carries a white dot. When a game is won, the four discs of the winning line "
+        "get a gold ring, on both copies, until Play Again.\n"
         "\n"
         "Bombs\n"
         "You have three bombs a game (none if \"Bombless game\" was ticked). Click a bomb disc, press OK, "
         "then press the column to clear: every disc of that column goes, yours and your opponent's, and "
-        "the bomb takes your turn. Cancel puts the bomb back.\n"
+        "the bomb takes your turn. Cancel puts the bomb back. From the keyboard: Tab to a bomb disc, Space "
+        "chooses it, Tab on to OK and press Space, then Alt+1 ... Alt+8 for the column.\n"
         "\n"
         "Points\n"
         "The line at the top counts points: a won game earns its winner 10000, each bomb costs 5000. "
-        "They keep score and decide nothing. Stats writes the wins so far into the status log.\n"
+        "They keep score and decide nothing. Stats writes the wins so far into the status log and opens the "
+        "statistics window: the same lines, and beside them your own record over every start, won, drawn, "
+        "lost and left, against people and against the computer at each level.\n"
+        "\n"
+        "Looks\n"
+        "Two looks: the standard one, and a high-contrast one (Ctrl+L, or the box below) with bright text on "
+        "black and a symbol on each player's discs besides its colour, a square on black discs and a cross on "
+        "red ones. The look is remembered for the next start.\n"
         "\n"
         "Chat\n"
         "Set your nickname on the options panel before you press OK. During a game, type into the line "
         "under the chat and press Enter to send it.\n"
         "\n"
         "Keys\n"
-        "F1 this help, Ctrl+Q quit, Enter in the nickname field presses OK, Alt+1 ... Alt+8 the columns.");
+        "F1 this help, Ctrl+? every key (or Keyboard shortcuts below), Ctrl+Q quit, Enter in the nickname field "
+        "presses OK, Alt+1 ... Alt+8 the columns, Alt+P Play Again, Tab and Space the bomb discs.");
 }
 
 void installHelpAndKeys(GameWindow &form)
@@ -85,14 +180,12 @@ void installHelpAndKeys(GameWindow &form)
     help->setObjectName(QStringLiteral("HelpKey"));
     QObject::connect(help, &QShortcut::activated, &form, [&form] { showHelp(form); });
 
+    auto *keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question), &form);
+    keys->setObjectName(QStringLiteral("ShortcutsKey"));
+    QObject::connect(keys, &QShortcut::activated, &form, [&form] { showShortcuts(form); });
+
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &form);
     quit->setObjectName(QStringLiteral("QuitKey"));
     quit->setContext(Qt::ApplicationShortcut); // from the help window too
     QObject::connect(quit, &QShortcut::activated, &form, &QWidget::close);
-
-    // The nickname is the panel's one field: Enter there means done.
-    QObject::connect(form.NicknameField, &QLineEdit::returnPressed, &form, [&form] {
-        if (form.OptionsOkButton->isVisible())
-            form.OptionsOkButton->click();
-    });
 }

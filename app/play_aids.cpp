@@ -39,7 +39,10 @@ void GameWindow::AddPlayAids()
     TurnLabel = new QLabel(StatusGroup);
     TurnLabel->setObjectName(QStringLiteral("TurnLabel"));
     TurnLabel->setTextFormat(Qt::PlainText);
-    TurnLabel->setGeometry(8, 144, 153, 21);
+    // Two lines high, down to the Stats button: "Your move" and what is
+    // told beside it wrap there.
+    TurnLabel->setGeometry(8, 140, 153, 27);
+    TurnLabel->setWordWrap(true);
     TurnLabel->setAlignment(Qt::AlignCenter);
     QFont bold = StatusGroup->font();
     bold.setBold(true);
@@ -50,21 +53,69 @@ void GameWindow::AddPlayAids()
     TurnLabel->setAccessibleName(QStringLiteral("Whose turn"));
     TurnLabel->lower();
     TurnLabel->hide();
+    // Before a session, over the middle of the board: what to do first.
+    NextStepLabel = new QLabel(this);
+    NextStepLabel->setObjectName(QStringLiteral("NextStepLabel"));
+    NextStepLabel->setTextFormat(Qt::PlainText);
+    NextStepLabel->setGeometry(8, 216, 441, 33);
+    NextStepLabel->setAlignment(Qt::AlignCenter);
+    NextStepLabel->setWordWrap(true);
+    NextStepLabel->setFont(bold);
+    NextStepLabel->setFrameShape(QFrame::Box);
+    NextStepLabel->setAutoFillBackground(true);
+    QPalette banner = NextStepLabel->palette();
+    banner.setColor(QPalette::WindowText, Qt::white);
+    banner.setColor(QPalette::Window, QWidget::palette().color(QPalette::Window));
+    NextStepLabel->setPalette(banner);
+    NextStepLabel->hide();
+    // Above the discs, beneath every window-type control.
+    NextStepLabel->stackUnder(PointsLine);
+
     auto *watcher = new TurnWatcher(this, [this] { ShowWhoseTurn(); });
-    for (QWidget *w : {static_cast<QWidget *>(ColumnButton1), static_cast<QWidget *>(PlayAgainButton), static_cast<QWidget *>(HostField)})
+    for (QWidget *w : {static_cast<QWidget *>(ColumnButton1), static_cast<QWidget *>(PlayAgainButton),
+                       static_cast<QWidget *>(HostField), static_cast<QWidget *>(OptionsPanel)})
         w->installEventFilter(watcher);
 
     installBoardClicks(*this);
 
-    // The bomb discs take the focus from the keyboard, between the column
-    // buttons and the bombs' OK and Cancel.
-    QWidget *previous = ColumnButton8;
-    for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3}) {
+    // The bomb discs take the focus from the keyboard.
+    for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3})
         bomb->setFocusPolicy(Qt::TabFocus);
-        setTabOrder(previous, bomb);
-        previous = bomb;
-    }
-    setTabOrder(previous, BombOkButton);
+    SetTabOrder();
+    // A screen reader lists a window's controls in their stacking order:
+    // the discs go to the bottom in reading order, row by row from the top.
+    for (int r = 8; r >= 1; --r)
+        for (int c = 8; c >= 1; --c)
+            Disc(c, r)->lower();
 
     applyAccessibleNames(*this);
+    SetUpOptionsPanelKeys();
+    // What the controls show before anything has happened.
+    ShowPlayerNumber();
+    ShowPlayStrip();
+    ShowWhoseTurn();
+}
+
+void GameWindow::SetTabOrder()
+{
+    // As the screen reads: the options panel, the columns above the board
+    // and Play Again in their place, the bombs, the chat or Connect where it
+    // stands, the status group, the buttons at the top right (Hint shows
+    // against the computer), and the points line (where the cheat codes are
+    // typed) last.
+    QWidget *const order[] = {NicknameField, OptionsOkButton, BomblessBox, ColumnButton1, ColumnButton2, ColumnButton3,
+                              ColumnButton4, ColumnButton5, ColumnButton6, ColumnButton7, ColumnButton8, PlayAgainButton,
+                              BombDisc1, BombDisc2, BombDisc3, BombOkButton, BombCancelButton, ConnectButton, ChatLog,
+                              ChatLine, StatusLogView, ServerModeBox, SoundBox, HostField, StatsButton,
+                              findChild<QWidget *>(QStringLiteral("HintButton")),
+                              findChild<QWidget *>(QStringLiteral("ComputerButton")),
+                              findChild<QWidget *>(QStringLiteral("HelpButton")), PointsLine};
+    QWidget *previous = nullptr;
+    for (QWidget *w : order) {
+        if (!w)
+            continue;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
 }

@@ -2,12 +2,15 @@
 
 #include "app/computer_play.h"
 #include "app/game_window.h"
+#include "app/look.h"
+#include "app/player_record.h"
 
 #include <QSettings>
 
 namespace {
 const QString kNickname = QStringLiteral("nickname");
 const QString kLevel = QStringLiteral("computer/level");
+const QString kLook = QStringLiteral("look");
 } // namespace
 
 QString rememberedSettingsScope()
@@ -26,6 +29,9 @@ void RememberedSettings::restore(GameWindow &form, QSettings &settings)
     if (ok)
         computer->setLevel(level);
     m_level = computer->level();
+    m_look = LookChooser::fromSettingName(settings.value(kLook).toString());
+    form.findChild<LookChooser *>()->setLook(m_look);
+    form.findChild<PlayerRecord *>()->restore(settings);
 }
 
 void RememberedSettings::save(const GameWindow &form, QSettings &settings) const
@@ -35,5 +41,9 @@ void RememberedSettings::save(const GameWindow &form, QSettings &settings) const
         settings.setValue(kNickname, form.NicknameField->text());
     if (computer->level() != m_level)
         settings.setValue(kLevel, computer->level());
+    const Look look = form.findChild<LookChooser *>()->look();
+    if (look != m_look)
+        settings.setValue(kLook, LookChooser::settingName(look));
+    form.findChild<PlayerRecord *>()->save(settings);
     settings.sync();
 }

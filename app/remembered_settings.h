@@ -1,6 +1,9 @@
 #pragma once
-// What the game remembers between starts: the chat nickname and the
-// computer's level. Nothing is written unless the player changed it.
+// What the game remembers between starts: the chat nickname, the
+// computer's level, the look and the player's record. Nothing is written
+// unless it changed.
+#include "app/look.h"
+
 #include <QString>
 
 class QSettings;
@@ -19,4 +22,5 @@ public:
 private:
     QString m_nickname = QStringLiteral("NickName"); // the panel's start text
     int m_level = 0;
+    Look m_look = Look::Standard;
 };

@@ -18,6 +18,7 @@ void TShape::setBrushColor(TColor color)
         m_brushColor = color;
         m_winMark = false;
         m_lastMoveMark = false;
+        m_hintMark = false;
         update();
         emit lookChanged();
     }
@@ -38,6 +39,23 @@ void TShape::setLastMoveMark(bool on)
         m_lastMoveMark = on;
         update();
         emit lookChanged();
+    }
+}
+
+void TShape::setHintMark(bool on)
+{
+    if (m_hintMark != on) {
+        m_hintMark = on;
+        update();
+        emit lookChanged();
+    }
+}
+
+void TShape::setPlayerSymbols(bool on)
+{
+    if (m_playerSymbols != on) {
+        m_playerSymbols = on;
+        update();
     }
 }
 
@@ -94,11 +112,31 @@ void TShape::drawFigure(QPainter &painter) const
     }
 }
 
+void TShape::drawPlayerSymbol(QPainter &painter) const
+{
+    if (!m_playerSymbols || (m_brushColor != clBlack && m_brushColor != clRed))
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF figure = QRectF(figureRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal side = qMin(figure.width(), figure.height());
+    const QPointF c = figure.center();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(Qt::white), qMax(1.5, side / 12), Qt::SolidLine, Qt::FlatCap));
+    if (m_brushColor == clBlack) {
+        const qreal half = side * 0.24;
+        painter.drawRect(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half));
+        return;
+    }
+    // The arms stop short of the middle, so the dot keeps its dark edge.
+    for (const QPointF d : {QPointF(1, 1), QPointF(1, -1), QPointF(-1, 1), QPointF(-1, -1)})
+        painter.drawLine(c + d * side * 0.1, c + d * side * 0.24);
+}
+
 // The marks take the middle square of the figure, sized by it, so that they
 // scale with the disc.
 void TShape::drawMarks(QPainter &painter) const
 {
-    if (!m_winMark && !m_lastMoveMark)
+    if (!m_winMark && !m_lastMoveMark && !m_hintMark)
         return;
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF figure = QRectF(figureRect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -112,6 +150,16 @@ void TShape::drawMarks(QPainter &painter) const
         painter.setPen(QPen(QColor(0x20, 0x20, 0x20), band + 2));
         painter.drawEllipse(centre, radius, radius);
         painter.setPen(QPen(kWinMarkColour, band));
+        painter.drawEllipse(centre, radius, radius);
+    }
+    if (m_hintMark) {
+        // Dashes of a bright band on a dark one: on white, red and black alike.
+        const qreal band = qMax(2.0, side / 7);
+        const qreal radius = side / 2 - band / 2 - 1;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0x20, 0x20, 0x20), band + 2));
+        painter.drawEllipse(centre, radius, radius);
+        painter.setPen(QPen(QColor(0x00, 0xE0, 0xFF), band, Qt::DashLine, Qt::FlatCap));
         painter.drawEllipse(centre, radius, radius);
     }
     if (m_lastMoveMark) {
@@ -128,6 +176,7 @@ void TShape::paintEvent(QPaintEvent *)
     // A hatch lines up with the window, so only solid figures are copied.
     if (m_brushStyle != BrushStyle::Solid || m_kind == Kind::Rectangle) {
         drawFigure(painter);
+        drawPlayerSymbol(painter);
         drawMarks(painter);
         if (hasFocus())
             drawFocus(painter);
@@ -137,7 +186,7 @@ void TShape::paintEvent(QPaintEvent *)
     // without a mark): an antialiased ellipse costs far more than a copy, so
     // each look is drawn once and copied.
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7:%8")
+    const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7:%8:%9")
                             .arg(int(m_kind))
                             .arg(width())
                             .arg(height())
@@ -145,7 +194,8 @@ void TShape::paintEvent(QPaintEvent *)
                             .arg(m_penColor)
                             .arg(int(m_penStyle))
                             .arg(ratio)
-                            .arg(int(m_winMark) * 2 + int(m_lastMoveMark));
+                            .arg(int(m_hintMark) * 4 + int(m_winMark) * 2 + int(m_lastMoveMark))
+                            .arg(int(m_playerSymbols));
     QPixmap figure;
     if (!QPixmapCache::find(key, &figure)) {
         figure = QPixmap((QSizeF(size()) * ratio).toSize());
@@ -153,6 +203,7 @@ void TShape::paintEvent(QPaintEvent *)
         figure.fill(Qt::transparent);
         QPainter onFigure(&figure);
         drawFigure(onFigure);
+        drawPlayerSymbol(onFigure);
         drawMarks(onFigure);
         onFigure.end();
         QPixmapCache::insert(key, figure);

@@ -39,6 +39,14 @@ public:
     void setWinMark(bool on);
     bool lastMoveMark() const { return m_lastMoveMark; }
     void setLastMoveMark(bool on);
+    // The high-contrast look tells the players' discs apart by a symbol as
+    // well as by colour: a square on a black disc, a cross on a red one,
+    // both clear of the middle (the dot) and of the edge (the ring).
+    // The hint's mark: a dashed ring on the cell the hint points at.
+    bool hintMark() const { return m_hintMark; }
+    void setHintMark(bool on);
+    bool playerSymbols() const { return m_playerSymbols; }
+    void setPlayerSymbols(bool on);
 
     // Raised on a press of any mouse button anywhere on the figure's rectangle,
     // and on Space or Enter while the figure has the keyboard focus.
@@ -59,6 +67,7 @@ protected:
 private:
     void drawFigure(QPainter &painter) const;
     void drawMarks(QPainter &painter) const;
+    void drawPlayerSymbol(QPainter &painter) const;
     void drawFocus(QPainter &painter) const;
 
     Kind m_kind;
@@ -68,4 +77,6 @@ private:
     PenStyle m_penStyle = PenStyle::Solid;
     bool m_winMark = false;
     bool m_lastMoveMark = false;
+    bool m_playerSymbols = false;
+    bool m_hintMark = false;
 };

@@ -20,7 +20,13 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
       m_connection({[this](const QString &text) { m_hooks.send(text); },
                     [this] { hangUp(QStringLiteral("send queue full")); },
                     [this] { return m_hooks.retransmitTimeoutMs ? m_hooks.retransmitTimeoutMs() : 0; }}),
-      m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX)))
+      m_idle([this] { idleLimitReached(); }), m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))),
+      m_rematch(
+          [this] {
+              if (!m_hungUp && m_core.state().Phase == TurnPhase::GameOver)
+                  m_core.playAgain();
+          },
+          kRematchDelayMs)
 {
     m_core.setConnection(&m_connection);
     m_core.setShowsBoxes(false);
@@ -64,15 +70,6 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
             if (!m_hungUp)
                 m_thinkSoon.start();
         });
-
-    m_idle.setSingleShot(true);
-    connect(&m_idle, &QTimer::timeout, this, &Conversation::idleLimitReached);
-    m_rematch.setSingleShot(true);
-    m_rematch.setInterval(kRematchDelayMs);
-    connect(&m_rematch, &QTimer::timeout, this, [this] {
-        if (!m_hungUp && m_core.state().Phase == TurnPhase::GameOver)
-            m_core.playAgain();
-    });
 }
 
 Conversation::~Conversation() = default;
@@ -129,10 +126,14 @@ void Conversation::receive(const QString &chunk)
 {
     if (m_hungUp)
         return;
-    m_lastHeard.start(); // anything at all counts as being there
+    // Only a whole message counts as being there: a byte now and then that
+    // never makes one does not keep the place.
+    const quint64 handled = m_core.state().MessagesHandled;
     m_connection.hand(chunk);
     m_core.dataArrived(PacedConnection::kHandle);
     m_connection.hand(QString());
+    if (m_core.state().MessagesHandled != handled)
+        m_lastHeardAt = seams::nowMs();
 }
 
 void Conversation::becomeReady()
@@ -140,7 +141,8 @@ void Conversation::becomeReady()
     if (m_ready || m_hungUp)
         return;
     m_ready = true;
-    m_idle.start(m_idleMs);
+    m_idle.setInterval(m_idleMs);
+    m_idle.start();
     if (!m_listening && m_hooks.began)
         m_hooks.began();
     m_core.sendChat(QString::fromLatin1(kGreeting));
@@ -153,9 +155,10 @@ void Conversation::idleLimitReached()
         return;
     // Restarting the timer for every chunk of a flood would cost more than
     // the flood: it runs out once a limit, and looks when it last heard.
-    const qint64 left = m_idleMs - m_lastHeard.elapsed();
-    if (m_lastHeard.isValid() && left > 0) {
-        m_idle.start(int(left));
+    const qint64 left = m_idleMs - (seams::nowMs() - m_lastHeardAt);
+    if (m_lastHeardAt >= 0 && left > 0) {
+        m_idle.setInterval(int(left));
+        m_idle.start();
         return;
     }
     hangUp(QStringLiteral("idle for %1 s").arg(m_settings.idleSeconds));
@@ -249,10 +252,7 @@ void Conversation::decided(int move, int generation)
     if (!m_ready || m_core.state().Phase != TurnPhase::OwnMove)
         return;
     if (!p.legal(move)) {
-        move = tg::kNoMove;
-        for (int any = 0; any < 16 && move == tg::kNoMove; ++any)
-            if (p.legal(any))
-                move = any;
+        move = anyLegalMove(p);
         if (move == tg::kNoMove)
             return;
     }
@@ -284,6 +284,14 @@ QString counted(int n, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 } // namespace
+
+int anyLegalMove(const tg::Position &p)
+{
+    for (int move = 0; move < 16; ++move)
+        if (p.legal(move))
+            return move;
+    return tg::kNoMove;
+}
 
 QString gameResultLine(int game, Result result, int moves, int ownBombs, int peerBombs)
 {

@@ -9,8 +9,8 @@
 #include "bot/paced_connection.h"
 #include "bot/settings.h"
 #include "core/game_core.h"
+#include "seams/clock.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -81,10 +81,11 @@ private:
     GameCore m_core;
     Thinker *m_thinker = nullptr;
     QTimer m_thinkSoon; // once the core has handled what changed the position
-    QTimer m_idle;
+    // On the program's clock, so that a test moves them by hand.
+    seams::OneShot m_idle;
     int m_idleMs;
-    QElapsedTimer m_lastHeard;
-    QTimer m_rematch;
+    qint64 m_lastHeardAt = -1;
+    seams::OneShot m_rematch;
     GameTally m_game;
     tg::Position m_searched; // the position of the last search started
     bool m_ready = false;    // verified (listening) or version answered (connecting)
@@ -93,6 +94,10 @@ private:
     int m_generation = 0;    // goes up with each search and each new game
     int m_games = 0;
 };
+
+// The move the computer plays when the engine's is no longer legal: the
+// first legal one, drops before bombs, or tg::kNoMove when there is none.
+int anyLegalMove(const tg::Position &p);
 
 // The operator's line for a finished game, e.g. "game 2: computer won in 21
 // moves, 1 bomb fired by the computer and 2 by the opponent".

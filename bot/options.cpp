@@ -67,6 +67,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Be the listening copy (player 1, moves second) and play everyone who joins, each in a game of their own."));
+    const QCommandLineOption loopback(QStringLiteral("loopback"),
+                                      QStringLiteral("Listen on 127.0.0.1 only: only players on this machine can join."));
     const QCommandLineOption connect(QStringLiteral("connect"),
                                      QStringLiteral("Join the copy listening on HOST (player 2, moves first)."), QStringLiteral("HOST"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The TCP port (default 7531)."), QStringLiteral("N"));
@@ -99,7 +101,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     const QCommandLineOption hash(QStringLiteral("hash"),
                                   QStringLiteral("Megabytes of the search's table (default %1).").arg(kDefaultHashMb),
                                   QStringLiteral("MB"));
-    parser.addOptions({help, version, listen, connect, port, level, think, threads, hash, bombless, nick, rematch, quiet,
+    parser.addOptions({help, version, listen, loopback, connect, port, level, think, threads, hash, bombless, nick, rematch, quiet,
                        seed, players, idle, noBook, book});
 
     CommandLine result;
@@ -121,6 +123,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     s.listen = parser.isSet(listen);
     if (s.listen == parser.isSet(connect))
         return usageError(program, QStringLiteral("give either --listen or --connect HOST"));
+    s.loopback = parser.isSet(loopback);
+    if (s.loopback && !s.listen)
+        return usageError(program, QStringLiteral("--loopback is for --listen"));
     if (parser.isSet(connect)) {
         s.host = parser.value(connect).trimmed();
         if (s.host.isEmpty())

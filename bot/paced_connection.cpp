@@ -11,11 +11,7 @@ constexpr int kGapMs = 60;
 constexpr int kGapAfterChatMs = 400;
 } // namespace
 
-PacedConnection::PacedConnection(Hooks hooks) : m_hooks(std::move(hooks))
-{
-    m_pace.setSingleShot(true);
-    QObject::connect(&m_pace, &QTimer::timeout, &m_pace, [this] { pump(); });
-}
+PacedConnection::PacedConnection(Hooks hooks) : m_hooks(std::move(hooks)), m_pace([this] { pump(); }) {}
 
 void PacedConnection::send(const QString &text)
 {
@@ -77,14 +73,17 @@ void PacedConnection::pump()
 {
     while (!m_outbox.empty() && !m_stopped) {
         const int gap = m_lastWasChat ? kGapAfterChatMs : kGapMs;
-        if (m_sinceSend.isValid() && m_sinceSend.elapsed() < gap) {
-            if (!m_pace.isActive())
-                m_pace.start(int(gap - m_sinceSend.elapsed()) + 1);
+        const qint64 since = seams::nowMs() - m_lastSendAt;
+        if (m_lastSendAt >= 0 && since < gap) {
+            if (!m_pace.isActive()) {
+                m_pace.setInterval(int(gap - since));
+                m_pace.start();
+            }
             return;
         }
         const Outgoing next = m_outbox.front();
         m_outbox.pop_front();
-        m_sinceSend.start();
+        m_lastSendAt = seams::nowMs();
         m_lastWasChat = next.kind == Kind::Chat;
         m_hooks.send(next.text);
     }

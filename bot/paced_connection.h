@@ -5,10 +5,9 @@
 // as its input, and a chat line, which has no terminator, swallows whatever
 // follows it). The chunk being handed in is what the core receives.
 #include "core/connection.h"
+#include "seams/clock.h"
 
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -62,8 +61,8 @@ private:
         Kind kind;
     };
     std::deque<Outgoing> m_outbox;
-    QTimer m_pace;
-    QElapsedTimer m_sinceSend;
+    seams::OneShot m_pace; // the program's clock, so a test moves the gaps by hand
+    qint64 m_lastSendAt = -1;
     bool m_lastWasChat = false;
     bool m_stopped = false;
 };

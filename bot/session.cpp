@@ -1,13 +1,16 @@
 #include "bot/session.h"
 
 #include "bot/conversation.h"
+#include "net/wire.h"
 #include "sockets/Sockets.h"
 #include "sockets/address.h"
 #include "sockets/error_codes.h"
 
+#include <QDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 namespace bot {
@@ -19,6 +22,19 @@ namespace {
 constexpr std::uint64_t kTableBudgetBytes = std::uint64_t(128) << 20;
 constexpr std::uint64_t kTableEntryBytes = 16;
 constexpr unsigned kSmallestTableBits = 10;
+
+// Descriptors beside the players' and the waiting joiners': the listener,
+// a joiner being turned away, and a few for the libraries.
+constexpr int kSpareDescriptors = 4;
+// Fewer waiting joiners than this and the computer would hardly take anyone in.
+constexpr int kFewestWaiting = 4;
+
+// Descriptors open now (the directory read takes one, counted as spare).
+int openDescriptors()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    return fds.exists() ? int(fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()) : 16;
+}
 
 } // namespace
 
@@ -36,7 +52,8 @@ int threadsPerGame(int threads, int players)
     return std::max(1, threads / std::max(players, 1));
 }
 
-Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+Session::Session(const Settings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_versionWait([this] { noVersionQuery(); })
 {
     if (m_settings.listen) {
         m_settings.tableBits = tableBitsFor(m_settings.players, m_settings.tableBits);
@@ -46,16 +63,21 @@ Session::Session(const Settings &settings, QObject *parent) : QObject(parent), m
         m_settings.threads = threadsPerGame(m_settings.threads, m_settings.players);
         m_settings.ponder = m_settings.ponder && m_settings.players == 1;
         m_listener = new TSockets(this);
-        // Room for every player joining at once, and for those to turn away.
-        m_listener->Backlog = std::max(5, m_settings.players + 16);
-        m_listener->OnSessionAvailable = [this](QObject *, int) { sessionAvailable(); };
+        m_listener->LoopbackOnly = m_settings.loopback;
+        // Room in the kernel's queue for every player joining at once, a full
+        // waiting room and as many again waiting to be asked: a joiner the
+        // queue has no room for is left to retry its connect, seconds later.
+        m_listener->Backlog = std::max(128, m_settings.players + 2 * kMostWaiting);
+        m_listener->OnSessionAvailable = [this](QObject *, int) { takeJoiners(); };
         m_listener->OnErrorOccurred = [this](QObject *, int socket, int code, const QString &message) {
             error(0, socket, code, message);
         };
     }
-    m_versionWait.setSingleShot(true);
     m_versionWait.setInterval(m_settings.versionWaitMs);
-    connect(&m_versionWait, &QTimer::timeout, this, &Session::noVersionQuery);
+    // After the event in hand, which may be about a player of m_players.
+    m_takeJoiners.setSingleShot(true);
+    m_takeJoiners.setInterval(0);
+    connect(&m_takeJoiners, &QTimer::timeout, this, &Session::takeJoiners);
 }
 
 Session::~Session()
@@ -66,6 +88,8 @@ Session::~Session()
 
 bool Session::start()
 {
+    if (m_settings.listen && !descriptorsSuffice())
+        return false;
     m_starting = true;
     if (m_settings.listen) {
         m_listener->Port = m_settings.port;
@@ -94,6 +118,37 @@ bool Session::start()
     return true;
 }
 
+// Every player and every waiting joiner holds a descriptor: a limit that
+// cannot hold them all would have the computer fail accepts while it plays.
+// The soft limit is raised as far as the hard one allows.
+bool Session::descriptorsSuffice()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    const rlim_t fixed = rlim_t(openDescriptors() + kSpareDescriptors);
+    const rlim_t wanted = fixed + rlim_t(m_settings.players) + rlim_t(kMostWaiting);
+    if (limit.rlim_cur < wanted) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (raised.rlim_cur > limit.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    const qint64 room = qint64(limit.rlim_cur) - qint64(fixed) - m_settings.players;
+    if (room < kFewestWaiting) {
+        const qint64 fit = qint64(limit.rlim_cur) - qint64(fixed) - kFewestWaiting;
+        complain(QStringLiteral("--players %1 needs %2 descriptors, and this process may open %3 (ulimit -n); %4")
+                     .arg(m_settings.players)
+                     .arg(qint64(fixed) + m_settings.players + kFewestWaiting)
+                     .arg(qint64(limit.rlim_cur))
+                     .arg(fit > 0 ? QStringLiteral("at most %1 players fit").arg(fit)
+                                  : QStringLiteral("not one player fits")));
+        return false;
+    }
+    m_waitingRoom = int(std::min<qint64>(room, kMostWaiting));
+    return true;
+}
+
 quint16 Session::listeningPort() const
 {
     return m_listener ? m_listener->ListeningPort() : 0;
@@ -104,6 +159,16 @@ void Session::leave()
     for (Player &p : m_players)
         if (p.conversation)
             p.conversation->leave();
+}
+
+int Session::playing() const
+{
+    return int(std::count_if(m_players.begin(), m_players.end(), [](const Player &p) { return p.placed; }));
+}
+
+int Session::waiting() const
+{
+    return int(m_players.size()) - playing();
 }
 
 int Session::gamesFinished() const
@@ -150,21 +215,84 @@ Session::Player &Session::addPlayer(TSockets *sockets)
     return m_players.back();
 }
 
-void Session::sessionAvailable()
+// Joiners waiting in the kernel's queue: asked "VER" while the waiting room
+// has space, turned away with a word once every place is taken; left in the
+// queue, connected, while the room is full. One notification may stand for
+// many joiners at once: each is asked now, not one event-loop turn after another.
+void Session::takeJoiners()
 {
-    if (playing() >= m_settings.players) {
-        // As a copy with a peer turns a second joiner away: accepted and closed at once.
-        m_listener->TurnAway();
-        report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
+    if (!m_listener || m_ended)
         return;
-    }
-    // One notification may stand for many joiners at once: each is asked
-    // "VER" now, not one event-loop turn after another.
-    while (playing() < m_settings.players && m_listener->Accept() >= 0) {
+    for (;;) {
+        if (playing() >= m_settings.players) {
+            if (!m_listener->TurnAway(busyLine()))
+                return;
+            report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
+            continue;
+        }
+        if (waiting() >= m_waitingRoom)
+            return; // taken once one answers or goes
+        if (m_listener->Accept() < 0)
+            return;
+        m_outOfDescriptors = false;
         auto *sockets = new TSockets(this);
         sockets->Adopt(*m_listener);
-        startConversation(addPlayer(sockets), true);
+        Player &player = addPlayer(sockets);
+        const int number = player.number;
+        startConversation(player, true);
+        if (Player *p = find(number); p && p->conversation)
+            connect(&p->conversation->core(), &GameCore::peerVerified, this, [this, number] { place(number); });
     }
+}
+
+// The joiner answered "VER": it takes a place. When that was the last one,
+// those still to answer are told now, before any of them is greeted.
+void Session::place(int number)
+{
+    Player *player = find(number);
+    if (!player || player->placed)
+        return;
+    player->placed = true;
+    report(player, QStringLiteral("joined: ") + peerAddress(*player->sockets));
+    m_takeJoiners.start(); // its room among the waiting is free
+    if (playing() < m_settings.players)
+        return;
+    std::vector<int> unplaced;
+    for (const Player &p : m_players)
+        if (!p.placed)
+            unplaced.push_back(p.number);
+    for (const int n : unplaced)
+        turnAway(n);
+}
+
+void Session::turnAway(int number)
+{
+    const auto it = std::find_if(m_players.begin(), m_players.end(), [number](const Player &p) { return p.number == number; });
+    if (it == m_players.end())
+        return;
+    const Player gone = *it;
+    m_players.erase(it);
+    if (gone.conversation) {
+        gone.conversation->end();
+        gone.conversation->deleteLater();
+    }
+    if (gone.sockets->ConnectedSocket() >= 0) {
+        gone.sockets->SetText(busyLine());
+        gone.sockets->Close();
+    }
+    gone.sockets->deleteLater();
+    report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
+}
+
+// The chat line a joiner beyond the places reads before the close.
+QString Session::busyLine() const
+{
+    const QString text = m_settings.players == 1
+                             ? QStringLiteral("Sorry, I am playing someone else. Please try again later.")
+                             : QStringLiteral("Sorry, I am playing %1 games already, as many as I play at once. "
+                                              "Please try again later.")
+                                   .arg(m_settings.players);
+    return wire::chatLine(m_settings.nick, text);
 }
 
 void Session::startConversation(Player &player, bool listening)
@@ -177,8 +305,11 @@ void Session::startConversation(Player &player, bool listening)
         [this, number](const QString &line) { report(find(number), line); },
         [this, number] {
             m_versionWait.stop();
-            if (Player *p = find(number))
+            // A listening computer's joiner has joined once it answers and takes a place.
+            if (Player *p = find(number); p && !m_settings.listen) {
+                p->placed = true;
                 report(p, QStringLiteral("joined: ") + peerAddress(*p->sockets));
+            }
         },
         [sockets] { return sockets->RetransmitTimeoutMs(); },
     };
@@ -214,6 +345,8 @@ void Session::peerGone(int number, const QString &reason)
     report(&gone, QStringLiteral("left: ") + reason);
     if (!m_settings.listen)
         finish(0);
+    else
+        m_takeJoiners.start(); // a place or the waiting room has room again
 }
 
 void Session::noVersionQuery()
@@ -248,6 +381,14 @@ void Session::error(int number, int socket, int code, const QString &message)
         if (!m_startFailed) // the first failure says it; what follows from it does not
             complain(QStringLiteral("cannot %1: %2").arg(m_settings.listen ? QStringLiteral("listen") : QStringLiteral("connect"), message));
         m_startFailed = true;
+        return;
+    }
+    if (number == 0 && m_settings.listen && (code == sockets::WSAEMFILE || code == sockets::WSAENOBUFS)) {
+        // The listener waits for a descriptor to be freed; it is said once
+        // until a joiner is taken again.
+        if (!m_outOfDescriptors)
+            complain(QStringLiteral("cannot take a joiner now: %1; joiners wait until a descriptor is free").arg(message));
+        m_outOfDescriptors = true;
         return;
     }
     Player *player = find(number);

@@ -4,6 +4,7 @@
 // it connects to one listening copy. Socket events come from TSockets
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
+#include "seams/clock.h"
 
 #include <QObject>
 #include <QTimer>
@@ -16,6 +17,10 @@ class TSockets;
 namespace bot {
 
 class Conversation;
+
+// Joiners asked "VER" that have not answered yet: they hold no place, and
+// at most this many are served at once; the rest wait in the kernel's queue.
+constexpr int kMostWaiting = 64;
 
 // The search table's size for each of `players` games, so that all their
 // tables together stay within the computer's budget; at most maxBits.
@@ -39,7 +44,10 @@ public:
 
     int gamesFinished() const;
     int peersServed() const { return m_peers; }
-    int playing() const { return int(m_players.size()); }
+    // Players in a game: each holds one of the places.
+    int playing() const;
+    // Joiners asked "VER" that have not answered: they hold no place.
+    int waiting() const;
     // The newest player's conversation (the only one while one plays).
     Conversation *conversation() const;
 
@@ -53,9 +61,14 @@ private:
         int number = 0; // counts joiners from 1; names the player in the output
         TSockets *sockets = nullptr;
         Conversation *conversation = nullptr;
+        bool placed = false; // answered the version query (listening) and holds a place
     };
 
-    void sessionAvailable();
+    bool descriptorsSuffice();
+    void takeJoiners();
+    void place(int number);
+    void turnAway(int number);
+    QString busyLine() const;
     Player &addPlayer(TSockets *sockets);
     void startConversation(Player &player, bool listening);
     void dataAvailable(int number);
@@ -71,7 +84,10 @@ private:
     Settings m_settings;
     TSockets *m_listener = nullptr;
     std::vector<Player> m_players;
-    QTimer m_versionWait; // the connecting side's wait for "VER"
+    seams::OneShot m_versionWait; // the connecting side's wait for "VER", on the program's clock
+    QTimer m_takeJoiners; // room was made: joiners waiting in the kernel are taken next
+    int m_waitingRoom = kMostWaiting; // what the descriptor limit leaves, up to kMostWaiting
+    bool m_outOfDescriptors = false;  // an accept found none free, and that was said
     bool m_starting = false;
     bool m_startFailed = false;
     bool m_ended = false;

@@ -7,6 +7,7 @@ namespace bot {
 
 struct Settings {
     bool listen = false;       // the listening copy (player 1) instead of the connecting one
+    bool loopback = false;     // listening, take joiners on 127.0.0.1 only
     QString host;              // where to connect
     QString port = QStringLiteral("7531"); // the default game port
     int level = 6;             // 1 .. tg::kTopLevel

@@ -19,7 +19,14 @@ GameCore::~GameCore() = default;
 
 void GameCore::setTurn(TurnPhase phase)
 {
-    m_state.Phase = phase;
+    GameState &s = m_state;
+    s.Phase = phase;
+    // A bomb chosen but not armed when the game ends goes back: OK would
+    // arm it after the end. An armed one stays armed for the next game.
+    if (phase == TurnPhase::GameOver && s.BombConfirmShown) {
+        s.BombConfirmShown = false;
+        emit bombsChanged();
+    }
     emit turnChanged();
 }
 
@@ -91,6 +98,7 @@ void GameCore::resetGame(Reset reset)
         s.BombsShown = !s.Bombless;
         emit bombsChanged();
     }
+    s.Result = GameOutcome::Open;
     setTurn(s.openingPhase());
     showPlayAgain(false);
     s.emptyBoard();

@@ -7,8 +7,19 @@
 #include "net/wire.h"
 #include "seams/message_box.h"
 
+// A bomb disc the player could press: one in view, of a game with bombs.
+bool GameCore::bombAtHand(int disc) const
+{
+    const GameState &s = m_state;
+    return s.BombsShown && disc >= 1 && disc <= 3 && (s.UnlimitedBombs || s.BombDiscShown[disc - 1]);
+}
+
 void GameCore::chooseBomb(int disc)
 {
+    // Not once a game is over: a bomb armed then would take the first move
+    // of the next game without the player knowing.
+    if (!bombAtHand(disc) || m_state.Phase == TurnPhase::GameOver)
+        return;
     m_state.BombChoice = disc;
     m_state.BombConfirmShown = true;
     emit bombsChanged();
@@ -27,6 +38,8 @@ void GameCore::armBomb()
     GameState &s = m_state;
     s.BombConfirmShown = false;
     emit bombsChanged();
+    if (!bombAtHand(s.BombChoice))
+        return; // no bomb disc chosen, or it is spent: three a game
     if (s.UnlimitedBombs) {
         s.BombArmed = true;
         box(QStringLiteral("Bleh, free nuke, cheater!"), QStringLiteral("Cheater!"));
@@ -34,8 +47,6 @@ void GameCore::armBomb()
         emit bombsChanged();
         return;
     }
-    if (s.BombChoice < 1 || s.BombChoice > 3)
-        return; // no bomb disc chosen yet
     s.BombDiscShown[s.BombChoice - 1] = false;
     s.BombArmed = true;
     addWrapping(s.ownPoints(), -5000);
@@ -48,6 +59,7 @@ void GameCore::armBomb()
 
 void GameCore::fireBomb(int column)
 {
+    m_state.BombArmed = false; // before the turn passes, so the turn words know
     // Column 1 sends its line before the sound, the others after it.
     if (column == 1)
         m_connection->send(wire::bombLine(column));
@@ -58,7 +70,6 @@ void GameCore::fireBomb(int column)
         m_connection->send(wire::bombLine(column));
     for (int row = 1; row <= 8; ++row)
         m_state.cell(column, row) = ' ';
-    m_state.BombArmed = false;
 }
 
 void GameCore::showFreshBombs()

@@ -21,8 +21,11 @@ void GameCore::noteChatInputLength(int length)
     }
 }
 
-void GameCore::sendChat(const QString &text)
+void GameCore::sendChat(const QString &typed)
 {
+    // Whoever calls, the line stays within one receive: what goes past the
+    // room is not sent, and what is shown here is what went.
+    const QString text = typed.left(chatRoom());
     if (text.isEmpty()) {
         log(QStringLiteral("Ummmm, send text too when you chat."));
         return;
@@ -31,4 +34,13 @@ void GameCore::sendChat(const QString &text)
     m_connection->send(wire::chatLine(m_nickname, text));
     emit chatSent();
     noteUnsentCharacters();
+}
+
+void GameCore::notePeerNickname(const QString &line)
+{
+    // A chat line reads "<nickname> text"; a nickname with "> " of its own
+    // shows only up to it.
+    const qsizetype end = line.indexOf(QLatin1String("> "));
+    if (line.startsWith(QLatin1Char('<')) && end > 1)
+        m_state.PeerNickname = line.mid(1, end - 1);
 }

@@ -44,6 +44,7 @@ void GameCore::peerDrew()
 {
     log(QStringLiteral("Cats Game!"));
     showPlayAgain(true);
+    m_state.Result = GameOutcome::Drawn;
     setTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
     emit gameDrawn();
 }
@@ -79,6 +80,7 @@ void GameCore::peerAnnouncedWin(const QString &message)
 void GameCore::peerChatted(const QString &message)
 {
     m_state.Received = message.mid(4);
+    notePeerNickname(m_state.Received);
     emit chatLine(m_state.Received);
 }
 

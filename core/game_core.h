@@ -41,6 +41,8 @@ public:
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
     // A piece of a message waits for its rest.
     bool holdingPiece() const { return m_joiner.holding(); }
+    // The statistics block's eight lines, as Stats writes them now.
+    QStringList statisticsBlock() const;
 
     // Settings, from the command line and the options panel.
     void setPort(const QString &port) { m_port = port; }
@@ -60,10 +62,11 @@ public:
     void cancelBomb();
     void sendChat(const QString &text);
     void enterPointsLine(const QString &typed); // Enter in the points line: the cheat codes
-    void showStats();
+    void showStats();                   // the statistics block into the status log
     void setListening(bool listening);  // the "Server Mode" box
     void connectTo(const QString &host);
     void leaveSession();                // ends a session or an attempt without a word
+    void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
 
     // Setting up a position to start from, as a test or a saved game does:
@@ -145,6 +148,7 @@ private:
     enum class Reset { Board, Rematch, SessionBegins, SessionEnds };
     void resetGame(Reset reset);
     // Bombs
+    bool bombAtHand(int disc) const;
     void fireBomb(int column);
     void showFreshBombs();
     void refillBombs();
@@ -160,6 +164,7 @@ private:
     void peerLeft();
     void peerAnnouncedWin(const QString &message);
     void peerChatted(const QString &message);
+    void notePeerNickname(const QString &line);
     void peerMove(const QString &message);
     void peerBomb(const QString &message);
     void peerFault(std::function<void()> showBox);

@@ -8,9 +8,10 @@
 
 void GameCore::pressColumn(int column)
 {
-    // A disc or a bomb only on this copy's move: never on the peer's, and
-    // never after a win or a draw until the rematch.
-    if (m_state.Phase != TurnPhase::OwnMove)
+    // A disc or a bomb only on this copy's move in a session: never on the
+    // peer's, never after a win or a draw until the rematch, and never before
+    // a peer is there to see it.
+    if (!m_state.sessionLive() || m_state.Phase != TurnPhase::OwnMove)
         return;
     if (m_state.BombArmed)
         fireBomb(column);
@@ -69,6 +70,7 @@ void GameCore::makeMove()
         m_connection->send(wire::drawLine());
         log(QStringLiteral("Cats game!"));
         showPlayAgain(true);
+        s.Result = GameOutcome::Drawn;
     }
     // A draw ends the game here as a win does: no disc and no bomb until the rematch.
     setTurn(drawn ? TurnPhase::GameOver : TurnPhase::PeerMove);

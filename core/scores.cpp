@@ -21,16 +21,22 @@ void GameCore::enterPointsLine(const QString &typed)
     setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
 }
 
-void GameCore::showStats()
+QStringList GameCore::statisticsBlock() const
 {
     const GameState &s = m_state;
     const QString frame = QStringLiteral("************************");
-    log(frame);
-    log(QStringLiteral("*Player one:           *"));
-    log(QStringLiteral("*Wins: %1 out of %2").arg(s.Player1Wins).arg(s.GamesPlayed));
-    log(QStringLiteral("*Player two:           *"));
-    log(QStringLiteral("*Wins: %1 out of %2").arg(s.Player2Wins).arg(s.GamesPlayed));
-    log(frame);
-    log(QStringLiteral("*Last game won in: %1 moves").arg(s.LastGameMoves));
-    log(QStringLiteral("*This game has gone: %1 moves").arg(s.MoveCount));
+    return {frame,
+            QStringLiteral("*Player one:           *"),
+            QStringLiteral("*Wins: %1 out of %2").arg(s.Player1Wins).arg(s.GamesPlayed),
+            QStringLiteral("*Player two:           *"),
+            QStringLiteral("*Wins: %1 out of %2").arg(s.Player2Wins).arg(s.GamesPlayed),
+            frame,
+            QStringLiteral("*Last game won in: %1 moves").arg(s.LastGameMoves),
+            QStringLiteral("*This game has gone: %1 moves").arg(s.MoveCount)};
+}
+
+void GameCore::showStats()
+{
+    for (const QString &line : statisticsBlock())
+        log(line);
 }

@@ -96,6 +96,15 @@ void GameCore::leaveSession()
     endSession(QString());
 }
 
+void GameCore::quitSession()
+{
+    // The peer hears "QUIT", as from a connecting copy that closes, so its
+    // player reads that this one left instead of a reset connection.
+    if (m_state.sessionLive())
+        m_connection->send(wire::quitLine());
+    endSession(QString());
+}
+
 void GameCore::shutDown()
 {
     // Whatever the parting line meets (a reset, no connection) is no news any
@@ -255,6 +264,7 @@ void GameCore::beginSession(SessionLink link, int socket)
     s.SessionSocket = socket;
     s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
     s.UnsentCharactersLogged = false;
+    s.PeerNickname.clear();
     resetGame(Reset::SessionBegins);
 }
 

@@ -20,6 +20,9 @@ enum class DiscColour { White, Black, Red };
 // counting ("Bombs left: N") or after the unlimited-bombs cheat ("Bombs Left: -").
 enum class BombsLabelForm { AsBuilt, Counting, Unlimited };
 
+// How the game in hand ended, once it has: a win for either player or a draw.
+enum class GameOutcome { Open, Player1Won, Player2Won, Drawn };
+
 struct GameState {
     // Board[column - 1][row - 1]: stored column by column, row 1 (top) first.
     // ' ' empty, '1' player 1, '2' player 2; any other byte counts as free.
@@ -45,6 +48,10 @@ struct GameState {
     QString Received;  // the message handled last, as it came
     quint64 MessagesHandled = 0;
     TurnPhase Phase = TurnPhase::OwnMove; // player 2 moves first
+    GameOutcome Result = GameOutcome::Open; // set as a game ends, open again at every reset
+    // The name the peer's chat lines go under, once they have shown it;
+    // empty until the peer chats in this session.
+    QString PeerNickname;
 
     // What the copy shows of the game besides the board.
     int BombsLeft = 3;
@@ -68,6 +75,8 @@ struct GameState {
     int SessionSocket = -1;
     bool UnsentCharactersLogged = false; // once per session
     bool sessionLive() const { return Link == SessionLink::Accepted || Link == SessionLink::Connected; }
+    // This copy has taken a role: it listens, or connects or is connected.
+    bool roleChosen() const { return Listening || Link != SessionLink::None; }
 
     char &cell(int column, int row) { return Board[column - 1][row - 1]; }
     char cell(int column, int row) const { return Board[column - 1][row - 1]; }
@@ -77,6 +86,8 @@ struct GameState {
 
     // This copy's player: '1' when listening, else '2'.
     char ownPlayer() const { return Listening ? '1' : '2'; }
+    // Whether this copy's player won the game just ended.
+    bool ownWin() const { return Result == (Listening ? GameOutcome::Player1Won : GameOutcome::Player2Won); }
     QString playerNumber() const { return QString(QLatin1Char(ownPlayer())); }
     // The colour of a player's disc, '1' or '2'.
     static DiscColour discOf(char player) { return player == '1' ? DiscColour::Black : DiscColour::Red; }

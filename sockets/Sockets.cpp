@@ -168,10 +168,15 @@ void TSockets::Listen()
         showBox(QStringLiteral("No Port Specified"));
         return;
     }
-    SocketAddress = sockets::SocketAddress::ipv6Any(LookupPort());
+    const quint16 port = LookupPort();
     const int protocol = sockets::tcpProtocolNumber();
-
-    ListeningSocket_ = OpenListeningSocket(protocol);
+    if (LoopbackOnly) {
+        SocketAddress = sockets::SocketAddress::ipv4(htonl(INADDR_LOOPBACK), port);
+        ListeningSocket_ = service().socket(AF_INET, SOCK_STREAM, protocol, this);
+    } else {
+        SocketAddress = sockets::SocketAddress::ipv6Any(port);
+        ListeningSocket_ = OpenListeningSocket(protocol);
+    }
     if (ListeningSocket_ < 0)
         ReportError(-1, QStringLiteral("socket"), service().lastError());
     if (service().bind(ListeningSocket_, SocketAddress) != 0)
@@ -227,12 +232,31 @@ int TSockets::Accept()
     return ConnectedSocket_;
 }
 
-void TSockets::TurnAway()
+bool TSockets::TurnAway(const QString &Farewell)
 {
     sockets::SocketAddress peer;
     const int socket = service().accept(ListeningSocket_, &peer);
-    if (socket >= 0)
-        service().closesocket(socket);
+    if (socket < 0)
+        return false;
+    if (!Farewell.isEmpty()) {
+        const QByteArray bytes = sockets::toWindows1252(Farewell, nullptr);
+        // A new connection's buffer takes a line at once; what it would not is lost with it.
+        if (service().send(socket, bytes.constData(), int(bytes.size()), 0) >= 0)
+            sockets::traceSent(socket, bytes);
+    }
+    service().closesocket(socket);
+    return true;
+}
+
+void TSockets::Close()
+{
+    const int socket = ConnectedSocket_;
+    if (socket < 0)
+        return;
+    if (NonBlocking())
+        service().asyncSelect(socket, this, 0);
+    service().closesocket(socket);
+    ConnectedSocket_ = -1;
 }
 
 void TSockets::Adopt(TSockets &From)

@@ -50,9 +50,17 @@ public:
     void SetText(const QString &Text);  QString GetText();  void Disconnect();
 
     // Takes the waiting joiner off the listening socket and closes it at once,
-    // leaving the current connection alone; the joiner sees an ordinary close.
-    void TurnAway();
+    // leaving the current connection alone; the joiner sees an ordinary close,
+    // after Farewell when one is given (one send, as SetText makes it). False
+    // when nobody was waiting, or the joiner could not be taken.
+    bool TurnAway(const QString &Farewell = QString());
+    // Ends the connection the ordinary way, unlike Disconnect's reset: what
+    // the kernel holds of it still leaves, then the end of the stream.
+    void Close();
 
+    // Listen binds 127.0.0.1 alone: only programs on this machine can join,
+    // over its loopback, as for a copy that serves its own player only.
+    bool LoopbackOnly = false;
     // Joiners the kernel holds for Accept (the listen backlog); read by Listen.
     // A program that serves many at once needs more than the game's one peer.
     int Backlog = 5;

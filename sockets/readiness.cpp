@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -74,6 +75,42 @@ void SocketService::rearmRead(int s)
     update(s, it->second);
 }
 
+void SocketService::pauseAccepting(int s, State &st)
+{
+    if (st.acceptPaused)
+        return;
+    st.acceptPaused = true;
+    st.acceptPause = nextAcceptPause_++;
+    ++pausedListeners_;
+    Registration *r = st.registration.get();
+    if (!r || !r->target)
+        return; // nobody is told of joiners: the next accept call is the retry
+    const quint64 pause = st.acceptPause;
+    QTimer::singleShot(kAcceptRetryMs, r->target.data(), [this, s, pause] {
+        const auto it = sockets_.find(s);
+        if (it != sockets_.end() && it->second.acceptPaused && it->second.acceptPause == pause)
+            resumeAccepting(s, it->second);
+    });
+}
+
+void SocketService::resumeAccepting(int s, State &st)
+{
+    if (!st.acceptPaused)
+        return;
+    st.acceptPaused = false;
+    --pausedListeners_;
+    update(s, st);
+}
+
+// A descriptor of ours was closed: a listener that had none is worth a try.
+void SocketService::descriptorFreed()
+{
+    if (pausedListeners_ == 0)
+        return;
+    for (auto &[s, st] : sockets_)
+        resumeAccepting(s, st);
+}
+
 // Decides which readiness is worth watching now. Notifiers are level-triggered,
 // so anything announced and not yet re-armed must be switched off.
 void SocketService::update(int s, State &st)
@@ -85,7 +122,7 @@ void SocketService::update(int s, State &st)
     bool wantWrite = false;
     if (r->target) {
         if (st.listening)
-            wantRead = st.acceptArmed && (r->mask & FD_ACCEPT);
+            wantRead = st.acceptArmed && !st.acceptPaused && (r->mask & FD_ACCEPT);
         else
             wantRead = st.connected && st.readArmed && !st.closeAnnounced && !st.receiveShut;
         const bool queued = st.unsent.size() > st.unsentFrom;

@@ -68,6 +68,7 @@ int SocketService::cleanup(const void *owner)
             ++it;
         }
     }
+    descriptorFreed();
     return 0;
 }
 
@@ -75,6 +76,10 @@ void SocketService::release(int s, State &st)
 {
     if (waitingOn(s))
         cancelBlockingCall();
+    if (st.acceptPaused) {
+        st.acceptPaused = false;
+        --pausedListeners_;
+    }
     st.registration.reset();
 }
 
@@ -98,8 +103,11 @@ int SocketService::closesocket(int s)
     release(s, *st);
     sockets_.erase(s);
     // Linux releases the descriptor even when close reports an error.
-    if (sys::close(s) != 0)
-        return fail(errnoToCode(errno));
+    const int closed = sys::close(s);
+    const int err = errno;
+    descriptorFreed();
+    if (closed != 0)
+        return fail(errnoToCode(err));
     return 0;
 }
 

@@ -85,8 +85,15 @@ int SocketService::accept(int s, SocketAddress *peer)
         if (!(st = find(s)))
             return INVALID_SOCKET;
     }
-    const int code = fd < 0 ? errnoToCode(errno) : 0;
+    const int err = fd < 0 ? errno : 0;
+    const int code = fd < 0 ? errnoToCode(err) : 0;
     st->acceptArmed = true; // accept re-arms FD_ACCEPT, successful or not
+    // The joiner is still waiting and the listener still readable: watching
+    // it now would announce the same joiner again at once, for ever.
+    if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM)
+        pauseAccepting(s, *st);
+    else if (fd >= 0)
+        resumeAccepting(s, *st); // taken by a call of the owner's own: there is room again
     update(s, *st);
     if (fd < 0)
         return fail(code);

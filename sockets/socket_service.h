@@ -52,6 +52,12 @@ constexpr int INVALID_SOCKET = -1;
 // connection can't carry that text whole any more, so its owner ends it.
 constexpr qsizetype kSendQueueLimit = qsizetype(1) << 20;
 
+// An accept that fails for want of a descriptor or of memory leaves the
+// joiner waiting in the kernel, and the listener readable: the listener is
+// watched again once one of the service's descriptors is closed, or after
+// this many milliseconds, not at once.
+constexpr int kAcceptRetryMs = 1000;
+
 // The posted notification: socket handle, event and error code, like a
 // window message's wParam and lParam (event in the low word, error in the
 // high word).
@@ -152,6 +158,10 @@ private:
         // Once-and-re-armed bookkeeping.
         bool readArmed = true;
         bool acceptArmed = true;
+        // No descriptor or memory for the last accept: not watched until
+        // one is freed or the retry comes (the serial tells the retries apart).
+        bool acceptPaused = false;
+        quint64 acceptPause = 0;
         bool writeArmed = false;
         bool closeAnnounced = false;
         bool connectFailed = false;
@@ -176,6 +186,9 @@ private:
     void writeReady(int s, quint64 generation);
     void announceClose(int s, State &st, int error);
     void rearmRead(int s);
+    void pauseAccepting(int s, State &st);
+    void resumeAccepting(int s, State &st);
+    void descriptorFreed();
     void drain(int s, State &st);
 
     // The nested wait of a blocking call (blocking_wait.cpp).
@@ -186,6 +199,8 @@ private:
     int users_ = 0;
     int lastError_ = 0;
     quint64 nextGeneration_ = 1;
+    quint64 nextAcceptPause_ = 1;
+    int pausedListeners_ = 0;
     Wait *wait_ = nullptr;
 };
 

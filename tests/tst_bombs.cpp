@@ -503,12 +503,8 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
     QCOMPARE(copy.core().state().BombChoice, 3);
     QVERIFY(copy.core().state().BombArmed); // the armed bomb stays armed
-    QVERIFY(shown(bombOkButton));
-
-    bombOkButton->click();
-    QVERIFY(!shown(control<TShape>(copy, "BombDisc3")));
-    QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")));
-    QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
+    // The chosen one went back with the end: OK would arm it after the game.
+    QVERIFY(!shown(bombOkButton));
 }
 
 void BombsTest::unlimitedBombsSkipTheRefillAtAWin()

@@ -1,11 +1,13 @@
 // The computer's side of one connection, driven message by message without
 // a socket: what it sends after the peer quits, starts the next game or
 // announces a draw, the three seconds it gives a listener's peer, what it
-// refuses, and whole games against a copy's game core on the other end.
+// refuses, and whole games against a copy's game core on the other end. Its
+// timers run on the hand-moved clock, its search in real time.
 #include "bot/conversation.h"
 #include "bot/position_of.h"
 #include "bot/engine/search.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 
 #include "support/fake_connection.h"
 
@@ -27,6 +29,20 @@ bot::Settings quickSettings()
     s.useBook = false;
     s.tableBits = 12;
     return s;
+}
+
+// The computer on the hand-moved clock: its search runs on threads in real
+// time, while what it sends leaves as the test moves the clock on.
+bool settle(seams::ManualClock &clock, const std::function<bool()> &done)
+{
+    QDeadlineTimer real(10000);
+    while (!done()) {
+        if (real.hasExpired())
+            return false;
+        QTest::qWait(1);
+        clock.advance(10);
+    }
+    return true;
 }
 
 QStringList movesIn(const QStringList &sent)
@@ -117,12 +133,16 @@ private slots:
     void aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame_data();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame();
+    void aPeerSilentForTheIdleLimitIsLetGo();
+    void theFallbackMoveIsTheFirstLegalOne_data();
+    void theFallbackMoveIsTheFirstLegalOne();
 };
 
 // The listening computer's greeting and its answer to a move are still
 // waiting for their turn on the wire when the peer quits.
 void BotConversationTest::nothingIsSentOnceThePeerQuits()
 {
+    seams::ManualClock clock;
     Recorded computer(true);
     computer.conversation.begin();
     computer.conversation.receive(wire::handshakeAnswer());
@@ -130,7 +150,7 @@ void BotConversationTest::nothingIsSentOnceThePeerQuits()
     computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\rQUIT\r"));
     QCOMPARE(computer.hungUp, QStringList{QStringLiteral("quit")});
     QTRY_VERIFY(!computer.conversation.thinking());
-    QTest::qWait(700); // longer than a chat line and a move take to leave
+    clock.advance(2000); // longer than a chat line and a move take to leave
     QCOMPARE(computer.sent, QStringList{wire::versionQuery()});
 }
 
@@ -138,16 +158,19 @@ void BotConversationTest::nothingIsSentOnceThePeerQuits()
 // when the peer asks for the next game.
 void BotConversationTest::theNextGameDropsTheFinishedGamesQueuedMoves()
 {
+    seams::ManualClock clock;
     Recorded computer(false);
     computer.conversation.begin();
     computer.conversation.receive(wire::versionQuery());
-    QTRY_VERIFY(!computer.conversation.thinking() && computer.sent.size() == 2); // the answer, the greeting
+    QTRY_VERIFY(!computer.conversation.thinking());
+    clock.advance(60); // the greeting leaves; the move waits behind it
+    QCOMPARE(computer.sent.size(), 2); // the answer, the greeting
     QCOMPARE(computer.conversation.game().drops, 1);
     QVERIFY(computer.moves().isEmpty());
 
     computer.conversation.receive(wire::rematchLine());
-    QTRY_COMPARE(computer.moves().size(), 1); // the new game's first move
-    QTest::qWait(700);
+    QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; })); // the new game's first move
+    clock.advance(2000);
     QCOMPARE(computer.moves().size(), 1);
     QCOMPARE(computer.conversation.game().drops, 1);
     QVERIFY(computer.hungUp.isEmpty());
@@ -157,23 +180,27 @@ void BotConversationTest::aDrawnGameEndsLikeAnyOther()
 {
     bot::Settings settings = quickSettings();
     settings.rematch = true;
+    seams::ManualClock clock;
     Recorded computer(false, settings);
     computer.conversation.begin();
     computer.conversation.receive(wire::versionQuery());
-    QTRY_COMPARE(computer.moves().size(), 1);
+    QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; }));
     int column = 1;
     while (computer.conversation.core().state().cell(column, 8) != ' ')
         ++column;
     computer.conversation.receive(QStringLiteral("%1:8,1[redraw|Show\r").arg(column));
-    QTRY_COMPARE(computer.moves().size(), 2);
+    QVERIFY(settle(clock, [&] { return computer.moves().size() == 2; }));
 
     computer.conversation.receive(wire::drawLine());
     QCOMPARE(computer.conversation.gamesFinished(), 1);
     QCOMPARE(computer.reports, QStringList{QStringLiteral("game 1: draw in 3 moves")});
-    QTRY_VERIFY(computer.sent.contains(wire::chatLine(settings.nick, QStringLiteral("A draw. Another one?"))));
-    // And the next game follows, as after a win.
-    QTRY_VERIFY_WITH_TIMEOUT(computer.sent.contains(wire::rematchLine()), 5000);
-    QTRY_COMPARE(computer.moves().size(), 3);
+    // And the next game follows a second and a half later, as after a win.
+    clock.advance(1499);
+    QVERIFY(computer.sent.contains(wire::chatLine(settings.nick, QStringLiteral("A draw. Another one?"))));
+    QVERIFY(!computer.sent.contains(wire::rematchLine()));
+    clock.advance(1);
+    QCOMPARE(computer.sent.last(), wire::rematchLine());
+    QVERIFY(settle(clock, [&] { return computer.moves().size() == 3; }));
     QVERIFY(computer.hungUp.isEmpty());
 }
 
@@ -213,6 +240,7 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
     settings.thinkMs = kNoClockMs;
     settings.seed = seed;
     settings.bombless = bombless;
+    seams::ManualClock clock;
     Recorded computer(listening, settings);
     CopyAcross copy(computer);
     tg::LevelPlayer copyPlayer(copyLevel, kNoClockMs, seed * 7 + 1, 16);
@@ -227,15 +255,19 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
     };
     for (int ply = 0; ply < 200 && !over(); ++ply) {
         // A full board waits for the draw line that the last disc's mover sends.
-        QTRY_VERIFY_WITH_TIMEOUT(over()
-                                     || (computer.conversation.ready() && copy.core.state().Phase == TurnPhase::OwnMove
-                                         && !copy.position().topRowFull()),
-                                 10000);
+        QVERIFY(settle(clock, [&] {
+            return over()
+                   || (computer.conversation.ready() && copy.core.state().Phase == TurnPhase::OwnMove
+                       && !copy.position().topRowFull());
+        }));
         if (!over())
             copy.play(copyPlayer.choose(copy.position()).move);
     }
     QVERIFY(over());
-    QTest::qWait(100); // what either side still sends about the game
+    for (int turn = 0; turn < 20; ++turn) { // what either side still sends about the game
+        QTest::qWait(1);
+        clock.advance(100);
+    }
 
     const bot::GameTally &game = computer.conversation.game();
     if (wanted != int(bot::Result::None))
@@ -291,28 +323,29 @@ void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer_d
 void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer()
 {
     QFETCH(bool, answers);
+    seams::ManualClock clock;
     Recorded computer(true);
-    QElapsedTimer clock;
-    clock.start();
     computer.conversation.begin();
     QCOMPARE(computer.sent, QStringList{wire::versionQuery()});
     // A move before any answer is taken, but the computer does not play yet.
     computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
     if (answers)
         computer.conversation.receive(wire::handshakeAnswer());
-    QTest::qWait(2500);
+    else
+        QVERIFY(!computer.conversation.thinking());
+    clock.advance(GameCore::kHandshakeCheckMs - 1);
     QVERIFY(computer.hungUp.isEmpty());
     if (!answers) {
-        QTRY_COMPARE_WITH_TIMEOUT(computer.hungUp, QStringList{QStringLiteral("no answer to the version query")}, 2000);
-        QVERIFY(clock.elapsed() >= GameCore::kHandshakeCheckMs - 50);
+        clock.advance(1);
+        QCOMPARE(computer.hungUp, QStringList{QStringLiteral("no answer to the version query")});
         QCOMPARE(computer.sent, (QStringList{wire::versionQuery(), wire::partingLine()}));
         return;
     }
-    QTest::qWait(1000);
+    QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; })); // its answer to the move
+    clock.advance(1000);
     QVERIFY(computer.hungUp.isEmpty());
     QVERIFY(computer.conversation.ready());
     QCOMPARE(computer.sent.value(1), wire::chatLine(QStringLiteral("Computer"), QStringLiteral("Hello, I am the computer. Good luck!")));
-    QCOMPARE(computer.moves().size(), 1); // its answer to the move
 }
 
 void BotConversationTest::aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove_data()
@@ -326,20 +359,21 @@ void BotConversationTest::aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove_data()
 void BotConversationTest::aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove()
 {
     QFETCH(QString, chunk);
+    seams::ManualClock clock;
     Recorded computer(true);
     computer.conversation.begin();
     computer.conversation.receive(wire::handshakeAnswer());
     if (chunk.count(QLatin1Char('\r')) == 1) {
         // On its turn, into the cell its first disc took.
         computer.conversation.receive(chunk);
-        QTRY_COMPARE(computer.moves().size(), 1);
+        QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; }));
     }
     const int before = computer.sent.size();
     computer.conversation.receive(chunk);
     QCOMPARE(computer.sent.mid(before), QStringList{wire::refusalLine()});
     QCOMPARE(computer.reports, QStringList{QStringLiteral("the opponent made an illegal move")});
     QCOMPARE(computer.hungUp, QStringList{QStringLiteral("illegal move")});
-    QTest::qWait(500);
+    clock.advance(2000);
     QCOMPARE(computer.sent.size(), before + 1);
 }
 
@@ -362,16 +396,64 @@ void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
     QFETCH(bool, listening);
     QFETCH(QString, line);
     QFETCH(QString, report);
+    seams::ManualClock clock;
     Recorded computer(listening);
     computer.conversation.begin();
     computer.conversation.receive(listening ? wire::handshakeAnswer() : wire::versionQuery());
     if (!listening)
-        QTRY_COMPARE(computer.moves().size(), 1);
+        QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; }));
     computer.conversation.receive(line);
     QCOMPARE(computer.reports, report.isEmpty() ? QStringList() : QStringList{report});
     QCOMPARE(computer.conversation.gamesFinished(), report.isEmpty() ? 0 : 1);
     QCOMPARE(computer.state().Phase == TurnPhase::GameOver, !report.isEmpty());
     QVERIFY(computer.hungUp.isEmpty());
+    if (report.isEmpty())
+        return;
+    // A "CATS" after the win line is about the game already over.
+    computer.conversation.receive(wire::drawLine());
+    QCOMPARE(computer.reports, QStringList{report});
+    QCOMPARE(computer.conversation.gamesFinished(), 1);
+}
+
+// The limit counts from the last thing heard, whatever it was.
+void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo()
+{
+    seams::ManualClock clock;
+    bot::Settings settings = quickSettings();
+    settings.idleSeconds = 600;
+    Recorded computer(true, settings);
+    computer.conversation.begin();
+    computer.conversation.receive(wire::handshakeAnswer());
+    clock.advance(300'000);
+    computer.conversation.receive(QStringLiteral("Chat<p> still here"));
+    clock.advance(599'999);
+    QVERIFY(computer.hungUp.isEmpty());
+    clock.advance(1);
+    QCOMPARE(computer.hungUp, QStringList{QStringLiteral("idle for 600 s")});
+}
+
+void BotConversationTest::theFallbackMoveIsTheFirstLegalOne_data()
+{
+    QTest::addColumn<int>("fullColumns"); // filled from the left
+    QTest::addColumn<int>("bombs");       // the side to move has
+    QTest::addColumn<int>("move");
+    QTest::newRow("a fresh board: a disc in column 1") << 0 << 3 << tg::dropMove(0);
+    QTest::newRow("columns 1 to 3 full: column 4") << 3 << 3 << tg::dropMove(3);
+    QTest::newRow("every column full, a bomb in hand: a bomb on column 1") << 8 << 1 << tg::bombMove(0);
+    QTest::newRow("every column full, no bomb: none") << 8 << 0 << tg::kNoMove;
+}
+
+void BotConversationTest::theFallbackMoveIsTheFirstLegalOne()
+{
+    QFETCH(int, fullColumns);
+    QFETCH(int, bombs);
+    QFETCH(int, move);
+    tg::Position p;
+    for (int c = 0; c < fullColumns; ++c)
+        for (int h = 0; h < tg::kRows; ++h)
+            p.disc[(c + h) % 2] |= tg::cellBit(c, h);
+    p.bombs[p.side] = std::uint8_t(bombs);
+    QCOMPARE(bot::anyLegalMove(p), move);
 }
 
 QTEST_GUILESS_MAIN(BotConversationTest)

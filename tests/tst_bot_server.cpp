@@ -1,7 +1,14 @@
-// The computer as a server: the real program over loopback, with scripted
+// The computer as a server: the real program over loopback (and its session
+// in this process where a long wait is passed on the hand-moved clock), with scripted
 // peers that flood it, sit silent, crowd it or leave, and check what it
 // sends and the lines it prints for its operator.
+#include "bot/session.h"
+#include "bot/settings.h"
 #include "net/wire.h"
+#include "seams/clock.h"
+#include "sockets/socket_service.h"
+#include "sockets/system_calls.h"
+#include "support/scoped_seam.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/wait.h"
@@ -9,9 +16,18 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
 #include <QtTest>
 
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,8 +39,14 @@ const QByteArray kMoveTail = "[redraw|Show\r";
 // tumblegrid-bot in a process of its own, its output collected line by line.
 class BotProgram {
 public:
-    explicit BotProgram(const QStringList &arguments)
+    // descriptors > 0: started under that limit of open descriptors, as `ulimit -n` sets it.
+    explicit BotProgram(const QStringList &arguments, int descriptors = 0)
     {
+        if (descriptors > 0)
+            m_process.setChildProcessModifier([descriptors] {
+                const rlimit limit{rlim_t(descriptors), rlim_t(descriptors)};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
         m_process.start(QStringLiteral(TUMBLEGRID_BOT_PROGRAM), arguments);
     }
     ~BotProgram()
@@ -93,6 +115,33 @@ bool verify(ScriptedPeer &peer, quint16 port)
     return peer.waitFor(kGreeting);
 }
 
+// What this process writes to stderr, from now until it goes.
+class CapturedErrors {
+public:
+    CapturedErrors() : m_saved(::dup(STDERR_FILENO))
+    {
+        m_file.open();
+        std::fflush(stderr);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~CapturedErrors()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    QString text()
+    {
+        std::fflush(stderr);
+        QFile file(m_file.fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved;
+};
+
 } // namespace
 
 class BotServerTest : public QObject {
@@ -108,6 +157,14 @@ private slots:
     void aConnectingComputerLeavesAListenerThatFallsSilent();
     void playersAreServedAtOnceEachInAGameOfItsOwn();
     void aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce();
+    void joinersThatNeverAnswerDoNotKeepAPlayerOut();
+    void joinersWaitingForTheirAnswerAreBoundedApartFromThePlaces();
+    void playersSendingOneByteAtATimeLoseTheirPlacesPastTheIdleLimit();
+    void aPlayerLimitBeyondTheDescriptorLimitIsRefusedAtStart_data();
+    void aPlayerLimitBeyondTheDescriptorLimitIsRefusedAtStart();
+    void aComputerWithNoDescriptorFreeSaysSoOnceAndTakesTheJoinerWhenOneIs();
+    void aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress_data();
+    void aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress();
     void aPlayerWhoQuitsIsReportedInOneLine();
     void aConnectingComputerSaysJoinedOnlyWhenItsGameBegins();
     void theResultLineCountsTheOpponentsBombs_data();
@@ -207,6 +264,7 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes_data()
     QTest::newRow("a listener that never accepts") << false;
 }
 
+// In this process, on the hand-moved clock: the ten seconds pass at once.
 void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
 {
     QFETCH(bool, accepts);
@@ -220,15 +278,26 @@ void BotServerTest::aConnectingComputerGivesUpWhenNoVersionQueryComes()
         port = stalled.port();
     }
     QVERIFY(port != 0);
-    QElapsedTimer clock;
-    clock.start();
-    BotProgram bot({"--connect", "127.0.0.1", "--port", QString::number(port), "--think", "20"});
+    seams::ManualClock clock;
+    bot::Settings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = QString::number(port);
+    settings.thinkMs = 20;
+    settings.quiet = true;
+    CapturedErrors complaints;
+    bot::Session bot(settings);
+    QSignalSpy finished(&bot, &bot::Session::finished);
+    QVERIFY(bot.start());
     if (accepts)
         QVERIFY(silent.waitConnected());
-    QVERIFY(bot.waitFinished(15000));
-    QVERIFY(clock.elapsed() >= 9500);
-    QCOMPARE(bot.process().exitCode(), 1);
-    QVERIFY2(bot.errors().contains(QLatin1String("no version query")), qPrintable(bot.errors()));
+    clock.advance(settings.versionWaitMs - 1);
+    QTest::qWait(20);
+    QVERIFY(finished.isEmpty());
+    clock.advance(1);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.first().first().toInt(), 1);
+    const QString said = complaints.text();
+    QVERIFY2(said.contains(QLatin1String("no version query from 127.0.0.1 within 10 s")), qPrintable(said));
     if (accepts)
         QVERIFY(silent.waitDisconnected());
 }
@@ -290,7 +359,11 @@ void BotServerTest::aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce()
     ScriptedPeer third;
     QVERIFY(third.connectTo(port));
     QVERIFY(third.waitDisconnected(1000));
-    QCOMPARE(third.received, QByteArray());
+    // Told why in one chat line, and nothing else: no "VER", no game.
+    QVERIFY2(third.received.startsWith(kGreeting), third.received.constData());
+    QVERIFY(third.received.contains("try again later"));
+    QVERIFY(!third.received.contains('\r'));
+    QVERIFY(!third.wasReset()); // an ordinary close, so that the line is read
     QVERIFY(!bot.waitForLine(QStringLiteral("turned away")).isEmpty());
     // One leaves: the next joiner gets its place.
     first.send("QUIT\r");
@@ -299,6 +372,188 @@ void BotServerTest::aJoinerBeyondThePlayerLimitIsTurnedAwayAtOnce()
     QVERIFY(fourth.connectTo(port));
     QVERIFY(fourth.waitFor("VER\r", 1000));
     QVERIFY(second.connected());
+}
+
+void BotServerTest::joinersThatNeverAnswerDoNotKeepAPlayerOut()
+{
+    BotProgram bot(listenArguments({"--players", "4"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    // Twenty that connect and never answer, each replaced as soon as it is dropped.
+    std::vector<std::unique_ptr<sockettest::RawPeer>> silent;
+    const auto fill = [&] {
+        for (auto &s : silent)
+            if (s->poll())
+                s = std::make_unique<sockettest::RawPeer>(port);
+        while (silent.size() < 20)
+            silent.push_back(std::make_unique<sockettest::RawPeer>(port));
+    };
+    fill();
+    int gotIn = 0;
+    QElapsedTimer clock;
+    clock.start();
+    // Ten tries over more than the three seconds the silent ones are given.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        waitUntil([&] {
+            fill();
+            return clock.elapsed() > 400 * (attempt + 1);
+        }, 1000);
+        ScriptedPeer player;
+        if (player.connectTo(port) && player.waitFor("VER\r", 1000)) {
+            player.send(kAnswer);
+            if (player.waitFor(kGreeting, 1000))
+                ++gotIn;
+        }
+        player.send("QUIT\r");
+        player.waitDisconnected(1000);
+    }
+    QCOMPARE(gotIn, 10);
+}
+
+void BotServerTest::joinersWaitingForTheirAnswerAreBoundedApartFromThePlaces()
+{
+    BotProgram bot(listenArguments({"--players", "2"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    const int crowd = bot::kMostWaiting + 6;
+    std::vector<std::unique_ptr<sockettest::RawPeer>> silent;
+    for (int i = 0; i < crowd; ++i)
+        silent.push_back(std::make_unique<sockettest::RawPeer>(port));
+    const auto asked = [&] {
+        int n = 0;
+        for (auto &s : silent) {
+            s->poll();
+            n += s->received.startsWith("VER\r");
+        }
+        return n;
+    };
+    // As many as the waiting room holds are asked at once, however few the
+    // places; the rest wait their turn in the kernel's queue, still connected.
+    QVERIFY2(waitUntil([&] { return asked() == bot::kMostWaiting; }, 2000), qPrintable(QString::number(asked())));
+    QTest::qWait(300);
+    QCOMPARE(asked(), bot::kMostWaiting);
+    // Those that never answer go after three seconds; the rest are asked then.
+    QVERIFY2(waitUntil([&] { return asked() == crowd; }, 6000), qPrintable(QString::number(asked())));
+}
+
+void BotServerTest::playersSendingOneByteAtATimeLoseTheirPlacesPastTheIdleLimit()
+{
+    BotProgram bot(listenArguments({"--players", "16", "--idle", "2"}));
+    const quint16 port = bot.waitListening();
+    QVERIFY(port != 0);
+    std::vector<std::unique_ptr<ScriptedPeer>> players;
+    for (int i = 0; i < 16; ++i) {
+        players.push_back(std::make_unique<ScriptedPeer>());
+        QVERIFY(verify(*players.back(), port));
+    }
+    // A byte every 400 ms, which no message is ever made of.
+    QElapsedTimer clock;
+    clock.start();
+    const auto allGone = [&] {
+        for (auto &p : players)
+            if (p->connected())
+                return false;
+        return true;
+    };
+    while (!allGone() && clock.elapsed() < 5000) {
+        for (auto &p : players)
+            if (p->connected())
+                p->send("x");
+        waitUntil(allGone, 400);
+    }
+    QVERIFY(allGone());
+    QVERIFY(clock.elapsed() < 4000);
+    QVERIFY(waitUntil([&] { return bot.lines().filter(QStringLiteral("left: idle for 2 s")).size() == 16; }, 2000));
+}
+
+void BotServerTest::aPlayerLimitBeyondTheDescriptorLimitIsRefusedAtStart_data()
+{
+    QTest::addColumn<int>("descriptors");
+    QTest::addColumn<int>("players");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("300 players, 256 descriptors") << 256 << 300 << true;
+    QTest::newRow("100 players, 64 descriptors") << 64 << 100 << true;
+    QTest::newRow("100 players, 256 descriptors") << 256 << 100 << false;
+}
+
+void BotServerTest::aPlayerLimitBeyondTheDescriptorLimitIsRefusedAtStart()
+{
+    QFETCH(int, descriptors);
+    QFETCH(int, players);
+    QFETCH(bool, refused);
+    BotProgram bot(listenArguments({"--players", QString::number(players)}), descriptors);
+    if (!refused) {
+        QVERIFY2(bot.waitListening() != 0, qPrintable(bot.errors()));
+        return;
+    }
+    QVERIFY(bot.waitFinished(5000));
+    QCOMPARE(bot.process().exitCode(), 1);
+    QVERIFY2(bot.errors().contains(QStringLiteral("--players %1").arg(players))
+                 && bot.errors().contains(QLatin1String("descriptors")),
+             qPrintable(bot.errors()));
+    QCOMPARE(bot.lines().filter(QStringLiteral("listening")), QStringList());
+}
+
+void BotServerTest::aComputerWithNoDescriptorFreeSaysSoOnceAndTakesTheJoinerWhenOneIs()
+{
+    namespace sys = sockets::sys;
+    sys::Calls calls = sys::systemCalls();
+    const auto realAccept = calls.accept4;
+    bool starved = true;
+    int accepts = 0;
+    calls.accept4 = [&](int s, sockaddr *peer, socklen_t *length, int flags) {
+        ++accepts;
+        if (starved) {
+            errno = EMFILE;
+            return -1;
+        }
+        return realAccept(s, peer, length, flags);
+    };
+    ScopedSeam seam(sys::setCalls, calls);
+    CapturedErrors errors;
+    bot::Settings settings;
+    settings.listen = true;
+    settings.port = QStringLiteral("0");
+    settings.thinkMs = 20;
+    settings.quiet = true;
+    bot::Session computer(settings);
+    QVERIFY(computer.start());
+    ScriptedPeer joiner;
+    QVERIFY(joiner.connectTo(computer.listeningPort()));
+    // More than two retries' time, without a loop of accepts or of complaints.
+    QTest::qWait(int(sockets::kAcceptRetryMs * 2.2));
+    QVERIFY2(accepts >= 1 && accepts <= 4, qPrintable(QString::number(accepts)));
+    const QString said = errors.text();
+    QCOMPARE(said.count(QLatin1String("tumblegrid-bot: ")), 1);
+    QVERIFY2(said.contains(QLatin1String("Too many open files")), qPrintable(said));
+    QVERIFY(joiner.received.isEmpty());
+    starved = false;
+    QVERIFY(joiner.waitFor("VER\r", sockets::kAcceptRetryMs * 2));
+}
+
+void BotServerTest::aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress_data()
+{
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<bool>("elsewhere"); // 127.0.0.2, another address of this machine, reaches it
+    QTest::newRow("on loopback") << QStringList{"--loopback"} << false;
+    QTest::newRow("on every address") << QStringList{} << true;
+}
+
+void BotServerTest::aComputerOnLoopbackIsOutOfReachOfEveryOtherAddress()
+{
+    QFETCH(QStringList, more);
+    QFETCH(bool, elsewhere);
+    BotProgram bot(listenArguments(more));
+    const quint16 port = bot.waitListening();
+    QVERIFY2(port != 0, qPrintable(bot.errors()));
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    QCOMPARE(stranger.waitForConnected(3000), elsewhere);
+    if (!elsewhere)
+        QCOMPARE(stranger.error(), QAbstractSocket::ConnectionRefusedError);
+    stranger.abort();
+    ScriptedPeer player; // on 127.0.0.1
+    QVERIFY(verify(player, port));
 }
 
 void BotServerTest::aPlayerWhoQuitsIsReportedInOneLine()

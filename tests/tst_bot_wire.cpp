@@ -8,6 +8,7 @@
 #include "bot/thinker.h"
 #include "app/command_line.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/fake_connection.h"
@@ -355,6 +356,7 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     // A copy that reads one receive as one message would see only "BOMBLESS"
     // if the two lines arrived together, and drop the computer as unverified.
     SeamRecorders seams;
+    FollowingClock clock;
     auto copy = makeCopy();
     copy->show();
     const quint16 port = becomeListener(*copy);
@@ -371,7 +373,8 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
     QCOMPARE(lines(control<TMemo>(*copy, "ChatLog")), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
-    QTest::qWait(3200); // past the copy's deadline: still connected
+    clock.skip(GameCore::kHandshakeCheckMs); // past the copy's deadline: still connected
+    QTest::qWait(100);
     QVERIFY(computer.conversation() != nullptr);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
@@ -420,6 +423,9 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*second, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")); }));
+    // Told why, in the chat, before the close.
+    QCOMPARE(lines(control<TMemo>(*second, "ChatLog")),
+             QStringList{QStringLiteral("<Computer> Sorry, I am playing someone else. Please try again later.")});
     QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
     QVERIFY(waitUntil([&] { return computer.playing() == 0; }));
@@ -491,17 +497,19 @@ void BotWireTest::theResultLineCountsEachSidesBombs()
 
 void BotWireTest::anUnverifiedPeerIsDroppedAfterThreeSeconds()
 {
+    seams::ManualClock clock;
     bot::Session computer(botSettings(5));
     QVERIFY(computer.start());
     ScriptedPeer peer;
     QVERIFY(peer.connectTo(computer.listeningPort()));
     QVERIFY(peer.waitFor("VER\r"));
-    QElapsedTimer clock;
-    clock.start();
     // A move before any answer counts for nothing: no reply comes.
     peer.send("4:8,2[redraw|Show\r");
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->core().state().MessagesHandled > 0; }));
+    clock.advance(GameCore::kHandshakeCheckMs - 1);
+    QVERIFY(!peer.waitDisconnected(50));
+    clock.advance(1);
     QVERIFY(peer.waitDisconnected(5000));
-    QVERIFY(clock.elapsed() >= 2800);
     QCOMPARE(peer.received.left(4), QByteArray("VER\r"));
     QVERIFY(!peer.received.contains("[redraw|Show"));
 }
@@ -799,6 +807,8 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith_data()
     QTest::newRow("three threads and a 16 MB table") << QStringList{"--listen", "--threads", "3", "--hash", "16"} << -1;
     QTest::newRow("no threads") << QStringList{"--listen", "--threads", "0"} << 2;
     QTest::newRow("a table of no megabytes") << QStringList{"--listen", "--hash", "0"} << 2;
+    QTest::newRow("listening on loopback only") << QStringList{"--listen", "--loopback"} << -1;
+    QTest::newRow("loopback only, joining") << QStringList{"--connect", "host", "--loopback"} << 2;
 }
 
 void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
@@ -821,6 +831,7 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.threads, std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
         QVERIFY(line.settings.ponder);
     }
+    QCOMPARE(line.settings.loopback, exitCode == -1 && arguments.contains(QLatin1String("--loopback")));
     if (exitCode == -1 && arguments.contains(QLatin1String("--players"))) {
         QCOMPARE(line.settings.players, 32);
         QCOMPARE(line.settings.idleSeconds, 30);

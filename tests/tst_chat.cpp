@@ -53,7 +53,6 @@ private slots:
     void enterSendsTheNicknameAndTextWithNoTerminator();
     void chatGoesBothWaysBetweenTwoCopies();
     void charactersThatCannotBeSentAreLoggedOncePerSession();
-    void theNoticeOfUnsentCharactersComesAgainInTheNextSession();
     void theNicknameIsReadAnewAtEachSend();
     void enterOnAnEmptyInputOnlyLogsAndSendsNothing();
     void keysOtherThanEnterOnlyType();
@@ -125,6 +124,7 @@ void ChatTest::chatGoesBothWaysBetweenTwoCopies()
     QVERIFY(rec.boxes.boxes.empty());
 }
 
+// Once per session is the core's rule (tst_core); here what each window shows.
 void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
 {
     const QString notice = QStringLiteral("Some typed characters could not be sent.");
@@ -144,31 +144,6 @@ void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
     QCOMPARE(lines(control<TMemo>(one, "StatusLogView")).count(notice), 1);
     QVERIFY(!lines(control<TMemo>(two, "StatusLogView")).contains(notice));
     QVERIFY(rec.boxes.boxes.empty());
-}
-
-void ChatTest::theNoticeOfUnsentCharactersComesAgainInTheNextSession()
-{
-    const QString notice = QStringLiteral("Some typed characters could not be sent.");
-    SeamRecorders rec;
-    Seat seat;
-    QVERIFY(seat.asListener());
-    GameWindow &copy = *seat.copy;
-    pasteChat(copy, QStringLiteral("go \u68cb"));
-    QVERIFY(seat.peer.waitFor("go ?"));
-    pasteChat(copy, QStringLiteral("\u68cb again"));
-    QVERIFY(seat.peer.waitFor("? again"));
-    QCOMPARE(lines(control<TMemo>(copy, "StatusLogView")).count(notice), 1);
-
-    seat.peer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(copy.core().state().Link, SessionLink::None, 5000);
-    ScriptedPeer next;
-    QVERIFY(next.connectTo(seat.port));
-    QVERIFY(next.waitFor("VER\r"));
-    next.send(wire::handshakeAnswer().toLatin1());
-    QTRY_VERIFY_WITH_TIMEOUT(copy.core().state().PeerVerified, 5000);
-    pasteChat(copy, QStringLiteral("\u68cb once more"));
-    QVERIFY(next.waitFor("? once more"));
-    QCOMPARE(lines(control<TMemo>(copy, "StatusLogView")).count(notice), 2);
 }
 
 void ChatTest::theNicknameIsReadAnewAtEachSend()
@@ -436,6 +411,13 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     // A longer nickname leaves less room, and the text already typed gives way.
     control<QLineEdit>(copy, "NicknameField")->setText(nickname + QStringLiteral("XYZ"));
     QCOMPARE(chatLine->text().size(), room - 3);
+    // With the cursor at the start, where nothing was just typed, the end gives way.
+    QTextCursor atStart = chatLine->textCursor();
+    atStart.movePosition(QTextCursor::Start);
+    chatLine->setTextCursor(atStart);
+    const QString typed = chatLine->text();
+    control<QLineEdit>(copy, "NicknameField")->setText(nickname + QStringLiteral("XYZUVW"));
+    QCOMPARE(chatLine->text(), typed.left(room - 6));
 }
 
 void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()

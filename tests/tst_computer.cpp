@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -122,6 +123,17 @@ bool chooseGame(GameWindow &form, const QString &levelName, bool computerFirst)
     return true;
 }
 
+// Whether a connect to address:port is taken (refused: nothing listens
+// there); 127.0.0.2 is another address of this machine, on loopback.
+bool reachable(const char *address, quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress(QString::fromLatin1(address)), port);
+    const bool connected = probe.waitForConnected(3000);
+    probe.abort();
+    return connected;
+}
+
 } // namespace
 
 class ComputerTest : public QObject {
@@ -139,6 +151,9 @@ private slots:
     void thePlayerMovesFirstAgainstTheComputer();
     void choosingAnotherGameEndsTheLastComputerQuietly();
     void choosingTheComputerClosesTheOptionsPanelAsOkDoes();
+    void aWinOfTheComputersIsSaidAsTheComputers();
+    void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data();
+    void choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit();
     void theStartUpGameJoinsTheComputerOnceOkIsPressed();
     void theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow();
     void failuresToStartAreShownToThePlayer_data();
@@ -255,6 +270,8 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "1"}));
     QVERIFY(arguments.contains("--connect"));
     QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*form)));
+    // The listener for the computer is out of reach of every other address.
+    QVERIFY(!reachable("127.0.0.2", listeningPort(*form)));
 
     // A reply, and the computer's answer to it.
     QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
@@ -300,6 +317,13 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QCOMPARE(form->core().port(), QString::number(gamePort));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
     QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Could not listen"));
+    // "Server Mode" ticked by the player afterwards listens on every address again.
+    auto *serverMode = control<QCheckBox>(*form, "ServerModeBox");
+    holder.close();
+    serverMode->setChecked(false);
+    serverMode->setChecked(true);
+    QCOMPARE(listeningPort(*form), gamePort);
+    QVERIFY(reachable("127.0.0.2", gamePort));
 }
 
 void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
@@ -310,6 +334,7 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const QString gamePort = form->core().port();
+    QSignalSpy listening(form->findChild<ComputerOpponent *>(), &ComputerOpponent::listening);
     QVERIFY(chooseGame(*form, "Medium", false));
 
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
@@ -319,6 +344,9 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
     QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
+    // The computer serves this player alone: no other address reaches it.
+    QCOMPARE(listening.count(), 1);
+    QVERIFY(!reachable("127.0.0.2", listening.first().first().value<quint16>()));
     QVERIFY(waitUntil([&] { return form->core().state().PeerVerified || columnButtons(*form) == "shown"; }, 15000));
     QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
     QCOMPARE(cellsOf(*form, '2'), 1);
@@ -356,6 +384,77 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
     QVERIFY(!form->core().state().Listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
+    QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
+}
+
+void ComputerTest::aWinOfTheComputersIsSaidAsTheComputers()
+{
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(chooseGame(*form, "Medium", false));
+    // The player stacks three discs in a column and moves on, never four: the computer wins.
+    const QString columns = QStringLiteral("111888222777333666444555");
+    int next = 0;
+    while (form->core().state().Phase != TurnPhase::GameOver) {
+        QVERIFY(waitUntil([&] { return (columnButtons(*form) == "shown" && columnButton(*form, 1)->isEnabled())
+                                       || form->core().state().Phase == TurnPhase::GameOver; },
+                          20000));
+        if (form->core().state().Phase == TurnPhase::GameOver)
+            break;
+        while (next < columns.size() && form->core().state().drawn(columns[next].digitValue(), 1) != DiscColour::White)
+            ++next;
+        QVERIFY(next < columns.size());
+        QVERIFY(press(columnButton(*form, columns[next++].digitValue())));
+    }
+    QVERIFY(!form->core().state().ownWin());
+    QCOMPARE(control<QLabel>(*form, "TurnLabel")->text(), QStringLiteral("The computer won"));
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
+}
+
+void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data()
+{
+    QTest::addColumn<bool>("listenerLeaves");
+    QTest::newRow("the connector leaves the listener") << false;
+    QTest::newRow("the listener leaves the connector") << true;
+}
+
+void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
+{
+    QFETCH(bool, listenerLeaves);
+    const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    GameWindow &leaver = listenerLeaves ? *game.listener : *game.connector;
+    GameWindow &person = listenerLeaves ? *game.connector : *game.listener;
+    leaver.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&leaver));
+    auto *const button = leaver.findChild<QPushButton *>("ComputerButton");
+    const auto question = [&] { return leaver.findChild<QMessageBox *>("LeaveGameQuestion"); };
+
+    // Asked, and the player keeps playing: nothing changes.
+    QVERIFY(press(button));
+    QVERIFY(question() && waitUntil([&] { return question()->isVisible(); }));
+    question()->findChild<QPushButton *>("KeepPlaying")->click();
+    QVERIFY(waitUntil([&] { return !question(); }));
+    QVERIFY(!leaver.findChild<QDialog *>("ComputerDialog"));
+    QVERIFY(person.core().state().sessionLive() && leaver.core().state().sessionLive());
+
+    // Asked again, and the player leaves: the person reads that this copy left.
+    QVERIFY(press(button));
+    QVERIFY(question() && waitUntil([&] { return question()->isVisible(); }));
+    question()->findChild<QPushButton *>("LeaveGame")->click();
+    auto *dialog = leaver.findChild<QDialog *>("ComputerDialog");
+    QVERIFY(dialog && waitUntil([&] { return dialog->isVisible(); }));
+    dialog->findChild<QPushButton *>("PlayComputer")->click();
+    QVERIFY(waitUntil([&] { return !person.core().state().sessionLive(); }));
+    const QStringList personLog = lines(control<TMemo>(person, "StatusLogView"));
+    QVERIFY2(personLog.contains("The opponent has left the game."), qPrintable(personLog.join('\n')));
+    QVERIFY2(!personLog.join('\n').contains("reset"), qPrintable(personLog.join('\n')));
+    QVERIFY(waitUntil([&] { return leaver.core().state().sessionLive(); }, 15000)); // the computer's game
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
 
@@ -420,7 +519,7 @@ void ComputerTest::theDesktopEntrysCommandPlaysTheComputerAndEndsItWithTheWindow
                 bot = child;
         return !bot.isEmpty();
     }, 15000));
-    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--players", "1", "--level", "2"}));
+    QCOMPARE(bot.mid(2), (QStringList{"--listen", "--port", "0", "--players", "1", "--loopback", "--level", "2"}));
     const qint64 botPid = bot.first().toLongLong();
 
     game.terminate(); // as a desktop session ends it: the window closes

@@ -9,8 +9,8 @@
 #include "support/seat.h"
 #include "support/views.h"
 #include "net/message_joiner.h"
-#include "seams/clock.h"
 #include "net/wire.h"
+#include "seams/clock.h"
 #include "sockets/Sockets.h"
 
 #include <QtTest>
@@ -236,6 +236,7 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
 {
     QFETCH(QByteArray, piece);
     SeamRecorders rec;
+    seams::ManualClock clock; // the piece's hold passes when the test says
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy);
     QVERIFY(port != 0);
@@ -249,12 +250,12 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
         first.close();
         QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
     }
-    seams::ManualClock clock; // the next peer's handshake check waits for it too
     ScriptedPeer next;
     QVERIFY(joinVerified(*copy, next, port));
     QCOMPARE(copy->core().state().Player2Points, 0);
     // A while longer than a piece is held: nothing more comes of it.
-    clock.advance(wire::MessageJoiner::kHoldMs + 100);
+    clock.advance(wire::MessageJoiner::kHoldMs * 2);
+    QTest::qWait(50); // what the copy would send meanwhile
     QCOMPARE(next.received, QByteArray("VER\r"));
     QCOMPARE(copy->core().state().Player2Points, 0);
     QVERIFY(copy->core().state().PeerVerified);

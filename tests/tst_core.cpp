@@ -279,6 +279,13 @@ void CoreTest::movesAndBombsOutOfTurnAreRefused()
     CorePair pair;
     pair.connect();
     CoreCopy &joiner = pair.joiner;
+    // The peer is cut off before anyone hears of the refusal.
+    QList<int> openWhenTold;
+    QObject::connect(joiner.core.get(), &GameCore::peerRefused, [&] { openWhenTold << joiner.net.open; });
+    QObject::connect(joiner.core.get(), &GameCore::statusLine, [&](const QString &line) {
+        if (line.contains(QLatin1String("hacker")))
+            openWhenTold << joiner.net.open;
+    });
     if (chunk == QLatin1String("-") || chunk == QLatin1String("=")) {
         joiner->pressColumn(1); // 1:8 taken; the listener's turn
         pair.deliver();
@@ -290,7 +297,8 @@ void CoreTest::movesAndBombsOutOfTurnAreRefused()
     QCOMPARE(joiner.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
     QVERIFY(joiner.log.contains("The player who we connected to was found to be a hacker, discarded."));
     QCOMPARE(joiner.state().Link, SessionLink::None);
-    QVERIFY(joiner.net.actions.contains("close"));
+    QCOMPARE(joiner.net.actions.count(QStringLiteral("close")), 1);
+    QCOMPARE(openWhenTold, (QList<int>{-1, -1}));
 }
 
 void CoreTest::aBombClearsTheColumnOnBothBoardsAndCountsDown()

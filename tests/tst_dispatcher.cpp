@@ -61,9 +61,12 @@ void DispatcherTest::initTestCase()
     QVERIFY(m_sounds->isValid());
 }
 
+// The three seconds on the hand-moved clock; their bounds are the core's
+// (tst_core), here what a silent joiner meets over the wire.
 void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
 {
     SeamRecorders rec;
+    seams::ManualClock clock;
     Seat s;
     QVERIFY(s.asListener());
     // The first peer answered and left; its answer must not count for the next one.
@@ -71,13 +74,12 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QTRY_COMPARE_WITH_TIMEOUT(s.copy->core().state().PeerCount, 0, 5000);
 
     ScriptedPeer silent;
-    QElapsedTimer sinceConnect;
-    sinceConnect.start();
     QVERIFY(silent.connectTo(s.port));
     QVERIFY(silent.waitFor("VER\r"));
+    clock.advance(GameCore::kHandshakeCheckMs - 1);
+    QVERIFY(!silent.waitDisconnected(50));
+    clock.advance(1);
     QVERIFY(silent.waitDisconnected(5000));
-    // The full three seconds, counted from this peer's own acceptance.
-    QVERIFY2(sinceConnect.elapsed() >= 2995, qPrintable(QString::number(sinceConnect.elapsed())));
     QVERIFY(silent.wasReset());
     // The parting line may be lost to the immediate close.
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
@@ -86,6 +88,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QCOMPARE(s.copy->core().state().PeerCount, 0);
     QVERIFY(!control<seams::OneShot>(*s.copy, "HandshakeTimer")->isActive());
     QVERIFY(control<TMemo>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
+    QVERIFY(rec.boxes.shown().isEmpty());
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));

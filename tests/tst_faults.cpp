@@ -9,6 +9,7 @@
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
+#include "support/wait.h"
 #include "net/message_joiner.h"
 #include "net/wire.h"
 #include "seams/clock.h"
@@ -112,7 +113,7 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
     QVERIFY(!serverModeBox->isChecked());
     QVERIFY(!copy->core().state().Listening);
-    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet"));
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());

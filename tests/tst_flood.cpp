@@ -1,6 +1,7 @@
 // A peer that floods a copy with data no copy of the game would send. The
 // boxes are shown as a real modal box shows them: each runs its own event loop
 // until the player presses OK, so the flood goes on arriving while one is open.
+#include "seams/clock.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "seams/peer_boxes.h"
@@ -12,6 +13,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -285,6 +287,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QFETCH(int, reactionMs);
 
     SoundRecorder sounds;
+    FollowingClock clock;
     Seat s;
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
@@ -308,12 +311,20 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     // All that was sent is handled, a move each, and what was not boxed is counted in one line.
     const QRegularExpression counted(QStringLiteral("^Unreadable messages from the opponent ignored: (\\d+)$"));
     QStringList countLines;
+    quint64 handled = ~quint64(0);
+    bool skipped = false;
     QVERIFY(waitUntil(
         [&] {
+            // Once the player has pressed OK and the last data is handled, the quiet time passes at once.
+            if (!skipped && player.open == 0 && f.core().state().MessagesHandled == handled) {
+                clock.skip(seams::PeerBoxGate::kQuietMs);
+                skipped = true;
+            }
+            handled = f.core().state().MessagesHandled;
             countLines = lines(control<TMemo>(f, "StatusLogView")).mid(logBefore).filter(counted);
             return !countLines.isEmpty();
         },
-        seams::PeerBoxGate::kQuietMs + reactionMs + 20000));
+        reactionMs + 20000));
     QCOMPARE(countLines.size(), 1);
     const int moves = f.core().state().MoveCount - movesBefore;
     QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), moves - player.pressed);
@@ -338,6 +349,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
 void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
 {
     SeamRecorders rec;
+    seams::ManualClock clock;
     Seat s;
     QVERIFY(s.asConnector());
     GameWindow &f = *s.copy;
@@ -345,7 +357,10 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QVERIFY(s.deliver("y\r")); // within the same flood: counted
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
     const QString oneIgnored = QStringLiteral("Unreadable messages from the opponent ignored: 1");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(oneIgnored), seams::PeerBoxGate::kQuietMs + 3000);
+    clock.advance(seams::PeerBoxGate::kQuietMs - 1);
+    QVERIFY(!lines(control<TMemo>(f, "StatusLogView")).contains(oneIgnored));
+    clock.advance(1);
+    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(oneIgnored));
 
     // The reason a dropped copy is given still shows.
     QVERIFY(s.deliver("Hackers not welcome.\r"));
@@ -386,12 +401,14 @@ void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxe
         if (text == QLatin1String("Connection reset by peer.") && !nextSent)
             nextSent = joinVerified(f, next, s.port) && sendUnreadable(f, next);
     };
+    FollowingClock clock;
     s.peer.abort();
     QTRY_VERIFY_WITH_TIMEOUT(nextSent && player.open == 0, 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
+    clock.skip(seams::PeerBoxGate::kQuietMs);
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
-                             seams::PeerBoxGate::kQuietMs + 3000);
+                             3000);
     QCOMPARE(player.pressed, 1);
     QVERIFY(next.connected());
 }

@@ -8,7 +8,10 @@
 #include "support/recorders.h"
 #include "support/views.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QShortcut>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -41,6 +44,8 @@ private slots:
     void theHelpOpensFromF1AndFromItsButton();
     void theHelpTellsEachPartOfTheGame_data();
     void theHelpTellsEachPartOfTheGame();
+    void theShortcutsWindowListsEveryKeyOfTheWindow_data();
+    void theShortcutsWindowListsEveryKeyOfTheWindow();
     void ctrlQClosesTheWindowFromAnyField_data();
     void ctrlQClosesTheWindowFromAnyField();
     void enterInTheNicknameFieldPressesOk_data();
@@ -96,7 +101,13 @@ void HelpAndKeysTest::theHelpTellsEachPartOfTheGame_data()
     QTest::newRow("the two roles") << QStringList{"Server Mode", "player 1", "black", "Host:", "Connect", "player 2",
                                                   "red", "moves first"};
     QTest::newRow("the computer") << QStringList{"Computer...", "who moves first"};
-    QTest::newRow("keys") << QStringList{"F1", "Ctrl+Q"};
+    QTest::newRow("keys") << QStringList{"F1", "Ctrl+Q", "Ctrl+?"};
+    QTest::newRow("clicks on the board") << QStringList{"click anywhere in that column of the board"};
+    QTest::newRow("the marks") << QStringList{"white dot", "gold ring", "winning line"};
+    QTest::newRow("the keyboard") << QStringList{"Alt+P", "Tab to a bomb disc", "Space"};
+    QTest::newRow("the hint") << QStringList{"Hint", "Alt+H", "Ctrl+H", "no hint against a person"};
+    QTest::newRow("the looks") << QStringList{"high-contrast", "Ctrl+L", "square", "cross", "remembered"};
+    QTest::newRow("the record") << QStringList{"statistics window", "won, drawn, lost and left"};
 }
 
 void HelpAndKeysTest::theHelpTellsEachPartOfTheGame()
@@ -104,6 +115,59 @@ void HelpAndKeysTest::theHelpTellsEachPartOfTheGame()
     QFETCH(QStringList, words);
     for (const QString &word : words)
         QVERIFY2(helpText().contains(word), qPrintable(word));
+}
+
+void HelpAndKeysTest::theShortcutsWindowListsEveryKeyOfTheWindow_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Ctrl+?") << true;
+    QTest::newRow("the help window's button") << false;
+}
+
+void HelpAndKeysTest::theShortcutsWindowListsEveryKeyOfTheWindow()
+{
+    QFETCH(bool, byKey);
+    if (byKey) {
+        QTest::keyClick(form.get(), Qt::Key_Question, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QVERIFY(helpWindow(*form));
+        QTRY_VERIFY(helpWindow(*form)->isVisible());
+        QVERIFY(press(helpWindow(*form)->findChild<QPushButton *>("ShortcutsButton")));
+    }
+    auto *window = form->findChild<QDialog *>("ShortcutsWindow");
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    auto *table = window->findChild<QTableWidget *>("ShortcutsTable");
+
+    // What the table lists, "Alt+1 ... Alt+8" as the eight keys it stands for.
+    QSet<QString> listed;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QVERIFY(!table->item(row, 1)->text().isEmpty());
+        for (const QString &key : table->item(row, 0)->text().split(", "))
+            if (key == "Alt+1 ... Alt+8")
+                for (int c = 1; c <= 8; ++c)
+                    listed << "Alt+" + QString::number(c);
+            else
+                listed << key;
+    }
+    // Every key the window answers: its shortcuts, its actions' keys and the
+    // underlined letters of the buttons a player sees (the hidden move
+    // machinery is never shown).
+    QStringList keys;
+    for (const QShortcut *shortcut : form->findChildren<QShortcut *>())
+        keys << shortcut->key().toString(QKeySequence::PortableText);
+    for (const QAction *action : form->findChildren<QAction *>())
+        if (!action->shortcut().isEmpty())
+            keys << action->shortcut().toString(QKeySequence::PortableText);
+    for (const QAbstractButton *button : form->findChildren<QAbstractButton *>()) {
+        const int amp = button->text().indexOf('&');
+        if (amp >= 0 && button->objectName() != "MoveButton")
+            keys << "Alt+" + button->text().mid(amp + 1, 1).toUpper();
+    }
+    QVERIFY(keys.contains("Alt+P") && keys.contains("Ctrl+H") && keys.contains("Ctrl+L"));
+    for (const QString &key : keys)
+        QVERIFY2(listed.contains(key), qPrintable(key + " is not listed"));
 }
 
 void HelpAndKeysTest::ctrlQClosesTheWindowFromAnyField_data()
@@ -156,7 +220,7 @@ void HelpAndKeysTest::enterInTheNicknameFieldPressesOk()
     QTest::keyClick(nicknameField, Qt::Key(key));
     QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
     QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
-    QCOMPARE(nicknameField->text(), QStringLiteral("NickNameZed"));
+    QCOMPARE(nicknameField->text(), QStringLiteral("Zed"));
 }
 
 void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart_data()

@@ -40,7 +40,6 @@ private slots:
     void aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed();
     void aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor();
     void connectPressedAgainWhileAnAttemptStallsKeepsOneSocket();
-    void aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds();
 };
 
 void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
@@ -150,25 +149,5 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
 
 // Real time: the copy's own timer decides, and the bounds leave room for a
 // loaded machine on the late side only.
-void HostileSessionTest::aJoinerThatNeverAnswersIsLetGoAfterThreeSeconds()
-{
-    SeamRecorders rec;
-    auto copy = makeCopy();
-    const quint16 port = becomeListener(*copy);
-    QVERIFY(port != 0);
-    QElapsedTimer sinceConnect;
-    sinceConnect.start(); // before the acceptance the copy counts from
-    ScriptedPeer silent;
-    QVERIFY(silent.connectTo(port));
-    QVERIFY(silent.waitFor("VER\r"));
-    QVERIFY(silent.waitDisconnected(6000));
-    const qint64 gone = sinceConnect.elapsed();
-    QVERIFY2(gone >= 2900, qPrintable(QString::number(gone)));
-    QVERIFY2(gone <= 3500, qPrintable(QString::number(gone)));
-    QVERIFY(silent.received.contains(wire::partingLine().toLatin1()));
-    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Incoming player discarded: hacking")));
-    QVERIFY(rec.boxes.shown().isEmpty());
-}
-
 QTEST_MAIN(HostileSessionTest)
 #include "tst_hostile_session.moc"

@@ -301,20 +301,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
-    void aMoveWhoseSendFailsStaysMadeWithTheTurnHandedOver()
+    void aCopyNeverConnectedDropsNoDisc()
     {
         SeamRecorders rec;
         std::unique_ptr<GameWindow> copy = makeCopy(); // never connected
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
 
-        QVERIFY(press(control<TBitBtn>(*copy, "ColumnButton3")));
+        // Its column buttons show but press nothing, whichever way they are reached.
+        QTest::mouseClick(control<TBitBtn>(*copy, "ColumnButton3"), Qt::LeftButton);
+        copy->core().pressColumn(3);
 
-        QCOMPARE(copy->core().state().cell(3, 8), '2');
-        QCOMPARE(disc(*copy, 3, 8)->brushColor(), clRed);
-        QCOMPARE(copy->core().state().MoveCount, 1);
-        QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
-        QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
+        QCOMPARE(copy->core().state().cell(3, 8), ' ');
+        QCOMPARE(disc(*copy, 3, 8)->brushColor(), clWhite);
+        QCOMPARE(copy->core().state().MoveCount, 0);
+        QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
+        QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 

@@ -5,7 +5,9 @@
 #include "app/widget_seams.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
+#include "support/contrast.h"
 #include "support/controls_of.h"
+#include "support/peer.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 
@@ -24,21 +26,6 @@
 namespace {
 
 constexpr char kDoubledChild[] = "TUMBLEGRID_LOOK_DOUBLED";
-
-double luminance(const QColor &c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
 
 bool reddish(const QColor &c) { return c.red() > 150 && c.green() < 90 && c.blue() < 90; }
 bool dark(const QColor &c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
@@ -295,6 +282,11 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     QFETCH(QString, edit);
     QFETCH(bool, buttonsShown);
     control<TBitBtn>(*form, "OptionsOkButton")->click(); // the options panel out of the way
+    // In a session: before one the column buttons press nothing.
+    ScriptedPeer peer;
+    QVERIFY(peer.listen(0));
+    connectTo(*form, peer.port());
+    QVERIFY(peer.waitConnected() && waitUntil([&] { return form->core().state().sessionLive(); }));
     control<TMemo>(*form, "ChatLine")->show();
     form->core().setUpTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);

@@ -135,6 +135,7 @@ private slots:
     void aPressOnTheBoardDoesWhatTheColumnButtonDoes();
     void thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs_data();
     void thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs();
+    void columnsMeetHalfwayBetweenTheMiddlesOfTheirDiscs();
     void whoseTurnItIsIsSaidInWordsAllGameLong();
     void aListeningCopyLogsThePortItListensOn();
     void everyControlHasANameAndADescriptionForAReader();
@@ -329,6 +330,33 @@ void MarksTest::thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs()
     QCOMPARE(boardColumnAt(*form, at.x(), at.y()), column);
 }
 
+// Each pixel of a disc row belongs to the column whose middle is nearer, the
+// pixel halfway between two middles to the right one, at any window size.
+void MarksTest::columnsMeetHalfwayBetweenTheMiddlesOfTheirDiscs()
+{
+    auto form = makeCopy();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    bool oddHalfway = false; // a size where halfway falls between two pixels
+    for (const QSize size : {QSize(633, 432), QSize(701, 499), QSize(1003, 777), QSize(1276, 1020), QSize(950, 650)}) {
+        form->resize(size);
+        QTRY_COMPARE(form->size(), size);
+        const int y = form->Disc(1, 4)->geometry().center().y();
+        const int left = form->Disc(1, 1)->geometry().left(), right = form->Disc(8, 1)->geometry().right();
+        for (int x = left; x <= right; ++x) {
+            int column = 1;
+            while (column < 8
+                   && 2 * x >= form->Disc(column, 1)->geometry().center().x() + form->Disc(column + 1, 1)->geometry().center().x())
+                ++column;
+            QVERIFY2(boardColumnAt(*form, x, y) == column,
+                     qPrintable(QStringLiteral("x %1 at %2x%3").arg(x).arg(size.width()).arg(size.height())));
+        }
+        for (int c = 1; c < 8; ++c)
+            oddHalfway |= (form->Disc(c, 1)->geometry().center().x() + form->Disc(c + 1, 1)->geometry().center().x()) % 2 != 0;
+    }
+    QVERIFY(oddHalfway);
+}
+
 void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
 {
     SeamRecorders rec;
@@ -356,8 +384,8 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
         QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 2 * i + 3; }));
     }
     QVERIFY(waitUntil([&] { return shown(*connector, control<TBitBtn>(*connector, "PlayAgainButton")); }));
-    QCOMPARE(turnWords(*connector), QStringLiteral("Game over"));
-    QCOMPARE(turnWords(*listener), QStringLiteral("Game over"));
+    QCOMPARE(turnWords(*connector), QStringLiteral("You won!"));
+    QCOMPARE(turnWords(*listener), QStringLiteral("The opponent won"));
 
     control<TBitBtn>(*connector, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return !shown(*listener, control<TBitBtn>(*listener, "PlayAgainButton")); }));
@@ -508,8 +536,8 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
-    control<QCheckBox>(copy, "SoundBox")->setFocus(); // the last control before the chat in the Tab order
-    QTRY_COMPARE(QApplication::focusWidget(), control<QCheckBox>(copy, "SoundBox"));
+    control<TShape>(copy, "BombDisc3")->setFocus(); // the last control before the chat in the Tab order
+    QTRY_COMPARE(QApplication::focusWidget(), control<TShape>(copy, "BombDisc3"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat box
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat input
@@ -520,7 +548,9 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     QVERIFY(seat.peer.waitFor("Chat"));
 
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // Back past the chat box and the bomb discs, which a game over leaves dead.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), control<TBitBtn>(copy, "PlayAgainButton"));
     seat.peer.received.clear();
     QTest::keyClick(control<TBitBtn>(copy, "PlayAgainButton"), Qt::Key_Space);

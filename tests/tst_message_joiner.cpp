@@ -1,10 +1,15 @@
 // Joining a message that arrived in more than one receive: what is handed
-// on at once, what waits for its rest, and how long it waits.
+// on at once, what waits for its rest, and how long it waits, on a clock the
+// test moves.
 #include "net/message_joiner.h"
 #include "seams/clock.h"
 #include "sockets/receive_length.h"
 
 #include <QtTest>
+
+namespace {
+constexpr int kHold = wire::MessageJoiner::kHoldMs;
+} // namespace
 
 class MessageJoinerTest : public QObject {
     Q_OBJECT
@@ -42,6 +47,9 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
     QTest::newRow("CRs alone are empty messages each") << QStringList{"\r\r"} << QStringList{"\r", "\r"} << QString();
     QTest::newRow("a piece that would outgrow one receive goes alone")
         << QStringList{x8000, QString(500, QLatin1Char('y'))} << QStringList{x8000} << QString(500, QLatin1Char('y'));
+    QTest::newRow("a message of exactly one receive's length, joined")
+        << QStringList{QString(sockets::kReceiveLength - 1, QLatin1Char('x')), "\r"}
+        << QStringList{QString(sockets::kReceiveLength - 1, QLatin1Char('x')) + "\r"} << QString();
     QTest::newRow("a full receive without a CR waits, and goes alone before the next")
         << QStringList{fullReceive, "\r"} << QStringList{fullReceive, "\r"} << QString();
 }
@@ -59,8 +67,8 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes()
         handed += joiner.take(chunk);
     QCOMPARE(handed, messages);
     QCOMPARE(joiner.holding(), !held.isEmpty());
-    clock.advance(wire::MessageJoiner::kHoldMs);
-    QCOMPARE(timedOut, held.isEmpty() ? QStringList() : QStringList{held});
+    clock.advance(kHold);
+    QCOMPARE(timedOut, held.isEmpty() ? QStringList{} : QStringList{held});
     QVERIFY(!joiner.holding());
 }
 
@@ -70,7 +78,7 @@ void MessageJoinerTest::aPieceWithoutItsRestGoesAloneAfterItsDeadline()
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
     QCOMPARE(joiner.take("4:"), QStringList());
-    clock.advance(wire::MessageJoiner::kHoldMs - 1);
+    clock.advance(kHold - 1);
     QVERIFY(timedOut.isEmpty());
     clock.advance(1);
     QCOMPARE(timedOut, QStringList{"4:"});
@@ -85,11 +93,20 @@ void MessageJoinerTest::aPieceThatOnlyGrowsKeepsItsFirstDeadline()
     QStringList timedOut;
     wire::MessageJoiner joiner([&](const QString &piece) { timedOut << piece; });
     joiner.take("x");
-    clock.advance(wire::MessageJoiner::kHoldMs - 100);
-    QVERIFY(timedOut.isEmpty());
+    clock.advance(kHold - 100);
     joiner.take("y");
-    clock.advance(100);
+    clock.advance(99);
+    QVERIFY(timedOut.isEmpty());
+    clock.advance(1);
     QCOMPARE(timedOut, QStringList{"xy"});
+    // A piece that comes after a whole message is new, with a deadline of its own.
+    joiner.take("4:8,2[redraw|Show\r5");
+    clock.advance(kHold - 1);
+    joiner.take("\r6");
+    clock.advance(kHold - 1);
+    QCOMPARE(timedOut, QStringList{"xy"});
+    clock.advance(1);
+    QCOMPARE(timedOut, (QStringList{"xy", "6"}));
 }
 
 void MessageJoinerTest::aDroppedPieceNeverComes()
@@ -101,7 +118,7 @@ void MessageJoinerTest::aDroppedPieceNeverComes()
     joiner.drop();
     QVERIFY(!joiner.holding());
     QCOMPARE(joiner.take("nts\r"), QStringList{"nts\r"});
-    clock.advance(wire::MessageJoiner::kHoldMs + 200); // the deadline would have passed
+    clock.advance(kHold * 2); // the deadline would have passed
     QVERIFY(timedOut.isEmpty());
 }
 

@@ -94,6 +94,7 @@ void PeerBoxGateTest::noBoxOpensInsideAnother()
 {
     QFETCH(char, outer);
     QFETCH(char, inner);
+    seams::ManualClock clock;
     seams::PeerBoxGate gate;
     bool innerOpened = true;
     QVERIFY(ask(gate, outer, [&] {
@@ -103,6 +104,11 @@ void PeerBoxGateTest::noBoxOpensInsideAnother()
     QVERIFY(!innerOpened);
     QVERIFY(!gate.isOpen());
     QCOMPARE(gate.ignoredSoFar(), qint64(inner == 'f' ? 1 : 0));
+    // Unreadable data met by an open box is a flood that had its box: more
+    // of it soon after is only counted.
+    clock.advance(seams::PeerBoxGate::kQuietMs - 1);
+    const bool flooding = inner == 'f' || outer == 'f';
+    QCOMPARE(ask(gate, 'f'), !flooding);
 }
 
 void PeerBoxGateTest::unreadableDataSoonAfterABoxIsOnlyCounted()

@@ -224,6 +224,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
 void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
 {
     SeamRecorders rec;
+    seams::ManualClock clock; // the listener's three seconds pass when the test says
     TwoCopies game;
     game.listener = makeCopy();
     game.connector = makeCopy();
@@ -240,7 +241,8 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     auto *const statusLogView = control<TMemo>(one, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(ack), 5000);
     // The listener's three seconds run out and the verified peer stays.
-    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(one, "HandshakeTimer")->isActive(), 5000);
+    clock.advance(GameCore::kHandshakeCheckMs);
+    QVERIFY(!control<seams::OneShot>(one, "HandshakeTimer")->isActive());
     QVERIFY(!lines(statusLogView).contains(QStringLiteral("Incoming player discarded: hacking")));
 
     // Player 2 drops four into column 1, player 1 answers in column 2.

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
@@ -115,6 +117,10 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     QFETCH(End, end);
     QFETCH(bool, copyListens);
     SeamRecorders rec;
+    // The listener's three seconds pass on the hand-moved clock.
+    std::optional<seams::ManualClock> clock;
+    if (end == End::Drop && copyListens)
+        clock.emplace();
     auto copy = makeCopy();
     ScriptedPeer peer;
     std::unique_ptr<PeerProcess> process;
@@ -199,7 +205,9 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
             peer.send("WINDOZ HACKERZ ARE ELITE MUH BRO\r");
             QTRY_VERIFY_WITH_TIMEOUT(!rec.conversions.messages.isEmpty(), 5000);
             peer.abort();
-        } // a listening copy drops its silent peer itself, three seconds after accepting it
+        } else { // a listening copy drops its silent peer itself, three seconds after accepting it
+            clock->advance(GameCore::kHandshakeCheckMs);
+        }
         break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);

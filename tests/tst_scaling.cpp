@@ -86,8 +86,9 @@ void ScalingTest::theLayoutScalesInProportionWithNothingCutOff_data()
     QTest::newRow("wider only: the height decides") << QSize(1000, 432) << true;
     QTest::newRow("taller only: the width decides") << QSize(633, 900) << true;
     // The check boxes' ticks keep the toolkit's size, so below the normal
-    // size a caption may lose a letter; the controls still fit.
-    QTest::newRow("smaller than normal") << QSize(480, 330) << false;
+    // size a caption would lose a letter: the window goes no smaller.
+    QTest::newRow("smaller than normal: the normal size") << QSize(480, 330) << true;
+    QTest::newRow("far smaller: the normal size") << QSize(400, 300) << true;
 }
 
 void ScalingTest::theLayoutScalesInProportionWithNothingCutOff()
@@ -99,6 +100,7 @@ void ScalingTest::theLayoutScalesInProportionWithNothingCutOff()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->resize(size);
+    size = size.expandedTo(QSize(629, 432)); // the smallest the window goes
     QTRY_COMPARE(form->size(), size);
     auto *layout = form->findChild<ScaledLayout *>();
     QVERIFY(layout);

@@ -182,7 +182,7 @@ void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
     control<QCheckBox>(*copy, "ServerModeBox")->click();
     QVERIFY(!copy->core().state().Listening);
     QCOMPARE(copy->core().state().playerNumber(), QStringLiteral("2"));
-    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 2"));
+    QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet")); // no role until it connects or listens again
     QVERIFY(peer.waitDisconnected());
     QCOMPARE(copy->core().state().PeerCount, 0);
     QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));

@@ -8,6 +8,7 @@
 #include "support/scoped_seam.h"
 #include "support/socket_fixture.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -88,6 +89,8 @@ private slots:
     void anInterruptedConnectGoesOnAndAnInterruptedCloseHasClosed();
     void aFailedAcceptLeavesTheWaitingJoinerToTheNextAccept_data();
     void aFailedAcceptLeavesTheWaitingJoinerToTheNextAccept();
+    void aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning_data();
+    void aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning();
     void theSendQueueTakesExactlyItsBoundAndEndsTheConnectionPastIt_data();
     void theSendQueueTakesExactlyItsBoundAndEndsTheConnectionPastIt();
 };
@@ -198,6 +201,78 @@ void SystemCallsTest::aFailedAcceptLeavesTheWaitingJoinerToTheNextAccept()
     collect(pair, true, atServer);
     pair.client.SetText(QStringLiteral("VER\r"));
     QTRY_COMPARE_WITH_TIMEOUT(atServer, QStringLiteral("VER\r"), 5000);
+}
+
+void SystemCallsTest::aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<bool>("turnsAway"); // a copy with a peer turns a joiner away; one without takes it
+    QTest::addColumn<bool>("freed");     // one of the service's descriptors is closed once the system has room
+    QTest::newRow("no descriptor left, one is freed") << int(EMFILE) << false << true;
+    QTest::newRow("no descriptor left, the retry") << int(EMFILE) << false << false;
+    QTest::newRow("none left in the system") << int(ENFILE) << false << false;
+    QTest::newRow("no memory") << int(ENOBUFS) << false << false;
+    QTest::newRow("no descriptor to turn a joiner away with") << int(EMFILE) << true << true;
+}
+
+// A joiner waits while every accept fails for want of resources: the
+// listener tries again when a descriptor is freed or after a pause, never
+// at once in a loop, and then takes the joiner.
+void SystemCallsTest::aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning()
+{
+    QFETCH(int, err);
+    QFETCH(bool, turnsAway);
+    QFETCH(bool, freed);
+    sys::Calls calls = sys::systemCalls();
+    const auto realAccept = calls.accept4;
+    bool starved = true;
+    int accepts = 0;
+    calls.accept4 = [&](int s, sockaddr *peer, socklen_t *length, int flags) {
+        ++accepts;
+        if (starved) {
+            errno = err;
+            return -1;
+        }
+        return realAccept(s, peer, length, flags);
+    };
+    ScopedSeam seam(sys::setCalls, calls);
+    auto &service = sockets::SocketService::instance();
+    EventLog log;
+    TSockets listener;
+    log.attach(listener);
+    int taken = -1;
+    log.react = [&](const SocketEvent &e) {
+        if (e.kind != QLatin1String("SessionAvailable"))
+            return;
+        if (turnsAway)
+            listener.TurnAway();
+        else
+            taken = listener.Accept();
+    };
+    listener.Port = QStringLiteral("0");
+    listener.Listen();
+    const int spare = service.socket(AF_INET, SOCK_STREAM, 0, &listener);
+    QVERIFY(spare >= 0);
+    RawPeer joiner(boundPort(listener.ListeningSocket()));
+    QVERIFY(joiner.connected());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QVERIFY2(accepts >= 1 && accepts <= 2, qPrintable(QStringLiteral("%1 accepts in 300 ms").arg(accepts)));
+
+    starved = false;
+    clock.restart();
+    if (freed)
+        QCOMPARE(service.closesocket(spare), 0);
+    if (turnsAway)
+        QVERIFY(joiner.waitClosed(3000));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(taken >= 0, 3000);
+    if (freed)
+        QVERIFY2(clock.elapsed() < sockets::kAcceptRetryMs / 2, qPrintable(QString::number(clock.elapsed())));
+    else
+        service.closesocket(spare);
 }
 
 void SystemCallsTest::theSendQueueTakesExactlyItsBoundAndEndsTheConnectionPastIt_data()

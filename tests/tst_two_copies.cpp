@@ -69,6 +69,7 @@ void TwoCopiesTest::initTestCase()
 void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
 {
     SeamRecorders rec;
+    seams::ManualClock clock; // the listener's deadline passes when the test says
     TwoCopies game;
     QVERIFY(game.start());
     GameWindow &listener = *game.listener;
@@ -103,7 +104,8 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
             QVERIFY2(shown(*f, w), qPrintable(w->objectName()));
 
     // The deadline passes for a verified peer without dropping it.
-    QTRY_VERIFY_WITH_TIMEOUT(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive(), 5000);
+    clock.advance(GameCore::kHandshakeCheckMs);
+    QVERIFY(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive());
     QCOMPARE(listener.core().state().PeerCount, 1);
     QVERIFY2(!statusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(statusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -239,11 +241,12 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
         QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
     }
 
-    // A bomb armed and its column button pressed (as Alt+3 would), then a disc
-    // on the other copy in that column: neither takes.
+    // A bomb disc can't be chosen now; a column button pressed (as Alt+3
+    // would), then a disc on the other copy in that column: neither takes.
     QTest::mousePress(control<TShape>(bomber, "BombDisc1"), Qt::LeftButton);
-    control<TBitBtn>(bomber, "BombOkButton")->click();
-    QVERIFY(bomber.core().state().BombArmed);
+    QVERIFY(!shown(bomber, control<TBitBtn>(bomber, "BombOkButton")));
+    bomber.core().chooseBomb(1);
+    QVERIFY(!bomber.core().state().BombConfirmShown);
     bomber.core().pressColumn(3);
     other.core().pressColumn(3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
@@ -260,9 +263,9 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
         QCOMPARE(f->core().state().MoveCount, 64);
         QCOMPARE(f->core().state().GamesPlayed, 0);
     }
-    QVERIFY(bomber.core().state().BombArmed); // still armed, for the next game
+    QVERIFY(!bomber.core().state().BombArmed);
 
-    // Play Again: player 2 moves first again, and the armed bomb goes off on its turn.
+    // Play Again: player 2 moves first again.
     QVERIFY(shown(other, control<TBitBtn>(other, "PlayAgainButton")));
     control<TBitBtn>(other, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));

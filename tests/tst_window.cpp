@@ -33,7 +33,8 @@ private slots:
     void closingWithoutAPeerStillEndsCleanly();
     void controlsGrowInProportionWhenTheWindowIsMaximised();
     void drawnOnlyControlsLieBeneathWindowControls();
-    void theTabKeyFollowsTheFixedOrder();
+    void theTabKeyFollowsTheScreen_data();
+    void theTabKeyFollowsTheScreen();
     void thePaintedWindowShowsWhiteDiscsOnDarkBlue();
 };
 
@@ -61,7 +62,7 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
         return QStringLiteral("<missing %1>").arg(QLatin1String(name));
     };
     QCOMPARE(text("PointsLine"), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
-    QCOMPARE(text("PlayerNumberLabel"), QStringLiteral("You are player number: 2"));
+    QCOMPARE(text("PlayerNumberLabel"), QStringLiteral("No player number yet"));
     QCOMPARE(text("BombsLabel"), QStringLiteral("Bombs Left: 3"));
     QCOMPARE(text("NicknameField"), QStringLiteral("NickName"));
     QCOMPARE(text("ConnectButton"), QStringLiteral("&Connect"));
@@ -370,23 +371,45 @@ void WindowTest::drawnOnlyControlsLieBeneathWindowControls()
     QVERIFY(highestDrawn < lowestWindowed);
 }
 
-void WindowTest::theTabKeyFollowsTheFixedOrder()
+void WindowTest::theTabKeyFollowsTheScreen_data()
 {
-    auto form = makeCopy();
-    // Hidden ones are skipped; the bomb discs take the focus.
-    const char *const order[] = {"StatusLogView", "ServerModeBox", "HostField", "StatsButton", "SoundBox", "ConnectButton",
-                                 "ColumnButton1", "ColumnButton2", "ColumnButton3", "ColumnButton4", "ColumnButton5",
-                                 "ColumnButton6", "ColumnButton7", "ColumnButton8", "BombDisc1", "BombDisc2", "BombDisc3",
-                                 "PointsLine", "NicknameField", "OptionsOkButton", "BomblessBox"};
-    auto *const statusLogView = control<TMemo>(*form, order[0]);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->activateWindow();
-    statusLogView->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), statusLogView);
-    for (std::size_t i = 1; i < std::size(order); ++i) {
+    QTest::addColumn<bool>("inASession");
+    QTest::addColumn<QStringList>("order");
+    // Hidden ones are skipped, and the column buttons before a session,
+    // which press nothing then; the bomb discs take the focus. Round to the start.
+    QTest::newRow("at the start, the options panel open")
+        << false
+        << QStringList{"NicknameField", "OptionsOkButton", "BomblessBox", "BombDisc1", "BombDisc2", "BombDisc3",
+                       "ConnectButton", "StatusLogView", "ServerModeBox", "SoundBox", "HostField", "StatsButton",
+                       "ComputerButton", "HelpButton", "PointsLine", "NicknameField"};
+    QTest::newRow("on this copy's move in a session")
+        << true
+        << QStringList{"ColumnButton1", "ColumnButton2", "ColumnButton3", "ColumnButton4", "ColumnButton5", "ColumnButton6",
+                       "ColumnButton7", "ColumnButton8", "BombDisc1", "BombDisc2", "BombDisc3", "ChatLog", "ChatLine",
+                       "StatusLogView", "SoundBox", "StatsButton", "ComputerButton", "HelpButton", "PointsLine",
+                       "ColumnButton1"};
+}
+
+void WindowTest::theTabKeyFollowsTheScreen()
+{
+    QFETCH(bool, inASession);
+    QFETCH(QStringList, order);
+    SeamRecorders rec;
+    Seat seat;
+    GameWindow &form = *seat.copy;
+    if (inASession) {
+        control<TBitBtn>(form, "OptionsOkButton")->click();
+        QVERIFY(seat.asConnector());
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QWidget *const first = control<QWidget>(form, order.first().toLatin1().constData());
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), control<QWidget>(*form, order[i])->objectName());
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
     }
 }
 

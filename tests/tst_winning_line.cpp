@@ -52,6 +52,15 @@ private slots:
              "1.......",
              "2.......",
              "1......."});
+        row("four down column 8 to the bottom",
+            {"........",
+             "........",
+             "........",
+             ".......1",
+             ".......b",
+             ".......b",
+             ".......b",
+             "1......b"});
         row("four rising from the bottom-left corner",
             {"........",
              "........",

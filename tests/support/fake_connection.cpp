@@ -41,7 +41,8 @@ void FakeConnection::stopListening()
 void FakeConnection::connectTo(const QString &host, const QString &port)
 {
     actions << QStringLiteral("connect ") + host + QLatin1Char(':') + port;
-    open = m_nextHandle++;
+    if (connectMakesSocket)
+        open = m_nextHandle++;
 }
 
 int FakeConnection::accept()

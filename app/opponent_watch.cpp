@@ -1,0 +1,64 @@
+#include "app/opponent_watch.h"
+
+#include "app/computer_play.h"
+#include "app/game_window.h"
+
+#include <QEvent>
+
+OpponentWatch::OpponentWatch(GameWindow &form) : QObject(&form), m_form(form)
+{
+    setObjectName(QStringLiteral("OpponentWatch"));
+    const GameCore *core = &form.core();
+    connect(form.findChild<ComputerPlay *>(), &ComputerPlay::computerChosen, this, [this](int level) {
+        m_pendingLevel = level;
+    });
+    connect(core, &GameCore::connectionControlsChanged, this, &OpponentWatch::sessionMayHaveChanged);
+    connect(core, &GameCore::turnChanged, this, &OpponentWatch::noteProgress);
+    connect(core, &GameCore::discsChanged, this, &OpponentWatch::noteProgress);
+    connect(core, &GameCore::winningLineFound, this, [this, core](char winner) {
+        finish(winner == core->state().ownPlayer() ? &OpponentWatch::gameWon : &OpponentWatch::gameLost);
+    });
+    connect(core, &GameCore::gameDrawn, this, [this] { finish(&OpponentWatch::gameDrawn); });
+    form.installEventFilter(this);
+}
+
+void OpponentWatch::sessionMayHaveChanged()
+{
+    const bool live = m_form.core().state().sessionLive();
+    if (live == m_live)
+        return;
+    if (!live && m_underWay)
+        finish(&OpponentWatch::gameLeft); // still the ending session's opponent
+    m_live = live;
+    if (live) {
+        m_sessionLevel = m_pendingLevel;
+        m_pendingLevel = 0;
+    }
+    emit opponentChanged();
+}
+
+void OpponentWatch::noteProgress()
+{
+    // A move made, not a count kept: a session's end leaves the last game's
+    // count as it was while the board resets.
+    const GameState &s = m_form.core().state();
+    if (m_live && s.Phase != TurnPhase::GameOver && s.MoveCount > m_movesSeen)
+        m_underWay = true;
+    m_movesSeen = s.MoveCount;
+}
+
+void OpponentWatch::finish(void (OpponentWatch::*result)())
+{
+    if (!m_live && result != &OpponentWatch::gameLeft)
+        return;
+    m_underWay = false;
+    emit(this->*result)();
+}
+
+bool OpponentWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the window in the middle of a game leaves it.
+    if (watched == &m_form && event->type() == QEvent::Close && m_underWay)
+        finish(&OpponentWatch::gameLeft);
+    return false;
+}
