@@ -93,6 +93,8 @@ void ComputerOpponent::stop()
 void ComputerOpponent::readOutput()
 {
     m_output += m_process.readAllStandardOutput();
+    if (m_stopping)
+        return; // what it prints as it goes is no news: it has been let go
     // It goes on printing a line per player and game; only the first lines matter.
     int end;
     while ((end = m_output.indexOf('\n')) >= 0) {

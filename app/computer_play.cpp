@@ -39,6 +39,11 @@ ComputerPlay::ComputerPlay(GameWindow &form)
     m_button->setToolTip(QStringLiteral("Play against the computer on this machine"));
     connect(m_button, &QPushButton::clicked, this, &ComputerPlay::offer);
     connect(&m_opponent, &ComputerOpponent::listening, this, &ComputerPlay::computerListens);
+    // The listener for the computer goes with "Server Mode".
+    connect(form.ServerModeBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            m_listensForComputer = false;
+    });
     connect(&m_opponent, &ComputerOpponent::failed, this, [](const QString &why) {
         seams::showMessage(why, QString::fromLatin1(kBoxTitle));
     });
@@ -144,6 +149,7 @@ bool ComputerPlay::listenForComputer(quint16 *port)
         m_form.ServerModeBox->setChecked(false);
     const QString gamePort = m_form.core().port();
     m_form.core().setPort(QStringLiteral("0"));
+    m_listensForComputer = true;
     m_form.Network->LoopbackOnly = true;
     m_form.ServerModeBox->setChecked(true);
     m_form.Network->LoopbackOnly = false;

@@ -28,6 +28,8 @@ public:
     int level() const { return m_level; }
     void setLevel(int level);
     ComputerOpponent &opponent() { return m_opponent; }
+    // This copy listens for the computer it started (on a free port of its own).
+    bool listensForComputer() const { return m_listensForComputer; }
 
 signals:
     // A game against the computer at this level is on its way: the next
@@ -48,4 +50,5 @@ private:
     ComputerOpponent::FirstMove m_firstMove = ComputerOpponent::FirstMove::Player;
     quint16 m_computerPort = 0; // where the computer listens, once it does
     bool m_joinOnOk = false;    // the options panel is still open: join when it closes
+    bool m_listensForComputer = false;
 };

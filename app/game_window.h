@@ -43,6 +43,7 @@ public:
 private:
     // The parts of the window built beside it, which reach its controls.
     friend class ComputerPlay;
+    friend class NetworkGames;
     friend class HintGiver;
     friend class RememberedSettings;
     friend void applyStartOptions(GameWindow &form, const StartOptions &options);

@@ -8,6 +8,7 @@
 #include "app/help_and_keys.h"
 #include "app/hint.h"
 #include "app/look.h"
+#include "app/network_games.h"
 #include "app/opponent_watch.h"
 #include "app/player_record.h"
 #include "app/statistics_window.h"
@@ -235,6 +236,7 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     ConnectHandlers();
     ShowCore();
     new ComputerPlay(*this);
+    new NetworkGames(*this);
     AddPlayerTools();
     installHelpAndKeys(*this);
     AddPlayAids();

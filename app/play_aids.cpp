@@ -63,9 +63,9 @@ void GameWindow::AddPlayAids()
     NextStepLabel->setFont(bold);
     NextStepLabel->setFrameShape(QFrame::Box);
     NextStepLabel->setAutoFillBackground(true);
+    // White on the window's own colour, whichever look is chosen.
     QPalette banner = NextStepLabel->palette();
     banner.setColor(QPalette::WindowText, Qt::white);
-    banner.setColor(QPalette::Window, QWidget::palette().color(QPalette::Window));
     NextStepLabel->setPalette(banner);
     NextStepLabel->hide();
     // Above the discs, beneath every window-type control.

@@ -231,6 +231,7 @@ Thinker &Conversation::thinker()
         m_thinker = new Thinker(m_settings.level, m_settings.thinkMs, seed, m_settings.tableBits, this,
                                 m_settings.threads, m_settings.ponder);
         m_thinker->setBook(openingBook(m_settings));
+        m_thinker->setSharing(m_settings.sharing);
         connect(m_thinker, &Thinker::decided, this, [this](int move, int generation, int, bool) { decided(move, generation); });
     }
     return *m_thinker;

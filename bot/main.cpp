@@ -1,4 +1,5 @@
 // tumblegrid-bot: the computer opponent, a program without a window.
+#include "bot/advertisement.h"
 #include "bot/book_file.h"
 #include "bot/options.h"
 #include "bot/session.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -33,5 +35,8 @@ int main(int argc, char **argv)
     });
     if (!session.start())
         return 1;
+    std::unique_ptr<bot::Advertisement> advertisement;
+    if (bot::Advertisement::wanted(line.settings, session))
+        advertisement = std::make_unique<bot::Advertisement>(line.settings, session);
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace bot {
@@ -29,6 +30,17 @@ CommandLine usageError(const QString &program, const QString &text)
 // Each player holds a connection, a conversation and a search table.
 constexpr int kMostPlayers = 1000;
 constexpr int kMostIdleSeconds = 86400;
+
+// The cores this process may run on, which a taskset or a container may
+// make fewer than the machine's.
+int usableCores()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0)
+        return std::max(1, CPU_COUNT(&mask));
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
 
 bool number(const QString &text, int low, int high, int *value)
 {
@@ -76,13 +88,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                    QStringLiteral("Playing strength, 1 (beginner) to %1 (strongest, the default).").arg(tg::kTopLevel),
                                    QStringLiteral("L"));
     const QCommandLineOption think(QStringLiteral("think"),
-                                   QStringLiteral("Milliseconds per move at the top level (default 1000)."), QStringLiteral("MS"));
+                                   QStringLiteral("Milliseconds per move at the top level (default 1000); levels 1 and 2 take an eighth of it, "
+                                                  "3 a quarter, 4 and 5 half."),
+                                   QStringLiteral("MS"));
     const QCommandLineOption bombless(QStringLiteral("bombless"), QStringLiteral("Ask for games without bombs."));
     const QCommandLineOption nick(QStringLiteral("nick"), QStringLiteral("Name in the chat (default Computer)."), QStringLiteral("NAME"));
     const QCommandLineOption rematch(QStringLiteral("rematch"),
                                      QStringLiteral("Start the next game after each one (give it to one of two computers playing each other)."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Print nothing but errors."));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: from the clock)."),
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices (default: from the clock). A game plays again move for move "
+                                                 "at levels 1 to 4, whose shallow searches end within their time; at 5 and 6 the clock, "
+                                                 "and with more threads their race, decides how deep each search gets."),
                                   QStringLiteral("N"));
     const QCommandLineOption players(QStringLiteral("players"),
                                      QStringLiteral("Games a listening computer plays at once; a joiner beyond them is turned away (default 16)."),
@@ -96,10 +112,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("Read the opening book from FILE instead of the installed one."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption threads(QStringLiteral("threads"),
-                                     QStringLiteral("Search threads at the top level (default: the cores, up to %1).").arg(kDefaultThreadsCap),
+                                     QStringLiteral("Search threads at the top level (default: the cores this process may use, up to %1). "
+                                                    "A listening computer shares them out among the players present.")
+                                         .arg(kDefaultThreadsCap),
                                      QStringLiteral("N"));
     const QCommandLineOption hash(QStringLiteral("hash"),
-                                  QStringLiteral("Megabytes of the search's table (default %1).").arg(kDefaultHashMb),
+                                  QStringLiteral("Megabytes of the search's table (default %1). A listening computer shares out "
+                                                 "128 MB, or MB when more, among the players present.")
+                                      .arg(kDefaultHashMb),
                                   QStringLiteral("MB"));
     parser.addOptions({help, version, listen, loopback, connect, port, level, think, threads, hash, bombless, nick, rematch, quiet,
                        seed, players, idle, noBook, book});
@@ -149,7 +169,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return usageError(program, QStringLiteral("--think takes 1 to 600000 milliseconds"));
         s.thinkMs = n;
     }
-    s.threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kDefaultThreadsCap);
+    s.threads = std::clamp(usableCores(), 1, kDefaultThreadsCap);
     if (parser.isSet(threads)) {
         if (!number(parser.value(threads), 1, kMaxThreads, &n))
             return usageError(program, QStringLiteral("--threads takes 1 to %1 threads").arg(kMaxThreads));

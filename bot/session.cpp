@@ -9,6 +9,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,12 +18,6 @@
 namespace bot {
 
 namespace {
-
-// All the games' search tables together (one table was 16 MB when the
-// computer played one game at a time).
-constexpr std::uint64_t kTableBudgetBytes = std::uint64_t(128) << 20;
-constexpr std::uint64_t kTableEntryBytes = 16;
-constexpr unsigned kSmallestTableBits = 10;
 
 // Descriptors beside the players' and the waiting joiners': the listener,
 // a joiner being turned away, and a few for the libraries.
@@ -38,30 +34,13 @@ int openDescriptors()
 
 } // namespace
 
-unsigned tableBitsFor(int players, unsigned maxBits)
-{
-    unsigned bits = maxBits;
-    const std::uint64_t games = std::uint64_t(std::max(players, 1));
-    while (bits > kSmallestTableBits && games * kTableEntryBytes * (std::uint64_t(1) << bits) > kTableBudgetBytes)
-        --bits;
-    return bits;
-}
-
-int threadsPerGame(int threads, int players)
-{
-    return std::max(1, threads / std::max(players, 1));
-}
-
 Session::Session(const Settings &settings, QObject *parent)
     : QObject(parent), m_settings(settings), m_versionWait([this] { noVersionQuery(); })
 {
     if (m_settings.listen) {
-        m_settings.tableBits = tableBitsFor(m_settings.players, m_settings.tableBits);
-        // The cores are shared out like the table: each game gets an equal
-        // part, and only a computer that plays one game at a time thinks on
-        // its opponent's time.
-        m_settings.threads = threadsPerGame(m_settings.threads, m_settings.players);
-        m_settings.ponder = m_settings.ponder && m_settings.players == 1;
+        // The threads and the table are shared out by the players present.
+        m_sharing = std::make_shared<Sharing>(m_settings.threads, m_settings.tableBits, m_settings.ponder);
+        m_settings.sharing = m_sharing;
         m_listener = new TSockets(this);
         m_listener->LoopbackOnly = m_settings.loopback;
         // Room in the kernel's queue for every player joining at once, a full
@@ -116,6 +95,22 @@ bool Session::start()
         m_versionWait.start(); // whether or not the connection is ever made
     }
     return true;
+}
+
+bool Session::listensOnLoopbackOnly() const
+{
+    const int socket = m_listener ? m_listener->ListeningSocket() : -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+        return false;
+    if (bound.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in &>(bound).sin_addr.s_addr) >> 24) == 127;
+    if (bound.ss_family == AF_INET6) {
+        const in6_addr &address = reinterpret_cast<const sockaddr_in6 &>(bound).sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&address);
+    }
+    return false;
 }
 
 // Every player and every waiting joiner holds a descriptor: a limit that
@@ -212,6 +207,7 @@ Session::Player &Session::addPlayer(TSockets *sockets)
         error(number, socket, code, message);
     };
     m_players.push_back(player);
+    sharePlaces();
     return m_players.back();
 }
 
@@ -253,6 +249,8 @@ void Session::place(int number)
     if (!player || player->placed)
         return;
     player->placed = true;
+    sharePlaces();
+    emit playersChanged();
     report(player, QStringLiteral("joined: ") + peerAddress(*player->sockets));
     m_takeJoiners.start(); // its room among the waiting is free
     if (playing() < m_settings.players)
@@ -272,6 +270,8 @@ void Session::turnAway(int number)
         return;
     const Player gone = *it;
     m_players.erase(it);
+    if (gone.placed)
+        emit playersChanged();
     if (gone.conversation) {
         gone.conversation->end();
         gone.conversation->deleteLater();
@@ -334,6 +334,9 @@ void Session::peerGone(int number, const QString &reason)
         return;
     const Player gone = *it;
     m_players.erase(it);
+    sharePlaces();
+    if (gone.placed)
+        emit playersChanged();
     if (gone.conversation) {
         m_games += gone.conversation->gamesFinished();
         gone.conversation->end();
@@ -373,6 +376,12 @@ void Session::finish(int exitCode)
     m_ended = true;
     m_versionWait.stop();
     QTimer::singleShot(0, this, [this, exitCode] { emit finished(exitCode); });
+}
+
+void Session::sharePlaces()
+{
+    if (m_sharing)
+        m_sharing->setPresent(playing());
 }
 
 void Session::error(int number, int socket, int code, const QString &message)

@@ -4,6 +4,7 @@
 // it connects to one listening copy. Socket events come from TSockets
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
+#include "bot/sharing.h"
 #include "seams/clock.h"
 
 #include <QObject>
@@ -22,13 +23,6 @@ class Conversation;
 // at most this many are served at once; the rest wait in the kernel's queue.
 constexpr int kMostWaiting = 64;
 
-// The search table's size for each of `players` games, so that all their
-// tables together stay within the computer's budget; at most maxBits.
-unsigned tableBitsFor(int players, unsigned maxBits);
-// The search threads each game gets when the computer plays `players` games
-// at once: an equal share of `threads`, at least one.
-int threadsPerGame(int threads, int players);
-
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +33,8 @@ public:
     bool start();
     // The port it listens on (useful when 0 asked for any free one).
     quint16 listeningPort() const;
+    // It listens on a loopback address only: no one else can join it.
+    bool listensOnLoopbackOnly() const;
     // Says goodbye as a connecting copy does, then closes.
     void leave();
 
@@ -55,6 +51,8 @@ signals:
     // The session is over: the connecting side lost its connection, or the
     // listening side could not listen. 0 for a normal end.
     void finished(int exitCode);
+    // A player took a place or left one: playing() changed.
+    void playersChanged();
 
 private:
     struct Player {
@@ -76,6 +74,7 @@ private:
     void error(int number, int socket, int code, const QString &message);
     void noVersionQuery();
     void finish(int exitCode);
+    void sharePlaces(); // tells the shares of threads and table who is present
     Player *find(int number);
     void report(const Player *player, const QString &line) const; // stdout, unless quiet
     void complain(const QString &line) const;                     // stderr, always
@@ -84,6 +83,7 @@ private:
     Settings m_settings;
     TSockets *m_listener = nullptr;
     std::vector<Player> m_players;
+    std::shared_ptr<Sharing> m_sharing; // listening only
     seams::OneShot m_versionWait; // the connecting side's wait for "VER", on the program's clock
     QTimer m_takeJoiners; // room was made: joiners waiting in the kernel are taken next
     int m_waitingRoom = kMostWaiting; // what the descriptor limit leaves, up to kMostWaiting

@@ -2,8 +2,11 @@
 // How the computer plays and whom it meets, as the command line set it.
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace bot {
+
+class Sharing;
 
 struct Settings {
     bool listen = false;       // the listening copy (player 1) instead of the connecting one
@@ -25,6 +28,9 @@ struct Settings {
     QString bookFile;          // the book to read; empty: the shipped one
     int threads = 1;           // search threads at the top level, sharing the table
     bool ponder = false;       // think on the opponent's time at the top level
+    // A listening computer's threads, table and thinking ahead, shared out by
+    // the players present; without it each game has the three above.
+    std::shared_ptr<const Sharing> sharing;
 };
 
 } // namespace bot

@@ -44,13 +44,37 @@ tg::LevelPlayer &Thinker::player()
     }
     // Made outside the lock, so that a cancel() meanwhile does not wait for
     // the table to be cleared.
-    auto made = std::make_unique<tg::LevelPlayer>(m_level, m_thinkMs, m_seed, m_tableBits, m_threads);
+    const unsigned bits = m_sharing ? m_sharing->tableBits() : m_tableBits;
+    auto made = std::make_unique<tg::LevelPlayer>(m_level, m_thinkMs, m_seed, bits,
+                                                  m_sharing ? m_sharing->threads() : m_threads);
     made->setBook(m_book);
     const std::lock_guard<std::mutex> lock(m_playerMutex);
     m_player = std::move(made);
+    m_madeBits = bits;
     if (m_stopPending)
         m_player->requestStop();
     return *m_player;
+}
+
+void Thinker::setSharing(std::shared_ptr<const Sharing> sharing)
+{
+    m_sharing = std::move(sharing);
+}
+
+void Thinker::followShare()
+{
+    if (!m_sharing)
+        return;
+    const std::lock_guard<std::mutex> lock(m_playerMutex);
+    if (!m_player)
+        return;
+    // Only the top level: a lower one made again would begin its random
+    // choices anew.
+    if (m_level == tg::kTopLevel && m_madeBits != m_sharing->tableBits()) {
+        m_player.reset(); // the next worker makes it with the table of today's share
+        return;
+    }
+    m_player->setThreads(m_sharing->threads());
 }
 
 void Thinker::clearStop()
@@ -74,6 +98,7 @@ void Thinker::start(const tg::Position &position, int generation)
     if (m_thread.joinable())
         return;
     stopPondering();
+    followShare();
     // Cleared before the thread starts, so that a cancel right after this
     // call is not lost.
     clearStop();
@@ -93,9 +118,10 @@ void Thinker::start(const tg::Position &position, int generation)
 
 void Thinker::ponder(const tg::Position &position)
 {
-    if (!m_ponder || m_thread.joinable())
+    if (!m_ponder || m_thread.joinable() || (m_sharing && !m_sharing->ponder()))
         return;
     stopPondering();
+    followShare();
     clearStop();
     const int ms = std::clamp(m_thinkMs * kPonderThinkTimes, 1, kPonderMaxMs);
     m_ponderThread = std::thread([this, position, ms] { player().ponder(position, ms); });

@@ -4,6 +4,7 @@
 // the search and its move is never sent. Between its own moves it may think
 // on the opponent's time, for the table's sake; the next start() ends that.
 #include "bot/engine/search.h"
+#include "bot/sharing.h"
 
 #include <QObject>
 
@@ -36,6 +37,9 @@ public:
     // Set before the first search.
     void setBook(std::shared_ptr<const tg::OpeningBook> book);
     bool pondering() const { return m_ponderThread.joinable(); }
+    // Set before the first search: the threads, the table and thinking ahead
+    // then follow the players present, in place of the constructor's.
+    void setSharing(std::shared_ptr<const Sharing> sharing);
 
 signals:
     void decided(int move, int generation, int depth, bool exact);
@@ -47,6 +51,9 @@ private:
     // thread that reads every player's wire.
     tg::LevelPlayer &player();
     void clearStop();
+    // Before a worker starts: a player made for another share of the table
+    // is made again by that worker, and the search threads follow the share.
+    void followShare();
 
     int m_level;
     int m_thinkMs;
@@ -55,6 +62,8 @@ private:
     int m_threads;
     bool m_ponder;
     std::shared_ptr<const tg::OpeningBook> m_book;
+    std::shared_ptr<const Sharing> m_sharing;
+    unsigned m_madeBits = 0; // the table of m_player
     // Guards m_player and m_stopPending between the worker that makes the
     // player and a cancel() meanwhile.
     std::mutex m_playerMutex;

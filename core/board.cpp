@@ -27,6 +27,8 @@ void GameCore::setTurn(TurnPhase phase)
         s.BombConfirmShown = false;
         emit bombsChanged();
     }
+    if (phase == TurnPhase::GameOver)
+        s.RematchAsked = false; // the game it began is over
     emit turnChanged();
 }
 
@@ -98,6 +100,9 @@ void GameCore::resetGame(Reset reset)
         s.BombsShown = !s.Bombless;
         emit bombsChanged();
     }
+    s.RematchAsked = false;
+    s.GameWinner = 0;
+    s.GameDrawn = false;
     s.Result = GameOutcome::Open;
     setTurn(s.openingPhase());
     showPlayAgain(false);

@@ -5,11 +5,29 @@
 
 #include "game/points_line.h"
 #include "game/rules.h"
+#include "game/winning_line.h"
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
 
 #include <utility>
+
+namespace {
+// What only a verified peer may send: everything that plays the game.
+bool isGameMessage(wire::Message kind)
+{
+    switch (kind) {
+    case wire::Message::VersionQuery:
+    case wire::Message::HandshakeAnswer:
+    case wire::Message::Bombless:
+    case wire::Message::Quit:
+    case wire::Message::Chat:
+        return false;
+    default:
+        return true;
+    }
+}
+} // namespace
 
 void GameCore::answerVersionQuery()
 {
@@ -27,6 +45,11 @@ void GameCore::peerUsedPointsCheat()
 
 void GameCore::peerAskedBombless()
 {
+    // A bombless copy asks once, as the session begins: its ask may cross this
+    // copy's first move, never the peer's own. Any other changes nothing.
+    if (!m_state.PeerMayAskBombless)
+        return unreadableMessage();
+    m_state.PeerMayAskBombless = false;
     m_state.BombsShown = false;
     emit bombsChanged();
     log(QStringLiteral("Bombless game asked for, acknowledged."));
@@ -38,10 +61,21 @@ void GameCore::peerAnsweredHandshake()
     if (m_state.Bombless)
         m_connection->send(wire::bomblessRequest());
     emit peerVerified();
+    // What the peer played before its answer, in the order it came.
+    const quint64 session = m_sessionSerial;
+    for (const QString &held : std::exchange(m_heldForAnswer, {})) {
+        if (m_sessionSerial != session)
+            break;
+        dispatchOne(held);
+    }
 }
 
 void GameCore::peerDrew()
 {
+    // The mover says so once; after the draw another changes nothing.
+    if (m_state.GameDrawn)
+        return unreadableMessage();
+    m_state.GameDrawn = true;
     log(QStringLiteral("Cats Game!"));
     showPlayAgain(true);
     m_state.Result = GameOutcome::Drawn;
@@ -64,10 +98,12 @@ void GameCore::peerAnnouncedWin(const QString &message)
     // result: it is unreadable data, boxed as such.
     const char winner = wire::winnerOf(message);
     GameState &s = m_state;
-    if (winner != s.ownPlayer()) {
-        peerFault([this] { box(QStringLiteral("error"), QStringLiteral("error")); });
-        return;
-    }
+    if (winner != s.ownPlayer() || s.GameWinner == winner)
+        return unreadableMessage(); // not a result, or this game's result once more
+    // The result of a game this copy has not won on its board (none begun,
+    // one lost, four nowhere) is refused as a move out of turn is.
+    if (s.GameWinner != 0 || winningCells(s.Board, winner).empty())
+        return refusePeer();
     s.Received = message.mid(4);
     log(s.Received);
     addWrapping(winner == '2' ? s.Player2Wins : s.Player1Wins, 1);
@@ -115,24 +151,44 @@ void GameCore::dispatchMessages(const QStringList &messages)
     for (const QString &message : messages) {
         if (m_sessionSerial != session || m_connection->openConnection() != connection)
             break;
-        // A failed conversion ends the handling of its own message only.
-        try {
-            dispatchMessage(message);
-        } catch (const EConvertError &error) {
-            const QString text = error.message();
-            peerFault([this, text] { conversionBox(text); });
+        if (!m_budget.take(seams::nowMs())) {
+            peerFlooded();
+            break;
         }
+        dispatchOne(message);
     }
     m_faults = outer;
     for (const auto &showBox : faults)
         reportPeerFault(showBox);
 }
 
+void GameCore::dispatchOne(const QString &message)
+{
+    // A failed conversion ends the handling of its own message only.
+    try {
+        dispatchMessage(message);
+    } catch (const EConvertError &error) {
+        const QString text = error.message();
+        peerFault([this, text] { conversionBox(text); });
+    }
+}
+
 void GameCore::dispatchMessage(const QString &message)
 {
     m_state.Received = message;
     ++m_state.MessagesHandled;
-    switch (wire::classify(message)) {
+    const wire::Message kind = wire::classify(message);
+    // The accepted peer plays only once it has answered the version query.
+    // Player 2 may drop its first disc before the query reached it, so what
+    // it plays meanwhile waits for the answer, a few messages at most; a peer
+    // that never answers goes with them untouched.
+    if (m_state.Link == SessionLink::Accepted && !m_state.PeerVerified && isGameMessage(kind)) {
+        if (m_heldForAnswer.size() >= kMostHeldForAnswer)
+            return refusePeer();
+        m_heldForAnswer << message;
+        return;
+    }
+    switch (kind) {
     case wire::Message::VersionQuery:
         return answerVersionQuery();
     case wire::Message::Points:
@@ -150,14 +206,23 @@ void GameCore::dispatchMessage(const QString &message)
     case wire::Message::Win:
         return peerAnnouncedWin(message);
     case wire::Message::Rematch:
-        resetGame(Reset::Rematch);
-        emit statusCleared();
-        return log(QStringLiteral("Playing Again, get ready!"));
+        return peerAskedRematch();
     case wire::Message::Chat:
         return peerChatted(message);
     case wire::Message::Move:
         return peerMove(message);
     }
+}
+
+void GameCore::unreadableMessage()
+{
+    peerFault([this] { box(QStringLiteral("error"), QStringLiteral("error")); });
+}
+
+void GameCore::peerFlooded()
+{
+    log(QStringLiteral("The opponent sent more messages than any copy of the game does."));
+    refusePeer();
 }
 
 void GameCore::peerFault(std::function<void()> showBox)
@@ -178,24 +243,26 @@ void GameCore::reportPeerFault(const std::function<void()> &showBox)
 void GameCore::peerBomb(const QString &message)
 {
     GameState &s = m_state;
-    // The digit is read from the sixth character of the message, wherever "Bomb:" stood.
+    // Read and checked before anything changes. The digit is read from the
+    // sixth character of the message, wherever "Bomb:" stood.
     const QString columnText = rules::bombColumn(message);
     const int column = StrToInt(columnText);
+    if (column < 1 || column > 8)
+        return unreadableMessage();
     // A bomb takes the peer's turn, as a disc does; out of turn it is refused
     // like an illegal move. How many the peer fires is its own affair.
     if (s.Phase != TurnPhase::PeerMove)
         return refusePeer();
-    const bool onBoard = column >= 1 && column <= 8;
-    if (onBoard)
-        for (int row = 1; row <= 8; ++row)
-            s.cell(column, row) = ' ';
+    s.PeerMayAskBombless = false;
+    s.RematchAsked = false;
+    for (int row = 1; row <= 8; ++row)
+        s.cell(column, row) = ' ';
     addWrapping(s.peerPoints(), -5000);
     setPoints(pointsLineBomb(s.Player1Points, s.Player2Points));
     playSound(QStringLiteral("missile.wav"), true);
     setTurn(TurnPhase::OwnMove);
     log(QStringLiteral("Column: ") + columnText + QStringLiteral(" was just nuked!"));
-    if (onBoard)
-        paintColumn(column, DiscColour::White);
+    paintColumn(column, DiscColour::White);
     emit peerBombed(column);
 }
 
@@ -216,27 +283,24 @@ void GameCore::refusePeer()
 void GameCore::peerMove(const QString &message)
 {
     GameState &s = m_state;
-    // Only a move on the peer's turn hands this copy the next one; anything
-    // else read as a move leaves the turn (and a finished game) as it is.
-    const bool peersTurn = s.Phase == TurnPhase::PeerMove;
-    if (peersTurn)
-        setTurn(TurnPhase::OwnMove);
     s.Received = message;
     s.Received.chop(1); // the CR
+    // Read and checked before anything changes: only a legal move on the
+    // peer's turn hands this copy the next one.
     const rules::MoveFields fields = rules::moveFields(message);
-    addWrapping(s.MoveCount, 1);
     const int c = StrToInt(fields.column);
     const int r = StrToInt(fields.row);
-    playSound(QStringLiteral("drop.wav"), false);
-    if (c < 1 || c > 8) {
-        peerFault([this] { box(QStringLiteral("error"), QStringLiteral("error")); });
-        return;
-    }
-    if (r < 1 || r > 8)
-        return;
+    if (c < 1 || c > 8 || r < 1 || r > 8)
+        return unreadableMessage();
     // A move out of turn gets the answer of a move into a taken cell.
-    if (!peersTurn || rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal)
+    if (s.Phase != TurnPhase::PeerMove || rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal)
         return refusePeer();
+    // The peer plays this game: an ask or a rematch line of its own can no longer cross.
+    s.PeerMayAskBombless = false;
+    s.RematchAsked = false;
+    setTurn(TurnPhase::OwnMove);
+    addWrapping(s.MoveCount, 1);
+    playSound(QStringLiteral("drop.wav"), false);
     const char peer = s.Listening ? '2' : '1';
     s.cell(c, r) = peer;
     s.drawn(c, r) = GameState::discOf(peer);

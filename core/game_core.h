@@ -12,6 +12,7 @@
 // seam, after the chunk of data that caused them.
 #include "core/connection.h"
 #include "game/game_state.h"
+#include "net/message_budget.h"
 #include "net/message_joiner.h"
 #include "seams/clock.h"
 #include "seams/peer_boxes.h"
@@ -155,11 +156,13 @@ private:
     // The receive dispatcher
     void dispatchMessages(const QStringList &messages);
     void pieceTimedOut(const QString &piece);
+    void dispatchOne(const QString &message);
     void dispatchMessage(const QString &message);
     void answerVersionQuery();
     void peerUsedPointsCheat();
     void peerAskedBombless();
     void peerAnsweredHandshake();
+    void peerAskedRematch();
     void peerDrew();
     void peerLeft();
     void peerAnnouncedWin(const QString &message);
@@ -167,6 +170,8 @@ private:
     void notePeerNickname(const QString &line);
     void peerMove(const QString &message);
     void peerBomb(const QString &message);
+    void unreadableMessage(); // no copy sends it, or it changes nothing: the "error" box
+    void peerFlooded();
     void peerFault(std::function<void()> showBox);
     void reportPeerFault(const std::function<void()> &showBox);
     // The session
@@ -190,6 +195,10 @@ private:
     bool m_chatFullTold = false;     // the chat input is at its room and the log said so
     // A message split over receives is joined; its start belongs to the session it came in.
     wire::MessageJoiner m_joiner{[this](const QString &piece) { pieceTimedOut(piece); }};
+    wire::MessageBudget m_budget;    // the session's peer, message by message
+    // The accepted peer's game messages that came before its version answer.
+    static constexpr qsizetype kMostHeldForAnswer = 8;
+    QStringList m_heldForAnswer;
     quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently

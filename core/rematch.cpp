@@ -1,5 +1,7 @@
 // The rematch: "&Play Again" on this copy, and the same reset when the peer's
-// "AGAIN" arrives. The first press decides for both copies.
+// "AGAIN" arrives. The first press decides for both copies; when both players
+// press before the other's line arrives, the two lines cross and each is the
+// answer to the other, so both boards start the one game.
 #include "core/game_core.h"
 
 #include "net/wire.h"
@@ -13,10 +15,29 @@ void GameCore::playAgain()
         emit statusCleared();
         log(QStringLiteral("Playing Again, get ready!"));
         m_connection->send(wire::rematchLine());
+        m_state.RematchAsked = true;
     }
     m_state.PeerQuit = false;
     // The dispatcher has logged the leaving; whatever the peer sends after
     // "QUIT" is not read, so its connection closes here.
     if (peerLeft)
         endSession(QString());
+}
+
+void GameCore::peerAskedRematch()
+{
+    GameState &s = m_state;
+    if (s.Phase != TurnPhase::GameOver) {
+        // The peer pressed too before this copy's line reached it: its line
+        // comes before anything it plays in the new game, and changes nothing.
+        if (s.RematchAsked) {
+            s.RematchAsked = false;
+            return;
+        }
+        // In a game still in play no copy asks: a losing peer would end it at will.
+        return refusePeer();
+    }
+    resetGame(Reset::Rematch);
+    emit statusCleared();
+    log(QStringLiteral("Playing Again, get ready!"));
 }

@@ -260,10 +260,13 @@ void GameCore::beginSession(SessionLink link, int socket)
     GameState &s = m_state;
     ++m_sessionSerial;
     m_joiner.drop();
+    m_heldForAnswer.clear();
     s.Link = link;
     s.SessionSocket = socket;
     s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
     s.UnsentCharactersLogged = false;
+    s.PeerMayAskBombless = true;
+    m_budget.refill();
     s.PeerNickname.clear();
     resetGame(Reset::SessionBegins);
 }
@@ -279,6 +282,7 @@ void GameCore::endSession(const QString &line)
     // ignored and nothing the peer sent acts any more.
     ++m_sessionSerial;
     m_joiner.drop();
+    m_heldForAnswer.clear();
     s.Link = SessionLink::None;
     s.SessionSocket = -1;
     s.PeerCount = 0;

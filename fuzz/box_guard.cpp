@@ -20,7 +20,6 @@ struct OpenBox {
 };
 
 const OpenBox *innermost = nullptr;  // the stack of open boxes
-const OpenBox *eventBox = nullptr;   // the open box the copy's events opened, if any
 bool playerActing = false;
 int shown = 0;
 const bool trace = std::getenv("TUMBLEGRID_FUZZ_TRACE") != nullptr;
@@ -33,12 +32,12 @@ QString oneLine(QString text)
 void showBox(const QString &title, const QString &text)
 {
     const bool players = playerActing && !innermost;
-    if (!players && eventBox) {
+    if (!players && innermost) {
         std::fprintf(stderr,
                      "==fuzz== NESTED MESSAGE BOX: a box opened from the copy's events while another was still open\n"
                      "==fuzz==   open: \"%s\": \"%s\"\n"
                      "==fuzz==   new:  \"%s\": \"%s\"\n",
-                     qPrintable(oneLine(eventBox->title)), qPrintable(oneLine(eventBox->text)),
+                     qPrintable(oneLine(innermost->title)), qPrintable(oneLine(innermost->text)),
                      qPrintable(oneLine(title)), qPrintable(oneLine(text)));
         reportFinding();
     }
@@ -48,12 +47,8 @@ void showBox(const QString &title, const QString &text)
                      innermost ? " (inside another)" : "");
     const OpenBox box{title, text, innermost};
     innermost = &box;
-    if (!players)
-        eventBox = &box;
     // The player reads the box while the copy's events go on beneath it.
     pumpUntilIdle();
-    if (eventBox == &box)
-        eventBox = nullptr;
     innermost = box.outer;
 }
 

@@ -3,11 +3,10 @@
 // the event loop while it is open (the real box is modal and exec()s), so
 // sockets and timers go on underneath it, and is then pressed away.
 //
-// A box the player's own action opened may have one box from the copy's
-// events open inside it: the copy goes on working under the player's box.
-// A box from the copy's events (socket, timer) that opens while another such
-// box is still open is a finding: a peer is piling boxes on the player. The
-// run aborts, naming both. The conversion-error box counts as a box too.
+// The copy goes on working under any open box, but a box from the copy's
+// events (socket, timer) that opens while another box is still open, the
+// player's own included, is a finding: a peer is piling boxes on the player.
+// The run aborts, naming both. The conversion-error box counts as a box too.
 
 namespace boxguard {
 

@@ -24,7 +24,9 @@
 //     9 d            the player picks bomb disc d
 //    10 b            the player confirms (b even) or cancels the bomb
 //    11              the player presses "&Play Again"
-//    12 n bytes...   the player types n bytes of chat and presses Enter
+//    12 n bytes...   the player types n bytes of chat and presses Enter;
+//                    with bit 4 of the operation set, n % 16 bytes at the end
+//                    of the points line (the cheat codes)
 //    13              the player toggles "Server Mode"
 //    14 i p hi lo f  message i, then hi*256+lo bytes of f, in one send
 //    15              the peer reads everything the copy has sent
@@ -188,7 +190,8 @@ public:
     void perform(Script &script)
     {
         GameWindow &f = *m_copy;
-        switch (script.next() & 15) {
+        const std::uint8_t op = script.next();
+        switch (op & 15) {
         case 0:
             m_peer.send(script.take(std::size_t(script.next()) + 1));
             break;
@@ -241,7 +244,10 @@ public:
             click(f, control<TBitBtn>(f, "PlayAgainButton"));
             break;
         case 12:
-            chat(script.take(script.next() % 64));
+            if (op & 16)
+                typeIntoPointsLine(script.take(script.next() % 16));
+            else
+                chat(script.take(script.next() % 64));
             break;
         case 13:
             if (const boxguard::PlayerAction player; showing(f, control<QCheckBox>(f, "ServerModeBox"))) {
@@ -290,6 +296,20 @@ private:
         click(f, control<TBitBtn>(f, "ConnectButton"));
         pumpUntilIdle();
         m_peer.acceptPending();
+    }
+
+    // The cheat codes: what the player types at the end of the points line, then Enter.
+    void typeIntoPointsLine(QByteArray typed)
+    {
+        GameWindow &f = *m_copy;
+        for (char &c : typed)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        const boxguard::PlayerAction player;
+        auto *const points = control<TMemo>(f, "PointsLine");
+        points->setPlainText(points->toPlainText() + QString::fromLatin1(typed));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(points, &enter);
     }
 
     void chat(QByteArray typed)

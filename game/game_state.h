@@ -45,6 +45,11 @@ struct GameState {
     int GamesPlayed = 0;
     int PeerCount = 0; // 1 while an accepted peer's session lasts, else 0
     bool PeerVerified = false; // the accepted peer answered the version query
+    // What an honest peer may still send in this game and session.
+    bool RematchAsked = false;      // this copy sent "AGAIN" for the game in play, and none has come since
+    char GameWinner = 0;            // '1' or '2' once this game's win is booked, else 0
+    bool GameDrawn = false;         // this game ended in a draw
+    bool PeerMayAskBombless = true; // no "BOMBLESS" and no move or bomb from the peer yet this session
     QString Received;  // the message handled last, as it came
     quint64 MessagesHandled = 0;
     TurnPhase Phase = TurnPhase::OwnMove; // player 2 moves first

@@ -60,10 +60,11 @@ got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/root/usr/bin/t
 MANWIDTH=80 man -l "$work/root/usr/share/man/man6/tumblegrid.6.gz" 2>/dev/null | grep -q -- '--port N' ||
   fail "the packaged man page does not format or lacks --port"
 # The packaged computer finds the packaged book: it would say so on stderr
-# at once if not. An ephemeral port, and stopped after two seconds.
+# at once if not. An ephemeral port, off the network's list of games, and
+# stopped after two seconds.
 bot="$work/root/usr/bin/tumblegrid-bot"
 if [ -x "$bot" ]; then
-  said=$(timeout 2 "$bot" --listen --port 0 --quiet 2>&1 >/dev/null || true)
+  said=$(TUMBLEGRID_ZEROCONF=0 timeout 2 "$bot" --listen --port 0 --quiet 2>&1 >/dev/null || true)
   [ -z "$said" ] || fail "the packaged computer opponent says: $said"
 fi
 echo "check_package: $(basename "$deb") holds the ${#expected[@]} expected files"

@@ -27,6 +27,8 @@ fi
 seconds=${1:-60}
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+# Fuzzed copies stay off the network's list of games.
+export TUMBLEGRID_ZEROCONF=0
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=64
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

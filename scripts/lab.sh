@@ -360,8 +360,14 @@ run() {
   trap 'exit 130' INT
   trap 'exit 143' TERM
   build "$lab_dir" "${list[@]}"
+  # In the background, so that a signal to the lab is taken at once (bash
+  # runs a trap only once its foreground command is done); stdin stays its own.
+  LAB_DIR=$lab_dir LAB_HOSTS="${list[*]}" LAB_SCRIPT=$lab_script "$@" <&0 &
+  command_pid=$!
+  trap 'kill -TERM "$command_pid" 2>/dev/null; exit 130' INT
+  trap 'kill -TERM "$command_pid" 2>/dev/null; exit 143' TERM
   local status=0
-  LAB_DIR=$lab_dir LAB_HOSTS="${list[*]}" LAB_SCRIPT=$lab_script "$@" || status=$?
+  wait "$command_pid" || status=$?
   exit "$status"
 }
 

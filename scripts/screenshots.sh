@@ -6,6 +6,8 @@
 # side, played by presses on their boards; then the high-contrast look in the
 # middle of a game and at its end, the hint against the computer, the
 # statistics window with the player's record, and the window of every key.
+# As root, also the list of games on this network, with two games and a
+# computer in it, on daemons of a namespace lab (scripts/network_shots.sh).
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" play
@@ -33,7 +35,7 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 start_game() { # start_game [environment assignments...]
-  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$@" "$root/build/tumblegrid" --port "$port") &
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy TUMBLEGRID_ZEROCONF=0 "$@" "$root/build/tumblegrid" --port "$port") &
   game=$!
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name Tumblegrid >/dev/null 2>&1 && break
@@ -100,7 +102,7 @@ copy_window() { xdotool search --all --onlyvisible --pid "$1" --name Tumblegrid 
 start_copy() { # start_copy LEFT OPTIONS...: starts a copy and puts its window at LEFT
   local left=$1
   shift
-  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$root/build/tumblegrid" --port "$port" "$@") &
+  (cd "$root/build/share" && exec env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy TUMBLEGRID_ZEROCONF=0 "$root/build/tumblegrid" --port "$port" "$@") &
   local pid=$!
   pair+=("$pid")
   for _ in $(seq 100); do
@@ -204,3 +206,10 @@ dialog_shot statistics "Statistics"
 key_on "$player" ctrl+question
 dialog_shot shortcuts "Tumblegrid keyboard shortcuts"
 rm -rf "$config"
+
+# The games on this network, as a joining copy lists them.
+if [ "$(id -u)" -eq 0 ]; then
+  "$root/scripts/lab.sh" run --hosts a,b,c -- "$root/scripts/network_shots.sh" "$root" "$out"
+else
+  echo "The list of games on this network needs root for its namespace lab: not taken."
+fi

@@ -6,7 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 purpose=${1:-play}
 
-packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra)
+packages=(cmake make g++ pkg-config qt6-base-dev libsdl2-dev fonts-dejavu-core fonts-dejavu-extra libavahi-client-dev)
+# Games on this network go through the system's zeroconf daemon.
+packages+=(avahi-daemon)
 if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
   packages+=(libbenchmark-dev)
 fi
@@ -15,6 +17,9 @@ if [ "$purpose" = test ]; then
   # appstreamcli and desktop-file-validate check the metainfo and the desktop entry, man
   # checks the man pages, dpkg-dev lets cpack work out the package's dependencies.
   packages+=(appstream desktop-file-utils dpkg-dev man-db)
+  # The namespace lab (scripts/lab.sh): its hosts' own system buses and
+  # avahi-daemons, and avahi-browse to check what they publish.
+  packages+=(dbus dbus-bin iproute2 util-linux avahi-utils)
 fi
 if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
   # The tests of real network paths: namespaces joined by veth pairs (iproute2),
@@ -41,7 +46,25 @@ install_missing() { # install_missing PACKAGE...
     "${as_root[@]}" apt-get update -qq
     updated=yes
   fi
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A service that a package would start (avahi-daemon, dbus) stays stopped:
+  # nothing of ours runs on the machine's own interfaces, and the tests start
+  # their own daemons in namespaces. An existing policy is left as it is.
+  local policy=/usr/sbin/policy-rc.d own_policy=no was_running=no
+  pgrep -x avahi-daemon >/dev/null 2>&1 && was_running=yes
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 755 "$policy"
+    own_policy=yes
+  fi
+  local status=0
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
+  [ "$own_policy" = no ] || "${as_root[@]}" rm -f "$policy"
+  # An init that ignores the policy (systemd's socket activation) may still have started it.
+  if [ "$was_running" = no ] && pgrep -x avahi-daemon >/dev/null 2>&1; then
+    "${as_root[@]}" systemctl stop avahi-daemon.socket avahi-daemon.service 2>/dev/null ||
+      "${as_root[@]}" avahi-daemon --kill 2>/dev/null || true
+  fi
+  return "$status"
 }
 install_missing "${packages[@]}"
 if [ "$purpose" = test ]; then

@@ -1,5 +1,6 @@
 #include "seams/convert.h"
 
+#include "seams/message_box.h"
 #include "seams/seam.h"
 
 #include <cstdio>
@@ -67,6 +68,7 @@ Seam<void(const QString &)> &conversionSeam()
 void showConversionError(const QString &message)
 {
     if (const ConversionErrorHandler &handler = conversionSeam().current()) {
+        const OpenBox open;
         handler(message);
         return;
     }

@@ -11,11 +11,28 @@ Seam<void(const MessageBoxRequest &)> &boxSeam()
     static Seam<void(const MessageBoxRequest &)> seam;
     return seam;
 }
+int boxesOpen = 0;
 } // namespace
+
+OpenBox::OpenBox()
+{
+    ++boxesOpen;
+}
+
+OpenBox::~OpenBox()
+{
+    --boxesOpen;
+}
+
+bool boxOpen()
+{
+    return boxesOpen > 0;
+}
 
 void showMessage(const QString &text, const QString &title, Buttons buttons)
 {
     if (const MessageBoxHandler &handler = boxSeam().current()) {
+        const OpenBox open;
         handler({text, title, buttons});
         return;
     }

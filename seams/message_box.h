@@ -28,4 +28,18 @@ void setPlatformMessageBox(MessageBoxHandler handler);
 // Returns the previous replacement.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
+// Whether any box is open now: the game's own, the peer's, the socket
+// component's or a failed conversion's. A modal box lets events run, so
+// whatever would open another box meanwhile asks this first.
+bool boxOpen();
+
+// Marks a box open for its lifetime; every kind of box is shown inside one.
+class OpenBox {
+public:
+    OpenBox();
+    ~OpenBox();
+    OpenBox(const OpenBox &) = delete;
+    OpenBox &operator=(const OpenBox &) = delete;
+};
+
 } // namespace seams

@@ -1,5 +1,7 @@
 #include "seams/peer_boxes.h"
 
+#include "seams/message_box.h"
+
 #include <utility>
 
 namespace seams {
@@ -15,6 +17,14 @@ void PeerBoxGate::report(const std::function<void()> &showBox, std::function<voi
         m_boxed = true;
         return;
     }
+    if (boxOpen()) {
+        // A box of the player's own is open: this one is counted behind it,
+        // and the count told once the peer has been quiet for a while.
+        ++m_ignored;
+        m_boxed = true;
+        m_quiet.start();
+        return;
+    }
     if (m_boxed || !minuteAllows()) {
         ++m_ignored;
         m_quiet.start();
@@ -28,7 +38,7 @@ void PeerBoxGate::report(const std::function<void()> &showBox, std::function<voi
 void PeerBoxGate::reportConnection(const std::function<void()> &showBox, const std::function<void()> &notShown,
                                    bool fromPeer)
 {
-    if (m_open || (fromPeer && !minuteAllows())) {
+    if (m_open || boxOpen() || (fromPeer && !minuteAllows())) {
         notShown();
         return;
     }

@@ -2,7 +2,8 @@
 // Boxes that come from the peer's side: what its data causes (a move or bomb
 // that is no number, a move off the board) and what its connection does (a
 // reset, a refusal). A peer decides how often these come, so they all pass
-// one gate: only one box is open at a time, whatever caused it; a flood of
+// one gate: only one box is open at a time, whatever caused it (a box of the
+// player's own that is open counts too: the peer's waits behind it); a flood of
 // unreadable data (one message after the other with less than a quiet
 // interval between) gets one box, the rest counted and the count handed on
 // once the flood is over; and in any minute at most kMostPerMinute boxes of

@@ -497,6 +497,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {
+        game.ownFourOnTheBoard();
         game.peer.send("Win:Player 2 has won!\r");
     }
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"), 5000);
@@ -521,6 +522,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     auto *const bombsLabel = control<QLabel>(copy, "BombsLabel");
     QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
 
+    game.ownFourOnTheBoard();
     game.peer.send("Win:Player 2 has won!\r");
     QTRY_VERIFY_WITH_TIMEOUT(shown(control<TBitBtn>(copy, "PlayAgainButton")), 5000);
     auto *const bombDisc1 = control<TShape>(copy, "BombDisc1");

@@ -133,6 +133,8 @@ private slots:
     void aMoveOrBombOutOfTurnIsRefusedLikeAnIllegalMove();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame_data();
     void onlyTheWinLineThatNamesTheComputerEndsTheGame();
+    void unreadableMovesGetNoMoveFromTheComputer();
+    void aPeerSilentForTheIdleLimitIsLetGo_data();
     void aPeerSilentForTheIdleLimitIsLetGo();
     void theFallbackMoveIsTheFirstLegalOne_data();
     void theFallbackMoveIsTheFirstLegalOne();
@@ -168,6 +170,7 @@ void BotConversationTest::theNextGameDropsTheFinishedGamesQueuedMoves()
     QCOMPARE(computer.conversation.game().drops, 1);
     QVERIFY(computer.moves().isEmpty());
 
+    computer.conversation.receive(wire::drawLine()); // the game is over, its move still waiting
     computer.conversation.receive(wire::rematchLine());
     QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; })); // the new game's first move
     clock.advance(2000);
@@ -311,6 +314,10 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
     }
     QVERIFY(!said.contains(wire::refusalLine()) && !copy.sent.contains(wire::refusalLine()));
     QVERIFY(computer.hungUp.isEmpty());
+    // A "CATS" once the game is over ends nothing a second time.
+    computer.conversation.receive(wire::drawLine());
+    QCOMPARE(computer.conversation.gamesFinished(), 1);
+    QCOMPARE(computer.reports.size(), 1);
 }
 
 void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer_data()
@@ -327,7 +334,7 @@ void BotConversationTest::theListeningComputerGivesItsPeerThreeSecondsToAnswer()
     Recorded computer(true);
     computer.conversation.begin();
     QCOMPARE(computer.sent, QStringList{wire::versionQuery()});
-    // A move before any answer is taken, but the computer does not play yet.
+    // A move before any answer waits for it, and the computer does not play yet.
     computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
     if (answers)
         computer.conversation.receive(wire::handshakeAnswer());
@@ -381,21 +388,23 @@ void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame_data()
 {
     QTest::addColumn<bool>("listening");
     QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("report"); // empty: the game goes on
-    QTest::newRow("player 1's win to the listening computer")
-        << true << wire::winLine('1') << QStringLiteral("game 1: computer won in 0 moves");
-    QTest::newRow("player 2's win to the connecting computer")
-        << false << wire::winLine('2') << QStringLiteral("game 1: computer won in 1 move");
+    QTest::addColumn<QString>("hangUp"); // empty: the game goes on
+    QTest::newRow("player 1's win to the listening computer before any move")
+        << true << wire::winLine('1') << QStringLiteral("illegal move");
+    QTest::newRow("player 2's win to the connecting computer after one move")
+        << false << wire::winLine('2') << QStringLiteral("illegal move");
     QTest::newRow("the peer's own win") << true << wire::winLine('2') << QString();
     QTest::newRow("another Win: line") << false << QStringLiteral("Win:Player 2 has won\r") << QString();
 }
 
-// A copy announces a win only to the winner; any other "Win:" line is no result.
+// A copy announces a win only to the winner, and only when the winner's board
+// shows four: any other "Win:" line is no result (a whole game against a copy
+// books the real one, above).
 void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
 {
     QFETCH(bool, listening);
     QFETCH(QString, line);
-    QFETCH(QString, report);
+    QFETCH(QString, hangUp);
     seams::ManualClock clock;
     Recorded computer(listening);
     computer.conversation.begin();
@@ -403,21 +412,47 @@ void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
     if (!listening)
         QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; }));
     computer.conversation.receive(line);
-    QCOMPARE(computer.reports, report.isEmpty() ? QStringList() : QStringList{report});
-    QCOMPARE(computer.conversation.gamesFinished(), report.isEmpty() ? 0 : 1);
-    QCOMPARE(computer.state().Phase == TurnPhase::GameOver, !report.isEmpty());
-    QVERIFY(computer.hungUp.isEmpty());
-    if (report.isEmpty())
-        return;
-    // A "CATS" after the win line is about the game already over.
-    computer.conversation.receive(wire::drawLine());
-    QCOMPARE(computer.reports, QStringList{report});
-    QCOMPARE(computer.conversation.gamesFinished(), 1);
+    QVERIFY(computer.reports.filter(QStringLiteral("computer won")).isEmpty());
+    QCOMPARE(computer.conversation.gamesFinished(), 0);
+    QCOMPARE(computer.hungUp, hangUp.isEmpty() ? QStringList() : QStringList{hangUp});
+    if (hangUp.isEmpty())
+        QVERIFY(computer.state().Phase != TurnPhase::GameOver);
 }
 
-// The limit counts from the last thing heard, whatever it was.
+// Lines no copy sends, on the peer's turn: the computer waits for a real move.
+void BotConversationTest::unreadableMovesGetNoMoveFromTheComputer()
+{
+    Recorded computer(true);
+    computer.conversation.begin();
+    computer.conversation.receive(wire::handshakeAnswer());
+    const QStringList unreadable{"4:9,2[redraw|Show\r", "9:8,2[redraw|Show\r", "x:1,2[redraw|Show\r", QString()};
+    // Each line alone, with time to answer it, as a peer typing them would give.
+    for (int i = 0; i < 40; ++i) {
+        computer.conversation.receive(unreadable.at(i % unreadable.size()));
+        QTest::qWait(10);
+    }
+    QVERIFY2(computer.moves().isEmpty(), qPrintable(computer.moves().join(" | ")));
+    QCOMPARE(computer.state().Phase, TurnPhase::PeerMove);
+    QVERIFY(computer.hungUp.isEmpty());
+    computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
+    QTRY_VERIFY2(computer.moves().size() == 1, qPrintable(computer.sent.join(" | ") + computer.hungUp.join(",")));
+    QTest::qWait(200);
+    QCOMPARE(computer.moves().size(), 1);
+}
+
+void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo_data()
+{
+    QTest::addColumn<QString>("heard"); // halfway through the limit
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("a chat line") << QStringLiteral("Chat<p> still here") << true;
+    QTest::newRow("a byte that makes no message") << QStringLiteral("x") << false;
+}
+
+// The limit counts from the last whole message heard.
 void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo()
 {
+    QFETCH(QString, heard);
+    QFETCH(bool, counts);
     seams::ManualClock clock;
     bot::Settings settings = quickSettings();
     settings.idleSeconds = 600;
@@ -425,8 +460,8 @@ void BotConversationTest::aPeerSilentForTheIdleLimitIsLetGo()
     computer.conversation.begin();
     computer.conversation.receive(wire::handshakeAnswer());
     clock.advance(300'000);
-    computer.conversation.receive(QStringLiteral("Chat<p> still here"));
-    clock.advance(599'999);
+    computer.conversation.receive(heard);
+    clock.advance(counts ? 599'999 : 299'999);
     QVERIFY(computer.hungUp.isEmpty());
     clock.advance(1);
     QCOMPARE(computer.hungUp, QStringList{QStringLiteral("idle for 600 s")});

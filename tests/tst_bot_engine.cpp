@@ -425,6 +425,40 @@ private slots:
                  qPrintable(got + QStringLiteral(" after depth ") + QString::number(r.depth)));
     }
 
+    void theTopLevelKeepsWhatItCanProveOfItsMoves_data()
+    {
+        QTest::addColumn<QString>("position"); // rows top first, '/' between; the side to move; each side's bombs
+        QTest::addColumn<QString>("holding");  // the moves that keep its value
+        QTest::newRow("20 empty, a bomb each: one drop wins")
+            << "..111.../..122.2./..121.21/..212.12/.1222.12/.2211.21/.1121212/11221112 1 1 1" << "d1";
+        QTest::newRow("15 empty, a bomb each: one drop draws")
+            << ".22111../.21212../121221../211121../122111../211222../212121.2/21212111 1 1 1" << "d7";
+        QTest::newRow("22 empty, bombs 1 and 2: six moves win")
+            << "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2" << "d2 d6 d7 d8 b4 b6";
+    }
+    void theTopLevelKeepsWhatItCanProveOfItsMoves()
+    {
+        QFETCH(QString, position);
+        QFETCH(QString, holding);
+        const QStringList fields = position.split(QLatin1Char(' '));
+        const Position p = parse(fields.at(0).split(QLatin1Char('/')), fields.at(1).toInt(), fields.at(2).toInt(),
+                                 fields.at(3).toInt());
+        // The nodes one thread searches here in about 50, 100 and 200 ms:
+        // bounded in nodes rather than time, so that a slow build or a busy
+        // machine plays the same moves.
+        for (const int kiloNodes : {200, 400, 800}) {
+            Searcher searcher(22);
+            SearchLimits limits;
+            limits.thinkMs = 0;
+            limits.maxNodes = std::uint64_t(kiloNodes) * 1000;
+            limits.solveEmpties = kTopSolveEmpties;
+            const SearchResult r = searcher.think(p, limits);
+            const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
+            QVERIFY2(holding.split(QLatin1Char(' ')).contains(got),
+                     qPrintable(QStringLiteral("%1 in %2k nodes after depth %3").arg(got).arg(kiloNodes).arg(r.depth)));
+        }
+    }
+
     void aPositionAndItsMirrorImageShareOneTableEntry_data()
     {
         QTest::addColumn<QStringList>("rows");
@@ -471,6 +505,35 @@ private slots:
         Position otherSide = mirror;
         otherSide.side = 0;
         QVERIFY(!table.probe(otherSide, hit));
+    }
+
+    void whatTheSolverProvedOfAPositionOutlivesTheSearchOfIt_data()
+    {
+        QTest::addColumn<int>("flag");
+        QTest::addColumn<int>("agesPassed");
+        QTest::newRow("a proven lower bound, the same search") << int(Table::kLower) << 0;
+        QTest::newRow("a proven upper bound, moves later") << int(Table::kUpper) << 5;
+        QTest::newRow("a proven draw, moves later") << int(Table::kExact) << 5;
+    }
+    void whatTheSolverProvedOfAPositionOutlivesTheSearchOfIt()
+    {
+        QFETCH(int, flag);
+        QFETCH(int, agesPassed);
+        // The solver's entries are as deep as the game is long; the
+        // depth-limited search of the same position stores a shallow guess.
+        Table table(10);
+        std::mt19937_64 rng(8);
+        Position p;
+        QVERIFY(randomEndgame(rng, 24, p));
+        table.store(p, 0, 190, flag, dropMove(2));
+        for (int i = 0; i < agesPassed; ++i)
+            table.nextAge();
+        table.store(p, 35, 9, Table::kExact, dropMove(5));
+        Table::Hit hit{};
+        QVERIFY(table.probe(p, hit));
+        QCOMPARE(hit.depth, 190);
+        QCOMPARE(hit.flag, flag);
+        QCOMPARE(hit.score, 0);
     }
 
     void aDeepEntryOutlivesShallowOnesUntilItIsOld_data()

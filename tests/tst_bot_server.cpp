@@ -195,15 +195,14 @@ void BotServerTest::aFloodOfVersionQueriesLeavesNoBacklogOfAnswers()
     const QByteArray flood = QByteArray("VER\r").repeated(2000);
     for (int i = 0; i < 20; ++i)
         peer.send(flood);
-    QTest::qWait(1500); // what was owed has left by now
-    peer.received.clear();
-    QTest::qWait(800);
-    QCOMPARE(peer.received.count(kAnswer), 0);
-    if (!verifiedFirst)
-        return;
-    // Its move is not stuck behind answers either.
-    peer.send("4:8,2[redraw|Show\r");
-    QVERIFY(peer.waitFor(kMoveTail, 2000));
+    // Far past any copy's pace: the peer is let go, owed nothing.
+    QVERIFY(peer.waitDisconnected(3000));
+    QVERIFY2(peer.received.count(kAnswer) <= 10, peer.received.left(200).constData());
+    // And the next player is served at once.
+    ScriptedPeer next;
+    QVERIFY(verify(next, port));
+    next.send("4:8,2[redraw|Show\r");
+    QVERIFY(next.waitFor(kMoveTail, 2000));
 }
 
 void BotServerTest::aPeerThatOverfillsTheSendQueueIsLetGoAndTheNextIsServed()
@@ -213,10 +212,10 @@ void BotServerTest::aPeerThatOverfillsTheSendQueueIsLetGoAndTheNextIsServed()
     QVERIFY(port != 0);
     ScriptedPeer peer;
     QVERIFY(verify(peer, port));
-    // A hundred games won and restarted in one chunk: each owes it a chat
+    // Eighty games drawn and restarted in one chunk: each owes it a chat
     // line after the game, far more than a game ever has waiting.
-    const QByteArray game = "Win:Player 1 has won!\rAGAIN\r";
-    peer.send(game.repeated(100));
+    const QByteArray game = "CATS\rAGAIN\r";
+    peer.send(game.repeated(80));
     QVERIFY(peer.waitDisconnected(3000));
     QVERIFY(bot.waitForLine(QStringLiteral("left: ")).endsWith(QLatin1String("left: send queue full")));
     ScriptedPeer next;

@@ -5,6 +5,7 @@
 #include "bot/position_of.h"
 #include "bot/options.h"
 #include "bot/session.h"
+#include "bot/sharing.h"
 #include "bot/thinker.h"
 #include "app/command_line.h"
 #include "net/wire.h"
@@ -24,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -221,7 +223,19 @@ private slots:
     void theCommandLineTakesOnlySettingsItCanPlayWith();
     void aServersTableMemoryAndThreadsAreSharedOutAmongItsGames_data();
     void aServersTableMemoryAndThreadsAreSharedOutAmongItsGames();
+    void theThreadsByDefaultAreTheCoresThisProcessMayUse();
+    void aListeningComputerSharesOutByThePlayersPresent_data();
+    void aListeningComputerSharesOutByThePlayersPresent();
 };
+
+namespace {
+int coresAllowed()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    return sched_getaffinity(0, sizeof mask, &mask) == 0 ? CPU_COUNT(&mask) : 1;
+}
+} // namespace
 
 void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer_data()
 {
@@ -828,7 +842,7 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
         QCOMPARE(line.settings.idleSeconds, 600);
         // 64 MB of 16-byte entries; a thread a core, up to eight.
         QCOMPARE(line.settings.tableBits, 22u);
-        QCOMPARE(line.settings.threads, std::clamp(int(std::thread::hardware_concurrency()), 1, 8));
+        QCOMPARE(line.settings.threads, std::clamp(coresAllowed(), 1, 8));
         QVERIFY(line.settings.ponder);
     }
     QCOMPARE(line.settings.loopback, exitCode == -1 && arguments.contains(QLatin1String("--loopback")));
@@ -870,6 +884,68 @@ void BotWireTest::aServersTableMemoryAndThreadsAreSharedOutAmongItsGames()
     const unsigned bits = bot::tableBitsFor(players, 22);
     QVERIFY2(total(bits) <= budget || bits == 10, qPrintable(QString::number(bits)));
     QVERIFY(bits == 22 || total(bits + 1) > budget);
+}
+
+void BotWireTest::theThreadsByDefaultAreTheCoresThisProcessMayUse()
+{
+    // As under "taskset -c N": one core of the machine's, whatever it has.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    QCOMPARE(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    const bot::CommandLine line = bot::parseCommandLine({"tumblegrid-bot", "--listen"});
+    QCOMPARE(sched_setaffinity(0, sizeof before, &before), 0);
+    QVERIFY(line.run);
+    QCOMPARE(line.settings.threads, 1);
+}
+
+void BotWireTest::aListeningComputerSharesOutByThePlayersPresent_data()
+{
+    QTest::addColumn<int>("present");
+    QTest::addColumn<int>("hashMb");
+    QTest::addColumn<int>("threadsEach");
+    QTest::addColumn<int>("tableMb");
+    QTest::addColumn<bool>("ponders");
+    // Eight threads; the places (--players) do not enter into it.
+    QTest::newRow("a lone player has them all") << 1 << 64 << 8 << 64 << true;
+    QTest::newRow("two share the 128 MB") << 2 << 64 << 4 << 64 << false;
+    QTest::newRow("sixteen") << 16 << 64 << 1 << 8 << false;
+    QTest::newRow("a lone player gets the 1024 MB asked") << 1 << 1024 << 8 << 1024 << true;
+    QTest::newRow("eight share the 1024 MB asked") << 8 << 1024 << 1 << 128 << false;
+}
+
+void BotWireTest::aListeningComputerSharesOutByThePlayersPresent()
+{
+    QFETCH(int, present);
+    QFETCH(int, hashMb);
+    QFETCH(int, threadsEach);
+    QFETCH(int, tableMb);
+    QFETCH(bool, ponders);
+    const bot::CommandLine line = bot::parseCommandLine(
+        {"tumblegrid-bot", "--listen", "--threads", "8", "--hash", QString::number(hashMb)});
+    QVERIFY(line.run);
+    auto sharing = std::make_shared<bot::Sharing>(line.settings.threads, line.settings.tableBits, line.settings.ponder);
+    sharing->setPresent(present);
+    QCOMPARE(sharing->threads(), threadsEach);
+    QCOMPARE((std::uint64_t(16) << sharing->tableBits()) >> 20, std::uint64_t(tableMb));
+    QCOMPARE(sharing->ponder(), ponders);
+
+    // A game's thinker thinks ahead only while its player is alone.
+    bot::Thinker thinker(tg::kTopLevel, 5000, 1, 16, nullptr, 2, true);
+    thinker.setSharing(sharing);
+    sharing->setPresent(1);
+    sharing->setPresent(present);
+    tg::Position afterOwnMove = tg::Position::start(true);
+    afterOwnMove.drop(3);
+    thinker.ponder(afterOwnMove);
+    QCOMPARE(thinker.pondering(), ponders);
+    thinker.cancel();
 }
 
 QTEST_MAIN(BotWireTest)

@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QTextDocument>
+#include "seams/clock.h"
+
 #include <QtTest>
 
 #include <unistd.h>
@@ -318,7 +320,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("memo");
     QTest::newRow("6,000 chat lines of 4 KB") << "Chat<Eve> " + QString("lorem ipsum dolor sit amet ").repeated(152).left(4086) << 6000 << "ChatLog";
-    QTest::newRow("60,000 bombless requests") << "BOMBLESS\r" << 60000 << "StatusLogView";
+    QTest::newRow("8,000 bombs, each on the peer's turn") << "Bomb:1\r" << 8000 << "StatusLogView";
 }
 
 void ChatTest::floodsOfPeerTextKeepMemoryBounded()
@@ -336,9 +338,13 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
 
     const qint64 before = residentBytes();
     QVERIFY(before > 0);
+    seams::ManualClock clock;
     for (int i = 0; i < count; ++i) {
-        // Each a chunk of its own, as the peer's notifications hand them over;
-        // the number marks the newest.
+        // Each a chunk of its own, as the peer's notifications hand them over,
+        // as fast as a peer may send; the number marks the newest.
+        clock.advance(5);
+        if (memo != "ChatLog")
+            copy->core().setUpTurn(TurnPhase::PeerMove);
         copy->core().dispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
         if (i % 500 == 0)
             QCoreApplication::processEvents();
@@ -360,7 +366,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     if (memo == "ChatLog")
         QVERIFY(lastLine(shown).endsWith("last"));
     else
-        QCOMPARE(lastLine(shown), QStringLiteral("Bombless game asked for, acknowledged."));
+        QCOMPARE(lastLine(shown), QStringLiteral("Column: 1 was just nuked!"));
 }
 
 void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive_data()

@@ -143,6 +143,7 @@ private slots:
     void theComputerIsFoundBesideThisProgramFirstThenOnPath_data();
     void theComputerIsFoundBesideThisProgramFirstThenOnPath();
     void aListeningComputerSaysItsFreePortAndIsGoneWhenStopped();
+    void aComputerStoppedSaysNothingMoreWhatItPrintsAsItGoes();
     void aComputerThatEndsOnItsOwnIsReported_data();
     void aComputerThatEndsOnItsOwnIsReported();
     void theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone();
@@ -190,6 +191,27 @@ void ComputerTest::theComputerIsFoundBesideThisProgramFirstThenOnPath()
     const ScopedPath path(pathDir.path() + ":/nonexistent");
     const QString result = ComputerOpponent::findProgram(programDir.path());
     QCOMPARE(result, found == "beside" ? besidePath : found == "path" ? pathPath : QString());
+}
+
+void ComputerTest::aComputerStoppedSaysNothingMoreWhatItPrintsAsItGoes()
+{
+    // A computer whose listening line comes only as it is stopped, as a
+    // slow one's may: the window that stops it (closing, say) must not be
+    // told to join it.
+    QTemporaryDir dir;
+    const QString ready = dir.filePath("trap-set");
+    const QString program = writeScript(dir, "trap 'echo \"listening on port 5000 at level 2\"; exit 0' TERM\ntouch '" + ready +
+                                                 "'\nwhile :; do sleep 0.05; done");
+    ComputerOpponent computer;
+    QSignalSpy listening(&computer, &ComputerOpponent::listening);
+    QSignalSpy failed(&computer, &ComputerOpponent::failed);
+    computer.listen(program, 2);
+    QVERIFY(waitUntil([&] { return QFile::exists(ready); }));
+    computer.stop();
+    QVERIFY(!computer.running());
+    QCoreApplication::processEvents();
+    QCOMPARE(listening.count(), 0);
+    QCOMPARE(failed.count(), 0);
 }
 
 void ComputerTest::aListeningComputerSaysItsFreePortAndIsGoneWhenStopped()

@@ -208,7 +208,8 @@ void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneOnceItsHoldIsOver
     QVERIFY(rec.conversions.messages.isEmpty());
     clock.advance(1);
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
-    QCOMPARE(f.core().state().MoveCount, 1);
+    QCOMPARE(f.core().state().MoveCount, 0); // unreadable: no move, and the turn stays
+    QCOMPARE(f.core().state().Phase, TurnPhase::PeerMove);
 }
 
 void ConnectionMessagesTest::chatIsNeverHeld()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <deque>
+
 namespace {
 
 const QString CR = QStringLiteral("\r");
@@ -24,6 +26,58 @@ void play(CorePair &pair, const QList<int> &own, const QList<int> &other)
             pair.deliver();
         }
     }
+}
+
+// A path between the two cores of a pair that takes delayMs each way, on the
+// hand-moved clock: each message sent from now on arrives delayMs later, as
+// one receive, so messages sent close together cross on the way.
+class SlowPath {
+public:
+    SlowPath(CorePair &pair, seams::ManualClock &clock, int delayMs) : m_clock(clock), m_delayMs(delayMs)
+    {
+        pair.deliver(); // what is already under way arrives first
+        pair.listener.net.onSend = [this, &pair](const QString &text) { carry(pair.joiner, text); };
+        pair.joiner.net.onSend = [this, &pair](const QString &text) { carry(pair.listener, text); };
+    }
+
+    // Moves the clock on ms milliseconds, one at a time, handing over what arrives.
+    void run(int ms)
+    {
+        for (int i = 0; i < ms; ++i) {
+            m_clock.advance(1);
+            while (!m_inFlight.empty() && m_inFlight.front().due <= m_clock.now()) {
+                const InFlight next = m_inFlight.front();
+                m_inFlight.pop_front();
+                if (next.to->net.open >= 0)
+                    next.to->net.receive(next.text);
+            }
+        }
+    }
+
+private:
+    struct InFlight {
+        qint64 due;
+        CoreCopy *to;
+        QString text;
+    };
+    void carry(CoreCopy &to, const QString &text) { m_inFlight.push_back({m_clock.now() + m_delayMs, &to, text}); }
+
+    seams::ManualClock &m_clock;
+    int m_delayMs;
+    std::deque<InFlight> m_inFlight;
+};
+
+// The board of one copy as eight rows, top first: '.' empty, '1', '2'.
+QStringList rowsOf(const GameState &s)
+{
+    QStringList rows;
+    for (int r = 1; r <= 8; ++r) {
+        QString row;
+        for (int c = 1; c <= 8; ++c)
+            row += s.cell(c, r) == ' ' ? QLatin1Char('.') : QLatin1Char(s.cell(c, r));
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -48,6 +102,20 @@ private slots:
     void thePeerHasThreeSecondsToAnswerTheVersionQuery();
     void aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds();
     void aMessageSplitOverReceivesWaitsItsHoldForItsRest();
+    void aRematchAskedByBothSidesStartsOneGameOnBothBoards_data();
+    void aRematchAskedByBothSidesStartsOneGameOnBothBoards();
+    void messagesNoHonestCopySendsThereAreRefused_data();
+    void messagesNoHonestCopySendsThereAreRefused();
+    void whatTheJoinerPlaysBeforeItsAnswerWaitsForIt_data();
+    void whatTheJoinerPlaysBeforeItsAnswerWaitsForIt();
+    void anUnreadableMoveOrBombLeavesThePeersTurn_data();
+    void anUnreadableMoveOrBombLeavesThePeersTurn();
+    void aMessageThatChangesNothingIsUnreadable_data();
+    void aMessageThatChangesNothingIsUnreadable();
+    void bomblessCopiesAgreeWhenTheAsksCrossTheFirstMove();
+    void aPeerPastTheMessageBudgetIsLetGo_data();
+    void aPeerPastTheMessageBudgetIsLetGo();
+    void thePlayersOwnBoxHoldsThePeersBoxBack();
 };
 
 void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
@@ -155,6 +223,7 @@ void CoreTest::everyEndLeavesTheSameFreshGame()
     if (end == QLatin1String("rematch pressed")) {
         copy->playAgain();
     } else if (end == QLatin1String("rematch received")) {
+        copy.net.receive(QStringLiteral("CATS\r")); // a rematch line comes once the game is over
         copy.net.receive(QStringLiteral("AGAIN\r"));
     } else {
         copy->connectionClosed(copy.net.open);
@@ -383,8 +452,11 @@ void CoreTest::aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds()
     CoreCopy &joiner = pair.joiner;
     const QString ignored = QStringLiteral("Unreadable messages from the opponent ignored: ");
     // A move whose column is no number: a conversion box, the first only.
-    for (int i = 0; i < 10000; ++i)
+    // They come as fast as the peer may send (200 a second), for 50 s.
+    for (int i = 0; i < 10000; ++i) {
+        clock.advance(5);
         joiner.net.receive(QStringLiteral("x\r"));
+    }
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
 
     // A second after the last one the flood still goes on: counted, not boxed.
@@ -419,14 +491,349 @@ void CoreTest::aMessageSplitOverReceivesWaitsItsHoldForItsRest()
     // A piece whose rest never comes is a message of its own after the hold:
     // here a move with no row, which changes nothing.
     listener->pressColumn(1);
-    const int moves = listener.state().MoveCount;
+    const quint64 handled = listener.state().MessagesHandled;
     listener.net.receive(QStringLiteral("5:"));
     clock.advance(hold - 1);
-    QCOMPARE(listener.state().MoveCount, moves);
+    QCOMPARE(listener.state().MessagesHandled, handled);
     clock.advance(1);
-    QCOMPARE(listener.state().MoveCount, moves + 1);
+    QCOMPARE(listener.state().MessagesHandled, handled + 1);
+    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
     QCOMPARE(conversions.messages, QStringList{"'' is not a valid integer value"});
     QCOMPARE(listener.state().Link, SessionLink::Accepted);
+}
+
+void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards_data()
+{
+    QTest::addColumn<bool>("joinerFirst");
+    QTest::addColumn<int>("secondPressMs"); // -1: only one player presses
+    QTest::newRow("the joiner first, the listener 110 ms later") << true << 110;
+    QTest::newRow("the listener first, the joiner 110 ms later") << false << 110;
+    QTest::newRow("both in the same millisecond") << true << 0;
+    QTest::newRow("only the joiner") << true << -1;
+    QTest::newRow("only the listener") << false << -1;
+}
+
+void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards()
+{
+    QFETCH(bool, joinerFirst);
+    QFETCH(int, secondPressMs);
+    MessageBoxRecorder boxes;
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    play(pair, {1, 1, 1, 1}, {2, 2, 2}); // the joiner wins
+    QCOMPARE(pair.joiner.state().Phase, TurnPhase::GameOver);
+    SlowPath path(pair, clock, 150);
+
+    // Each player moves as soon as the new game gives it the turn: the
+    // joiner at once, the listener on the joiner's first disc.
+    const auto playersMove = [&] {
+        for (CoreCopy *copy : {&pair.joiner, &pair.listener}) {
+            const GameState &s = copy->state();
+            const int moveDue = copy == &pair.joiner ? 0 : 1;
+            if (s.Phase == TurnPhase::OwnMove && !s.PlayAgainShown && s.MoveCount == moveDue)
+                (*copy)->pressColumn(copy == &pair.joiner ? 4 : 5);
+        }
+    };
+    CoreCopy &first = joinerFirst ? pair.joiner : pair.listener;
+    CoreCopy &second = joinerFirst ? pair.listener : pair.joiner;
+    first->playAgain();
+    playersMove();
+    for (int ms = 0; ms < 1000; ++ms) {
+        if (ms == secondPressMs) {
+            QVERIFY(second.state().PlayAgainShown); // the first line has not arrived yet
+            second->playAgain();
+            playersMove();
+        }
+        path.run(1);
+        playersMove();
+    }
+
+    const QStringList board{"........", "........", "........", "........",
+                            "........", "........", "........", "...21..."};
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
+        QVERIFY2(!copy->net.sent.contains(QStringLiteral("Hackers not welcome.\r")), qPrintable(copy->net.sent.join(" | ")));
+        QVERIFY(copy->state().sessionLive());
+        QCOMPARE(rowsOf(copy->state()), board);
+        QCOMPARE(copy->state().MoveCount, 2);
+        QCOMPARE(copy->state().LastGameMoves, 7);
+        QVERIFY(!copy->state().PlayAgainShown);
+    }
+    QCOMPARE(pair.joiner.state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(pair.listener.state().Phase, TurnPhase::PeerMove);
+    QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
+}
+
+void CoreTest::messagesNoHonestCopySendsThereAreRefused_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("chunk");
+    QTest::newRow("AGAIN in a running game") << "playing" << "AGAIN\r";
+    QTest::newRow("nine game messages before the version answer") << "unverified" << QString("points\r").repeated(9);
+    QTest::newRow("a win line before any move") << "fresh" << "Win:Player 1 has won!\r";
+    QTest::newRow("a win line while nobody has four") << "playing" << "Win:Player 1 has won!\r";
+    QTest::newRow("a win line after this copy lost") << "lost" << "Win:Player 1 has won!\r";
+    QTest::newRow("AGAIN after this copy's own rematch was answered") << "rematched" << "AGAIN\r";
+}
+
+// What the listener is sent where no honest copy would send it is refused as
+// a move out of turn is, and changes nothing before that.
+void CoreTest::messagesNoHonestCopySendsThereAreRefused()
+{
+    QFETCH(QString, when);
+    QFETCH(QString, chunk);
+    MessageBoxRecorder boxes;
+    seams::ManualClock clock;
+    CorePair pair;
+    CoreCopy &listener = pair.listener;
+    if (when == QLatin1String("unverified")) {
+        listener->setListening(true);
+        listener->joinerWaiting(0);
+        clock.advance(200);
+    } else {
+        pair.connect();
+        if (when == QLatin1String("playing"))
+            play(pair, {1, 3}, {2});
+        if (when == QLatin1String("lost"))
+            play(pair, {1, 1, 1, 1}, {2, 2, 2});
+        if (when == QLatin1String("rematched")) {
+            play(pair, {1, 1, 1, 1}, {2, 2, 2});
+            listener->playAgain();
+            pair.deliver();
+            pair.joiner->pressColumn(6);
+            pair.deliver();
+        }
+    }
+    const int games = listener.state().GamesPlayed;
+    const int points = listener.state().Player1Points;
+    listener.net.receive(chunk);
+    QCOMPARE(listener.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
+    QVERIFY(listener.log.contains("The player who we connected to was found to be a hacker, discarded."));
+    QCOMPARE(listener.state().Link, SessionLink::None);
+    QCOMPARE(listener.state().GamesPlayed, games);
+    QCOMPARE(listener.state().Player1Points, points);
+    QVERIFY2(!listener.log.contains("Playing Again, get ready!") || when == QLatin1String("rematched"), qPrintable(listener.log.join(" | ")));
+    QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
+}
+
+void CoreTest::whatTheJoinerPlaysBeforeItsAnswerWaitsForIt_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QString>("after"); // the board's bottom row and player 2's points once answered
+    QTest::newRow("a bomb 0.2 s after the accept, never answered") << "Bomb:4\r" << false << QString();
+    QTest::newRow("a move, never answered") << "4:8,2[redraw|Show\r" << false << QString();
+    QTest::newRow("a bomb, then the answer") << "Bomb:4\r" << true << "........ -5000";
+    QTest::newRow("a quick player's first disc, then the answer") << "4:8,2[redraw|Show\r" << true << "...2.... 0";
+    QTest::newRow("the points cheat, then the answer") << "points\r" << true << "........ 10000";
+}
+
+// Before its answer the joiner's game messages change nothing: they wait for
+// the answer, and go with a joiner that never gives it.
+void CoreTest::whatTheJoinerPlaysBeforeItsAnswerWaitsForIt()
+{
+    QFETCH(QString, chunk);
+    QFETCH(bool, answers);
+    QFETCH(QString, after);
+    MessageBoxRecorder boxes;
+    seams::ManualClock clock;
+    CoreCopy listener;
+    listener->setListening(true);
+    listener->joinerWaiting(0);
+    clock.advance(200);
+    listener.net.receive(chunk);
+    QCOMPARE(rowsOf(listener.state()).last(), QStringLiteral("........"));
+    QCOMPARE(listener.state().Player2Points, 0);
+    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(listener.net.sent, QStringList{"VER\r"});
+    if (answers) {
+        listener.net.receive(QStringLiteral("TUMBLEGRID18\r"));
+        QCOMPARE(rowsOf(listener.state()).last() + ' ' + QString::number(listener.state().Player2Points), after);
+        if (!chunk.startsWith(QLatin1String("points")))
+            QCOMPARE(listener.state().Phase, TurnPhase::OwnMove); // a disc or a bomb took the joiner's turn
+    }
+    clock.advance(GameCore::kHandshakeCheckMs);
+    QCOMPARE(listener.state().sessionLive(), answers);
+    if (!answers) {
+        QCOMPARE(listener.net.sent.last(), QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
+        QCOMPARE(listener.state().Player2Points, 0);
+    }
+    QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
+}
+
+void CoreTest::anUnreadableMoveOrBombLeavesThePeersTurn_data()
+{
+    QTest::addColumn<QString>("chunk");
+    QTest::addColumn<QStringList>("boxes");
+    const QStringList error{"error: error"};
+    QTest::newRow("a row off the board") << "4:9,2[redraw|Show\r" << error;
+    QTest::newRow("a column off the board") << "9:8,2[redraw|Show\r" << error;
+    QTest::newRow("a column that is no number") << "x:1,2[redraw|Show\r" << QStringList{"conversion: 'x' is not a valid integer value"};
+    QTest::newRow("what a NUL leaves: an empty chunk") << "" << QStringList{"conversion: '' is not a valid integer value"};
+    QTest::newRow("a row zero") << "4:0,2[redraw|Show\r" << error;
+    QTest::newRow("a bomb off the board") << "Bomb:9\r" << error;
+    QTest::newRow("a bomb that is no number") << "Bomb:x\r" << QStringList{"conversion: 'x' is not a valid integer value"};
+}
+
+void CoreTest::anUnreadableMoveOrBombLeavesThePeersTurn()
+{
+    QFETCH(QString, chunk);
+    QFETCH(QStringList, boxes);
+    SeamRecorders rec;
+    SoundRecorder sounds;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &listener = pair.listener; // the joiner's turn: its move is awaited here
+    const int sent = int(listener.net.sent.size());
+    listener.net.receive(chunk);
+    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(listener.state().MoveCount, 0);
+    QCOMPARE(listener.state().Player2Points, 0);
+    QCOMPARE(rowsOf(listener.state()), QStringList(8, QStringLiteral("........")));
+    QCOMPARE(listener.net.sent.size(), sent);
+    QVERIFY(sounds.played.isEmpty());
+    QStringList shown = rec.boxes.shown();
+    for (const QString &message : rec.conversions.messages)
+        shown << QStringLiteral("conversion: ") + message;
+    QCOMPARE(shown, boxes);
+    // The joiner's real move still comes on its turn.
+    pair.joiner->pressColumn(4);
+    pair.deliver();
+    QCOMPARE(listener.state().cell(4, 8), '2');
+    QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
+    QVERIFY(listener.state().sessionLive());
+}
+
+void CoreTest::aMessageThatChangesNothingIsUnreadable_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<QString>("chunk");
+    QTest::newRow("a second CATS after a draw") << "drawn" << "CATS\r";
+    QTest::newRow("BOMBLESS after the peer's first move") << "playing" << "BOMBLESS\r";
+    QTest::newRow("a second BOMBLESS") << "asked bombless" << "BOMBLESS\r";
+    QTest::newRow("the result repeated") << "won" << "Win:Player 2 has won!\r";
+}
+
+// The joiner keeps everything as it was: one box, and the session goes on.
+void CoreTest::aMessageThatChangesNothingIsUnreadable()
+{
+    QFETCH(QString, when);
+    QFETCH(QString, chunk);
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &joiner = pair.joiner;
+    if (when == QLatin1String("drawn"))
+        joiner.net.receive(QStringLiteral("CATS\r"));
+    if (when == QLatin1String("playing"))
+        play(pair, {1}, {2});
+    if (when == QLatin1String("asked bombless"))
+        joiner.net.receive(QStringLiteral("BOMBLESS\r"));
+    if (when == QLatin1String("won"))
+        play(pair, {1, 1, 1, 1}, {2, 2, 2});
+    QCOMPARE(boxes.boxes.size(), std::size_t(0));
+    const GameState before = joiner.state();
+    const QStringList log = joiner.log;
+    joiner.net.receive(chunk);
+    QCOMPARE(boxes.shown(), QStringList{"error: error"});
+    const GameState &s = joiner.state();
+    QCOMPARE(joiner.log, log);
+    QCOMPARE(s.Phase, before.Phase);
+    QCOMPARE(s.BombsShown, before.BombsShown);
+    QCOMPARE(s.GamesPlayed, before.GamesPlayed);
+    QCOMPARE(s.Player2Wins, before.Player2Wins);
+    QCOMPARE(s.Player2Points, before.Player2Points);
+    QCOMPARE(s.PlayAgainShown, before.PlayAgainShown);
+    QVERIFY(s.sessionLive());
+}
+
+// Each bombless copy asks, and the listener's ask may reach the joiner only
+// after the joiner's first disc: still an honest ask, taken without a box.
+void CoreTest::bomblessCopiesAgreeWhenTheAsksCrossTheFirstMove()
+{
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.listener->setBombless(true);
+    pair.joiner->setBombless(true);
+    pair.listener->setListening(true);
+    pair.joiner->connectTo(QStringLiteral("192.0.2.1"));
+    pair.listener->joinerWaiting(0);
+    pair.joiner->connectedToHost(pair.joiner.net.open);
+    pair.joiner.net.receive(pair.listener.net.sent.first()); // "VER": the answer and the ask go out
+    pair.joiner->pressColumn(2);                            // before anything else arrives
+    pair.listener.net.receive(pair.joiner.net.sent.at(0));
+    pair.listener.net.receive(pair.joiner.net.sent.at(1));
+    pair.listener.net.receive(pair.joiner.net.sent.at(2));
+    QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("BOMBLESS\r"));
+    pair.joiner.net.receive(QStringLiteral("BOMBLESS\r"));
+    QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
+        QCOMPARE(copy->log.count("Bombless game asked for, acknowledged."), 1);
+        QVERIFY(copy->state().sessionLive());
+    }
+    QCOMPARE(pair.listener.state().cell(2, 8), '2');
+}
+
+void CoreTest::aPeerPastTheMessageBudgetIsLetGo_data()
+{
+    QTest::addColumn<int>("everyMs"); // 0: all in one chunk
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("150 a second for 5 s") << 7 << 750 << false;
+    QTest::newRow("200 a second for 5 s") << 5 << 1000 << false;
+    QTest::newRow("199 in one chunk, after the version answer") << 0 << 199 << false;
+    QTest::newRow("201 in one chunk") << 0 << 201 << true;
+    QTest::newRow("250 a second") << 4 << 2000 << true;
+    QTest::newRow("1000 a second") << 1 << 1000 << true;
+}
+
+void CoreTest::aPeerPastTheMessageBudgetIsLetGo()
+{
+    QFETCH(int, everyMs);
+    QFETCH(int, count);
+    QFETCH(bool, letGo);
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &listener = pair.listener;
+    const QString points = QStringLiteral("points\r");
+    if (everyMs == 0) {
+        listener.net.receive(points.repeated(count));
+    } else {
+        for (int i = 0; i < count && listener.net.open >= 0; ++i) {
+            clock.advance(everyMs);
+            listener.net.receive(points);
+        }
+    }
+    QCOMPARE(listener.state().sessionLive(), !letGo);
+    QCOMPARE(listener.net.sent.last() == QStringLiteral("Hackers not welcome.\r"), letGo);
+    if (letGo) {
+        QVERIFY(listener.log.contains("The opponent sent more messages than any copy of the game does."));
+        QVERIFY2(listener.state().MessagesHandled <= quint64(count), qPrintable(QString::number(listener.state().MessagesHandled)));
+    } else {
+        QCOMPARE(listener.state().Player2Points, 10000 * count);
+    }
+}
+
+// "FIZZ" opens the player's own box; the peer's unreadable move while it is
+// open is counted behind it, not boxed on top.
+void CoreTest::thePlayersOwnBoxHoldsThePeersBoxBack()
+{
+    MessageBoxRecorder boxes;
+    seams::ManualClock clock;
+    CorePair pair;
+    pair.connect();
+    CoreCopy &listener = pair.listener;
+    boxes.whenShown = [&](const seams::MessageBoxRequest &box) {
+        if (box.title == QLatin1String("Cheat up"))
+            listener.net.receive(QStringLiteral("9:1,2[redraw|Show\r"));
+    };
+    listener->enterPointsLine(QStringLiteral("FIZZ"));
+    QCOMPARE(boxes.shown(), QStringList{"Cheat up: You've got yerself unlimited bombs, foo"});
+    clock.advance(seams::PeerBoxGate::kQuietMs);
+    QVERIFY2(listener.log.contains("Unreadable messages from the opponent ignored: 1"), qPrintable(listener.log.join(" | ")));
+    QCOMPARE(boxes.boxes.size(), std::size_t(1));
+    QVERIFY(listener.state().sessionLive());
 }
 
 QTEST_GUILESS_MAIN(CoreTest)

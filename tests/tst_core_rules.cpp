@@ -191,6 +191,8 @@ void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
             pair.deliver();
         }
         if (before.endsWith(QLatin1String("rematch"))) {
+            for (CoreCopy *copy : {&pair.listener, &pair.joiner})
+                (*copy)->setUpTurn(TurnPhase::GameOver); // a rematch comes once the game is over
             pair.joiner->playAgain();
             pair.deliver();
         }

@@ -217,7 +217,7 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
         QVERIFY2(!control<TShape>(f, bomb)->isHidden(), bomb);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
     QCOMPARE(f.core().state().PeerCount, peerCount);
-    QCOMPARE(f.core().state().MoveCount, movesBefore + 1);
+    QCOMPARE(f.core().state().MoveCount, movesBefore); // refused before it counts
     QCOMPARE(columnButtons(f), buttons);
     QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(f.core().state().GamesPlayed, 0);
@@ -270,10 +270,10 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
     // The component's text ends at the first NUL, so a NUL in front is how a
     // peer hands the dispatcher an empty chunk.
     QTest::newRow("a lone NUL is an empty chunk: a move whose column is empty")
-        << QByteArray(1, '\0') << start << "shown" << 3 << notAnInteger(QString()) << none << none << noPoints
+        << QByteArray(1, '\0') << start << "hidden" << 2 << notAnInteger(QString()) << none << none << noPoints
         << QByteArray();
     QTest::newRow("a NUL cuts the chunk before its CR: the row goes with it")
-        << QByteArray("4:7\0,2[redraw|Show\r", 19) << start << "shown" << 3 << notAnInteger(QString()) << none
+        << QByteArray("4:7\0,2[redraw|Show\r", 19) << start << "hidden" << 2 << notAnInteger(QString()) << none
         << none << noPoints << QByteArray();
 
     QByteArray noise;
@@ -283,16 +283,15 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
         noise += char(0x80 | (seed >> 16 & 0x7f)); // high bytes: no digit, no keyword
     }
     QTest::newRow("8192 bytes of noise: one failed move")
-        << noise << start << "shown" << 3 << notAnInteger(QString(QChar(uchar(noise[0])))) << none << none
+        << noise << start << "hidden" << 2 << notAnInteger(QString(QChar(uchar(noise[0])))) << none << none
         << noPoints << QByteArray();
 
     QTest::newRow("Bomb: without its digit")
         << QByteArray("Bomb:") << start << "hidden" << 2 << notAnInteger(QString()) << none << none << noPoints
         << QByteArray();
-    QTest::newRow("Bomb:9 clears nothing but costs the bomber")
-        << QByteArray("Bomb:9\r") << start << "shown" << 2 << none << none
-        << QStringList{"'missile.wav' does not exist!", "Column: 9 was just nuked!"}
-        << QStringLiteral("Player 1's poins: 0 --------------- Player 2's points: -5000") << QByteArray();
+    QTest::newRow("Bomb:9 is unreadable: it changes nothing, the turn stays")
+        << QByteArray("Bomb:9\r") << start << "hidden" << 2 << none << QStringList{"error: error"} << none
+        << noPoints << QByteArray();
     QTest::newRow("Bomb:4 clears column 4 only")
         << QByteArray("Bomb:4\r")
         << QStringList{"........", "........", "........", "........",
@@ -300,16 +299,16 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
         << "shown" << 2 << none << none << QStringList{"'missile.wav' does not exist!", "Column: 4 was just nuked!"}
         << QStringLiteral("Player 1's poins: 0 --------------- Player 2's points: -5000") << QByteArray();
     QTest::newRow("column 9: the error box")
-        << QByteArray("9:8,2[redraw|Show\r") << start << "shown" << 3 << none << QStringList{"error: error"} << none
+        << QByteArray("9:8,2[redraw|Show\r") << start << "hidden" << 2 << none << QStringList{"error: error"} << none
         << noPoints << QByteArray();
     QTest::newRow("column 0 row 0: the error box")
-        << QByteArray("0:0,2[redraw|Show\r") << start << "shown" << 3 << none << QStringList{"error: error"} << none
+        << QByteArray("0:0,2[redraw|Show\r") << start << "hidden" << 2 << none << QStringList{"error: error"} << none
         << noPoints << QByteArray();
-    QTest::newRow("row 9 in a good column: nothing more")
-        << QByteArray("4:9,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
+    QTest::newRow("row 9 in a good column: the error box")
+        << QByteArray("4:9,2[redraw|Show\r") << start << "hidden" << 2 << none << QStringList{"error: error"} << none << noPoints
         << QByteArray();
-    QTest::newRow("row 0 in a good column: nothing more")
-        << QByteArray("4:0,2[redraw|Show\r") << start << "shown" << 3 << none << none << none << noPoints
+    QTest::newRow("row 0 in a good column: the error box")
+        << QByteArray("4:0,2[redraw|Show\r") << start << "hidden" << 2 << none << QStringList{"error: error"} << none << noPoints
         << QByteArray();
     QTest::newRow("a move and CATS in one chunk: the move, then the draw ends the game")
         << QByteArray("4:7,2[redraw|Show\rCATS\r")
@@ -397,6 +396,8 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     s.copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
+    if (chunk.startsWith("Win:"))
+        s.ownFourOnTheBoard(); // and won with it
     QVERIFY(s.deliver(chunk));
     QCOMPARE(control<TMemo>(*s.copy, "PointsLine")->text(), pointsLine);
 }
@@ -428,6 +429,7 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     const QString labelBefore = control<QLabel>(f, "BombsLabel")->text();
 
     const QByteArray chunk = "Win:Player " + QByteArray::number(player) + " has won!\r";
+    s.ownFourOnTheBoard();
     QVERIFY(s.deliver(chunk));
     QCOMPARE(f.core().state().GamesPlayed, 1);
     QCOMPARE(f.core().state().Player1Wins, player == 1 ? 1 : 0);

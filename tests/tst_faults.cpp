@@ -188,8 +188,8 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 }
 
 // One byte is one chunk, and a one-byte chunk is a move line whose digits are
-// missing once its last character is cut off: every byte counts a move, shows
-// the column buttons and ends in a failed conversion; the board stays as it
+// missing once its last character is cut off: every byte ends in a failed
+// conversion and changes nothing, the turn included; the board stays as it
 // was. The first failure is boxed, the rest of the run is counted in the log.
 void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 {
@@ -202,17 +202,18 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     QVERIFY(peer.waitConnected());
 
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
+    const quint64 handled = copy->core().state().MessagesHandled;
+    const qint64 started = clock.now();
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(copy->core().holdingPiece() || copy->core().state().MoveCount == i + 1, 5000);
-        if (copy->core().holdingPiece())
-            clock.advance(wire::MessageJoiner::kHoldMs);
-        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().MoveCount, i + 1, 5000);
+        QVERIFY(waitMovingClock(clock, wire::MessageJoiner::kHoldMs,
+                                [&] { return copy->core().state().MessagesHandled == handled + quint64(i) + 1; }));
     }
+    QCOMPARE(copy->core().state().MoveCount, 0); // an unreadable move counts no move
     // Each byte is judged a hold after the last, so the peer's few boxes of
     // each minute open and the rest is counted in one line once it stops.
     const auto boxed = rec.conversions.messages.size() + rec.boxes.shown().size();
-    const qsizetype minutes = trickle.size() * wire::MessageJoiner::kHoldMs / 60000 + 1;
+    const qsizetype minutes = (clock.now() - started) / 60000 + 1;
     QVERIFY2(boxed >= 1 && boxed <= seams::PeerBoxGate::kMostPerMinute * minutes, qPrintable(QString::number(boxed)));
     clock.advance(seams::PeerBoxGate::kQuietMs);
     int counted = 0;

@@ -210,7 +210,8 @@ public:
         }
     }
 
-    bool over() const { return m_over; }
+    // Over when its time is up or the copy let the peer go.
+    bool over() const { return m_over || !m_peer.connected(); }
     qint64 bytesSent() const { return m_sent; }
 
 private:
@@ -267,16 +268,18 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data()
     QTest::addColumn<int>("intervalMs"); // 0: as fast as the connection takes them
     QTest::addColumn<int>("durationMs");
     QTest::addColumn<int>("reactionMs"); // how long the player takes to press OK
+    QTest::addColumn<int>("letGo");      // 0 the peer stays, 1 it is let go, 2 it depends on the pace
 
     // (Bytes without a CR would be one piece a hold long: tst_faults trickles them.)
-    QTest::newRow("a short unreadable line every millisecond for 3 s") << QByteArray("x\r") << 1 << 3000 << 400;
+    QTest::newRow("a short unreadable line every millisecond for 3 s") << QByteArray("x\r") << 1 << 3000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage, as fast as they go, for 2 s")
-        << garbage(sockets::kReceiveLength, 61) << 0 << 2000 << 400;
+        << garbage(sockets::kReceiveLength, 61) << 0 << 2000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage without a CR, as fast as they go")
-        << garbage(sockets::kReceiveLength, 0) << 0 << 2000 << 400;
-    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(sockets::kReceiveLength, '\r') << 0 << 2000 << 400;
+        << garbage(sockets::kReceiveLength, 0) << 0 << 2000 << 400 << 2;
+    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(sockets::kReceiveLength, '\r') << 0 << 2000 << 400 << 1;
     QTest::newRow("a slow player: a short line every millisecond, OK after 2.5 s")
-        << QByteArray("x\r") << 1 << 3000 << 2500;
+        << QByteArray("x\r") << 1 << 3000 << 2500 << 1;
+    QTest::newRow("a line every 10 ms for 3 s") << QByteArray("x\r") << 10 << 3000 << 400 << 0;
 }
 
 void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
@@ -285,6 +288,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QFETCH(int, intervalMs);
     QFETCH(int, durationMs);
     QFETCH(int, reactionMs);
+    QFETCH(int, letGo);
 
     SoundRecorder sounds;
     FollowingClock clock;
@@ -292,7 +296,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(reactionMs);
-    const int movesBefore = f.core().state().MoveCount;
+    const quint64 handledBefore = f.core().state().MessagesHandled;
     const int logBefore = int(lines(control<TMemo>(f, "StatusLogView")).size());
 
     const MemoryPeak memory;
@@ -326,9 +330,10 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
         },
         reactionMs + 20000));
     QCOMPARE(countLines.size(), 1);
-    const int moves = f.core().state().MoveCount - movesBefore;
-    QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), moves - player.pressed);
-    QVERIFY2(moves > 1, qPrintable(QString::number(moves)));
+    const int handledInFlood = int(f.core().state().MessagesHandled - handledBefore);
+    QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), handledInFlood - player.pressed);
+    QVERIFY2(handledInFlood > 1, qPrintable(QString::number(handledInFlood)));
+    QCOMPARE(f.core().state().MoveCount, 0); // unreadable moves count none
 
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed >= 1 && player.pressed <= 3, qPrintable(QString::number(player.pressed)));
@@ -336,6 +341,19 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
 
     const long peakGrowthKb = memory.growthKb();
     QVERIFY2(peakGrowthKb < 20 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peakGrowthKb)));
+
+    const bool wasLetGo = f.core().state().Link == SessionLink::None;
+    if (letGo != 2)
+        QCOMPARE(wasLetGo, letGo == 1);
+    if (wasLetGo) {
+        // Past the budget: let go as a refused peer is, and the next one plays.
+        QVERIFY(lines(control<TMemo>(f, "StatusLogView"))
+                    .contains(QStringLiteral("The opponent sent more messages than any copy of the game does.")));
+        ScriptedPeer next;
+        QVERIFY(joinVerified(f, next, s.port));
+        QVERIFY(sounds.played.isEmpty());
+        return;
+    }
 
     // The copy goes on playing with its peer.
     s.peer.received.clear();

@@ -60,24 +60,26 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves_data()
     // move that the engine must find.
     QTest::addColumn<QStringList>("board");
     QTest::addColumn<int>("column"); // the one move: a disc, or a bomb, there
+    QTest::addColumn<QString>("kind"); // "disc", "bomb", or "either" where both save the game
     QTest::newRow("the win across, though player 1 threatens down column 8")
         << QStringList{"........", "........", "........", "........", "........", ".......1", ".......1", "222....1"}
-        << 4;
+        << 4 << "disc";
     QTest::newRow("the block on top of player 1's three down column 6")
         << QStringList{"........", "........", "........", "........", "........", ".....1..", ".....1..", "22...1.2"}
-        << 6;
+        << 6 << "either";
     QTest::newRow("the rising diagonal's fourth disc")
         << QStringList{"........", "........", "........", "........", "........", "..21....", ".212....", "2121...1"}
-        << 4;
+        << 4 << "disc";
     QTest::newRow("the bomb on column 5, which holds both of player 1's threats")
         << QStringList{"........", "........", "........", "........", "........", "....1...", ".22.1...", "211.12.2"}
-        << 5;
+        << 5 << "bomb";
 }
 
 void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
 {
     QFETCH(QStringList, board);
     QFETCH(int, column);
+    QFETCH(QString, kind);
     const ComputerOnPath path(QStringLiteral(TUMBLEGRID_BOT_PROGRAM));
     SeamRecorders rec;
     auto form = makeCopy();
@@ -105,7 +107,10 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     QVERIFY(waitUntil([&] { return !hintMarks(*form).isEmpty(); }));
     // A disc's mark on the cell it lands in, a bomb's on the column's top disc.
     const HintGiver *hint = form->findChild<HintGiver *>();
-    QCOMPARE(hint->hintIsBomb(), tg::isBomb(engineMove));
+    if (kind != "either") {
+        QCOMPARE(tg::isBomb(engineMove), kind == "bomb");
+        QCOMPARE(hint->hintIsBomb(), kind == "bomb");
+    }
     int top = 9; // the column's top disc; 9: none
     for (int r = 8; r >= 1; --r)
         if (board.at(r - 1).at(column - 1) != '.')

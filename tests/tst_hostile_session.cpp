@@ -40,6 +40,8 @@ private slots:
     void aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed();
     void aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor();
     void connectPressedAgainWhileAnAttemptStallsKeepsOneSocket();
+    void aJoinersGameMessagesBeforeItsAnswerAreRefused_data();
+    void aJoinersGameMessagesBeforeItsAnswerAreRefused();
 };
 
 void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
@@ -147,7 +149,53 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
-// Real time: the copy's own timer decides, and the bounds leave room for a
-// loaded machine on the late side only.
+// Real time: the copy's own three-second timer lets go the rows not refused
+// at once.
+void HostileSessionTest::aJoinersGameMessagesBeforeItsAnswerAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<bool>("refused"); // at once; else it goes at the three seconds
+    QTest::newRow("a bomb 0.2 s after the accept") << QByteArray("Bomb:4\r") << false;
+    QTest::newRow("a move") << QByteArray("4:8,2[redraw|Show\r") << false;
+    QTest::newRow("a rematch") << QByteArray("AGAIN\r") << false;
+    QTest::newRow("a result") << QByteArray("Win:Player 1 has won!\r") << false;
+    QTest::newRow("the points cheat nine times") << QByteArray("points\r").repeated(9) << true;
+}
+
+// Before the version answer no game message of the joiner acts: a few wait
+// for the answer and go with a joiner that never gives it, more are refused
+// as a move out of turn is; the next joiner plays.
+void HostileSessionTest::aJoinersGameMessagesBeforeItsAnswerAreRefused()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(bool, refused);
+    SeamRecorders rec;
+    auto copy = makeCopy();
+    const quint16 port = becomeListener(*copy);
+    QVERIFY(port != 0);
+    ScriptedPeer joiner;
+    QElapsedTimer sinceConnect;
+    sinceConnect.start();
+    QVERIFY(joiner.connectTo(port));
+    QVERIFY(joiner.waitFor("VER\r"));
+    QTest::qWait(200);
+    joiner.send(chunk);
+    QVERIFY(joiner.waitDisconnected(6000));
+    QCOMPARE(sinceConnect.elapsed() < 2500, refused);
+    const QStringList log = lines(control<TMemo>(*copy, "StatusLogView"));
+    QCOMPARE(log.contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), refused);
+    QCOMPARE(log.contains(QStringLiteral("Incoming player discarded: hacking")), !refused);
+    QVERIFY(!log.contains(QStringLiteral("Column: 4 was just nuked!")));
+    QCOMPARE(copy->core().state().GamesPlayed, 0);
+    QCOMPARE(copy->core().state().Player2Points, 0);
+    QCOMPARE(copy->core().state().MoveCount, 0);
+    QVERIFY(rec.boxes.shown().isEmpty());
+    QVERIFY(rec.conversions.messages.isEmpty());
+
+    ScriptedPeer next;
+    QVERIFY(next.connectTo(port));
+    QVERIFY(next.waitFor("VER\r"));
+}
+
 QTEST_MAIN(HostileSessionTest)
 #include "tst_hostile_session.moc"

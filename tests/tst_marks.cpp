@@ -547,6 +547,7 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     QTest::keyClick(chatLine, Qt::Key_Return);
     QVERIFY(seat.peer.waitFor("Chat"));
 
+    seat.ownFourOnTheBoard();
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
     // Back past the chat box and the bomb discs, which a game over leaves dead.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);

@@ -1,6 +1,7 @@
 // The gate every box from the peer's side passes: one open at a time,
 // whatever caused it, and a few a minute, on a clock the test moves.
 #include "seams/clock.h"
+#include "seams/message_box.h"
 #include "seams/peer_boxes.h"
 
 #include <QtTest>
@@ -8,7 +9,8 @@
 namespace {
 
 // One box request: 'r' a reset (the peer's connection), 'c' a refused
-// Connect (the player's own attempt), 'f' unreadable data.
+// Connect (the player's own attempt), 'f' unreadable data, 'o' a box of the
+// player's own that does not pass the gate (a cheat's, a move's).
 struct Request {
     qint64 atMs;
     char kind;
@@ -23,7 +25,10 @@ bool ask(seams::PeerBoxGate &gate, char kind, const std::function<void()> &while
         if (whileOpen)
             whileOpen();
     };
-    if (kind == 'f')
+    if (kind == 'o') {
+        const seams::OpenBox open;
+        showBox();
+    } else if (kind == 'f')
         gate.report(showBox, [](qint64) {});
     else
         gate.reportConnection(showBox, [] {}, kind == 'r');
@@ -88,6 +93,9 @@ void PeerBoxGateTest::noBoxOpensInsideAnother_data()
     QTest::newRow("a reset while the unreadable data's box is open") << 'f' << 'r';
     QTest::newRow("a reset while the reset box is open") << 'r' << 'r';
     QTest::newRow("a refusal while the unreadable data's box is open") << 'f' << 'c';
+    QTest::newRow("unreadable data while the player's own box is open") << 'o' << 'f';
+    QTest::newRow("a reset while the player's own box is open") << 'o' << 'r';
+    QTest::newRow("a refusal while the player's own box is open") << 'o' << 'c';
 }
 
 void PeerBoxGateTest::noBoxOpensInsideAnother()
@@ -98,7 +106,7 @@ void PeerBoxGateTest::noBoxOpensInsideAnother()
     seams::PeerBoxGate gate;
     bool innerOpened = true;
     QVERIFY(ask(gate, outer, [&] {
-        QVERIFY(gate.isOpen());
+        QCOMPARE(gate.isOpen(), outer != 'o'); // the player's own box is not the gate's
         innerOpened = ask(gate, inner);
     }));
     QVERIFY(!innerOpened);

@@ -272,6 +272,7 @@ void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
 
     // Play Again from the keyboard goes too as it is pressed: the focus lands
     // on the columns of the next game, not on a bomb.
+    seat.ownFourOnTheBoard();
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
     auto *const again = control<TBitBtn>(copy, "PlayAgainButton");
     again->setFocus(Qt::TabFocusReason);

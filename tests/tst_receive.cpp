@@ -107,15 +107,14 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
     QTest::newRow("a move then CATS: the move, then the draw ends the game")
         << "listener" << move(4, 8, 2) + "CATS\r" << peerAt48 << "hidden" << 1 << QStringList{"Cats Game!"} << none
         << QByteArray() << none << true << true << true;
-    QTest::newRow("a move then AGAIN: the reset wipes the move")
-        << "listener" << move(4, 8, 2) + "AGAIN\r" << board() << "hidden" << 0
+    // (AGAIN in a game still in play, and a win line where this copy has no
+    // four, are refused as moves out of turn: tst_core, tst_rematch.)
+    QTest::newRow("CATS, AGAIN, then a move: the move lands on the fresh board")
+        << "listener" << "CATS\rAGAIN\r" + move(4, 8, 2) << peerAt48 << "shown" << 1
         << QStringList{"Playing Again, get ready!"} << none << QByteArray() << none << true << true << false;
-    QTest::newRow("AGAIN then a move: the move lands on the fresh board")
-        << "listener" << "AGAIN\r" + move(4, 8, 2) << peerAt48 << "shown" << 1
-        << QStringList{"Playing Again, get ready!"} << none << QByteArray() << none << true << true << false;
-    QTest::newRow("Win: after a move: the move, then the win")
-        << "listener" << move(4, 8, 2) + "Win:Player 1 has won!\r" << peerAt48 << "hidden" << 1
-        << QStringList{"Player 1 has won!"} << none << QByteArray() << none << true << true << true;
+    QTest::newRow("a move then the peer's own Win: line: the move, then the error box")
+        << "listener" << move(4, 8, 2) + "Win:Player 2 has won!\r" << peerAt48 << "shown" << 1 << none << none
+        << QByteArray() << QStringList{"error: error"} << true << true << false;
 
     // Chat is chat, whatever it holds, and runs to the end of the chunk.
     QTest::newRow("chat containing VER")
@@ -143,22 +142,22 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn_data()
 
     // Pieces without CR, and CRs alone.
     QTest::newRow("CATS then a trailing digit: the draw, then a failed move")
-        << "listener" << QByteArray("CATS\r4") << board() << "hidden" << 1 << QStringList{"Cats Game!"} << none
+        << "listener" << QByteArray("CATS\r4") << board() << "hidden" << 0 << QStringList{"Cats Game!"} << none
         << QByteArray() << noColumn << true << true << true;
     QTest::newRow("VER then half a move line: answered, then the half fails")
-        << "listener" << QByteArray("VER\r4:8") << board() << "shown" << 1 << none << none << kAnswer << noColumn
+        << "listener" << QByteArray("VER\r4:8") << board() << "hidden" << 0 << none << none << kAnswer << noColumn
         << true << true << false;
     QTest::newRow("a CR alone: a failed move")
-        << "listener" << QByteArray("\r") << board() << "shown" << 1 << none << none << QByteArray() << noColumn
+        << "listener" << QByteArray("\r") << board() << "hidden" << 0 << none << none << QByteArray() << noColumn
         << true << true << false;
     QTest::newRow("three CRs: three failed moves, one box")
-        << "listener" << QByteArray("\r\r\r") << board() << "shown" << 3 << none << none << QByteArray() << noColumn
+        << "listener" << QByteArray("\r\r\r") << board() << "hidden" << 0 << none << none << QByteArray() << noColumn
         << true << true << false;
     QTest::newRow("a CR between a move and points: all three handled")
-        << "listener" << move(4, 8, 2) + "\r" + "points\r" << peerAt48 << "shown" << 2
+        << "listener" << move(4, 8, 2) + "\r" + "points\r" << peerAt48 << "shown" << 1
         << none << none << QByteArray() << noColumn << true << true << false;
     QTest::newRow("a column off the board and a failed move: one box")
-        << "listener" << move(9, 8, 2) + "x\r" << board() << "shown" << 2 << none << none << QByteArray()
+        << "listener" << move(9, 8, 2) + "x\r" << board() << "hidden" << 0 << none << none << QByteArray()
         << QStringList{"error: error"} << true << true << false;
 }
 
@@ -197,7 +196,8 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     // A last piece without a CR waits its hold for the rest, then is handled alone.
     if (f.core().holdingPiece())
         clock.advance(wire::MessageJoiner::kHoldMs);
-    QTRY_COMPARE_WITH_TIMEOUT(f.core().state().MoveCount, moves, 5000);
+    const auto boxesShown = [&] { return rec.conversions.messages + rec.boxes.shown(); };
+    QTRY_COMPARE_WITH_TIMEOUT(boxesShown(), boxes, 5000);
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);

@@ -169,6 +169,7 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
+        t.copy->core().setUpTurn(TurnPhase::GameOver); // as at the end of a game
         control<TBitBtn>(*t.copy, "PlayAgainButton")->show();
 
         t.peer.send("AGAIN\r");
@@ -180,7 +181,10 @@ private slots:
         QVERIFY(!t.copy->core().state().PeerQuit);
     }
 
-    void anAgainInTheMiddleOfAGameClearsTheBoardAndHandsTheMoveToPlayer2()
+    // A losing peer must not end a game in play at will: "AGAIN" then is
+    // refused as a move out of turn is, and the board it would have cleared
+    // goes with the session.
+    void anAgainInTheMiddleOfAGameIsRefusedAsAMoveOutOfTurn()
     {
         SeamRecorders rec;
         Seat t;
@@ -190,10 +194,12 @@ private slots:
         QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
 
         t.peer.send("AGAIN\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().state().LastGameMoves, 1, 5000);
-
-        QCOMPARE(freshGameProblems(*t.copy), QString()); // player 1's buttons are gone again
-        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
+        QVERIFY(t.peer.waitDisconnected());
+        QVERIFY2(t.peer.received.isEmpty() || t.peer.received == "Hackers not welcome.\r", t.peer.received.constData());
+        QVERIFY(lines(control<TMemo>(*t.copy, "StatusLogView"))
+                    .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
+        QVERIFY(!lines(control<TMemo>(*t.copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
+        QCOMPARE(t.copy->core().state().LastGameMoves, 0);
     }
 
     void thePeerQuittingResetsSilentlyAndKeepsTheLog()
@@ -253,6 +259,7 @@ private slots:
         const int choice = t.copy->core().state().BombChoice;
 
         if (received) {
+            t.copy->core().setUpTurn(TurnPhase::GameOver); // as at the end of a game
             t.peer.send("AGAIN\r");
             QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         } else {

@@ -195,6 +195,7 @@ void ScoresTest::theStatisticsBlockAfterARematch()
     QVERIFY(openInColumnTwo(game));
     control<TBitBtn>(copy, "ColumnButton3")->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 8, 2)));
+    game.ownFourOnTheBoard();
     game.peer.send("Win:Player 2 has won!\r");
     QTRY_VERIFY_WITH_TIMEOUT(!control<TBitBtn>(copy, "PlayAgainButton")->isHidden(), 5000);
 

@@ -136,13 +136,13 @@ void TestSmoke::theWindowAppearsAnswersAPeerAndClosesCleanlyOnASignal()
     QVERIFY(peer->waitFor("VER\r"));
     QCOMPARE(peer->received, QByteArray("VER\r"));
     peer->received.clear();
+    const QByteArray answer = wire::handshakeAnswer().toLatin1();
+    peer->send(answer);
     if (withBoxOpen)
         peer->send("9:1,2[redraw|Show\r"); // a column off the board: the "error" box
     peer->send("VER\r");
-    const QByteArray answer = wire::handshakeAnswer().toLatin1();
     QVERIFY(peer->waitFor(answer)); // the window is up and dispatching
     QCOMPARE(peer->received, answer);
-    peer->send(answer);
 
     QCOMPARE(::kill(pid_t(game.process.processId()), signalNumber), 0);
     QVERIFY(waitUntil([&] { return game.process.state() == QProcess::NotRunning; }, 10000));

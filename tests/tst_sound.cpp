@@ -324,8 +324,8 @@ private slots:
         const sound::PlayerState before = sound::playerState();
 
         for (int round = 1; round <= 6; ++round) {
-            // A column off the board: only the points and the sound.
-            QVERIFY(seat.deliver("Bomb:9\r"));
+            // The bomb clears the disc this copy dropped last round, with its sound.
+            QVERIFY(seat.deliver("Bomb:1\r"));
             QVERIFY(control<TBitBtn>(copy, "ColumnButton1")->isVisible());
             QTest::mouseClick(control<TBitBtn>(copy, "ColumnButton1"), Qt::LeftButton);
             QVERIFY(seat.peer.waitForCount(8));

@@ -50,6 +50,7 @@ private slots:
     void afterADrawNeitherCopyPlaysUntilPlayAgain();
     void playAgainOnEitherCopyStartsTheNextGameOnBoth_data();
     void playAgainOnEitherCopyStartsTheNextGameOnBoth();
+    void playAgainOnBothCopiesAtOnceStartsOneGameOnBoth();
     void closingTheConnectingCopyTellsTheListenerItLeft();
     void aBomblessRequestHidesThePeersBombs_data();
     void aBomblessRequestHidesThePeersBombs();
@@ -321,6 +322,39 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
         QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
         QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
     }
+    QVERIFY(rec.boxes.shown().isEmpty());
+}
+
+// Both players press before either line arrives, and player 2 moves at once:
+// the two lines cross, each is the answer to the other, and the new game's
+// discs stand on both boards.
+void TwoCopiesTest::playAgainOnBothCopiesAtOnceStartsOneGameOnBoth()
+{
+    SeamRecorders rec;
+    TwoCopies game;
+    QVERIFY(game.start());
+    playMoves(game, QStringLiteral("3434343"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")), 5000);
+
+    // No event runs between the clicks: neither copy has read the other's line.
+    QTest::mouseClick(control<TBitBtn>(*game.connector, "PlayAgainButton"), Qt::LeftButton);
+    QTest::mouseClick(control<TBitBtn>(*game.connector, "ColumnButton2"), Qt::LeftButton);
+    QTest::mouseClick(control<TBitBtn>(*game.listener, "PlayAgainButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(game.listener->core().state().cell(2, 8), '2', 5000);
+    QTest::mouseClick(control<TBitBtn>(*game.listener, "ColumnButton3"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().state().MoveCount, 2, 5000);
+
+    for (GameWindow *f : {game.listener.get(), game.connector.get()}) {
+        QCOMPARE(boardRows(*f).last(), QStringLiteral(".21....."));
+        QVERIFY(discsShowTheBoard(*f));
+        QVERIFY(f->core().state().sessionLive());
+        QCOMPARE(f->core().state().LastGameMoves, 7);
+        QVERIFY(!lines(control<TMemo>(*f, "StatusLogView"))
+                     .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
+    }
+    QCOMPARE(columnButtons(*game.connector), QStringLiteral("shown"));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

@@ -28,7 +28,7 @@ void say(const QByteArray &line)
     std::fflush(stdout);
 }
 
-int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
+int runPeerCopy(int argc, char **argv, bool listen, quint16 port, const char *nickname)
 {
     QApplication app(argc, argv);
     // A box holds its handler in a loop of its own until the program ends,
@@ -42,6 +42,8 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port)
     seams::setConversionErrorHandler([](const QString &) {});
     GameWindow copy;
     closeWindowOnTerminationSignals(&copy);
+    if (nickname)
+        control<QLineEdit>(copy, "NicknameField")->setText(QString::fromUtf8(nickname));
     bool verifiedSaid = false;
     int landedColumn = 0; // the column of the peer's last disc
     QObject::connect(&copy.core(), &GameCore::peerDiscLanded, [&](int column, int) { landedColumn = column; });
@@ -103,7 +105,8 @@ int runPeerCopyIfAsked(int argc, char **argv)
     if (argc < 3 || std::strcmp(argv[1], "--copy") != 0)
         return -1;
     const bool listen = std::strcmp(argv[2], "listen") == 0;
-    return runPeerCopy(argc, argv, listen, listen || argc < 4 ? 0 : quint16(std::atoi(argv[3])));
+    const char *nickname = listen && argc >= 4 ? argv[3] : nullptr;
+    return runPeerCopy(argc, argv, listen, listen || argc < 4 ? 0 : quint16(std::atoi(argv[3])), nickname);
 }
 
 PeerProcess::PeerProcess(quint16 connectTo)
@@ -112,6 +115,16 @@ PeerProcess::PeerProcess(quint16 connectTo)
     m_process.setArguments(connectTo == 0 ? QStringList{QStringLiteral("--copy"), QStringLiteral("listen")}
                                           : QStringList{QStringLiteral("--copy"), QStringLiteral("connect"),
                                                         QString::number(connectTo)});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+}
+
+PeerProcess::PeerProcess(const QStringList &launcher, const QString &nickname)
+{
+    QStringList arguments = launcher.mid(1);
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--copy") << QStringLiteral("listen") << nickname;
+    m_process.setProgram(launcher.value(0));
+    m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
 }

@@ -8,6 +8,7 @@
 // SIGTERM closes its window as a player's close does.
 #include <QByteArray>
 #include <QProcess>
+#include <QStringList>
 
 // In main(), before anything else: runs the copy and returns its exit code
 // when the arguments ask for one, -1 otherwise.
@@ -17,6 +18,9 @@ class PeerProcess {
 public:
     // A listening copy, or one that connects to port.
     explicit PeerProcess(quint16 connectTo = 0);
+    // A listening copy under the given nickname, started through `launcher`
+    // (a command and its arguments that run the rest, such as a lab host's).
+    PeerProcess(const QStringList &launcher, const QString &nickname);
     ~PeerProcess();
     bool waitForLine(const QByteArray &line, int ms = 15000);
     // The port a listening copy reported, 0 if it did not within the bound.

@@ -47,3 +47,10 @@ bool Seat::deliver(const QByteArray &chunk, seams::ManualClock *clock)
         clock->advance(wire::MessageJoiner::kHoldMs);
     return waitUntil([&] { return core.state().MessagesHandled != handled; });
 }
+
+void Seat::ownFourOnTheBoard()
+{
+    GameCore &core = copy->core();
+    for (int column = 1; column <= 4; ++column)
+        core.setUpCell(column, 8, core.state().ownPlayer());
+}

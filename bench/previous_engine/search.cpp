@@ -1,0 +1,778 @@
+#include "bench/previous_engine/search.h"
+
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace tg_previous {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExact = Table::kExact, kLower = Table::kLower, kUpper = Table::kUpper;
+constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drops + 6 bombs of 8 cells)
+constexpr int kMaxPly = 127;
+
+// Centre-first: columns 4 and 5, then 3 and 6, ...
+constexpr int kCentreRank[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+constexpr Bits kColumnsRank1 = columnMask(1) | columnMask(6);
+constexpr Bits kColumnsRank2 = columnMask(2) | columnMask(5);
+constexpr Bits kColumnsRank3 = columnMask(3) | columnMask(4);
+constexpr Bits kEvenHeights = 0x5555555555555555ULL; // rows 8, 6, 4, 2 (odd counted from the bottom)
+
+std::uint64_t mix(std::uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    return x;
+}
+
+int toTable(int score, int ply)
+{
+    if (score > kMateBound)
+        return score + ply;
+    if (score < -kMateBound)
+        return score - ply;
+    return score;
+}
+
+int fromTable(int score, int ply)
+{
+    if (score > kMateBound)
+        return score - ply;
+    if (score < -kMateBound)
+        return score + ply;
+    return score;
+}
+
+int centreWeight(Bits b)
+{
+    return popcount(b & kColumnsRank1) + 2 * popcount(b & kColumnsRank2) + 3 * popcount(b & kColumnsRank3);
+}
+
+// Every cell above some cell of `cells` in the same column.
+Bits above(Bits cells)
+{
+    Bits b = (cells << 1) & ~kBottomRow;
+    b |= (b << 1) & ~kBottomRow;
+    b |= (b << 2) & ~(kBottomRow * 3);
+    b |= (b << 4) & ~(kBottomRow * 15);
+    return b;
+}
+
+// Who the filling-up of the board favours, from the first mover's side. As
+// the columns fill in pairs, the first mover gets the odd rows counted from
+// the bottom and the second mover the even ones; a threat with one of the
+// opponent's below it in its column never comes to be played. A live threat
+// on an odd row wins for the first mover, else one on an even row for the
+// second.
+int zugzwang(Bits firstCells, Bits secondCells)
+{
+    constexpr int kWeight = 80;
+    if (firstCells & kEvenHeights & ~above(secondCells))
+        return kWeight;
+    if (secondCells & ~kEvenHeights & ~above(firstCells))
+        return -kWeight;
+    return 0;
+}
+
+} // namespace
+
+// Column c and column 9 - c swap places: the bytes of a bitboard reversed.
+inline Bits mirrored(Bits b) { return __builtin_bswap64(b); }
+
+void Table::FreeBuckets::operator()(Bucket *b) const
+{
+    std::free(b);
+}
+
+Table::Table(unsigned entryBits)
+    : buckets_(std::size_t(1) << (std::max(entryBits, 2u) - 2)), bucketMask_(buckets_ - 1)
+{
+    // Probes land anywhere in the table: large pages spare the TLB misses.
+    const std::size_t bytes = buckets_ * sizeof(Bucket);
+    const std::size_t align = bytes >= (std::size_t(2) << 20) ? (std::size_t(2) << 20) : alignof(Bucket);
+    bucketArray_ = static_cast<Bucket *>(std::aligned_alloc(align, bytes));
+    if (!bucketArray_)
+        throw std::bad_alloc();
+    bucketStore_.reset(bucketArray_);
+#ifdef MADV_HUGEPAGE
+    if (align > alignof(Bucket))
+        madvise(bucketArray_, bytes, MADV_HUGEPAGE);
+#endif
+    clear();
+}
+
+unsigned Table::bitsForMegabytes(int megabytes)
+{
+    const std::uint64_t entries = std::uint64_t(std::max(megabytes, 1)) * (std::uint64_t(1) << 20) / sizeof(Slot);
+    unsigned bits = 2;
+    while ((std::uint64_t(1) << (bits + 1)) <= entries && bits < 34)
+        ++bits;
+    return bits;
+}
+
+void Table::clear()
+{
+    std::memset(static_cast<void *>(bucketArray_), 0, buckets_ * sizeof(Bucket));
+    age_ = 0;
+}
+
+Table::Key Table::keyOf(const Position &p)
+{
+    Bits a = p.disc[0], b = p.disc[1];
+    const Bits ma = mirrored(a), mb = mirrored(b);
+    const bool mirror = ma < a || (ma == a && mb < b);
+    if (mirror) {
+        a = ma;
+        b = mb;
+    }
+    const std::uint64_t extra = std::uint64_t(p.side) | (std::uint64_t(p.bombs[0]) << 1) | (std::uint64_t(p.bombs[1]) << 4);
+    return {mix(a ^ mix(b + 0x9E3779B97F4A7C15ULL) ^ (extra * 0xD6E8FEB86659FD93ULL)) | 1, mirror};
+}
+
+namespace {
+// One entry in one word: score, depth, bound, move + 1 and the age.
+std::uint64_t pack(int score, int depth, int flag, int move, std::uint8_t age)
+{
+    return std::uint64_t(std::uint16_t(std::int16_t(score))) | (std::uint64_t(std::min(depth, 255)) << 16)
+        | (std::uint64_t(flag) << 24) | (std::uint64_t(move + 1) << 26) | (std::uint64_t(age) << 32);
+}
+int packedDepth(std::uint64_t d) { return int((d >> 16) & 0xFF); }
+int packedAge(std::uint64_t d) { return int((d >> 32) & 63); }
+int packedMove(std::uint64_t d) { return int((d >> 26) & 31) - 1; }
+int flipMove(int move) { return move == kNoMove ? move : move ^ 7; }
+} // namespace
+
+void Table::prefetch(const Position &p) const
+{
+    __builtin_prefetch(&bucket(keyOf(p).key));
+}
+
+bool Table::probe(const Position &p, Hit &hit) const
+{
+    const Key k = keyOf(p);
+    const Bucket &b = bucket(k.key);
+    for (const Slot &slot : b.slot) {
+        const std::uint64_t d = slot.data.load(std::memory_order_relaxed);
+        if ((slot.check.load(std::memory_order_relaxed) ^ d) != k.key)
+            continue;
+        hit.score = std::int16_t(std::uint16_t(d & 0xFFFF));
+        hit.depth = packedDepth(d);
+        hit.flag = int((d >> 24) & 3);
+        hit.move = k.mirrored ? flipMove(packedMove(d)) : packedMove(d);
+        return true;
+    }
+    return false;
+}
+
+void Table::store(const Position &p, int score, int depth, int flag, int move)
+{
+    const Key k = keyOf(p);
+    Bucket &b = bucket(k.key);
+    if (k.mirrored)
+        move = flipMove(move);
+    // The same position again, else an empty slot, else the one whose work is
+    // worth least: shallow, or left from an earlier move.
+    Slot *victim = nullptr;
+    int victimWorth = 1 << 30;
+    for (Slot &slot : b.slot) {
+        const std::uint64_t d = slot.data.load(std::memory_order_relaxed);
+        const std::uint64_t c = slot.check.load(std::memory_order_relaxed);
+        if ((c ^ d) == k.key) {
+            // A deeper exact result of this search stays.
+            if (packedDepth(d) > depth && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
+                return;
+            if (move == kNoMove)
+                move = packedMove(d);
+            victim = &slot;
+            break;
+        }
+        if (c == 0 && d == 0) {
+            victim = &slot;
+            victimWorth = -(1 << 30);
+            continue;
+        }
+        const int stale = (age_ - packedAge(d)) & 63;
+        const int worth = packedDepth(d) - 4 * stale;
+        if (worth < victimWorth) {
+            victimWorth = worth;
+            victim = &slot;
+        }
+    }
+    const std::uint64_t d = pack(score, depth, flag, move, age_);
+    victim->data.store(d, std::memory_order_relaxed);
+    victim->check.store(k.key ^ d, std::memory_order_relaxed);
+}
+
+Searcher::Searcher(unsigned tableBits) : Searcher(std::make_shared<Table>(tableBits)) {}
+
+Searcher::Searcher(std::shared_ptr<Table> table) : table_(std::move(table))
+{
+    std::memset(killers_, 0xFF, sizeof killers_);
+    std::memset(history_, 0, sizeof history_);
+}
+
+Searcher::~Searcher()
+{
+    for (auto &h : helpers_)
+        h->requestStop();
+    for (auto &t : helperThreads_)
+        if (t.joinable())
+            t.join();
+}
+
+void Searcher::setThreads(int threads)
+{
+    threads = std::clamp(threads, 1, 64);
+    while (int(helpers_.size()) + 1 > threads)
+        helpers_.pop_back();
+    while (int(helpers_.size()) + 1 < threads) {
+        helpers_.push_back(std::make_unique<Searcher>(table_));
+        helpers_.back()->helperIndex_ = int(helpers_.size());
+    }
+}
+
+void Searcher::clear()
+{
+    table_->clear();
+    for (Searcher *s : allSearchers()) {
+        std::memset(s->killers_, 0xFF, sizeof s->killers_);
+        std::memset(s->history_, 0, sizeof s->history_);
+    }
+}
+
+int Searcher::evaluate(const Position &p)
+{
+    const Bits occ = p.occupied();
+    return evaluate(p, winningCells(p.disc[p.side], occ), winningCells(p.disc[p.side ^ 1], occ));
+}
+
+int Searcher::evaluate(const Position &p, Bits myCells, Bits theirCells)
+{
+    const int s = p.side;
+    const Bits me = p.disc[s], op = p.disc[s ^ 1];
+    int score = 12 * (popcount(myCells) - popcount(theirCells));
+    score += 2 * (centreWeight(me) - centreWeight(op));
+    score += 30 * (int(p.bombs[s]) - int(p.bombs[s ^ 1]));
+    // A bomb in hand can pass a turn or clear a threat's column: what the
+    // order of filling up the columns decides only holds once the bombs are gone.
+    if (p.bombs[0] + p.bombs[1] > 0)
+        return std::clamp(score, -kMateBound + 1, kMateBound - 1);
+    // Threats on the rows the side can expect to get in a filled-up column:
+    // the first mover (player 2) the odd rows counted from the bottom.
+    const Bits myParity = s == 1 ? kEvenHeights : ~kEvenHeights;
+    score += 6 * (popcount(myCells & myParity) - popcount(theirCells & ~myParity));
+    // Two of one's own winning cells stacked: the upper one falls to one's own
+    // move once the opponent blocks the lower.
+    score += 20 * (popcount(myCells & (myCells << 1) & ~kBottomRow) - popcount(theirCells & (theirCells << 1) & ~kBottomRow));
+    score += s == 1 ? zugzwang(myCells, theirCells) : -zugzwang(theirCells, myCells);
+    return std::clamp(score, -kMateBound + 1, kMateBound - 1);
+}
+
+bool Searcher::timeUp()
+{
+    if (stop_.load(std::memory_order_relaxed))
+        return true;
+    if (nodeLimit_ && nodes_ >= nodeLimit_)
+        return true;
+    return hasDeadline_ && Clock::now() >= deadline_;
+}
+
+void Searcher::begin(const SearchLimits &limits)
+{
+    nodes_ = 0;
+    aborted_ = false;
+    horizon_ = false;
+    nodeLimit_ = limits.maxNodes;
+    hasDeadline_ = limits.thinkMs > 0;
+    if (hasDeadline_)
+        deadline_ = Clock::now() + std::chrono::milliseconds(limits.thinkMs);
+    for (auto &side : history_)
+        for (auto &h : side)
+            h >>= 2;
+}
+
+int Searcher::generate(const Position &p, int *moves, Bits drops, bool bombs) const
+{
+    static constexpr int kCentreFirst[8] = {3, 4, 2, 5, 1, 6, 0, 7};
+    int n = 0;
+    for (int c : kCentreFirst)
+        if (drops & columnMask(c))
+            moves[n++] = dropMove(c);
+    if (bombs) {
+        const Bits occ = p.occupied();
+        bool pass = false; // a bomb on an empty column only hands over the turn: one is enough
+        for (int c : kCentreFirst) {
+            if (occ & columnMask(c))
+                moves[n++] = bombMove(c);
+            else if (!pass) {
+                moves[n++] = bombMove(c);
+                pass = true;
+            }
+        }
+    }
+    return n;
+}
+
+void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, int ply, Bits mine, Bits theirs) const
+{
+    int keys[16];
+    const int s = p.side;
+    const Bits me = p.disc[s], op = p.disc[s ^ 1], occ = p.occupied();
+    const int k = std::min(ply, kMaxPly);
+    for (int i = 0; i < count; ++i) {
+        const int m = moves[i];
+        int key;
+        if (m == ttMove)
+            key = 1 << 30;
+        else if (m == killers_[k][0])
+            key = 1 << 29;
+        else if (m == killers_[k][1])
+            key = 1 << 28;
+        else {
+            // First the moves that leave the most threats of one's own and the
+            // fewest of theirs, then the history of cut-offs, then the centre.
+            const int c = moveColumn0(m);
+            const Bits col = columnMask(c);
+            int threat;
+            if (isBomb(m)) {
+                const Bits mineAfter = winningCells(me & ~col, occ & ~col);
+                const Bits theirsAfter = winningCells(op & ~col, occ & ~col);
+                threat = 60 + 8 * (popcount(theirs) - popcount(theirsAfter)) - 8 * (popcount(mine) - popcount(mineAfter))
+                    + 2 * (popcount(op & col) - popcount(me & col));
+            } else {
+                const Bits landing = p.playable() & col;
+                const Bits mineAfter = winningCells(me | landing, occ | landing);
+                // A threat right above the disc must be answered at once.
+                threat = 100 + 8 * popcount(mineAfter) + 16 * int((mineAfter & (landing << 1)) != 0)
+                    + 8 * int((theirs & landing) != 0) + kCentreRank[c];
+            }
+            key = (std::clamp(threat, 0, 200) << 20) + int(std::min<std::uint32_t>(history_[s][m], (1u << 20) - 1));
+        }
+        keys[i] = key;
+    }
+    for (int i = 1; i < count; ++i) {
+        const int m = moves[i], key = keys[i];
+        int j = i - 1;
+        while (j >= 0 && keys[j] < key) {
+            moves[j + 1] = moves[j];
+            keys[j + 1] = keys[j];
+            --j;
+        }
+        moves[j + 1] = m;
+        keys[j + 1] = key;
+    }
+}
+
+int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
+{
+    ++nodes_;
+    if ((nodes_ & 1023) == 0 && timeUp())
+        aborted_ = true;
+    if (aborted_)
+        return 0;
+
+    // Nodes right above the horizon are the most numerous and the cheapest to
+    // redo: they skip the table. The others fetch their entry while the
+    // threats are worked out.
+    const bool useTable = depth >= 3;
+    if (useTable)
+        table_->prefetch(p);
+
+    const Bits occ = p.occupied();
+    if ((occ & kTopRow) == kTopRow)
+        return 0; // the last drop filled the top row
+    const int s = p.side;
+    const Bits play = p.playable();
+    const Bits mine = moverCells != kUnknownCells ? moverCells : winningCells(p.disc[s], occ);
+    if (mine & play)
+        return kMate - (ply + 1);
+    const Bits theirs = winningCells(p.disc[s ^ 1], occ);
+    const Bits theirsNow = theirs & play;
+    Bits drops = theirsNow ? ((theirsNow & (theirsNow - 1)) ? 0 : theirsNow) : play;
+    drops &= ~((theirs & ~kBottomRow) >> 1); // a drop right under their winning cell gives it to them
+    const bool bombs = p.bombs[s] > 0;
+    if (!drops && !bombs)
+        return -(kMate - (ply + 2));
+
+    // Nothing can end sooner than their reply, nor be won before our next move.
+    const int worst = -(kMate - (ply + 2));
+    const int bestPossible = kMate - (ply + 3);
+    if (alpha < worst) {
+        alpha = worst;
+        if (alpha >= beta)
+            return alpha;
+    }
+    if (beta > bestPossible) {
+        beta = bestPossible;
+        if (alpha >= beta)
+            return beta;
+    }
+
+    if (depth <= 0) {
+        horizon_ = true;
+        return evaluate(p, mine, theirs);
+    }
+
+    int ttMove = kNoMove;
+    Table::Hit e;
+    if (useTable && table_->probe(p, e)) {
+        ttMove = e.move;
+        if (e.depth >= depth) {
+            const int v = fromTable(e.score, ply);
+            if (e.flag == kExact)
+                return v;
+            if (e.flag == kLower && v >= beta)
+                return v;
+            if (e.flag == kUpper && v <= alpha)
+                return v;
+        }
+    }
+
+    int moves[17];
+    const int count = generate(p, moves, drops, bombs);
+    // Far enough from the horizon, a child the table already knows may refute
+    // this node before any of them is searched.
+    if (depth >= 6) {
+        for (int i = 0; i < count; ++i) {
+            Position child = p;
+            child.playQuiet(moves[i]);
+            Table::Hit h;
+            if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
+                const int v = -fromTable(h.score, ply + 1);
+                if (v >= beta)
+                    return v;
+            }
+        }
+    }
+    if (depth >= 3)
+        orderMoves(p, moves, count, ttMove, ply, mine, theirs);
+
+    const int alpha0 = alpha;
+    int best = -kInfinity, bestMove = moves[0];
+    for (int i = 0; i < count; ++i) {
+        const int m = moves[i];
+        Position child = p;
+        // No drop wins here (checked above); a drop that fills the top row is
+        // seen as a draw by the child itself.
+        child.playQuiet(m);
+        // Winning cells depend on the owner's discs and the free cells only:
+        // after a drop the opponent's are ours less the cell just filled.
+        const Bits childCells = isBomb(m) ? kUnknownCells : theirs & ~(play & columnMask(moveColumn0(m)));
+        int score;
+        if (i == 0)
+            score = -negamax(child, depth - 1, -beta, -alpha, ply + 1, childCells);
+        else {
+            score = -negamax(child, depth - 1, -alpha - 1, -alpha, ply + 1, childCells);
+            if (score > alpha && score < beta && !aborted_)
+                score = -negamax(child, depth - 1, -beta, -alpha, ply + 1, childCells);
+        }
+        if (aborted_)
+            return 0;
+        if (score > best) {
+            best = score;
+            bestMove = m;
+        }
+        if (score > alpha) {
+            alpha = score;
+            if (alpha >= beta) {
+                const int k = std::min(ply, kMaxPly);
+                if (killers_[k][0] != m) {
+                    killers_[k][1] = killers_[k][0];
+                    killers_[k][0] = m;
+                }
+                history_[s][m] += std::uint32_t(depth * depth);
+                break;
+            }
+        }
+    }
+
+    if (useTable)
+        table_->store(p, toTable(best, ply), depth, best <= alpha0 ? kUpper : best >= beta ? kLower : kExact, bestMove);
+    return best;
+}
+
+int Searcher::rootSearch(const Position &p, int depth, int alpha, int beta, int &bestMove)
+{
+    ++nodes_;
+    const int s = p.side;
+    const Bits occ = p.occupied();
+    const Bits play = p.playable();
+    const Bits mine = winningCells(p.disc[s], occ) & play;
+    if (mine) {
+        bestMove = dropMove(lowestBit(mine) / 8);
+        return kMate - 1;
+    }
+    // Every legal move takes part at the root, so there always is one to play.
+    int moves[17];
+    const int count = generate(p, moves, play, p.bombs[s] > 0);
+    Table::Hit e;
+    const int first = bestMove != kNoMove ? bestMove : table_->probe(p, e) ? e.move : kNoMove;
+    orderMoves(p, moves, count, first, 0, winningCells(p.disc[s], occ), winningCells(p.disc[s ^ 1], occ));
+
+    int best = -kInfinity, chosen = moves[0];
+    for (int i = 0; i < count; ++i) {
+        const int m = moves[i];
+        Position child = p;
+        int score;
+        if (child.play(m) == Outcome::Draw)
+            score = 0;
+        else if (i == 0)
+            score = -negamax(child, depth - 1, -beta, -alpha, 1);
+        else {
+            score = -negamax(child, depth - 1, -alpha - 1, -alpha, 1);
+            if (score > alpha && score < beta && !aborted_)
+                score = -negamax(child, depth - 1, -beta, -alpha, 1);
+        }
+        if (aborted_)
+            break;
+        if (score > best) {
+            best = score;
+            chosen = m;
+        }
+        if (score > alpha) {
+            alpha = score;
+            if (alpha >= beta)
+                break;
+        }
+    }
+    if (best > -kInfinity)
+        bestMove = chosen;
+    return best;
+}
+
+SearchResult Searcher::searchDepth(const Position &root, int depth)
+{
+    SearchLimits limits;
+    limits.thinkMs = 0;
+    begin(limits);
+    const auto t0 = Clock::now();
+    SearchResult r;
+    int move = kNoMove;
+    r.score = rootSearch(root, depth, -kInfinity, kInfinity, move);
+    r.move = move;
+    r.depth = depth;
+    r.nodes = nodes_;
+    r.exact = std::abs(r.score) > kMateBound;
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+}
+
+std::vector<Searcher *> Searcher::allSearchers()
+{
+    std::vector<Searcher *> all{this};
+    for (auto &h : helpers_)
+        all.push_back(h.get());
+    return all;
+}
+
+void Searcher::startHelpers(const Position &root, bool solving)
+{
+    for (auto &h : helpers_) {
+        h->clearStop();
+        Searcher *helper = h.get();
+        helperThreads_.emplace_back([helper, root, solving] {
+            SearchLimits none;
+            none.thinkMs = 0;
+            if (solving)
+                helper->solveHere(root, none);
+            else
+                helper->deepen(root, none, 1 + helper->helperIndex_ % 2, 0);
+        });
+    }
+}
+
+std::uint64_t Searcher::stopHelpers()
+{
+    for (auto &h : helpers_)
+        h->requestStop();
+    std::uint64_t nodes = 0;
+    for (auto &t : helperThreads_)
+        t.join();
+    helperThreads_.clear();
+    for (auto &h : helpers_)
+        nodes += h->nodes_;
+    return nodes;
+}
+
+SearchResult Searcher::solveHere(const Position &root, const SearchLimits &limits)
+{
+    begin(limits);
+    const auto t0 = Clock::now();
+    SearchResult r;
+    int move = kNoMove;
+    // Win, draw or loss first, with the narrowest window that tells them apart.
+    const int v = rootSearch(root, kSolveDepth, -1, 1, move);
+    r.nodes = nodes_;
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (aborted_ || move == kNoMove)
+        return r;
+    r.move = move;
+    r.exact = true;
+    r.score = v >= 1 ? 1 : v <= -1 ? -1 : 0;
+    return r;
+}
+
+SearchResult Searcher::solve(const Position &root, const SearchLimits &limits)
+{
+    const auto t0 = Clock::now();
+    startHelpers(root, true);
+    SearchResult r = solveHere(root, limits);
+    r.nodes += stopHelpers();
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return r;
+}
+
+// Iterative deepening from `firstDepth` until the limits, a proven result or
+// a stop. Each depth must finish in the time left: the depths are timed from
+// here against `limits`, whatever ran before.
+SearchResult Searcher::deepen(const Position &root, const SearchLimits &limits, int firstDepth, std::uint64_t spent)
+{
+    const auto searchStart = Clock::now();
+    begin(limits);
+    nodes_ = spent;
+    SearchResult result;
+    int move = kNoMove;
+    for (int depth = firstDepth; depth <= std::min(limits.maxDepth, 100); ++depth) {
+        int m = move;
+        const int score = rootSearch(root, depth, -kInfinity, kInfinity, m);
+        if (aborted_) {
+            // The first root move is the previous best; anything that beat it
+            // before the stop is at least as good.
+            if (m != move && m != kNoMove && score > result.score && result.move != kNoMove)
+                result.move = m;
+            break;
+        }
+        move = m;
+        result.move = m;
+        result.score = score;
+        result.depth = depth;
+        if (std::abs(score) > kMateBound) {
+            result.exact = true;
+            break;
+        }
+        // A depth that will not finish is still worth starting: it searches
+        // the best move first, and any move that beats it before the clock
+        // runs out is played. Only the last sliver of time is not worth it.
+        if (limits.thinkMs > 0) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - searchStart).count();
+            if (elapsed * 20 > limits.thinkMs * 19)
+                break;
+        }
+    }
+    result.nodes = nodes_;
+    return result;
+}
+
+SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
+{
+    const auto t0 = Clock::now();
+    // A bomb takes a turn and gives back a column, so the game can outlast its
+    // empty cells: with bombs in hand the solver is only tried where it
+    // usually finishes within its share of the move.
+    const bool bombsInHand = root.bombs[0] + root.bombs[1] > 0;
+    std::uint64_t spent = 0;
+    if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties - (bombsInHand ? 8 : 0)) {
+        SearchLimits solveLimits = limits;
+        // With bombs in hand a cut-off solve is likelier, and the search after
+        // it needs the time to see what the bombs threaten.
+        if (limits.thinkMs > 0)
+            solveLimits.thinkMs = std::max(1, limits.thinkMs * (bombsInHand ? 4 : 6) / 10);
+        SearchResult solved = solve(root, solveLimits);
+        spent = solved.nodes;
+        // A lost position goes on to the ordinary search, which picks the
+        // move that makes the opponent work hardest.
+        if (solved.exact && solved.score >= 0) {
+            solved.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            solved.score = solved.score > 0 ? kMate - 1 : 0;
+            return solved;
+        }
+    }
+
+    SearchLimits rest = limits;
+    if (limits.thinkMs > 0) {
+        const int used = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+        rest.thinkMs = std::max(1, limits.thinkMs - used);
+    }
+    startHelpers(root, false);
+    SearchResult result = deepen(root, rest, 1, spent);
+    result.nodes += stopHelpers();
+    if (result.move == kNoMove) { // stopped before depth 1 finished
+        int m = kNoMove;
+        SearchLimits none;
+        none.thinkMs = 0;
+        begin(none);
+        result.score = rootSearch(root, 1, -kInfinity, kInfinity, m);
+        result.move = m;
+        result.depth = 1;
+        result.nodes += nodes_;
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    return result;
+}
+
+LevelSettings levelSettings(int level)
+{
+    static const LevelSettings table[kTopLevel] = {
+        {1, 40, 8}, {2, 20, 8}, {4, 8, 4}, {6, 2, 2}, {8, 1, 2}, {100, 0, 1},
+    };
+    return table[std::clamp(level, 1, kTopLevel) - 1];
+}
+
+int randomDrop(const Position &p, std::mt19937_64 &rng)
+{
+    const Bits play = p.playable();
+    if (!play)
+        return kNoMove;
+    return dropMove(randomCell(play, rng) / 8);
+}
+
+LevelPlayer::LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned tableBits, int threads)
+    : level_(std::clamp(level, 1, kTopLevel)), thinkMs_(thinkMs), rng_(seed), searcher_(tableBits)
+{
+    // The lower levels stay one thread: their depth caps decide their play,
+    // and one thread plays the same game again for the same seed.
+    if (level_ == kTopLevel)
+        searcher_.setThreads(threads);
+}
+
+void LevelPlayer::ponder(const Position &p, int ms)
+{
+    if (level_ != kTopLevel)
+        return;
+    SearchLimits limits;
+    limits.thinkMs = ms;
+    limits.solveEmpties = 24;
+    searcher_.think(p, limits);
+}
+
+SearchResult LevelPlayer::choose(const Position &p)
+{
+    const LevelSettings s = levelSettings(level_);
+    if (s.plainPercent > 0 && int(rng_() % 100) < s.plainPercent) {
+        SearchResult r;
+        r.move = randomDrop(p, rng_);
+        if (r.move != kNoMove)
+            return r;
+    }
+    // What the searches of earlier moves (and the thinking ahead since the
+    // last one) left in the table gives way first.
+    searcher_.table()->nextAge();
+    SearchLimits limits;
+    limits.maxDepth = s.depth;
+    limits.thinkMs = thinkMs_ > 0 ? std::max(1, thinkMs_ / s.thinkDivisor) : 0;
+    limits.solveEmpties = level_ >= kTopLevel ? 24 : level_ == kTopLevel - 1 ? 16 : 0;
+    return searcher_.think(p, limits);
+}
+
+} // namespace tg_previous
