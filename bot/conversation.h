@@ -39,6 +39,7 @@ public:
         std::function<void(const QString &)> hangUp; // close the connection, with the reason
         std::function<void(const QString &)> report; // one line for the operator
         std::function<void()> began;                 // the game with this peer begins
+        std::function<int()> retransmitTimeoutMs;    // the path's, as the kernel measured it
     };
     Conversation(const Settings &settings, bool listening, Hooks hooks, QObject *parent = nullptr);
     ~Conversation() override;

@@ -26,6 +26,7 @@ public:
     struct Hooks {
         std::function<void(const QString &)> send; // one message, one send
         std::function<void()> overflowed;          // the outbox reached its limit
+        std::function<int()> retransmitTimeoutMs;  // the real connection's path
     };
     explicit PacedConnection(Hooks hooks);
     PacedConnection(const PacedConnection &) = delete;
@@ -45,6 +46,7 @@ public:
     void close() override { stop(); }
     int openConnection() const override { return m_stopped ? -1 : kHandle; }
     bool lastSendReplacedCharacters() const override { return false; }
+    int retransmitTimeoutMs() const override { return m_hooks.retransmitTimeoutMs ? m_hooks.retransmitTimeoutMs() : 0; }
 
 private:
     // Answer: the handshake answer and "BOMBLESS", not repeated while one waits.

@@ -311,6 +311,7 @@ void Session::startConversation(Player &player, bool listening)
                 report(p, QStringLiteral("joined: ") + peerAddress(*p->sockets));
             }
         },
+        [sockets] { return sockets->RetransmitTimeoutMs(); },
     };
     player.conversation = new Conversation(m_settings, listening, std::move(hooks), this);
     player.conversation->begin();
@@ -410,7 +411,8 @@ void Session::error(int number, int socket, int code, const QString &message)
         finish(1);
         return;
     }
-    if (code == sockets::WSAECONNRESET || code == sockets::WSAECONNABORTED)
+    // A timed-out connection is a player whose machine has gone: its place is free.
+    if (code == sockets::WSAECONNRESET || code == sockets::WSAECONNABORTED || code == sockets::WSAETIMEDOUT)
         peerGone(number, message.toLower());
     else if (code == sockets::WSAENOBUFS) // the socket's own send queue overflowed
         peerGone(number, QStringLiteral("send queue full")); // the socket is closed already

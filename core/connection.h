@@ -22,6 +22,9 @@ public:
     virtual int openConnection() const = 0;
     // Whether the last send had characters that could not go out as they were.
     virtual bool lastSendReplacedCharacters() const = 0;
+    // How long the open connection's path takes to send a lost segment again,
+    // in milliseconds; 0 when nobody can tell.
+    virtual int retransmitTimeoutMs() const { return 0; }
 
     virtual void listen(const QString &port) = 0;
     virtual void stopListening() = 0;

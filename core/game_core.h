@@ -40,6 +40,8 @@ public:
 
     const GameState &state() const { return m_state; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
+    // A piece of a message waits for its rest.
+    bool holdingPiece() const { return m_joiner.holding(); }
     // The statistics block's eight lines, as Stats writes them now.
     QStringList statisticsBlock() const;
 

@@ -12,6 +12,8 @@
 namespace {
 // The socket handle of an attempt while the connect is still being made.
 constexpr int kAttemptStarting = -2;
+// A path whose lost segments take this long to come again is a slow one.
+constexpr int kSlowRetransmitMs = 1000;
 } // namespace
 
 void GameCore::setChatShown(bool shown)
@@ -141,7 +143,14 @@ void GameCore::serveAccepted(int socket)
     m_state.PeerVerified = false; // this peer must answer for itself
     log(QStringLiteral("Session Accepted, online."));
     setChatShown(true);
-    m_handshakeCheck.start(); // counts from this acceptance
+    // Counts from this acceptance. On a slow path a lost "VER" or answer comes
+    // again a retransmission time-out later: an honest peer gets that much
+    // more (at most three seconds), and one that never answers is still let
+    // go. Where a retransmission is quick (a LAN: 200 ms) it is three seconds.
+    const int timeout = m_connection->retransmitTimeoutMs();
+    const int allowance = timeout >= kSlowRetransmitMs ? qMin(timeout, kHandshakeCheckMs) : 0;
+    m_handshakeCheck.setInterval(kHandshakeCheckMs + allowance);
+    m_handshakeCheck.start();
     m_connection->send(wire::versionQuery()); // a peer already gone ends the session here
 }
 
@@ -231,8 +240,11 @@ void GameCore::connectionFailed(int socket, int error, const QString &message)
     }
     if (refused && link == SessionLink::Connecting)
         showConnectionBox(QStringLiteral("Connection refused."), false); // the answer to the player's Connect
+    // A peer whose machine went away ends the game as a reset does.
     if (message.contains(QLatin1String("Connection reset by peer")) && playing)
         showConnectionBox(QStringLiteral("Connection reset by peer."), true);
+    else if (error == sockets::WSAETIMEDOUT && link != SessionLink::Connecting && playing)
+        showConnectionBox(QStringLiteral("Connection timed out."), true);
 }
 
 void GameCore::showConnectionBox(const QString &text, bool fromPeer)

@@ -39,6 +39,7 @@ QString SocketConnection::received() { return m_sockets.GetText(); }
 void SocketConnection::close() { m_sockets.Disconnect(); }
 int SocketConnection::openConnection() const { return m_sockets.ConnectedSocket(); }
 bool SocketConnection::lastSendReplacedCharacters() const { return m_sockets.LastTextReplaced(); }
+int SocketConnection::retransmitTimeoutMs() const { return m_sockets.RetransmitTimeoutMs(); }
 
 void SocketConnection::listen(const QString &port)
 {

@@ -20,6 +20,7 @@ public:
     void close() override;
     int openConnection() const override;
     bool lastSendReplacedCharacters() const override;
+    int retransmitTimeoutMs() const override;
     void listen(const QString &port) override;
     void stopListening() override;
     quint16 listeningPort() const override;

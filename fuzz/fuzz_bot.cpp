@@ -85,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         [&](const QString &) { hungUp = true; },
         [](const QString &) {},
         [] {},
+        nullptr,
     };
     bot::Conversation conversation(s, s.listen, hooks);
     conversation.begin();

@@ -16,7 +16,10 @@ namespace wire {
 
 class MessageJoiner {
 public:
-    static constexpr int kHoldMs = 500;
+    // Long enough for a lost segment to come again twice on a slow, lossy
+    // path (measured: docs/real-networks.md), short enough that a peer's
+    // broken piece is still judged within seconds.
+    static constexpr int kHoldMs = 5000;
     static constexpr qsizetype kMostHeld = sockets::kReceiveLength; // one receive's worth
 
     // timedOut gets a held piece whose rest did not come in time.

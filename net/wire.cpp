@@ -48,14 +48,51 @@ QString chatLine(const QString &nickname, const QString &text)
 QString pointsLine() { return QStringLiteral("points") + CR; }
 QString quitLine() { return QStringLiteral("QUIT") + CR; }
 
+namespace {
+// Where a message that a copy of the game sends, ending at end (just past its
+// CR), starts in text, after from; -1 when none ends there. The longest wins.
+qsizetype copysMessageEndingAt(QStringView text, qsizetype from, qsizetype end)
+{
+    qsizetype start = -1;
+    const auto tryEnding = [&](const QString &message) {
+        const qsizetype at = end - message.size();
+        if (at >= from && (start < 0 || at < start) && text.mid(at, message.size()) == message)
+            start = at;
+    };
+    for (const QString &fixed : {versionQuery(), handshakeAnswer(), bomblessRequest(), partingLine(), drawLine(),
+                                 winLine('1'), winLine('2'), refusalLine(), rematchLine(), pointsLine(), quitLine()})
+        tryEnding(fixed);
+    for (int column = 1; column <= 8; ++column)
+        tryEnding(bombLine(column));
+    // A move: column and row 1 to 8, player 1 or 2.
+    const QString tail = moveLine(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")).mid(5);
+    const qsizetype at = end - 5 - tail.size();
+    const auto digit = [&](qsizetype i, char high) { return text[i] >= QLatin1Char('1') && text[i] <= QLatin1Char(high); };
+    if (at >= from && (start < 0 || at < start) && text.mid(at + 5, tail.size()) == tail && digit(at, '8')
+        && text[at + 1] == QLatin1Char(':') && digit(at + 2, '8') && text[at + 3] == QLatin1Char(',') && digit(at + 4, '2'))
+        start = at;
+    return start;
+}
+} // namespace
+
 QStringList splitChunk(const QString &chunk)
 {
     QStringList messages;
     qsizetype start = 0;
     do {
         if (QStringView(chunk).mid(start).startsWith(QLatin1String("Chat"))) {
-            messages << chunk.mid(start);
-            break;
+            // A chat line carries no CR, so a CR after one ends a message
+            // sent after it, which a lost segment sent again has brought into
+            // the same receive: that message is cut off when it is one a copy
+            // sends. Otherwise the chat runs to the end of the chunk.
+            const qsizetype cr = chunk.indexOf(CR, start);
+            const qsizetype next = cr < 0 ? -1 : copysMessageEndingAt(chunk, start + 4, cr + 1);
+            if (next < 0) {
+                messages << chunk.mid(start);
+                break;
+            }
+            messages << chunk.mid(start, next - start);
+            start = next;
         }
         const qsizetype cr = chunk.indexOf(CR, start);
         const qsizetype end = cr < 0 ? chunk.size() : cr + 1;

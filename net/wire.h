@@ -48,8 +48,10 @@ enum class Message {
 
 // Cuts a chunk after each CR into messages, in the order they arrived. A
 // message that begins with "Chat" carries no CR and runs to the end of the
-// chunk; a last piece without a CR is a message of its own. An empty chunk is
-// one empty message.
+// chunk, unless the text up to its first CR ends with a message that a copy
+// sends (a move, a bomb, a result, "AGAIN" ...): that one was sent after the
+// chat and is cut off it. A last piece without a CR is a message of its own.
+// An empty chunk is one empty message.
 QStringList splitChunk(const QString &chunk);
 
 // Which message one message of a chunk is. A message that begins with "Chat"

@@ -7,9 +7,14 @@
 # Usage: scripts/bench.sh [--idle SECONDS] [Google Benchmark flags]
 #        scripts/bench.sh --bot [--quick] [--games N] [--think MS] [--threads N] [--engine-threads N] [--only SECTION[,SECTION...]]
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
+#        scripts/bench.sh --paths [--games N] [--messages N] [--joiners N]   (the slow lossy path, as root)
 #        scripts/bench.sh --flood [--seconds N] [--only CATS|points|BOMBLESS|AGAIN]
 #        scripts/bench.sh --suite [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N]
 set -euo pipefail
+if [ "${1:-}" = --paths ]; then
+  shift
+  exec "$(dirname "${BASH_SOURCE[0]}")/bench_paths.sh" "$@"
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh" bench
 configure build-bench -DBUILD_TESTING=OFF -DTUMBLEGRID_BENCH=ON
 compile build-bench tumblegrid_bench bot_bench bot_server_bench flood_bench suite_bench

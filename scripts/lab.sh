@@ -22,6 +22,15 @@
 #                                       avahi-daemon in HOST, with the lab's own
 #                                       configs; start returns once the daemon
 #                                       runs, stop once both have ended
+#   lab.sh drop HOST [both|to|from]     HOST vanishes from the network, as a
+#                                       pulled cable does: the hub's bridge drops
+#                                       its packets both ways (or only those to
+#                                       or from it); nobody is told
+#   lab.sh undrop HOST                  HOST's packets pass again
+#   lab.sh shape HOST DELAY JITTER LOSS HOST's link gets DELAY ms each way
+#                                       (+-JITTER ms) and LOSS % loss each way,
+#                                       through vde_switch and wirefilter (this
+#                                       kernel has no netem); once per host
 #
 # The network: a hub namespace holds the bridge `lab0`; each host has its own
 # network namespace with `eth0`, one end of a veth pair whose other end
@@ -193,6 +202,72 @@ avahi_stop() { # avahi_stop HOST
   "$lab_script" exec "$1" rm -f /run/dbus/system_bus_socket /run/avahi-daemon/pid /run/avahi-daemon/socket
 }
 
+# ---- link faults: drops and shaping, on the hub's side of a host's link ----
+
+drop() { # drop HOST [both|to|from]
+  local host=$1 way=${2:-both} rules
+  host_pid "$host" >/dev/null
+  case "$way" in
+    both) rules="iifname \"l-$host\" drop; oifname \"l-$host\" drop" ;;
+    to) rules="oifname \"l-$host\" drop" ;;
+    from) rules="iifname \"l-$host\" drop" ;;
+    *) die "usage: lab.sh drop HOST [both|to|from]" ;;
+  esac
+  undrop "$host"
+  # The bridge family sees every frame the hub forwards, on lab0 or on a
+  # shaped host's own bridge alike.
+  "$lab_script" hub nft -f - <<EOF
+table bridge lab_drop_$host {
+  chain forward {
+    type filter hook forward priority 0; policy accept;
+    $rules
+  }
+}
+EOF
+}
+
+undrop() { # undrop HOST
+  host_pid "$1" >/dev/null
+  "$lab_script" hub nft delete table bridge "lab_drop_$1" 2>/dev/null || true
+}
+
+# HOST's veth end leaves lab0 for a bridge of its own with tap A; vde_switch
+# serves A, and wirefilter carries frames between that switch and tap B, a
+# port of lab0: every frame to or from HOST passes wirefilter, which delays
+# it and drops some, each direction on its own.
+shape() { # shape HOST DELAY_MS JITTER_MS LOSS_PERCENT
+  local host=$1 delay=$2 jitter=$3 loss=$4 dir tries=100
+  host_pid "$host" >/dev/null
+  [[ "$delay" =~ ^[0-9]+$ && "$jitter" =~ ^[0-9]+$ && "$loss" =~ ^[0-9]+([.][0-9]+)?$ ]] ||
+    die "usage: lab.sh shape HOST DELAY_MS JITTER_MS LOSS_PERCENT"
+  command -v vde_switch >/dev/null && command -v wirefilter >/dev/null ||
+    die "vde_switch and wirefilter are missing (scripts/setup.sh test installs them)"
+  dir="$LAB_DIR/hosts/$host/vde"
+  [ ! -e "$dir" ] || die "host $host is shaped already"
+  mkdir -p "$dir"
+  "$lab_script" hub sh -ec "
+    ip tuntap add dev ta-$host mode tap
+    ip tuntap add dev tb-$host mode tap
+    ip link add br-$host type bridge
+    ip link set l-$host nomaster
+    ip link set l-$host master br-$host
+    ip link set ta-$host master br-$host
+    ip link set tb-$host master lab0
+    ip link set br-$host up
+    ip link set ta-$host up
+    ip link set tb-$host up"
+  "$lab_script" hub vde_switch --daemon --hub --tap "ta-$host" --sock "$dir/switch" \
+    --pidfile "$dir/switch.pid" </dev/null >"$dir/switch.log" 2>&1
+  # wirefilter reads commands on its standard input: give it an endless, empty one.
+  "$lab_script" hub setsid -f sh -c "sleep infinity | exec wirefilter -v '$dir/switch:tap://tb-$host' \
+    -d '$delay+$jitter' -l '$loss' >'$dir/wirefilter.log' 2>&1"
+  until [ -S "$dir/switch/ctl" ] && pgrep -f "wirefilter -v $dir/switch" >/dev/null; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || { cat "$dir"/*.log >&2; die "the shaping of host $host did not start"; }
+    sleep 0.05
+  done
+}
+
 # ---- building and tearing down ----
 
 teardown() {
@@ -313,5 +388,8 @@ case "$command" in
       stop) avahi_stop "$2" ;;
       *) die "usage: lab.sh avahi start|stop HOST" ;;
     esac ;;
-  *) die "usage: lab.sh run|exec|hub|addr|link|hosts|avahi ... (see the top of this script)" ;;
+  drop) [ $# -ge 1 ] || die "usage: lab.sh drop HOST [both|to|from]"; need_lab; drop "$@" ;;
+  undrop) [ $# -eq 1 ] || die "usage: lab.sh undrop HOST"; need_lab; undrop "$1" ;;
+  shape) [ $# -eq 4 ] || die "usage: lab.sh shape HOST DELAY_MS JITTER_MS LOSS_PERCENT"; need_lab; shape "$@" ;;
+  *) die "usage: lab.sh run|exec|hub|addr|link|hosts|avahi|drop|undrop|shape ... (see the top of this script)" ;;
 esac

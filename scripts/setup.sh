@@ -21,6 +21,12 @@ if [ "$purpose" = test ]; then
   # avahi-daemons, and avahi-browse to check what they publish.
   packages+=(dbus dbus-bin iproute2 util-linux avahi-utils)
 fi
+if [ "$purpose" = test ] || [ "$purpose" = bench ]; then
+  # The tests of real network paths: namespaces joined by veth pairs (iproute2),
+  # a peer that vanishes (nftables drops), and a slow lossy link (vde_switch and
+  # wirefilter add delay, jitter and loss, as this kernel has no netem).
+  packages+=(iproute2 nftables vde-switch vde-wirefilter)
+fi
 if [ "$purpose" = bench ]; then
   # The round trip is measured on a real X server as well as offscreen.
   packages+=(xvfb xauth qt6-qpa-plugins)

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace {
@@ -109,6 +110,15 @@ quint16 TSockets::ListeningPort() const
     if (ListeningSocket_ < 0 || ::getsockname(ListeningSocket_, local.data(), &local.length) != 0)
         return 0;
     return qFromBigEndian(local.port());
+}
+
+int TSockets::RetransmitTimeoutMs() const
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (ConnectedSocket_ < 0 || ::getsockopt(ConnectedSocket_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return 0;
+    return int(info.tcpi_rto / 1000);
 }
 
 QString TSockets::ErrorText(int code)

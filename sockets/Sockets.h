@@ -74,6 +74,9 @@ public:
     // be 0, "any free one"); 0 while nothing listens.
     quint16 ListeningPort() const;
     static QString ErrorText(int code);
+    // The connected socket's retransmission time-out as the kernel has
+    // measured it on this path, in milliseconds; 0 when it can't tell.
+    int RetransmitTimeoutMs() const;
 
     // True while the connected socket is a connect that SConnect started and
     // that has neither succeeded nor failed yet.

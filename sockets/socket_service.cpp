@@ -4,8 +4,33 @@
 
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 
 namespace sockets {
+
+namespace {
+// A peer whose machine has gone (its Wi-Fi lost, its lid closed) sends
+// nothing, not even a reset. While we wait for it, the kernel asks it after
+// kKeepIdleSeconds of silence, kKeepProbes times kKeepIntervalSeconds apart;
+// bytes it never acknowledges are given up after kUnacknowledgedMs instead
+// of the kernel's quarter of an hour. Either way the connection breaks with
+// ETIMEDOUT, as a reset would, and nothing is added to the game's messages.
+constexpr int kKeepIdleSeconds = 15;
+constexpr int kKeepIntervalSeconds = 5;
+constexpr int kKeepProbes = 4;
+constexpr int kUnacknowledgedMs = (kKeepIdleSeconds + kKeepIntervalSeconds * kKeepProbes) * 1000;
+
+// Best effort: a socket that refuses an option still carries a game.
+void giveUpOnAVanishedPeer(int s)
+{
+    const int on = 1;
+    sys::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    sys::setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleSeconds, sizeof kKeepIdleSeconds);
+    sys::setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalSeconds, sizeof kKeepIntervalSeconds);
+    sys::setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, &kKeepProbes, sizeof kKeepProbes);
+    sys::setsockopt(s, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUnacknowledgedMs, sizeof kUnacknowledgedMs);
+}
+} // namespace
 
 int SocketService::bind(int s, const SocketAddress &address)
 {
@@ -74,6 +99,7 @@ int SocketService::accept(int s, SocketAddress *peer)
         return fail(code);
     if (peer)
         *peer = from;
+    giveUpOnAVanishedPeer(fd);
     State accepted;
     accepted.owner = st->owner;
     accepted.blocking = st->blocking;
@@ -105,6 +131,7 @@ int SocketService::connect(int s, const SocketAddress &address)
         return fail(WSAEALREADY);
     if (st->listening)
         return fail(WSAEINVAL);
+    giveUpOnAVanishedPeer(s);
     if (sys::connect(s, address.data(), address.length) != 0 && errno != EINPROGRESS)
         return fail(errnoToCode(errno));
     st->connecting = true;

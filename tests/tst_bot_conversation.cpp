@@ -75,7 +75,7 @@ struct Recorded {
                                 onSend(text);
                         },
                         [this](const QString &reason) { hungUp << reason; },
-                        [this](const QString &line) { reports << line; }, [] {}})
+                        [this](const QString &line) { reports << line; }, [] {}, nullptr})
     {
     }
 

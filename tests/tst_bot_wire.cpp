@@ -610,7 +610,7 @@ void BotWireTest::aMoveInTwoReceivesIsOneHonestMove()
     QStringList hungUp;
     bot::Conversation computer(s, true,
                                {[&](const QString &text) { sent << text; },
-                                [&](const QString &reason) { hungUp << reason; }, [](const QString &) {}, [] {}});
+                                [&](const QString &reason) { hungUp << reason; }, [](const QString &) {}, [] {}, nullptr});
     computer.begin();
     computer.receive(wire::handshakeAnswer());
     QVERIFY(computer.ready());

@@ -58,7 +58,7 @@ private slots:
     void afterQuitTheConnectionIsClosedAndNotRead();
     void aMessageInSeveralReceivesIsReadAsOne_data();
     void aMessageInSeveralReceivesIsReadAsOne();
-    void aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond();
+    void aPieceWithoutItsRestIsHandledAloneOnceItsHoldIsOver();
     void chatIsNeverHeld();
     void aHeldPieceGoesWithItsSession_data();
     void aHeldPieceGoesWithItsSession();
@@ -153,22 +153,34 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
 void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne_data()
 {
     QTest::addColumn<QByteArrayList>("pieces");
-    QTest::newRow("column and colon, then the rest") << QByteArrayList{"4:", "8,2[redraw|Show\r"};
-    QTest::newRow("cut inside the text") << QByteArrayList{"4:8,2[re", "draw|Show\r"};
-    QTest::newRow("three pieces") << QByteArrayList{"4", ":8", ",2[redraw|Show\r"};
+    QTest::addColumn<int>("restAfterMs"); // how long each later piece is on its way
+    QTest::newRow("column and colon, then the rest") << QByteArrayList{"4:", "8,2[redraw|Show\r"} << 0;
+    QTest::newRow("cut inside the text") << QByteArrayList{"4:8,2[re", "draw|Show\r"} << 0;
+    QTest::newRow("three pieces") << QByteArrayList{"4", ":8", ",2[redraw|Show\r"} << 0;
     QTest::newRow("the rest shares its receive with the next message")
-        << QByteArrayList{"4:8,2", "[redraw|Show\rChat<b> hi"};
+        << QByteArrayList{"4:8,2", "[redraw|Show\rChat<b> hi"} << 0;
+    // A lost segment on a long path comes again a retransmission later.
+    QTest::newRow("the rest 0.7 s later") << QByteArrayList{"4:", "8,2[redraw|Show\r"} << 700;
+    QTest::newRow("a chat and the move after it, brought together by a retransmission")
+        << QByteArrayList{"Chat<b> hi4:8,2[redraw|Show\r"} << 0;
 }
 
 void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
 {
     QFETCH(QByteArrayList, pieces);
+    QFETCH(int, restAfterMs);
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     NotificationCount notifications(f);
     for (const QByteArray &piece : pieces) {
+        if (piece != pieces.first() && restAfterMs > 0) {
+            QTest::qWait(restAfterMs);
+            // Meanwhile the peer's turn goes on.
+            QCOMPARE(f.core().state().MoveCount, 0);
+            QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
+        }
         const int before = notifications.count;
         s.peer.send(piece);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
@@ -182,17 +194,20 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
         QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> hi")});
 }
 
-void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneAfterAHalfSecond()
+void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneOnceItsHoldIsOver()
 {
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
-    QElapsedTimer sent;
-    sent.start();
+    NotificationCount notifications(f);
+    seams::ManualClock clock;
     s.peer.send("xy"); // read as a move line, whose last character is taken for the CR
-    QTRY_COMPARE_WITH_TIMEOUT(rec.conversions.messages, QStringList{"'x' is not a valid integer value"}, 5000);
-    QVERIFY2(sent.elapsed() >= 400, qPrintable(QString::number(sent.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.count, 1, 5000);
+    clock.advance(wire::MessageJoiner::kHoldMs - 1);
+    QVERIFY(rec.conversions.messages.isEmpty());
+    clock.advance(1);
+    QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
     QCOMPARE(f.core().state().MoveCount, 0); // unreadable: no move, and the turn stays
     QCOMPARE(f.core().state().Phase, TurnPhase::PeerMove);
 }

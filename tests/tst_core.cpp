@@ -101,7 +101,7 @@ private slots:
     void thePeerHasThreeSecondsToAnswerTheVersionQuery_data();
     void thePeerHasThreeSecondsToAnswerTheVersionQuery();
     void aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds();
-    void aMessageSplitOverReceivesWaitsHalfASecondForItsRest();
+    void aMessageSplitOverReceivesWaitsItsHoldForItsRest();
     void aRematchAskedByBothSidesStartsOneGameOnBothBoards_data();
     void aRematchAskedByBothSidesStartsOneGameOnBothBoards();
     void messagesNoHonestCopySendsThereAreRefused_data();
@@ -259,6 +259,8 @@ void CoreTest::aSessionEndsEveryWay_data()
     QTest::newRow("the joiner quits") << "QUIT" << true << "The opponent has left the game." << QStringList{};
     QTest::newRow("a reset while playing") << "reset" << false << "Connection lost: Connection reset by peer."
                                            << QStringList{"Error in connection:: Connection reset by peer."};
+    QTest::newRow("a vanished peer while playing") << "timed out" << true << "Connection lost: Connection timed out."
+                                                   << QStringList{"Error in connection:: Connection timed out."};
     QTest::newRow("no answer in time") << "handshake" << true << "Incoming player discarded: hacking" << QStringList{};
 }
 
@@ -285,6 +287,8 @@ void CoreTest::aSessionEndsEveryWay()
         copy.net.receive(QStringLiteral("QUIT\r"));
     else if (how == QLatin1String("reset"))
         copy->connectionFailed(socket, 10054, QStringLiteral("Connection reset by peer"));
+    else if (how == QLatin1String("timed out"))
+        copy->connectionFailed(socket, 10060, QStringLiteral("Connection timed out"));
     else
         copy->handshakeTimedOut();
 
@@ -470,25 +474,26 @@ void CoreTest::aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds()
     QCOMPARE(joiner.state().Link, SessionLink::Connected);
 }
 
-void CoreTest::aMessageSplitOverReceivesWaitsHalfASecondForItsRest()
+void CoreTest::aMessageSplitOverReceivesWaitsItsHoldForItsRest()
 {
     ConversionErrorRecorder conversions;
     seams::ManualClock clock;
     CorePair pair;
     pair.connect();
     CoreCopy &listener = pair.listener;
+    const int hold = wire::MessageJoiner::kHoldMs;
     listener.net.receive(QStringLiteral("4:"));
-    clock.advance(499);
+    clock.advance(hold - 1);
     listener.net.receive(QStringLiteral("8,2[redraw|Show\r"));
     QCOMPARE(listener.state().cell(4, 8), '2');
     QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
 
-    // A piece whose rest never comes is a message of its own after 500 ms:
+    // A piece whose rest never comes is a message of its own after the hold:
     // here a move with no row, which changes nothing.
     listener->pressColumn(1);
     const quint64 handled = listener.state().MessagesHandled;
     listener.net.receive(QStringLiteral("5:"));
-    clock.advance(499);
+    clock.advance(hold - 1);
     QCOMPARE(listener.state().MessagesHandled, handled);
     clock.advance(1);
     QCOMPARE(listener.state().MessagesHandled, handled + 1);

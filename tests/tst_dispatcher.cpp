@@ -333,6 +333,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QFETCH(QByteArray, reply);
 
     SeamRecorders rec;
+    seams::ManualClock clock; // a chunk without its CR waits its hold on it
     Seat s;
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
@@ -344,7 +345,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
     const QString chatBefore = control<TMemo>(f, "ChatLog")->text();
 
-    QVERIFY(s.deliver(chunk));
+    QVERIFY(s.deliver(chunk, &clock));
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
@@ -471,6 +472,7 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     QFETCH(QByteArray, chunk);
 
     SeamRecorders rec;
+    seams::ManualClock clock;
     Seat s;
     QVERIFY(s.asPlayer(player));
     GameWindow &f = *s.copy;
@@ -478,7 +480,7 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
     const QString buttonsBefore = columnButtons(f);
 
-    QVERIFY(s.deliver(chunk));
+    QVERIFY(s.deliver(chunk, &clock));
     QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
     QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), logBefore);
     QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsBefore);
@@ -490,10 +492,13 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
     QCOMPARE(f.core().state().Phase, f.core().state().openingPhase());
 
-    // A second one soon after is counted, not boxed.
-    QVERIFY(s.deliver(chunk));
-    QCOMPARE(rec.boxes.shown().size(), 1);
-    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 1);
+    // A second one soon after is counted, not boxed. (One without its CR is
+    // judged only once its hold is over, long after the first box.)
+    if (chunk.endsWith('\r')) {
+        QVERIFY(s.deliver(chunk, &clock));
+        QCOMPARE(rec.boxes.shown().size(), 1);
+        QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 1);
+    }
 }
 
 void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()

@@ -194,7 +194,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 {
     SeamRecorders rec;
-    seams::ManualClock clock; // each byte's hold passes at once
+    seams::ManualClock clock; // each byte waits out its hold on it
     auto copy = makeCopy();
     ScriptedPeer peer;
     QVERIFY(peer.listen(0));
@@ -203,16 +203,24 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
 
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
     const quint64 handled = copy->core().state().MessagesHandled;
+    const qint64 started = clock.now();
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
         QVERIFY(waitMovingClock(clock, wire::MessageJoiner::kHoldMs,
                                 [&] { return copy->core().state().MessagesHandled == handled + quint64(i) + 1; }));
     }
     QCOMPARE(copy->core().state().MoveCount, 0); // an unreadable move counts no move
-    QCOMPARE(rec.conversions.messages, QStringList{QStringLiteral("'' is not a valid integer value")});
+    // Each byte is judged a hold after the last, so the peer's few boxes of
+    // each minute open and the rest is counted in one line once it stops.
+    const auto boxed = rec.conversions.messages.size() + rec.boxes.shown().size();
+    const qsizetype minutes = (clock.now() - started) / 60000 + 1;
+    QVERIFY2(boxed >= 1 && boxed <= seams::PeerBoxGate::kMostPerMinute * minutes, qPrintable(QString::number(boxed)));
     clock.advance(seams::PeerBoxGate::kQuietMs);
-    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView"))
-                .contains(QStringLiteral("Unreadable messages from the opponent ignored: %1").arg(trickle.size() - 1)));
+    int counted = 0;
+    for (const QString &line : lines(control<TMemo>(*copy, "StatusLogView")))
+        if (line.startsWith(QLatin1String("Unreadable messages from the opponent ignored: ")))
+            counted += line.section(QLatin1Char(' '), -1).toInt();
+    QCOMPARE(counted, int(trickle.size() - boxed));
     QCOMPARE(QByteArray(&copy->core().state().Board[0][0], 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));

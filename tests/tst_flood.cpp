@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+
 #include <QtTest>
 
 #include <algorithm>
@@ -269,14 +270,15 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data()
     QTest::addColumn<int>("reactionMs"); // how long the player takes to press OK
     QTest::addColumn<int>("letGo");      // 0 the peer stays, 1 it is let go, 2 it depends on the pace
 
-    QTest::newRow("one byte every millisecond for 3 s") << QByteArray("x") << 1 << 3000 << 400 << 0;
+    // (Bytes without a CR would be one piece a hold long: tst_faults trickles them.)
+    QTest::newRow("a short unreadable line every millisecond for 3 s") << QByteArray("x\r") << 1 << 3000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage, as fast as they go, for 2 s")
         << garbage(sockets::kReceiveLength, 61) << 0 << 2000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage without a CR, as fast as they go")
         << garbage(sockets::kReceiveLength, 0) << 0 << 2000 << 400 << 2;
     QTest::newRow("8192 CRs, as fast as they go") << QByteArray(sockets::kReceiveLength, '\r') << 0 << 2000 << 400 << 1;
-    QTest::newRow("a slow player: one byte every millisecond, OK after 2.5 s")
-        << QByteArray("x") << 1 << 3000 << 2500 << 0;
+    QTest::newRow("a slow player: a short line every millisecond, OK after 2.5 s")
+        << QByteArray("x\r") << 1 << 3000 << 2500 << 1;
     QTest::newRow("a line every 10 ms for 3 s") << QByteArray("x\r") << 10 << 3000 << 400 << 0;
 }
 

@@ -71,7 +71,7 @@ void PacedConnectionTest::eachSendWaitsItsGapAfterTheLast()
                                          const int n = int(texts.indexOf(text));
                                          left << QStringLiteral("%1@%2").arg(QChar::fromLatin1(sends.at(n).kind)).arg(clock.now() - origin);
                                      },
-                                     [] { QFAIL("overflowed"); }});
+                                     [] { QFAIL("overflowed"); }, nullptr});
     for (int i = 0; i < sends.size(); ++i) {
         clock.advance(origin + sends.at(i).atMs - clock.now());
         texts << textOf(sends.at(i).kind, i);
@@ -86,7 +86,7 @@ void PacedConnectionTest::aPeerThatMakesItOweWithoutEndFillsTheOutboxAtItsLimit(
     seams::ManualClock clock;
     int sent = 0;
     int overflowed = 0;
-    bot::PacedConnection connection({[&](const QString &) { ++sent; }, [&] { ++overflowed; }});
+    bot::PacedConnection connection({[&](const QString &) { ++sent; }, [&] { ++overflowed; }, nullptr});
     connection.send(textOf('m', 0)); // leaves at once
     for (std::size_t i = 0; i < bot::PacedConnection::kOutboxLimit; ++i)
         connection.send(textOf('m', int(i)));

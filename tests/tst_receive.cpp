@@ -1,6 +1,7 @@
 // What a copy does with a chunk that holds several messages: each message is
 // handled by itself, in the order it came, and a chat line is only ever chat.
 // A scripted peer sends the chunks; two real copies play the games.
+#include "net/message_joiner.h"
 #include "seams/clock.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
@@ -176,6 +177,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     QFETCH(bool, playAgain);
 
     SeamRecorders rec;
+    seams::ManualClock clock; // for a last piece's hold
     Seat s;
     if (role == QLatin1String("newcomer")) {
         s.port = becomeListener(*s.copy);
@@ -191,7 +193,9 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     const int pointsBefore = f.core().state().peerPoints();
 
     QVERIFY(s.deliver(chunk));
-    // A last piece without a CR waits a moment for its rest, then is handled alone.
+    // A last piece without a CR waits its hold for the rest, then is handled alone.
+    if (f.core().holdingPiece())
+        clock.advance(wire::MessageJoiner::kHoldMs);
     const auto boxesShown = [&] { return rec.conversions.messages + rec.boxes.shown(); };
     QTRY_COMPARE_WITH_TIMEOUT(boxesShown(), boxes, 5000);
     QCOMPARE(boardRows(f), board);

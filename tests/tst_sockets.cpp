@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ private slots:
     void destroyingTheComponentReleasesItsSockets();
     void aFinishedConnectionIsReleasedWhenTheNextReplacesIt();
     void aLiveConnectionStaysOpenWhenTheNextReplacesIt();
+    void everySessionSocketGivesUpOnAVanishedPeerWithin45Seconds();
     void aHandlerWhoseConversionFailsEndsThereAndEventsGoOn();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram_data();
     void withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram();
@@ -662,6 +664,30 @@ void TestSockets::aLiveConnectionStaysOpenWhenTheNextReplacesIt()
     QCOMPARE(::send(first, "x", 1, MSG_NOSIGNAL), ssize_t(1));
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 1, 5000);
     QCOMPARE(pair.serverLog.ofKind("DataAvailable").first().socket, firstAccepted);
+}
+
+// Nothing tells of a peer whose machine has gone: the kernel must ask it
+// while we wait, and give up on bytes it never acknowledges, on the accepted
+// and the connected end alike. The path itself is tried in tst_vanished_peer.
+void TestSockets::everySessionSocketGivesUpOnAVanishedPeerWithin45Seconds()
+{
+    Pair pair;
+    QVERIFY(pair.connect());
+    for (const int fd : {pair.accepted, pair.client.ConnectedSocket()}) {
+        const auto option = [fd](int level, int name) {
+            int value = -1;
+            socklen_t length = sizeof value;
+            return ::getsockopt(fd, level, name, &value, &length) == 0 ? value : -1;
+        };
+        QCOMPARE(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+        const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE);
+        const int interval = option(IPPROTO_TCP, TCP_KEEPINTVL);
+        const int probes = option(IPPROTO_TCP, TCP_KEEPCNT);
+        QVERIFY(idle > 0 && interval > 0 && probes > 0);
+        QVERIFY2(idle + interval * probes <= 45, qPrintable(QStringLiteral("%1 + %2 x %3 s").arg(idle).arg(interval).arg(probes)));
+        const int unacknowledged = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+        QVERIFY2(unacknowledged > 0 && unacknowledged <= 45000, qPrintable(QString::number(unacknowledged)));
+    }
 }
 
 void TestSockets::destroyingTheComponentReleasesItsSockets()

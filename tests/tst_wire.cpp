@@ -209,6 +209,18 @@ private slots:
                                            << L{"1:8,2[redraw|Show\r", "Chat<ann> hi"};
         QTest::newRow("chat after a move runs to the end, past its CRs")
             << QByteArray("1:8,2[redraw|Show\rChat<a> hi\rQUIT\r") << L{"1:8,2[redraw|Show\r", "Chat<a> hi\rQUIT\r"};
+        // A chat line has no CR: a CR after it ends what was sent after it,
+        // which a lost segment sent again brought along in the same receive.
+        QTest::newRow("a chat and the move sent after it")
+            << QByteArray("Chat<ann> hi4:8,2[redraw|Show\r") << L{"Chat<ann> hi", "4:8,2[redraw|Show\r"};
+        QTest::newRow("a chat, a bomb and another chat")
+            << QByteArray("Chat<a> xBomb:3\rChat<a> y") << L{"Chat<a> x", "Bomb:3\r", "Chat<a> y"};
+        QTest::newRow("a chat, the winner's line and a rematch")
+            << QByteArray("Chat<a> ggWin:Player 2 has won!\rAGAIN\r") << L{"Chat<a> gg", "Win:Player 2 has won!\r", "AGAIN\r"};
+        QTest::newRow("a chat that ends in a keyword, then a move")
+            << QByteArray("Chat<a> AGAIN5:8,1[redraw|Show\r") << L{"Chat<a> AGAIN", "5:8,1[redraw|Show\r"};
+        QTest::newRow("a chat whose CR ends nothing a copy sends runs on")
+            << QByteArray("Chat<a> 9:8,1[redraw|Show\rQUIT\r") << L{"Chat<a> 9:8,1[redraw|Show\rQUIT\r"};
         QTest::newRow("Chat only at a message's start") << QByteArray("xChat<a> b\rCATS\r")
                                                         << L{"xChat<a> b\r", "CATS\r"};
         QTest::newRow("CR only") << QByteArray("\r") << L{"\r"};

@@ -1,7 +1,12 @@
 #include "support/seat.h"
 
+#include "net/message_joiner.h"
 #include "net/wire.h"
+#include "seams/clock.h"
+#include "sockets/Sockets.h"
 #include "support/controls_of.h"
+
+#include <sys/ioctl.h>
 
 bool Seat::asListener()
 {
@@ -26,11 +31,21 @@ bool Seat::asConnector()
     return online;
 }
 
-bool Seat::deliver(const QByteArray &chunk)
+bool Seat::deliver(const QByteArray &chunk, seams::ManualClock *clock)
 {
-    const quint64 handled = copy->core().state().MessagesHandled;
+    const GameCore &core = copy->core();
+    const quint64 handled = core.state().MessagesHandled;
     peer.send(chunk);
-    return waitUntil([&] { return copy->core().state().MessagesHandled != handled; });
+    const auto unread = [&] {
+        int pending = 0;
+        const int socket = control<TSockets>(*copy, "Network")->ConnectedSocket();
+        return socket >= 0 && ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0;
+    };
+    // Held: once the whole chunk is in, the hold passes on the test's clock.
+    if (clock && waitUntil([&] { return core.state().MessagesHandled != handled || (core.holdingPiece() && !unread()); })
+        && core.state().MessagesHandled == handled)
+        clock->advance(wire::MessageJoiner::kHoldMs);
+    return waitUntil([&] { return core.state().MessagesHandled != handled; });
 }
 
 void Seat::ownFourOnTheBoard()

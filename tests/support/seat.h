@@ -3,6 +3,10 @@
 #include "support/copies.h"
 #include "support/peer.h"
 
+namespace seams {
+class ManualClock;
+}
+
 struct Seat {
     ScriptedPeer peer;                         // declared first, so the copy goes first
     std::unique_ptr<GameWindow> copy = makeCopy(); // and its goodbye reaches a live peer
@@ -16,8 +20,10 @@ struct Seat {
     bool asConnector();
     bool asPlayer(int player) { return player == 1 ? asListener() : asConnector(); }
 
-    // Sends one chunk and waits until the copy has handled it.
-    bool deliver(const QByteArray &chunk);
+    // Sends one chunk and waits until the copy has handled it. A chunk whose
+    // end the copy holds for the rest of a message is handled once clock,
+    // the test's hand-moved clock, has been moved past the hold.
+    bool deliver(const QByteArray &chunk, seams::ManualClock *clock = nullptr);
 
     // Four of the copy's own discs along the Board's bottom row, as its
     // winning move leaves them: the peer's win line for it is then a result.
