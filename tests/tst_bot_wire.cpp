@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <random>
@@ -726,24 +727,29 @@ void BotWireTest::aNewGamesTableIsClearedOffTheThreadThatReadsTheWire()
     // table, the biggest thing a player costs, is cleared on its search's
     // own thread. The yardstick: the quickest of three tables of the same
     // size made and cleared here (the first pages a process maps may come
-    // slower).
+    // slower). Both are this thread's CPU time, so a loaded machine that
+    // is slow to schedule the search's thread changes neither.
+    const auto threadCpuNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
     const unsigned bits = tg::Table::bitsForMegabytes(128);
-    QElapsedTimer clock;
     qint64 clearing = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 3; ++i) {
-        clock.restart();
+        const qint64 before = threadCpuNs();
         {
             const tg::Table table(bits);
         }
-        clearing = std::min(clearing, clock.nsecsElapsed());
+        clearing = std::min(clearing, threadCpuNs() - before);
     }
-    clock.restart();
+    const qint64 before = threadCpuNs();
     bot::Thinker thinker(tg::kTopLevel, 20, 1, bits);
     QSignalSpy decided(&thinker, &bot::Thinker::decided);
     thinker.start(tg::Position::start(), 1);
-    const qint64 handedOver = clock.nsecsElapsed();
+    const qint64 handedOver = threadCpuNs() - before;
     QVERIFY2(handedOver * 4 < clearing,
-             qPrintable(QStringLiteral("made and started in %1 us, a table alone takes %2 us")
+             qPrintable(QStringLiteral("made and started in %1 us of this thread's time, a table alone takes %2 us")
                             .arg(handedOver / 1000)
                             .arg(clearing / 1000)));
     QVERIFY(decided.wait(10000));
