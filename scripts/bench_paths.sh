@@ -45,12 +45,13 @@ echo "== $joiners honest joiners and the three-second check, ten at a time"
 "$lab" run --hosts a,b -- bash -ec '
   "$lab" shape b 300 50 3
   out=$LAB_DIR/computer
-  "$lab" exec a "$root/build/bot/tumblegrid-bot" --listen --port 7531 --players 16 --level 1 >"$out" &
+  "$lab" exec a "$root/build/bot/tumblegrid-bot" --listen --port 0 --players 16 --level 1 >"$out" &
   until grep -q "listening on port" "$out" 2>/dev/null; do sleep 0.05; done
+  port=$(sed -n "s/^listening on port \([0-9]*\).*/\1/p" "$out" | head -n 1)
   host=$("$lab" addr a)
   for ((i = 0; i < joiners; i += 10)); do
     for ((j = i; j < i + 10 && j < joiners; j++)); do
-      "$lab" exec b "$tests/path_player" --connect "$host" --games 0 >/dev/null &
+      "$lab" exec b "$tests/path_player" --connect "$host" --port "$port" --games 0 >/dev/null &
     done
     wait $(jobs -p | tail -n +2)
   done

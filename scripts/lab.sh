@@ -37,7 +37,7 @@
 # (`lab.sh link HOST`, named `l-HOST`) is a port of `lab0`. To re-route a host's
 # link, take that port off `lab0` in the hub (`lab.sh hub ip link set l-HOST
 # nomaster`) and attach it elsewhere there. Host number i (from 1, in the order
-# given) has 10.231.0.(10+i)/24 and fd00:7531::(10+i)/64; duplicate address
+# given) has 10.231.0.(10+i)/24 and fd00:10:231::(10+i)/64; duplicate address
 # detection is off, so the addresses work at once.
 #
 # Each host's mount namespace has a private tmpfs on /run (so its system bus
@@ -87,7 +87,7 @@ address() { # address HOST [4|6]
   n=$(host_number "$1")
   case "${2:-4}" in
     4) echo "10.231.0.$((10 + n))" ;;
-    6) echo "fd00:7531::$((10 + n))" ;;
+    6) echo "fd00:10:231::$((10 + n))" ;;
     *) die "address family is 4 or 6" ;;
   esac
 }
@@ -334,7 +334,7 @@ build() { # build DIR NAME...
       sysctl -qw net.ipv6.conf.eth0.accept_dad=0
       ip link set lo up
       ip addr add 10.231.0.$((10 + n))/24 dev eth0
-      ip addr add fd00:7531::$((10 + n))/64 dev eth0 nodad
+      ip addr add fd00:10:231::$((10 + n))/64 dev eth0 nodad
       ip link set eth0 up"
   done
 }

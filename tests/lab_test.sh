@@ -19,7 +19,7 @@ inside() { # runs in a lab; records its directory and holders in $1
   local record=$1 L=$LAB_SCRIPT
   { echo "$LAB_DIR"; cat "$LAB_DIR"/hosts/*/pid "$LAB_DIR/hub.pid"; } >"$record"
   [ "$($L hosts | tr '\n' ' ')" = "a b " ] || fail "hosts: $($L hosts)"
-  [ "$($L addr a)" = 10.231.0.11 ] && [ "$($L addr b 6)" = fd00:7531::12 ] || fail "addresses"
+  [ "$($L addr a)" = 10.231.0.11 ] && [ "$($L addr b 6)" = fd00:10:231::12 ] || fail "addresses"
   [ "$($L link b)" = l-b ] || fail "link name"
   local links
   links=$($L exec a ip -o link show | awk -F': ' '{print $2}' | sed 's/@.*//' | sort | tr '\n' ' ')
@@ -30,14 +30,15 @@ inside() { # runs in a lab; records its directory and holders in $1
   $L exec a touch /run/lab-test-mark
   $L exec b test ! -e /run/lab-test-mark || fail "host b shares host a's /run"
   test ! -e /run/lab-test-mark || fail "the machine shares host a's /run"
-  # A TCP connection from b to a, on the game's port, which is free in a host.
-  coproc HOLD { exec "$L" exec a "$holder" 7531; }
-  local line
+  # A TCP connection from b to a, on a port host a holds.
+  coproc HOLD { exec "$L" exec a "$holder" 0; }
+  local line port
   read -r -t 5 line <&"${HOLD[0]}" || fail "the port holder did not start in host a"
-  [ "$line" = "holding port 7531" ] || fail "host a: $line"
-  $L exec b timeout 5 bash -c 'exec 3<>/dev/tcp/10.231.0.11/7531' || fail "no IPv4 connection from b to a"
+  port=${line#holding port }
+  [ "$port" != "$line" ] && [ "$port" -gt 0 ] || fail "host a: $line"
+  $L exec b timeout 5 bash -c "exec 3<>/dev/tcp/10.231.0.11/$port" || fail "no IPv4 connection from b to a"
   # The holder takes IPv4 only: over IPv6, host a's own refusal proves the path.
-  $L exec b timeout 5 bash -c 'exec 3<>/dev/tcp/fd00:7531::11/7531' 2>&1 | grep -q 'Connection refused' ||
+  $L exec b timeout 5 bash -c "exec 3<>/dev/tcp/fd00:10:231::11/$port" 2>&1 | grep -q 'Connection refused' ||
     fail "no IPv6 path from b to a"
   kill "$HOLD_PID"
 }

@@ -4,7 +4,7 @@
 // each network namespace and judge the two from what they report, one line
 // each on stdout:
 //
-//   listening | connected | verified     the session's steps
+//   listening PORT | connected | verified   the session's steps
 //   answered                             this copy answered the version query
 //   your-move                            the turn has come to this copy
 //   moved N                              this copy's N-th move or bomb of the game
@@ -15,7 +15,7 @@
 //   ended                                the session is over
 //   done                                 --games games played; the copy has left
 //
-// Usage: path_player (--listen | --connect HOST) [--port N] [--seed N]
+// Usage: path_player (--listen [--port N] | --connect HOST --port N) [--seed N]
 //        [--games N] [--moves N] [--rematch] [--no-chat] [--no-bombs]
 // --games 0: a joiner that answers the version query and leaves once the
 // listener's three-second check is over, or after 20 s if no query comes.
@@ -26,6 +26,7 @@
 #include "seams/message_box.h"
 #include "seams/sound.h"
 #include "support/controls_of.h"
+#include "support/copies.h"
 #include "support/views.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ void say(const QString &line)
 struct Options {
     bool listen = false;
     QString host;
-    QString port = QStringLiteral("7531");
+    QString port = QStringLiteral("0"); // a listener takes any free port
     unsigned seed = 1;
     int games = 1;
     int moves = -1; // of the first game; -1 for no limit
@@ -94,7 +95,7 @@ public:
             });
         if (m_options.listen) {
             control<QCheckBox>(*m_window, "ServerModeBox")->setChecked(true);
-            say(QStringLiteral("listening"));
+            say(QStringLiteral("listening %1").arg(listeningPort(*m_window)));
         } else {
             control<QLineEdit>(*m_window, "HostField")->setText(m_options.host);
             control<TBitBtn>(*m_window, "ConnectButton")->click();
@@ -261,8 +262,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (!options.listen && options.host.isEmpty()) {
-        std::fprintf(stderr, "path_player: --listen or --connect HOST\n");
+    if (!options.listen && (options.host.isEmpty() || options.port == QLatin1String("0"))) {
+        std::fprintf(stderr, "path_player: --listen or --connect HOST --port N\n");
         return 2;
     }
     // Boxes and conversion failures are reported, never waited on.

@@ -1,6 +1,7 @@
 // Holds a TCP port the way another program on the machine would, so that the
 // test command can prove the suite never needs the game's port.
-// Usage: port_holder PORT   (runs until killed)
+// Usage: port_holder PORT   (runs until killed; 0 holds any free port, which
+// the line "holding port N" names)
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +26,9 @@ int main(int argc, char **argv)
         std::printf("port %d is already held: %s\n", port, std::strerror(errno));
         return 0;
     }
-    std::printf("holding port %d\n", port);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    std::printf("holding port %d\n", int(ntohs(address.sin_port)));
     std::fflush(stdout);
     for (;;)
         ::pause();

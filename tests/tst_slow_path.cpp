@@ -76,15 +76,18 @@ void SlowPathTest::honestGamesOverASlowLossyPathGoAsOnAFastOne()
     const QString count = QString::number(n);
     lab::Program listener(QStringLiteral("a"), kPlayer, {QStringLiteral("--listen"), QStringLiteral("--seed"), QStringLiteral("11")});
     lab::Program computer(QStringLiteral("c"), kBot,
-                          {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("7531"), QStringLiteral("--level"),
+                          {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--level"),
                            QStringLiteral("2"), QStringLiteral("--think"), QStringLiteral("200"), QStringLiteral("--seed"), QStringLiteral("3")});
-    QVERIFY(listener.waitFor("listening") >= 0);
-    QVERIFY(computer.waitFor("listening on port") >= 0);
+    const QString listenerPort = lab::portOf(listener);
+    const QString computerPort = lab::portOf(computer);
+    QVERIFY(!listenerPort.isEmpty() && !computerPort.isEmpty());
     lab::Program joiner(QStringLiteral("b"), kPlayer,
-                        {QStringLiteral("--connect"), lab::address(QStringLiteral("a")), QStringLiteral("--games"), count,
+                        {QStringLiteral("--connect"), lab::address(QStringLiteral("a")), QStringLiteral("--port"), listenerPort,
+                         QStringLiteral("--games"), count,
                          QStringLiteral("--rematch"), QStringLiteral("--seed"), QStringLiteral("12")});
     lab::Program player(QStringLiteral("b"), kPlayer,
-                        {QStringLiteral("--connect"), lab::address(QStringLiteral("c")), QStringLiteral("--games"), count,
+                        {QStringLiteral("--connect"), lab::address(QStringLiteral("c")), QStringLiteral("--port"), computerPort,
+                         QStringLiteral("--games"), count,
                          QStringLiteral("--rematch"), QStringLiteral("--seed"), QStringLiteral("13")});
 
     const int bound = 30000 + n * 60000;
@@ -134,10 +137,12 @@ void SlowPathTest::anHonestJoinerWhoseAnswerIsLostOnceStillPassesTheCheck()
     QFETCH(QString, joining);
     QVERIFY(lab::script({QStringLiteral("shape"), joining, QStringLiteral("400"), QStringLiteral("0"), QStringLiteral("0")}));
     lab::Program listener(listening, computer ? kBot : kPlayer,
-                          computer ? QStringList{QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("7531"), QStringLiteral("--level"), QStringLiteral("1")}
+                          computer ? QStringList{QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--level"), QStringLiteral("1")}
                                    : QStringList{QStringLiteral("--listen")});
-    QVERIFY(listener.waitFor("listening") >= 0);
-    lab::Program joiner(joining, kPlayer, {QStringLiteral("--connect"), lab::address(listening), QStringLiteral("--moves"), QStringLiteral("0")});
+    const QString port = lab::portOf(listener);
+    QVERIFY(!port.isEmpty());
+    lab::Program joiner(joining, kPlayer,
+                        {QStringLiteral("--connect"), lab::address(listening), QStringLiteral("--port"), port, QStringLiteral("--moves"), QStringLiteral("0")});
     // The answer is on its way through the delay: what reaches the listener is lost meanwhile.
     QVERIFY(joiner.waitFor("answered") >= 0);
     QVERIFY(lab::script({QStringLiteral("drop"), listening, QStringLiteral("to")}));

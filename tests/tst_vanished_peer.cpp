@@ -23,7 +23,7 @@ QStringList player(const QStringList &args)
 
 QStringList computer()
 {
-    return {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("7531"), QStringLiteral("--players"),
+    return {QStringLiteral("--listen"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--players"),
             QStringLiteral("1"), QStringLiteral("--level"), QStringLiteral("1"), QStringLiteral("--seed"), QStringLiteral("1")};
 }
 
@@ -63,23 +63,30 @@ void VanishedPeerTest::aVanishedPeerEndsTheSessionWithin45Seconds()
 {
     // The window waits for its peer's move: a listener that has moved twice.
     lab::Program waiting(QStringLiteral("a"), kPlayer, player({QStringLiteral("--listen"), QStringLiteral("--moves"), QStringLiteral("2")}));
-    QVERIFY(waiting.waitFor("listening") >= 0);
+    const QString waitingPort = lab::portOf(waiting);
+    QVERIFY(!waitingPort.isEmpty());
     lab::Program waitedFor(QStringLiteral("b"), kPlayer,
-                           player({QStringLiteral("--connect"), lab::address(QStringLiteral("a")), QStringLiteral("--moves"), QStringLiteral("2")}));
+                           player({QStringLiteral("--connect"), lab::address(QStringLiteral("a")), QStringLiteral("--port"), waitingPort,
+                                   QStringLiteral("--moves"), QStringLiteral("2")}));
     // The window's own move is in flight: a joiner on its turn, its peer gone.
     lab::Program sending(QStringLiteral("d"), kPlayer, player({QStringLiteral("--listen"), QStringLiteral("--moves"), QStringLiteral("1")}));
-    QVERIFY(sending.waitFor("listening") >= 0);
+    const QString sendingPort = lab::portOf(sending);
+    QVERIFY(!sendingPort.isEmpty());
     lab::Program sender(QStringLiteral("c"), kPlayer,
-                        player({QStringLiteral("--connect"), lab::address(QStringLiteral("d")), QStringLiteral("--moves"), QStringLiteral("1")}));
+                        player({QStringLiteral("--connect"), lab::address(QStringLiteral("d")), QStringLiteral("--port"), sendingPort,
+                                QStringLiteral("--moves"), QStringLiteral("1")}));
     // The computer waits for its player's move, or its own move is in flight.
     lab::Program computerWaiting(QStringLiteral("e"), kBot, computer());
     lab::Program computerSending(QStringLiteral("g"), kBot, computer());
-    QVERIFY(computerWaiting.waitFor("listening on port") >= 0);
-    QVERIFY(computerSending.waitFor("listening on port") >= 0);
+    const QString computerWaitingPort = lab::portOf(computerWaiting);
+    const QString computerSendingPort = lab::portOf(computerSending);
+    QVERIFY(!computerWaitingPort.isEmpty() && !computerSendingPort.isEmpty());
     lab::Program itsPlayer(QStringLiteral("f"), kPlayer,
-                           player({QStringLiteral("--connect"), lab::address(QStringLiteral("e")), QStringLiteral("--moves"), QStringLiteral("2")}));
+                           player({QStringLiteral("--connect"), lab::address(QStringLiteral("e")), QStringLiteral("--port"), computerWaitingPort,
+                                   QStringLiteral("--moves"), QStringLiteral("2")}));
     lab::Program itsMover(QStringLiteral("h"), kPlayer,
-                          player({QStringLiteral("--connect"), lab::address(QStringLiteral("g")), QStringLiteral("--moves"), QStringLiteral("1")}));
+                          player({QStringLiteral("--connect"), lab::address(QStringLiteral("g")), QStringLiteral("--port"), computerSendingPort,
+                                  QStringLiteral("--moves"), QStringLiteral("1")}));
 
     // Each peer goes once its side's position is reached.
     QVERIFY(waiting.waitFor("moved 2") >= 0);
@@ -122,9 +129,10 @@ void VanishedPeerTest::aVanishedPeerEndsTheSessionWithin45Seconds()
     const QByteArray box = "box Error in connection:: Connection timed out.";
     QCOMPARE(waiting.linesStartingWith(box).size(), 1);
     QCOMPARE(sender.linesStartingWith(box).size(), 1);
-    QVERIFY(waiting.linesStartingWith("log Waiting for a player on port 7531").size() >= 2);
+    QVERIFY(waiting.linesStartingWith("log Waiting for a player on port " + waitingPort.toLatin1()).size() >= 2);
     // The computer's one place is free again.
-    lab::Program next(QStringLiteral("i"), kPlayer, player({QStringLiteral("--connect"), lab::address(QStringLiteral("e"))}));
+    lab::Program next(QStringLiteral("i"), kPlayer,
+                      player({QStringLiteral("--connect"), lab::address(QStringLiteral("e")), QStringLiteral("--port"), computerWaitingPort}));
     QVERIFY(next.waitFor("answered", 10000) >= 0);
 }
 

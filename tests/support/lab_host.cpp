@@ -165,4 +165,14 @@ bool Program::waitEnded(int ms)
     return ended;
 }
 
+QString portOf(Program &listener, int ms)
+{
+    if (listener.waitFor("listening ", ms) < 0)
+        return QString();
+    QByteArray said = listener.linesStartingWith("listening ").constFirst();
+    if (said.startsWith("on port "))
+        said = said.mid(8);
+    return QString::fromLatin1(said.split(' ').constFirst());
+}
+
 } // namespace lab

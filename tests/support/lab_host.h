@@ -57,4 +57,9 @@ private:
     QList<std::pair<qint64, QByteArray>> m_lines;
 };
 
+// The port a listener in the lab took, once it says so: path_player's
+// "listening PORT" or the computer's "listening on port PORT at level L";
+// empty when it said neither within ms.
+QString portOf(Program &listener, int ms = 15000);
+
 } // namespace lab
