@@ -9,6 +9,7 @@
 #include "sockets/socket_service.h"
 #include "sockets/system_calls.h"
 #include "support/scoped_seam.h"
+#include "support/starved_accepts.h"
 #include "support/peer.h"
 #include "support/raw_peer.h"
 #include "support/wait.h"
@@ -495,20 +496,7 @@ void BotServerTest::aPlayerLimitBeyondTheDescriptorLimitIsRefusedAtStart()
 
 void BotServerTest::aComputerWithNoDescriptorFreeSaysSoOnceAndTakesTheJoinerWhenOneIs()
 {
-    namespace sys = sockets::sys;
-    sys::Calls calls = sys::systemCalls();
-    const auto realAccept = calls.accept4;
-    bool starved = true;
-    int accepts = 0;
-    calls.accept4 = [&](int s, sockaddr *peer, socklen_t *length, int flags) {
-        ++accepts;
-        if (starved) {
-            errno = EMFILE;
-            return -1;
-        }
-        return realAccept(s, peer, length, flags);
-    };
-    ScopedSeam seam(sys::setCalls, calls);
+    StarvedAccepts accepts(EMFILE);
     CapturedErrors errors;
     bot::Settings settings;
     settings.listen = true;
@@ -521,12 +509,12 @@ void BotServerTest::aComputerWithNoDescriptorFreeSaysSoOnceAndTakesTheJoinerWhen
     QVERIFY(joiner.connectTo(computer.listeningPort()));
     // More than two retries' time, without a loop of accepts or of complaints.
     QTest::qWait(int(sockets::kAcceptRetryMs * 2.2));
-    QVERIFY2(accepts >= 1 && accepts <= 4, qPrintable(QString::number(accepts)));
+    QVERIFY2(accepts.calls >= 1 && accepts.calls <= 4, qPrintable(QString::number(accepts.calls)));
     const QString said = errors.text();
     QCOMPARE(said.count(QLatin1String("tumblegrid-bot: ")), 1);
     QVERIFY2(said.contains(QLatin1String("Too many open files")), qPrintable(said));
     QVERIFY(joiner.received.isEmpty());
-    starved = false;
+    accepts.starved = false;
     QVERIFY(joiner.waitFor("VER\r", sockets::kAcceptRetryMs * 2));
 }
 

@@ -14,20 +14,6 @@ namespace {
 
 const QString CR = QStringLiteral("\r");
 
-// The joiner (player 2) moves first: it plays `own`, the listener `other`,
-// one disc each in turn, until the joiner's list is used up.
-void play(CorePair &pair, const QList<int> &own, const QList<int> &other)
-{
-    for (int i = 0; i < own.size(); ++i) {
-        pair.joiner->pressColumn(own.at(i));
-        pair.deliver();
-        if (i < other.size()) {
-            pair.listener->pressColumn(other.at(i));
-            pair.deliver();
-        }
-    }
-}
-
 // A path between the two cores of a pair that takes delayMs each way, on the
 // hand-moved clock: each message sent from now on arrives delayMs later, as
 // one receive, so messages sent close together cross on the way.
@@ -128,7 +114,7 @@ void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
 
     QSignalSpy listenerLine(pair.listener.core.get(), &GameCore::winningLineFound);
     QSignalSpy joinerLine(pair.joiner.core.get(), &GameCore::winningLineFound);
-    play(pair, {1, 1, 1, 1}, {2, 2, 2});
+    pair.play({1, 1, 1, 1}, {2, 2, 2});
 
     // The winner's bytes, and the loser's copy's answer.
     QCOMPARE(pair.joiner.net.sent.mid(1), (QStringList{"1:8,2[redraw|Show\r", "1:7,2[redraw|Show\r",
@@ -183,7 +169,7 @@ void CoreTest::aDrawEndsTheGameOnBothCoresUntilTheRematch()
     }
     // 32 moves each; the draw comes on the listener's last disc.
     MessageBoxRecorder boxes;
-    play(pair, own, other);
+    pair.play(own, other);
     QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
     QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("CATS\r"));
     QVERIFY(pair.listener.log.contains("Cats game!"));
@@ -213,7 +199,7 @@ void CoreTest::everyEndLeavesTheSameFreshGame()
     MessageBoxRecorder boxes;
     CorePair pair;
     pair.connect();
-    play(pair, {1, 1, 3}, {2, 2, 4});
+    pair.play({1, 1, 3}, {2, 2, 4});
     pair.joiner->chooseBomb(2);
     pair.joiner->armBomb();
     pair.joiner->pressColumn(2);
@@ -277,7 +263,7 @@ void CoreTest::aSessionEndsEveryWay()
         pair.listener->joinerWaiting(0); // a joiner that never answers "VER"
     } else {
         pair.connect();
-        play(pair, {1}, {2});
+        pair.play({1}, {2});
     }
     CoreCopy &copy = onListener ? pair.listener : pair.joiner;
     const int socket = copy.net.open;
@@ -376,7 +362,7 @@ void CoreTest::aBombClearsTheColumnOnBothBoardsAndCountsDown()
     SoundRecorder sounds;
     CorePair pair;
     pair.connect();
-    play(pair, {3, 3}, {3});
+    pair.play({3, 3}, {3});
     // The listener's turn: it arms its second bomb disc and fires on column 3.
     pair.listener->chooseBomb(2);
     pair.listener->armBomb();
@@ -521,7 +507,7 @@ void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards()
     seams::ManualClock clock;
     CorePair pair;
     pair.connect();
-    play(pair, {1, 1, 1, 1}, {2, 2, 2}); // the joiner wins
+    pair.play({1, 1, 1, 1}, {2, 2, 2}); // the joiner wins
     QCOMPARE(pair.joiner.state().Phase, TurnPhase::GameOver);
     SlowPath path(pair, clock, 150);
 
@@ -593,11 +579,11 @@ void CoreTest::messagesNoHonestCopySendsThereAreRefused()
     } else {
         pair.connect();
         if (when == QLatin1String("playing"))
-            play(pair, {1, 3}, {2});
+            pair.play({1, 3}, {2});
         if (when == QLatin1String("lost"))
-            play(pair, {1, 1, 1, 1}, {2, 2, 2});
+            pair.play({1, 1, 1, 1}, {2, 2, 2});
         if (when == QLatin1String("rematched")) {
-            play(pair, {1, 1, 1, 1}, {2, 2, 2});
+            pair.play({1, 1, 1, 1}, {2, 2, 2});
             listener->playAgain();
             pair.deliver();
             pair.joiner->pressColumn(6);
@@ -726,11 +712,11 @@ void CoreTest::aMessageThatChangesNothingIsUnreadable()
     if (when == QLatin1String("drawn"))
         joiner.net.receive(QStringLiteral("CATS\r"));
     if (when == QLatin1String("playing"))
-        play(pair, {1}, {2});
+        pair.play({1}, {2});
     if (when == QLatin1String("asked bombless"))
         joiner.net.receive(QStringLiteral("BOMBLESS\r"));
     if (when == QLatin1String("won"))
-        play(pair, {1, 1, 1, 1}, {2, 2, 2});
+        pair.play({1, 1, 1, 1}, {2, 2, 2});
     QCOMPARE(boxes.boxes.size(), std::size_t(0));
     const GameState before = joiner.state();
     const QStringList log = joiner.log;

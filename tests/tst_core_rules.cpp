@@ -16,19 +16,6 @@
 
 namespace {
 
-// The joiner (player 2) moves first: it plays `own`, the listener `other`.
-void play(CorePair &pair, const QList<int> &own, const QList<int> &other)
-{
-    for (int i = 0; i < own.size(); ++i) {
-        pair.joiner->pressColumn(own.at(i));
-        pair.deliver();
-        if (i < other.size()) {
-            pair.listener->pressColumn(other.at(i));
-            pair.deliver();
-        }
-    }
-}
-
 // The joiner fires the bomb of `disc` on `column`, on its own move.
 void bomb(CorePair &pair, int disc, int column)
 {
@@ -286,7 +273,7 @@ void CoreRulesTest::aWinRefillsTheBombsUnlessTheyAreUnlimited()
     copy->cancelBomb();
     if (unlimited)
         copy->enterPointsLine(QStringLiteral("FIZZ"));
-    play(pair, {2, 2, 2, 2}, {3, 3, 3}); // the joiner's four down column 2
+    pair.play({2, 2, 2, 2}, {3, 3, 3}); // the joiner's four down column 2
     const GameState &s = copy.state();
     QCOMPARE(s.Phase, TurnPhase::GameOver);
     QCOMPARE(s.BombDiscShown[0], !unlimited);
@@ -372,7 +359,7 @@ void CoreRulesTest::theStatisticsCountEveryDiscAndEveryWin()
     MessageBoxRecorder boxes;
     CorePair pair;
     pair.connect();
-    play(pair, {2}, {2});
+    pair.play({2}, {2});
     pair.joiner.log.clear();
     pair.joiner->showStats();
     QCOMPARE(pair.joiner.log, block(0, 0, 0, 0, 2));
@@ -380,7 +367,7 @@ void CoreRulesTest::theStatisticsCountEveryDiscAndEveryWin()
     bomb(pair, 1, 2);
     pair.listener->pressColumn(3);
     pair.deliver();
-    play(pair, {1, 1, 1, 1}, {5, 5, 5}); // the joiner's four down column 1
+    pair.play({1, 1, 1, 1}, {5, 5, 5}); // the joiner's four down column 1
     pair.listener->playAgain();
     pair.deliver();
     for (CoreCopy *copy : {&pair.joiner, &pair.listener}) {
@@ -434,7 +421,7 @@ void CoreRulesTest::aSessionThatBeginsKeepsTheLastGamesMovesWhenNoGameHadBegun()
 {
     CorePair pair;
     pair.connect();
-    play(pair, {1, 1, 1, 1}, {2, 2, 2}); // the joiner wins in seven
+    pair.play({1, 1, 1, 1}, {2, 2, 2}); // the joiner wins in seven
     pair.joiner->playAgain();
     pair.deliver();
     CoreCopy &copy = pair.joiner;

@@ -6,6 +6,7 @@
 #include "sockets/socket_service.h"
 #include "sockets/system_calls.h"
 #include "support/scoped_seam.h"
+#include "support/starved_accepts.h"
 #include "support/socket_fixture.h"
 
 #include <QElapsedTimer>
@@ -223,19 +224,7 @@ void SystemCallsTest::aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning(
     QFETCH(int, err);
     QFETCH(bool, turnsAway);
     QFETCH(bool, freed);
-    sys::Calls calls = sys::systemCalls();
-    const auto realAccept = calls.accept4;
-    bool starved = true;
-    int accepts = 0;
-    calls.accept4 = [&](int s, sockaddr *peer, socklen_t *length, int flags) {
-        ++accepts;
-        if (starved) {
-            errno = err;
-            return -1;
-        }
-        return realAccept(s, peer, length, flags);
-    };
-    ScopedSeam seam(sys::setCalls, calls);
+    StarvedAccepts accepts(err);
     auto &service = sockets::SocketService::instance();
     EventLog log;
     TSockets listener;
@@ -259,9 +248,9 @@ void SystemCallsTest::aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning(
     clock.start();
     while (clock.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QVERIFY2(accepts >= 1 && accepts <= 2, qPrintable(QStringLiteral("%1 accepts in 300 ms").arg(accepts)));
+    QVERIFY2(accepts.calls >= 1 && accepts.calls <= 2, qPrintable(QStringLiteral("%1 accepts in 300 ms").arg(accepts.calls)));
 
-    starved = false;
+    accepts.starved = false;
     clock.restart();
     if (freed)
         QCOMPARE(service.closesocket(spare), 0);

@@ -89,3 +89,15 @@ void CorePair::deliver()
         }
     }
 }
+
+void CorePair::play(const QList<int> &own, const QList<int> &other)
+{
+    for (int i = 0; i < own.size(); ++i) {
+        joiner->pressColumn(own.at(i));
+        deliver();
+        if (i < other.size()) {
+            listener->pressColumn(other.at(i));
+            deliver();
+        }
+    }
+}

@@ -66,6 +66,10 @@ struct CorePair {
     // Carries what each side has sent so far to the other, one message per
     // receive, until nothing is left to carry.
     void deliver();
+    // The joiner (player 2) moves first: it plays `own`, the listener
+    // `other`, one disc each in turn, each carried over at once, until the
+    // joiner's list is used up.
+    void play(const QList<int> &own, const QList<int> &other);
 
 private:
     int m_carriedToJoiner = 0;
