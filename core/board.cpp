@@ -101,8 +101,6 @@ void GameCore::resetGame(Reset reset)
         emit bombsChanged();
     }
     s.RematchAsked = false;
-    s.GameWinner = 0;
-    s.GameDrawn = false;
     s.Result = GameOutcome::Open;
     setTurn(s.openingPhase());
     showPlayAgain(false);

@@ -73,9 +73,8 @@ void GameCore::peerAnsweredHandshake()
 void GameCore::peerDrew()
 {
     // The mover says so once; after the draw another changes nothing.
-    if (m_state.GameDrawn)
+    if (m_state.Result == GameOutcome::Drawn)
         return unreadableMessage();
-    m_state.GameDrawn = true;
     log(QStringLiteral("Cats Game!"));
     showPlayAgain(true);
     m_state.Result = GameOutcome::Drawn;
@@ -98,11 +97,11 @@ void GameCore::peerAnnouncedWin(const QString &message)
     // result: it is unreadable data, boxed as such.
     const char winner = wire::winnerOf(message);
     GameState &s = m_state;
-    if (winner != s.ownPlayer() || s.GameWinner == winner)
+    if (winner != s.ownPlayer() || s.winner() == winner)
         return unreadableMessage(); // not a result, or this game's result once more
     // The result of a game this copy has not won on its board (none begun,
     // one lost, four nowhere) is refused as a move out of turn is.
-    if (s.GameWinner != 0 || winningCells(s.Board, winner).empty())
+    if (s.winner() != 0 || winningCells(s.Board, winner).empty())
         return refusePeer();
     s.Received = message.mid(4);
     log(s.Received);

@@ -67,7 +67,6 @@ void GameCore::makeMove()
     // The draw test reads the discs: it can hold only once a disc landed in row 1.
     const bool drawn = !anyTopDiscWhite();
     if (drawn) {
-        s.GameDrawn = true;
         m_connection->send(wire::drawLine());
         log(QStringLiteral("Cats game!"));
         showPlayAgain(true);

@@ -28,7 +28,6 @@ void GameCore::winTest(int column, int row)
 void GameCore::creditWin(char winner)
 {
     GameState &s = m_state;
-    s.GameWinner = winner;
     s.Result = winner == '1' ? GameOutcome::Player1Won : GameOutcome::Player2Won;
     addWrapping(winner == '1' ? s.Player1Points : s.Player2Points, 10000);
     setPoints(pointsLineLong(s.Player1Points, s.Player2Points));

@@ -47,8 +47,6 @@ struct GameState {
     bool PeerVerified = false; // the accepted peer answered the version query
     // What an honest peer may still send in this game and session.
     bool RematchAsked = false;      // this copy sent "AGAIN" for the game in play, and none has come since
-    char GameWinner = 0;            // '1' or '2' once this game's win is booked, else 0
-    bool GameDrawn = false;         // this game ended in a draw
     bool PeerMayAskBombless = true; // no "BOMBLESS" and no move or bomb from the peer yet this session
     QString Received;  // the message handled last, as it came
     quint64 MessagesHandled = 0;
@@ -92,6 +90,8 @@ struct GameState {
     // This copy's player: '1' when listening, else '2'.
     char ownPlayer() const { return Listening ? '1' : '2'; }
     // Whether this copy's player won the game just ended.
+    // The player whose win is booked for this game, '1' or '2'; 0 for none.
+    char winner() const { return Result == GameOutcome::Player1Won ? '1' : Result == GameOutcome::Player2Won ? '2' : 0; }
     bool ownWin() const { return Result == (Listening ? GameOutcome::Player1Won : GameOutcome::Player2Won); }
     QString playerNumber() const { return QString(QLatin1Char(ownPlayer())); }
     // The colour of a player's disc, '1' or '2'.
