@@ -1,6 +1,6 @@
 #pragma once
-// The engine as main had it before the solver proved each root move: the
-// previous engine of the position suite's bench, frozen (its opening book left out).
+// The engine as main had it before the bomb solver's speed-up and the split search:
+// the previous engine of the position suite's bench, frozen (its opening book left out).
 // The 8x8 board as two bitboards, one per player. Bit 8 * (column - 1) + h,
 // where h = 8 - row counts up from the bottom (row 8) to the top (row 1), so
 // the eight cells of a column lie together, bottom first. There is no spare

@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kExact = Table::kExact, kLower = Table::kLower, kUpper = Table::kUpper;
 constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drops + 6 bombs of 8 cells)
+// Entries this deep come from the solver, whose bounds hold whatever the depth.
+constexpr int kSolvedDepth = 101;
 constexpr int kMaxPly = 127;
 
 // Centre-first: columns 4 and 5, then 3 and 6, ...
@@ -189,8 +191,11 @@ void Table::store(const Position &p, int score, int depth, int flag, int move)
         const std::uint64_t d = slot.data.load(std::memory_order_relaxed);
         const std::uint64_t c = slot.check.load(std::memory_order_relaxed);
         if ((c ^ d) == k.key) {
-            // A deeper exact result of this search stays.
+            // A deeper exact result of this search stays, and what the solver
+            // proved stays against anything the depth-limited search finds.
             if (packedDepth(d) > depth && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
+                return;
+            if (packedDepth(d) >= kSolvedDepth && depth < kSolvedDepth)
                 return;
             if (move == kNoMove)
                 move = packedMove(d);
@@ -515,7 +520,14 @@ int Searcher::rootSearch(const Position &p, int depth, int alpha, int beta, int 
     }
     // Every legal move takes part at the root, so there always is one to play.
     int moves[17];
-    const int count = generate(p, moves, play, p.bombs[s] > 0);
+    int count = generate(p, moves, play, p.bombs[s] > 0);
+    if (rootExcluded_) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+            if (!(rootExcluded_ & (1u << moves[i])))
+                moves[kept++] = moves[i];
+        count = kept;
+    }
     Table::Hit e;
     const int first = bestMove != kNoMove ? bestMove : table_->probe(p, e) ? e.move : kNoMove;
     orderMoves(p, moves, count, first, 0, winningCells(p.disc[s], occ), winningCells(p.disc[s ^ 1], occ));
@@ -581,6 +593,7 @@ void Searcher::startHelpers(const Position &root, bool solving)
     for (auto &h : helpers_) {
         h->clearStop();
         Searcher *helper = h.get();
+        helper->rootExcluded_ = rootExcluded_;
         helperThreads_.emplace_back([helper, root, solving] {
             SearchLimits none;
             none.thinkMs = 0;
@@ -626,6 +639,7 @@ SearchResult Searcher::solveHere(const Position &root, const SearchLimits &limit
 SearchResult Searcher::solve(const Position &root, const SearchLimits &limits)
 {
     const auto t0 = Clock::now();
+    rootExcluded_ = 0;
     startHelpers(root, true);
     SearchResult r = solveHere(root, limits);
     r.nodes += stopHelpers();
@@ -647,10 +661,14 @@ SearchResult Searcher::deepen(const Position &root, const SearchLimits &limits, 
         int m = move;
         const int score = rootSearch(root, depth, -kInfinity, kInfinity, m);
         if (aborted_) {
-            // The first root move is the previous best; anything that beat it
-            // before the stop is at least as good.
-            if (m != move && m != kNoMove && score > result.score && result.move != kNoMove)
+            // The first root move is the previous best, searched first: once
+            // it is done, the best of the moves done at this depth saw more
+            // than the last depth did, even where it scores lower, as when the
+            // previous best turns out lost.
+            if (m != kNoMove && score > -kInfinity && result.move != kNoMove) {
                 result.move = m;
+                result.score = score;
+            }
             break;
         }
         move = m;
@@ -674,29 +692,129 @@ SearchResult Searcher::deepen(const Position &root, const SearchLimits &limits, 
     return result;
 }
 
+RootProofs Searcher::proveMoves(const Position &root, const SearchLimits &limits)
+{
+    begin(limits);
+    const std::uint64_t callerLimit = nodeLimit_;
+    RootProofs proofs;
+    const int s = root.side;
+    const Bits occ = root.occupied();
+    int moves[17];
+    int count = generate(root, moves, root.playable(), root.bombs[s] > 0);
+    Table::Hit e;
+    orderMoves(root, moves, count, table_->probe(root, e) ? e.move : kNoMove, 0, winningCells(root.disc[s], occ),
+               winningCells(root.disc[s ^ 1], occ));
+    const int legal = count;
+    int known = 0;
+    auto settle = [&](int m, int value) {
+        ++known;
+        if (value > 0 && proofs.win == kNoMove)
+            proofs.win = m;
+        if (value == 0 && proofs.draw == kNoMove)
+            proofs.draw = m;
+        if (value < 0)
+            proofs.lost |= 1u << m;
+    };
+    // Moves that end the game need no search.
+    int open = 0;
+    for (int i = 0; i < count; ++i) {
+        Position child = root;
+        const Outcome o = child.play(moves[i]);
+        if (o == Outcome::Win)
+            settle(moves[i], 1);
+        else if (o == Outcome::Draw)
+            settle(moves[i], 0);
+        else
+            moves[open++] = moves[i];
+    }
+    count = open;
+    // Rounds of growing node budgets over the moves not yet proven: a hard
+    // move does not keep the easy proofs of the others from being found, and
+    // each round starts from what the table kept of the last.
+    constexpr std::uint64_t kFirstBudget = 4096;
+    constexpr std::uint64_t kHelpedBudget = std::uint64_t(1) << 16;
+    for (std::uint64_t budget = kFirstBudget; count > 0 && proofs.win == kNoMove; budget *= 4) {
+        open = 0;
+        for (int i = 0; i < count; ++i) {
+            const int m = moves[i];
+            if (proofs.win != kNoMove) {
+                moves[open++] = m;
+                continue;
+            }
+            Position child = root;
+            child.playQuiet(m);
+            const bool helped = budget >= kHelpedBudget && !helpers_.empty();
+            if (helped)
+                startHelpers(child, true);
+            aborted_ = false;
+            nodeLimit_ = nodes_ + budget;
+            if (callerLimit)
+                nodeLimit_ = std::min(nodeLimit_, callerLimit);
+            int reply = kNoMove;
+            const int v = rootSearch(child, kSolveDepth, -1, 1, reply);
+            if (helped)
+                proofs.nodes += stopHelpers();
+            if (!aborted_ && reply != kNoMove)
+                settle(m, v >= 1 ? -1 : v <= -1 ? 1 : 0);
+            else
+                moves[open++] = m;
+            // The time is over or a stop came: what is proven so far stands.
+            if (aborted_ && (stop_.load(std::memory_order_relaxed) || (callerLimit && nodes_ >= callerLimit)
+                             || (hasDeadline_ && Clock::now() >= deadline_))) {
+                for (int j = i + 1; j < count; ++j)
+                    moves[open++] = moves[j];
+                count = 0;
+                break;
+            }
+        }
+        if (count > 0)
+            count = open;
+    }
+    nodeLimit_ = callerLimit;
+    aborted_ = false;
+    proofs.nodes += nodes_;
+    proofs.complete = proofs.win != kNoMove || known == legal;
+    return proofs;
+}
+
 SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
 {
     const auto t0 = Clock::now();
+    rootExcluded_ = 0;
     // A bomb takes a turn and gives back a column, so the game can outlast its
-    // empty cells: with bombs in hand the solver is only tried where it
-    // usually finishes within its share of the move.
+    // empty cells: with bombs in hand the solver is tried nearer the end.
     const bool bombsInHand = root.bombs[0] + root.bombs[1] > 0;
     std::uint64_t spent = 0;
+    RootProofs proofs;
     if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties - (bombsInHand ? 8 : 0)) {
         SearchLimits solveLimits = limits;
-        // With bombs in hand a cut-off solve is likelier, and the search after
-        // it needs the time to see what the bombs threaten.
+        // The solver's share of the move, in time or in nodes.
+        const int share = bombsInHand ? 5 : 6;
         if (limits.thinkMs > 0)
-            solveLimits.thinkMs = std::max(1, limits.thinkMs * (bombsInHand ? 4 : 6) / 10);
-        SearchResult solved = solve(root, solveLimits);
-        spent = solved.nodes;
-        // A lost position goes on to the ordinary search, which picks the
-        // move that makes the opponent work hardest.
-        if (solved.exact && solved.score >= 0) {
+            solveLimits.thinkMs = std::max(1, limits.thinkMs * share / 10);
+        if (limits.maxNodes > 0)
+            solveLimits.maxNodes = std::max<std::uint64_t>(1, limits.maxNodes * std::uint64_t(share) / 10);
+        proofs = proveMoves(root, solveLimits);
+        spent = proofs.nodes;
+        SearchResult solved;
+        solved.nodes = spent;
+        solved.exact = true;
+        if (proofs.win != kNoMove) {
+            solved.move = proofs.win;
+            solved.score = kMate - 1;
+        } else if (proofs.complete && proofs.draw != kNoMove) {
+            solved.move = proofs.draw;
+            solved.score = 0;
+        }
+        if (solved.move != kNoMove) {
             solved.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-            solved.score = solved.score > 0 ? kMate - 1 : 0;
             return solved;
         }
+        // A move proven lost is searched no more while another may hold.
+        // Where every move loses, the search picks the one that makes the
+        // opponent work hardest.
+        if (!proofs.complete)
+            rootExcluded_ = proofs.lost;
     }
 
     SearchLimits rest = limits;
@@ -717,6 +835,27 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
         result.depth = 1;
         result.nodes += nodes_;
     }
+    // A depth cut off by the clock may have proven its first move lost with
+    // nothing else searched: any other move is then played instead.
+    if (result.score < -kMateBound && !result.exact && result.move != kNoMove) {
+        rootExcluded_ |= 1u << result.move;
+        SearchLimits none;
+        none.thinkMs = 0;
+        begin(none);
+        int m = kNoMove;
+        const int v = rootSearch(root, 2, -kInfinity, kInfinity, m);
+        if (m != kNoMove) {
+            result.move = m;
+            result.score = v;
+        }
+    }
+    // A proven draw is worth more than a move the search could not prove won.
+    if (proofs.draw != kNoMove && result.score <= kMateBound) {
+        result.move = proofs.draw;
+        result.score = 0;
+        result.exact = false;
+    }
+    rootExcluded_ = 0;
     result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     return result;
 }
@@ -742,6 +881,11 @@ LevelPlayer::LevelPlayer(int level, int thinkMs, std::uint64_t seed, unsigned ta
 {
     // The lower levels stay one thread: their depth caps decide their play,
     // and one thread plays the same game again for the same seed.
+    setThreads(threads);
+}
+
+void LevelPlayer::setThreads(int threads)
+{
     if (level_ == kTopLevel)
         searcher_.setThreads(threads);
 }
@@ -752,7 +896,7 @@ void LevelPlayer::ponder(const Position &p, int ms)
         return;
     SearchLimits limits;
     limits.thinkMs = ms;
-    limits.solveEmpties = 24;
+    limits.solveEmpties = kTopSolveEmpties;
     searcher_.think(p, limits);
 }
 
@@ -771,7 +915,7 @@ SearchResult LevelPlayer::choose(const Position &p)
     SearchLimits limits;
     limits.maxDepth = s.depth;
     limits.thinkMs = thinkMs_ > 0 ? std::max(1, thinkMs_ / s.thinkDivisor) : 0;
-    limits.solveEmpties = level_ >= kTopLevel ? 24 : level_ == kTopLevel - 1 ? 16 : 0;
+    limits.solveEmpties = level_ >= kTopLevel ? kTopSolveEmpties : level_ == kTopLevel - 1 ? 16 : 0;
     return searcher_.think(p, limits);
 }
 

@@ -32,6 +32,15 @@ struct SearchLimits {
     int solveEmpties = 24;       // try the exact solver once the game is this close to its end
 };
 
+// What the solver proved of a position's moves before the search.
+struct RootProofs {
+    int win = kNoMove;      // a move that wins
+    int draw = kNoMove;     // a move that draws
+    std::uint32_t lost = 0; // bit m: move m loses
+    bool complete = false;  // every move's value is known
+    std::uint64_t nodes = 0;
+};
+
 struct SearchResult {
     int move = kNoMove;
     int score = 0;
@@ -133,6 +142,9 @@ private:
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
     SearchResult deepen(const Position &root, const SearchLimits &limits, int firstDepth, std::uint64_t spent);
     SearchResult solveHere(const Position &root, const SearchLimits &limits);
+    // Solves the root's moves one by one, best-looking first, until one wins
+    // or the limits are over.
+    RootProofs proveMoves(const Position &root, const SearchLimits &limits);
     bool timeUp();
     void begin(const SearchLimits &limits);
     // Helpers search the same root until stopHelpers(); `solving` picks the solver.
@@ -144,6 +156,7 @@ private:
     std::vector<std::unique_ptr<Searcher>> helpers_;
     std::vector<std::thread> helperThreads_;
     int helperIndex_ = 0; // 0 for the main searcher, 1.. for its helpers
+    std::uint32_t rootExcluded_ = 0; // root moves proven lost, left out of the search
     std::uint64_t nodes_ = 0;
     std::uint64_t nodeLimit_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
@@ -159,6 +172,9 @@ private:
 // full search within the think time; lower ones search shallower and now and
 // then play a plain move, so that a beginner can beat them.
 constexpr int kTopLevel = 6;
+// Where the top level tries the solver on each of its moves first (bombless;
+// with bombs in hand 8 cells nearer the end).
+constexpr int kTopSolveEmpties = 36;
 
 struct LevelSettings {
     int depth;          // depth cap of the search
@@ -181,6 +197,8 @@ public:
     void requestStop() { searcher_.requestStop(); }
     void clearStop() { searcher_.clearStop(); }
     void newGame() { searcher_.clear(); }
+    // Search threads from the next search on; the lower levels keep one.
+    void setThreads(int threads);
 
 private:
     int level_;
