@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -380,37 +381,37 @@ void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, 
     }
 }
 
-int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
+bool Searcher::countNode()
 {
     ++nodes_;
     if ((nodes_ & 1023) == 0 && timeUp())
         aborted_ = true;
-    if (aborted_)
-        return 0;
+    return aborted_;
+}
 
-    // Nodes right above the horizon are the most numerous and the cheapest to
-    // redo: they skip the table. The others fetch their entry while the
-    // threats are worked out.
-    const bool useTable = depth >= 3;
-    if (useTable)
-        table_->prefetch(p);
-
+std::optional<int> Searcher::decidedAtOnce(const Position &p, int ply, Bits moverCells, Threats &t) const
+{
     const Bits occ = p.occupied();
     if ((occ & kTopRow) == kTopRow)
         return 0; // the last drop filled the top row
     const int s = p.side;
-    const Bits play = p.playable();
-    const Bits mine = moverCells != kUnknownCells ? moverCells : winningCells(p.disc[s], occ);
-    if (mine & play)
+    t.play = p.playable();
+    t.mine = moverCells != kUnknownCells ? moverCells : winningCells(p.disc[s], occ);
+    if (t.mine & t.play)
         return kMate - (ply + 1);
-    const Bits theirs = winningCells(p.disc[s ^ 1], occ);
-    const Bits theirsNow = theirs & play;
-    Bits drops = theirsNow ? ((theirsNow & (theirsNow - 1)) ? 0 : theirsNow) : play;
-    drops &= ~((theirs & ~kBottomRow) >> 1); // a drop right under their winning cell gives it to them
-    const bool bombs = p.bombs[s] > 0;
-    if (!drops && !bombs)
+    t.theirs = winningCells(p.disc[s ^ 1], occ);
+    // Two of their wins at once cannot both be blocked; one must be.
+    const Bits theirsNow = t.theirs & t.play;
+    t.drops = theirsNow ? ((theirsNow & (theirsNow - 1)) ? 0 : theirsNow) : t.play;
+    t.drops &= ~((t.theirs & ~kBottomRow) >> 1); // a drop right under their winning cell gives it to them
+    t.bombs = p.bombs[s] > 0;
+    if (!t.drops && !t.bombs)
         return -(kMate - (ply + 2));
+    return std::nullopt;
+}
 
+std::optional<int> Searcher::closeWindow(int &alpha, int &beta, int ply)
+{
     // Nothing can end sooner than their reply, nor be won before our next move.
     const int worst = -(kMate - (ply + 2));
     const int bestPossible = kMate - (ply + 3);
@@ -424,57 +425,62 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         if (alpha >= beta)
             return beta;
     }
+    return std::nullopt;
+}
 
-    if (depth <= 0) {
-        horizon_ = true;
-        return evaluate(p, mine, theirs);
-    }
-
-    int ttMove = kNoMove;
+std::optional<int> Searcher::tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const
+{
     Table::Hit e;
-    if (useTable && table_->probe(p, e)) {
-        ttMove = e.move;
-        if (e.depth >= depth) {
-            const int v = fromTable(e.score, ply);
-            if (e.flag == kExact)
-                return v;
-            if (e.flag == kLower && v >= beta)
-                return v;
-            if (e.flag == kUpper && v <= alpha)
+    if (!table_->probe(p, e))
+        return std::nullopt;
+    ttMove = e.move;
+    if (e.depth < depth)
+        return std::nullopt;
+    const int v = fromTable(e.score, ply);
+    if (e.flag == kExact || (e.flag == kLower && v >= beta) || (e.flag == kUpper && v <= alpha))
+        return v;
+    return std::nullopt;
+}
+
+std::optional<int> Searcher::childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply) const
+{
+    for (int i = 0; i < count; ++i) {
+        Position child = p;
+        child.playQuiet(moves[i]);
+        Table::Hit h;
+        if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
+            const int v = -fromTable(h.score, ply + 1);
+            if (v >= beta)
                 return v;
         }
     }
+    return std::nullopt;
+}
 
-    int moves[17];
-    const int count = generate(p, moves, drops, bombs);
-    // Far enough from the horizon, a child the table already knows may refute
-    // this node before any of them is searched.
-    if (depth >= 6) {
-        for (int i = 0; i < count; ++i) {
-            Position child = p;
-            child.playQuiet(moves[i]);
-            Table::Hit h;
-            if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
-                const int v = -fromTable(h.score, ply + 1);
-                if (v >= beta)
-                    return v;
-            }
-        }
+void Searcher::noteCutoff(int side, int move, int depth, int ply)
+{
+    const int k = std::min(ply, kMaxPly);
+    if (killers_[k][0] != move) {
+        killers_[k][1] = killers_[k][0];
+        killers_[k][0] = move;
     }
-    if (depth >= 3)
-        orderMoves(p, moves, count, ttMove, ply, mine, theirs);
+    history_[side][move] += std::uint32_t(depth * depth);
+}
 
-    const int alpha0 = alpha;
-    int best = -kInfinity, bestMove = moves[0];
+int Searcher::searchMoves(const Position &p, const int *moves, int count, const Threats &t, int depth, int alpha,
+                          int beta, int ply, int &bestMove)
+{
+    int best = -kInfinity;
+    bestMove = moves[0];
     for (int i = 0; i < count; ++i) {
         const int m = moves[i];
         Position child = p;
-        // No drop wins here (checked above); a drop that fills the top row is
-        // seen as a draw by the child itself.
+        // No drop wins here (checked before); a drop that fills the top row
+        // is seen as a draw by the child itself.
         child.playQuiet(m);
         // Winning cells depend on the owner's discs and the free cells only:
         // after a drop the opponent's are ours less the cell just filled.
-        const Bits childCells = isBomb(m) ? kUnknownCells : theirs & ~(play & columnMask(moveColumn0(m)));
+        const Bits childCells = isBomb(m) ? kUnknownCells : t.theirs & ~(t.play & columnMask(moveColumn0(m)));
         int score;
         if (i == 0)
             score = -negamax(child, depth - 1, -beta, -alpha, ply + 1, childCells);
@@ -492,19 +498,54 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         if (score > alpha) {
             alpha = score;
             if (alpha >= beta) {
-                const int k = std::min(ply, kMaxPly);
-                if (killers_[k][0] != m) {
-                    killers_[k][1] = killers_[k][0];
-                    killers_[k][0] = m;
-                }
-                history_[s][m] += std::uint32_t(depth * depth);
+                noteCutoff(p.side, m, depth, ply);
                 break;
             }
         }
     }
+    return best;
+}
 
+int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
+{
+    if (countNode())
+        return 0;
+    // Nodes right above the horizon are the most numerous and the cheapest to
+    // redo: they skip the table. The others fetch their entry while the
+    // threats are worked out.
+    const bool useTable = depth >= 3;
     if (useTable)
-        table_->store(p, toTable(best, ply), depth, best <= alpha0 ? kUpper : best >= beta ? kLower : kExact, bestMove);
+        table_->prefetch(p);
+    Threats t;
+    if (const std::optional<int> decided = decidedAtOnce(p, ply, moverCells, t))
+        return *decided;
+    if (const std::optional<int> bound = closeWindow(alpha, beta, ply))
+        return *bound;
+    if (depth <= 0) {
+        horizon_ = true;
+        return evaluate(p, t.mine, t.theirs);
+    }
+
+    int ttMove = kNoMove;
+    if (useTable)
+        if (const std::optional<int> known = tableCutoff(p, depth, alpha, beta, ply, ttMove))
+            return *known;
+    int moves[17];
+    const int count = generate(p, moves, t.drops, t.bombs);
+    // Far enough from the horizon, a child the table already knows may refute
+    // this node before any of them is searched.
+    if (depth >= 6)
+        if (const std::optional<int> refuted = childRefutes(p, moves, count, depth, beta, ply))
+            return *refuted;
+    if (depth >= 3)
+        orderMoves(p, moves, count, ttMove, ply, t.mine, t.theirs);
+
+    int bestMove = kNoMove;
+    const int best = searchMoves(p, moves, count, t, depth, alpha, beta, ply, bestMove);
+    if (aborted_)
+        return 0;
+    if (useTable)
+        table_->store(p, toTable(best, ply), depth, best <= alpha ? kUpper : best >= beta ? kLower : kExact, bestMove);
     return best;
 }
 

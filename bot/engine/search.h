@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <thread>
@@ -139,6 +140,30 @@ private:
     // them, kUnknownCells otherwise.
     static constexpr Bits kUnknownCells = ~Bits(0);
     int negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells = kUnknownCells);
+    // What the side to move faces: the landing cells, both sides' winning
+    // cells, and the drops and bombs worth trying.
+    struct Threats {
+        Bits play = 0, mine = 0, theirs = 0, drops = 0;
+        bool bombs = false;
+    };
+    // Counts the node; true once the limits are over.
+    bool countNode();
+    // The value of a node decided without a search (a full top row, a win at
+    // once, no move that stops theirs); else fills `t`.
+    std::optional<int> decidedAtOnce(const Position &p, int ply, Bits moverCells, Threats &t) const;
+    // Narrows the window to the results still possible from this ply; the
+    // value when nothing is left between them.
+    static std::optional<int> closeWindow(int &alpha, int &beta, int ply);
+    // The table's value where it settles the window; `ttMove` gets its move.
+    std::optional<int> tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const;
+    // A value at least beta that the table already holds for some child.
+    std::optional<int> childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply) const;
+    // The moves in turn, the first with the full window and the others with
+    // a null one first; the best score, its move in `bestMove`.
+    int searchMoves(const Position &p, const int *moves, int count, const Threats &t, int depth, int alpha, int beta,
+                    int ply, int &bestMove);
+    // A move that cut off: a killer at its ply, and its history grows.
+    void noteCutoff(int side, int move, int depth, int ply);
     int rootSearch(const Position &p, int depth, int alpha, int beta, int &bestMove);
     void orderMoves(const Position &p, int *moves, int count, int ttMove, int ply, Bits mine, Bits theirs) const;
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
