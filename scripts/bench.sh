@@ -9,7 +9,7 @@
 #        scripts/bench.sh --server [--only flood|players|churn] [--seconds N] [--churn N]
 #        scripts/bench.sh --paths [--games N] [--messages N] [--joiners N]   (the slow lossy path, as root)
 #        scripts/bench.sh --flood [--seconds N] [--only CATS|points|BOMBLESS|AGAIN]
-#        scripts/bench.sh --suite [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N]
+#        scripts/bench.sh --suite [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N] [--show-lost 1]
 set -euo pipefail
 if [ "${1:-}" = --paths ]; then
   shift

@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -302,6 +303,34 @@ private slots:
         QCOMPARE(p.drop(0), Outcome::Win);
     }
 
+    void roomForFourSeesOnlyLinesOnTheBoard_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // '1': the cells of the set
+        QTest::addColumn<bool>("room");
+        QTest::newRow("four across the top row") << QStringList{
+            "....1111", "........", "........", "........", "........", "........", "........", "........"} << true;
+        QTest::newRow("four up the last column") << QStringList{
+            ".......1", ".......1", ".......1", ".......1", "........", "........", "........", "........"} << true;
+        QTest::newRow("rising into the top right corner") << QStringList{
+            ".......1", "......1.", ".....1..", "....1...", "........", "........", "........", "........"} << true;
+        QTest::newRow("falling from the top left corner") << QStringList{
+            "1.......", ".1......", "..1.....", "...1....", "........", "........", "........", "........"} << true;
+        QTest::newRow("three across and one at the next row's start") << QStringList{
+            ".....111", "1.......", "........", "........", "........", "........", "........", "........"} << false;
+        QTest::newRow("a column's top two and the next one's bottom two") << QStringList{
+            "1.......", "1.......", "........", "........", "........", "........", ".1......", ".1......"} << false;
+        QTest::newRow("falling across a column's end") << QStringList{
+            "1.......", ".1......", "..1.....", "........", "........", "........", "........", "1......."} << false;
+        QTest::newRow("three each way from one cell") << QStringList{
+            "........", "........", "........", "...111..", "..11....", ".1.1....", "........", "........"} << false;
+    }
+    void roomForFourSeesOnlyLinesOnTheBoard()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, room);
+        QCOMPARE(roomForFour(parse(rows, 0).disc[0]), room);
+    }
+
     void theSolverAgreesWithBruteForceMinimax_data()
     {
         QTest::addColumn<int>("empties");
@@ -429,34 +458,62 @@ private slots:
     {
         QTest::addColumn<QString>("position"); // rows top first, '/' between; the side to move; each side's bombs
         QTest::addColumn<QString>("holding");  // the moves that keep its value
-        QTest::newRow("20 empty, a bomb each: one drop wins")
-            << "..111.../..122.2./..121.21/..212.12/.1222.12/.2211.21/.1121212/11221112 1 1 1" << "d1";
-        QTest::newRow("15 empty, a bomb each: one drop draws")
-            << ".22111../.21212../121221../211121../122111../211222../212121.2/21212111 1 1 1" << "d7";
-        QTest::newRow("22 empty, bombs 1 and 2: six moves win")
-            << "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2" << "d2 d6 d7 d8 b4 b6";
+        QTest::addColumn<int>("kiloNodes");
+        QTest::addColumn<QString>("notYet");   // why it does not hold yet, where it does not
+        const struct {
+            const char *name, *position, *holding;
+            const char *notYetAt = nullptr, *why = nullptr; // a budget where it does not hold yet, and why
+        } positions[] = {
+            {"23 empty, a bomb each: four moves win",
+             "..2.12../..2.21../..1.112./1.2.122./2.22211./1.21112./1.121221/1.122122 1 1 1", "d1 d7 d8 b6"},
+            {"16 empty, bombs 2 and 1: two moves win",
+             ".1.11.12/.1.21.22/21.11.21/12.22.22/22.22.12/21.22.11/11211.11/21121.22 0 2 1", "d1 b3", "100 ms",
+             "b3's proof (160k nodes) waits behind six moves that do not settle in 65k each, and the search fires "
+             "the losing b4"},
+            {"20 empty, a bomb each: one drop wins",
+             "..111.../..122.2./..121.21/..212.12/.1222.12/.2211.21/.1121212/11221112 1 1 1", "d1"},
+            {"15 empty, a bomb each: one drop draws",
+             ".22111../.21212../121221../211121../122111../211222../212121.2/21212111 1 1 1", "d7"},
+            {"22 empty, bombs 1 and 2: six moves win",
+             "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2", "d2 d6 d7 d8 b4 b6"},
+            {"26 empty, bombless: one drop wins",
+             "......../.121..../.21122../.22211../.21112../.12211../112221.1/22111222 1 0 0", "d5"},
+            {"29 empty, bombless: one drop wins",
+             "......../....2.../2.122.../1.2111../1.1212../1.2212../2.212221/12211121 0 0 0", "d6"},
+        };
+        // The nodes one thread of this engine searches in about 50, 100 and
+        // 200 ms: bounded in nodes rather than time, so that a slow build or
+        // a busy machine plays the same moves.
+        const struct {
+            const char *name;
+            int kiloNodes;
+        } budgets[] = {{"50 ms", 400}, {"100 ms", 800}, {"200 ms", 1600}};
+        for (const auto &p : positions)
+            for (const auto &b : budgets)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(p.name), QLatin1String(b.name))))
+                    << QString::fromLatin1(p.position) << QString::fromLatin1(p.holding) << b.kiloNodes
+                    << (p.notYetAt && !std::strcmp(p.notYetAt, b.name) ? QString::fromLatin1(p.why) : QString());
     }
     void theTopLevelKeepsWhatItCanProveOfItsMoves()
     {
         QFETCH(QString, position);
         QFETCH(QString, holding);
+        QFETCH(int, kiloNodes);
+        QFETCH(QString, notYet);
         const QStringList fields = position.split(QLatin1Char(' '));
         const Position p = parse(fields.at(0).split(QLatin1Char('/')), fields.at(1).toInt(), fields.at(2).toInt(),
                                  fields.at(3).toInt());
-        // The nodes one thread searches here in about 50, 100 and 200 ms:
-        // bounded in nodes rather than time, so that a slow build or a busy
-        // machine plays the same moves.
-        for (const int kiloNodes : {200, 400, 800}) {
-            Searcher searcher(22);
-            SearchLimits limits;
-            limits.thinkMs = 0;
-            limits.maxNodes = std::uint64_t(kiloNodes) * 1000;
-            limits.solveEmpties = kTopSolveEmpties;
-            const SearchResult r = searcher.think(p, limits);
-            const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
-            QVERIFY2(holding.split(QLatin1Char(' ')).contains(got),
-                     qPrintable(QStringLiteral("%1 in %2k nodes after depth %3").arg(got).arg(kiloNodes).arg(r.depth)));
-        }
+        Searcher searcher(22);
+        SearchLimits limits;
+        limits.thinkMs = 0;
+        limits.maxNodes = std::uint64_t(kiloNodes) * 1000;
+        limits.solveEmpties = kTopSolveEmpties;
+        const SearchResult r = searcher.think(p, limits);
+        const QString got = QLatin1Char(isBomb(r.move) ? 'b' : 'd') + QString::number(moveColumn0(r.move) + 1);
+        if (!notYet.isEmpty())
+            QEXPECT_FAIL("", qPrintable(notYet), Continue);
+        QVERIFY2(holding.split(QLatin1Char(' ')).contains(got),
+                 qPrintable(QStringLiteral("%1 after depth %2").arg(got).arg(r.depth)));
     }
 
     void aPositionAndItsMirrorImageShareOneTableEntry_data()

@@ -6,7 +6,7 @@
 // run, split by whether this engine's solver settles the position within
 // 1 s; and it measures the solver's reach with bombs in hand.
 //
-//   suite_bench [--suite FILE] [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N]
+//   suite_bench [--suite FILE] [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N] [--show-lost 1]
 #include "bench/previous_engine/search.h"
 #include "bench/suite/check_solver.h"
 #include "bench/suite/suite_file.h"
@@ -36,6 +36,7 @@ struct Options {
     std::set<std::string> only;
     int limit = 0;
     std::uint64_t checkNodes = 200000000;
+    bool showLost = false; // each lost move with its position
     bool wanted(const char *s) const { return only.empty() || only.count(s); }
 };
 
@@ -130,6 +131,8 @@ int main(int argc, char **argv)
             o.jobs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--limit")
             o.limit = std::atoi(argv[i + 1]);
+        else if (a == "--show-lost")
+            o.showLost = std::atoi(argv[i + 1]) != 0;
         else if (a == "--check-nodes")
             o.checkNodes = std::strtoull(argv[i + 1], nullptr, 10);
         else if (a == "--only") {
@@ -140,7 +143,7 @@ int main(int argc, char **argv)
                 s = e + 1;
             }
         } else {
-            std::fprintf(stderr, "usage: suite_bench [--suite FILE] [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N]\n");
+            std::fprintf(stderr, "usage: suite_bench [--suite FILE] [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N] [--show-lost 1]\n");
             return 2;
         }
     }
@@ -230,6 +233,9 @@ int main(int argc, char **argv)
                                 ++lost;
                                 if (m != tg::kNoMove && e.position.legal(m))
                                     lostMoves.insert({i, m});
+                                if (o.showLost)
+                                    std::printf("  lost at %d ms by %s: %s for %s\n", thinkMs, name,
+                                                m == tg::kNoMove ? "no move" : suite::moveName(m).c_str(), e.line.c_str());
                             }
                         }
                         lostAll += lost;

@@ -73,6 +73,20 @@ inline Bits winningCells(Bits own, Bits occupied)
     return result & ~occupied;
 }
 
+// Whether four cells in a row, in any direction, all lie in `cells`: with
+// `cells` the ones the opponent does not hold, whether a side still has
+// room to win.
+inline bool roomForFour(Bits cells)
+{
+    // One cell on in each direction; every shift that could wrap is masked.
+    auto four = [cells](auto step) {
+        const Bits pairs = cells & step(cells);
+        return (pairs & step(step(pairs))) != 0;
+    };
+    return four([](Bits b) { return (b & ~kTopRow) << 1; }) || four([](Bits b) { return b << 8; })
+        || four([](Bits b) { return (b & ~kTopRow) << 9; }) || four([](Bits b) { return (b & ~kBottomRow) << 7; });
+}
+
 // Moves: 0..7 drop a disc into column 1..8, 8..15 fire a bomb on column 1..8.
 constexpr int kNoMove = -1;
 constexpr int dropMove(int column0) { return column0; }

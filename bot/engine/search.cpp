@@ -22,6 +22,10 @@ constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drop
 // Entries this deep come from the solver, whose bounds hold whatever the depth.
 constexpr int kSolvedDepth = 101;
 constexpr int kMaxPly = 127;
+// The solver's positions this near the end go into a small table of each
+// searcher's own that stays in the core's cache.
+constexpr int kEndTableEmpties = 16;
+constexpr unsigned kEndTableBits = 15;
 
 // Centre-first: columns 4 and 5, then 3 and 6, ...
 constexpr int kCentreRank[8] = {0, 1, 2, 3, 3, 2, 1, 0};
@@ -381,6 +385,16 @@ void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, 
     }
 }
 
+Table &Searcher::tableFor(const Position &p, int depth) const
+{
+    if (depth >= kSolvedDepth && p.emptyCells() <= kEndTableEmpties) {
+        if (!endTable_)
+            endTable_ = std::make_unique<Table>(kEndTableBits);
+        return *endTable_;
+    }
+    return *table_;
+}
+
 bool Searcher::countNode()
 {
     ++nodes_;
@@ -428,13 +442,52 @@ std::optional<int> Searcher::closeWindow(int &alpha, int &beta, int ply)
     return std::nullopt;
 }
 
+std::optional<int> Searcher::endgameBound(const Position &p, const Threats &t, int ply, int &alpha, int &beta)
+{
+    const Bits mine = p.disc[p.side], theirs = p.disc[p.side ^ 1];
+    // With no bombs left a line once blocked stays blocked: where neither
+    // side has room for four the game is drawn, and a side without room
+    // cannot win.
+    if (p.bombs[0] + p.bombs[1] == 0) {
+        const bool mineOpen = roomForFour(~theirs), theirsOpen = roomForFour(~mine);
+        if (!mineOpen && !theirsOpen)
+            return 0;
+        if (!mineOpen) {
+            if (alpha >= 0)
+                return 0;
+            beta = std::min(beta, 1);
+        }
+        if (!theirsOpen) {
+            if (beta <= 0)
+                return 0;
+            alpha = std::max(alpha, -1);
+        }
+    }
+    // Every column with an even number of free cells and no bomb in our hand:
+    // they may answer each drop on top of it, which leaves us only the free
+    // cells at even heights. Without four among those and our discs we cannot
+    // win, and with four among theirs and the cells above ours they do, by the
+    // end of the game at the latest.
+    if (p.bombs[p.side] == 0 && (t.play & ~kEvenHeights) == 0) {
+        const Bits free = ~p.occupied();
+        if (!roomForFour(mine | (free & kEvenHeights))) {
+            const int bound = roomForFour(theirs | (free & ~kEvenHeights)) ? -(kMate - (ply + p.emptyCells())) : 0;
+            if (alpha >= bound)
+                return bound;
+            beta = std::min(beta, bound + 1);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<int> Searcher::tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const
 {
     Table::Hit e;
-    if (!table_->probe(p, e))
+    if (!tableFor(p, depth).probe(p, e))
         return std::nullopt;
     ttMove = e.move;
-    if (e.depth < depth)
+    // What the solver proved holds whatever depth is asked for.
+    if (e.depth < depth && e.depth < kSolvedDepth)
         return std::nullopt;
     const int v = fromTable(e.score, ply);
     if (e.flag == kExact || (e.flag == kLower && v >= beta) || (e.flag == kUpper && v <= alpha))
@@ -448,7 +501,7 @@ std::optional<int> Searcher::childRefutes(const Position &p, const int *moves, i
         Position child = p;
         child.playQuiet(moves[i]);
         Table::Hit h;
-        if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
+        if (tableFor(child, depth - 1).probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
             const int v = -fromTable(h.score, ply + 1);
             if (v >= beta)
                 return v;
@@ -515,12 +568,15 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
     // threats are worked out.
     const bool useTable = depth >= 3;
     if (useTable)
-        table_->prefetch(p);
+        tableFor(p, depth).prefetch(p);
     Threats t;
     if (const std::optional<int> decided = decidedAtOnce(p, ply, moverCells, t))
         return *decided;
     if (const std::optional<int> bound = closeWindow(alpha, beta, ply))
         return *bound;
+    if (depth >= kSolvedDepth)
+        if (const std::optional<int> bound = endgameBound(p, t, ply, alpha, beta))
+            return *bound;
     if (depth <= 0) {
         horizon_ = true;
         return evaluate(p, t.mine, t.theirs);
@@ -545,7 +601,7 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
     if (aborted_)
         return 0;
     if (useTable)
-        table_->store(p, toTable(best, ply), depth, best <= alpha ? kUpper : best >= beta ? kLower : kExact, bestMove);
+        tableFor(p, depth).store(p, toTable(best, ply), depth, best <= alpha ? kUpper : best >= beta ? kLower : kExact, bestMove);
     return best;
 }
 
@@ -830,8 +886,10 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
     RootProofs proofs;
     if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties - (bombsInHand ? 8 : 0)) {
         SearchLimits solveLimits = limits;
-        // The solver's share of the move, in time or in nodes.
-        const int share = bombsInHand ? 5 : 6;
+        // The solver's share of the move, in time or in nodes, in tenths:
+        // most of it, since the search's choice this near the end is the
+        // one that throws values away.
+        const int share = bombsInHand ? 8 : 7;
         if (limits.thinkMs > 0)
             solveLimits.thinkMs = std::max(1, limits.thinkMs * share / 10);
         if (limits.maxNodes > 0)

@@ -154,6 +154,9 @@ private:
     // Narrows the window to the results still possible from this ply; the
     // value when nothing is left between them.
     static std::optional<int> closeWindow(int &alpha, int &beta, int ply);
+    // What the solver knows of a position near the end without a search:
+    // narrows the window, or the value where nothing is left between.
+    static std::optional<int> endgameBound(const Position &p, const Threats &t, int ply, int &alpha, int &beta);
     // The table's value where it settles the window; `ttMove` gets its move.
     std::optional<int> tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const;
     // A value at least beta that the table already holds for some child.
@@ -180,6 +183,9 @@ private:
     std::vector<Searcher *> allSearchers();
 
     std::shared_ptr<Table> table_;
+    mutable std::unique_ptr<Table> endTable_; // made on first use
+    // The end table for the solver's positions near the end, else the shared one.
+    Table &tableFor(const Position &p, int depth) const;
     std::vector<std::unique_ptr<Searcher>> helpers_;
     std::vector<std::thread> helperThreads_;
     int helperIndex_ = 0; // 0 for the main searcher, 1.. for its helpers
