@@ -2,12 +2,15 @@
 // play each other from two random first moves, one position of the wanted
 // kind is taken from each game, and every legal move of it is solved to the
 // end. A position whose moves do not all solve within the time given is left
-// out and counted on stderr.
+// out and counted on stderr. With --each K the games are played without bombs
+// and each side is given K bombs in the position taken, as the bench's reach
+// does: real games rarely keep two or three bombs each this near the end.
 //
-//   make_suite --bombless N | --bombs N [--seed S] [--move-ms MS] [--position-ms MS] [--nearest]
+//   make_suite --bombless N | --bombs N [--each K] [--seed S] [--move-ms MS] [--position-ms MS] [--nearest]
 #include "bench/suite/suite_file.h"
 #include "bot/engine/search.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,15 +33,19 @@ bool wanted(const Position &p, bool bombs)
     return p.bombs[0] >= 1 && p.bombs[1] >= 1 && empty >= 14 && empty <= 30;
 }
 
-// The positions of one game that are of the kind wanted.
-std::vector<Position> playGame(bool bombs, std::mt19937_64 &rng)
+// The positions of one game that are of the kind wanted (with `each`, every
+// position of a bombless game, given that many bombs each).
+std::vector<Position> playGame(bool bombs, int each, std::mt19937_64 &rng)
 {
     std::vector<Position> found;
     LevelPlayer players[2] = {LevelPlayer(4 + int(rng() % 3), 10, rng(), 18), LevelPlayer(4 + int(rng() % 3), 10, rng(), 18)};
-    Position p = Position::start(!bombs);
+    Position p = Position::start(!bombs || each > 0);
     for (int ply = 0; ply < 200; ++ply) {
-        if (wanted(p, bombs))
-            found.push_back(p);
+        Position q = p;
+        if (each > 0)
+            q.bombs[0] = q.bombs[1] = std::uint8_t(each);
+        if (wanted(q, bombs))
+            found.push_back(q);
         const int move = ply < 2 ? randomDrop(p, rng) : players[p.side].choose(p).move;
         if (move == kNoMove || !p.legal(move))
             break;
@@ -57,6 +64,7 @@ int main(int argc, char **argv)
     std::uint64_t seed = 1;
     int moveMs = 4000, positionMs = 12000;
     bool nearest = false;
+    int each = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--nearest") {
@@ -70,6 +78,8 @@ int main(int argc, char **argv)
             count = std::atoi(argv[i + 1]);
         } else if (a == "--seed")
             seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--each")
+            each = std::clamp(std::atoi(argv[i + 1]), 0, int(kBombsPerGame));
         else if (a == "--move-ms")
             moveMs = std::atoi(argv[i + 1]);
         else if (a == "--position-ms")
@@ -77,7 +87,7 @@ int main(int argc, char **argv)
         ++i;
     }
     if (count <= 0) {
-        std::fprintf(stderr, "usage: make_suite --bombless N | --bombs N [--seed S] [--move-ms MS] [--position-ms MS]\n");
+        std::fprintf(stderr, "usage: make_suite --bombless N | --bombs N [--each K] [--seed S] [--move-ms MS] [--position-ms MS] [--nearest]\n");
         return 2;
     }
     std::mt19937_64 rng(seed);
@@ -85,7 +95,7 @@ int main(int argc, char **argv)
     std::set<std::pair<Bits, Bits>> seen;
     int made = 0, leftOut = 0;
     while (made < count) {
-        const std::vector<Position> game = playGame(bombs, rng);
+        const std::vector<Position> game = playGame(bombs, bombs ? each : 0, rng);
         if (game.empty())
             continue;
         // With --nearest the position nearest a size drawn at random is
