@@ -23,9 +23,9 @@ constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drop
 constexpr int kSolvedDepth = 101;
 constexpr int kMaxPly = 127;
 // The solver's positions this near the end go into a small table of each
-// searcher's own that stays in the core's cache.
+// searcher's own (256 KB) that stays in the core's cache.
 constexpr int kEndTableEmpties = 16;
-constexpr unsigned kEndTableBits = 15;
+constexpr unsigned kEndTableBits = 14;
 
 // Centre-first: columns 4 and 5, then 3 and 6, ...
 constexpr int kCentreRank[8] = {0, 1, 2, 3, 3, 2, 1, 0};
@@ -501,7 +501,8 @@ std::optional<int> Searcher::childRefutes(const Position &p, const int *moves, i
         Position child = p;
         child.playQuiet(moves[i]);
         Table::Hit h;
-        if (tableFor(child, depth - 1).probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
+        if (tableFor(child, depth - 1).probe(child, h) && (h.depth >= depth - 1 || h.depth >= kSolvedDepth)
+            && (h.flag == kExact || h.flag == kUpper)) {
             const int v = -fromTable(h.score, ply + 1);
             if (v >= beta)
                 return v;
