@@ -1,10 +1,11 @@
 // The position suite: real games' positions with every move's exact value
 // (bench/suite/positions.txt, made by make_suite). It checks those values
 // with a solver of its own (check_solver.*), then counts how often the top
-// level, at each think time, plays a move worth less than the position, for
-// this engine and for the previous one (bench/previous_engine) in the same
-// run, split by whether this engine's solver settles the position within
-// 1 s; and it measures the solver's reach with bombs in hand.
+// level, at each think time and at node budgets of about those times, plays
+// a move worth less than the position, for this engine and for the previous
+// one (bench/previous_engine) in the same run, split by whether this
+// engine's solver settles the position within 1 s; and it measures the
+// solver's reach with bombs in hand.
 //
 //   suite_bench [--suite FILE] [--jobs N] [--only check,moves,reach] [--limit N] [--check-nodes N] [--show-lost 1]
 #include "bench/previous_engine/search.h"
@@ -202,19 +203,46 @@ int main(int argc, char **argv)
         });
         std::printf("\n== Values lost per 1,000 positions: the top level's move worth less than the position "
                     "(this engine's solver settles it within 1 s: yes / no; %.0f s) ==\n", since(t0));
-        std::printf("%-8s %-10s %-11s %7s %7s %7s %9s\n", "think", "engine", "kind", "settled", "lost", "count", "per 1000");
+        std::printf("%-8s %-10s %-11s %7s %7s %7s %9s\n", "ms/nodes", "engine", "kind", "settled", "lost", "count", "per 1000");
         std::set<std::pair<int, int>> lostMoves; // (position, move) to check
-        for (const int thinkMs : {50, 200}) {
+        // The think times, and then node budgets about what this engine
+        // searches in them: those runs do not depend on the machine's load,
+        // so that two runs and the two engines differ only by what they play.
+        struct Budget {
+            const char *name;
+            int thinkMs;
+            std::uint64_t nodes;
+        };
+        for (const Budget &budget : {Budget{"50", 50, 0}, Budget{"200", 200, 0}, Budget{"400k", 0, 400000},
+                                     Budget{"1600k", 0, 1600000}}) {
             for (const bool previous : {true, false}) {
                 t0 = std::chrono::steady_clock::now();
                 std::vector<int> chosen(std::size_t(n), tg::kNoMove);
                 parallel(n, o.jobs, [&](int i) {
                     const tg::Position &p = entries[std::size_t(i)].position;
-                    if (previous) {
-                        tg_previous::LevelPlayer player(tg_previous::kTopLevel, thinkMs, 1, 22, 1);
+                    if (budget.nodes) {
+                        if (previous) {
+                            tg_previous::Searcher searcher(22);
+                            tg_previous::SearchLimits limits;
+                            limits.maxDepth = 100;
+                            limits.thinkMs = 0;
+                            limits.maxNodes = budget.nodes;
+                            limits.solveEmpties = tg_previous::kTopSolveEmpties;
+                            chosen[std::size_t(i)] = searcher.think(toPrevious(p), limits).move;
+                        } else {
+                            tg::Searcher searcher(22);
+                            tg::SearchLimits limits;
+                            limits.maxDepth = 100;
+                            limits.thinkMs = 0;
+                            limits.maxNodes = budget.nodes;
+                            limits.solveEmpties = tg::kTopSolveEmpties;
+                            chosen[std::size_t(i)] = searcher.think(p, limits).move;
+                        }
+                    } else if (previous) {
+                        tg_previous::LevelPlayer player(tg_previous::kTopLevel, budget.thinkMs, 1, 22, 1);
                         chosen[std::size_t(i)] = player.choose(toPrevious(p)).move;
                     } else {
-                        tg::LevelPlayer player(tg::kTopLevel, thinkMs, 1, 22, 1);
+                        tg::LevelPlayer player(tg::kTopLevel, budget.thinkMs, 1, 22, 1);
                         chosen[std::size_t(i)] = player.choose(p).move;
                     }
                 });
@@ -234,15 +262,15 @@ int main(int argc, char **argv)
                                 if (m != tg::kNoMove && e.position.legal(m))
                                     lostMoves.insert({i, m});
                                 if (o.showLost)
-                                    std::printf("  lost at %d ms by %s: %s for %s\n", thinkMs, name,
+                                    std::printf("  lost at %s by %s: %s for %s\n", budget.name, name,
                                                 m == tg::kNoMove ? "no move" : suite::moveName(m).c_str(), e.line.c_str());
                             }
                         }
                         lostAll += lost;
-                        std::printf("%-8d %-10s %-11s %7s %7d %7d %9.1f\n", thinkMs, name, kind ? "bombless" : "with bombs",
+                        std::printf("%-8s %-10s %-11s %7s %7d %7d %9.1f\n", budget.name, name, kind ? "bombless" : "with bombs",
                                     settled ? "yes" : "no", lost, count, count ? 1000.0 * lost / count : 0.0);
                     }
-                std::printf("%-8d %-10s %-11s %7s %7d %7d %9.1f   (%.0f s)\n", thinkMs, name, "all", "", lostAll, n,
+                std::printf("%-8s %-10s %-11s %7s %7d %7d %9.1f   (%.0f s)\n", budget.name, name, "all", "", lostAll, n,
                             1000.0 * lostAll / n, since(t0));
             }
         }
