@@ -5,11 +5,11 @@
 #include "app/opponent_watch.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
-#include "sockets/Sockets.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -145,16 +145,10 @@ bool ComputerPlay::listenForComputer(quint16 *port)
     // Always a free port of its own, never the game's, which other players
     // may be joining or another program may hold; and on loopback, where
     // only the computer on this machine can join.
-    if (m_form.ServerModeBox->isChecked())
-        m_form.ServerModeBox->setChecked(false);
-    const QString gamePort = m_form.core().port();
-    m_form.core().setPort(QStringLiteral("0"));
     m_listensForComputer = true;
-    m_form.Network->LoopbackOnly = true;
-    m_form.ServerModeBox->setChecked(true);
-    m_form.Network->LoopbackOnly = false;
-    m_form.core().setPort(gamePort);
-    *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
+    *port = m_form.core().listenOnThisMachine();
+    const QSignalBlocker quiet(m_form.ServerModeBox); // the core has its role already
+    m_form.ServerModeBox->setChecked(*port != 0);
     return *port != 0;
 }
 
@@ -172,9 +166,6 @@ void ComputerPlay::joinComputer()
         return; // the player chose to listen meanwhile
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.
-    const QString gamePort = core.port();
-    core.setPort(QString::number(m_computerPort));
     m_form.HostField->setText(QStringLiteral("127.0.0.1"));
-    seams::guardHandler([&] { core.connectTo(m_form.HostField->text()); });
-    core.setPort(gamePort);
+    seams::guardHandler([&] { core.connectTo(m_form.HostField->text(), QString::number(m_computerPort)); });
 }

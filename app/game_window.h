@@ -7,7 +7,7 @@
 #include "app/controls.h"
 #include "app/shape.h"
 #include "core/game_core.h"
-#include "core/socket_connection.h"
+#include "edge/socket_connection.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -133,7 +133,7 @@ private:
     GameCore *m_core = nullptr;
     QString m_caption;        // the window's own title, without a result
     int m_focusColumn = 0;    // the column button the focus left as the buttons went; 0: none
-    std::unique_ptr<core::SocketConnection> m_connection;
+    std::unique_ptr<edge::SocketConnection> m_connection;
     std::array<TShape *, 64> m_discs{}; // the board discs, column by column, row 1 (top) first
     int m_logoPhase = 0;
 };

@@ -15,6 +15,7 @@
 #include "app/scaled_layout.h"
 #include "app/sound.h"
 #include "app/widget_seams.h"
+#include "net/receive_length.h"
 #include "sockets/Sockets.h"
 
 #include <QFont>
@@ -276,7 +277,7 @@ void GameWindow::BuildControls()
 
     Network = new TSockets(this);
     Network->setObjectName(QStringLiteral("Network"));
-    Network->MaximumReceiveLength = sockets::kReceiveLength;
+    Network->MaximumReceiveLength = wire::kReceiveLength;
 
     LogoBlinkTimer = new QTimer(this);
     LogoBlinkTimer->setObjectName(QStringLiteral("LogoBlinkTimer"));

@@ -1,7 +1,7 @@
 // Start and end of the window, and the wiring of every control to the core.
 #include "app/game_window.h"
 
-#include "core/socket_connection.h"
+#include "edge/socket_connection.h"
 #include "seams/convert.h"
 #include "sockets/Sockets.h"
 
@@ -10,7 +10,7 @@ using seams::guardHandler;
 void GameWindow::ConnectHandlers()
 {
     GameCore &core = *m_core;
-    m_connection = std::make_unique<core::SocketConnection>(*Network, core);
+    m_connection = std::make_unique<edge::SocketConnection>(*Network, core);
 
     // Each handler runs inside guardHandler: a failed conversion ends it with
     // the standard box and the program goes on.

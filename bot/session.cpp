@@ -1,10 +1,11 @@
 #include "bot/session.h"
 
 #include "bot/conversation.h"
+#include "edge/network_failure.h"
+#include "net/receive_length.h"
 #include "net/wire.h"
 #include "sockets/Sockets.h"
 #include "sockets/address.h"
-#include "sockets/error_codes.h"
 
 #include <QDir>
 
@@ -49,7 +50,7 @@ Session::Session(const Settings &settings, QObject *parent)
         m_listener->Backlog = std::max(128, m_settings.players + 2 * kMostWaiting);
         m_listener->OnSessionAvailable = [this](QObject *, int) { takeJoiners(); };
         m_listener->OnErrorOccurred = [this](QObject *, int socket, int code, const QString &message) {
-            error(0, socket, code, message);
+            error(0, socket, edge::failureOf(code, message));
         };
     }
     m_versionWait.setInterval(m_settings.versionWaitMs);
@@ -195,6 +196,7 @@ Session::Player &Session::addPlayer(TSockets *sockets)
     Player player;
     player.number = ++m_peers;
     player.sockets = sockets;
+    sockets->MaximumReceiveLength = wire::kReceiveLength; // the length its wire rules cut at
     const int number = player.number;
     sockets->OnSessionConnected = [this, number](QObject *, int) {
         Player *p = find(number);
@@ -204,7 +206,7 @@ Session::Player &Session::addPlayer(TSockets *sockets)
     sockets->OnDataAvailable = [this, number](QObject *, int) { dataAvailable(number); };
     sockets->OnSessionClosed = [this, number](QObject *, int) { peerGone(number, QStringLiteral("closed the connection")); };
     sockets->OnErrorOccurred = [this, number](QObject *, int socket, int code, const QString &message) {
-        error(number, socket, code, message);
+        error(number, socket, edge::failureOf(code, message));
     };
     m_players.push_back(player);
     sharePlaces();
@@ -384,15 +386,18 @@ void Session::sharePlaces()
         m_sharing->setPresent(playing());
 }
 
-void Session::error(int number, int socket, int code, const QString &message)
+void Session::error(int number, int socket, const core::NetworkFailure &failure)
 {
+    using core::FailureKind;
+    const QString &message = failure.text;
     if (m_starting) {
         if (!m_startFailed) // the first failure says it; what follows from it does not
             complain(QStringLiteral("cannot %1: %2").arg(m_settings.listen ? QStringLiteral("listen") : QStringLiteral("connect"), message));
         m_startFailed = true;
         return;
     }
-    if (number == 0 && m_settings.listen && (code == sockets::WSAEMFILE || code == sockets::WSAENOBUFS)) {
+    if (number == 0 && m_settings.listen
+        && (failure.kind == FailureKind::NoDescriptor || failure.kind == FailureKind::NoBufferSpace)) {
         // The listener waits for a descriptor to be freed; it is said once
         // until a joiner is taken again.
         if (!m_outOfDescriptors)
@@ -412,9 +417,9 @@ void Session::error(int number, int socket, int code, const QString &message)
         return;
     }
     // A timed-out connection is a player whose machine has gone: its place is free.
-    if (code == sockets::WSAECONNRESET || code == sockets::WSAECONNABORTED || code == sockets::WSAETIMEDOUT)
+    if (failure.kind == FailureKind::Reset || failure.kind == FailureKind::Aborted || failure.kind == FailureKind::TimedOut)
         peerGone(number, message.toLower());
-    else if (code == sockets::WSAENOBUFS) // the socket's own send queue overflowed
+    else if (failure.kind == FailureKind::NoBufferSpace) // the socket's own send queue overflowed
         peerGone(number, QStringLiteral("send queue full")); // the socket is closed already
     // Anything else (a send that would block, a socket already gone) changes nothing.
 }

@@ -5,6 +5,7 @@
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
 #include "bot/sharing.h"
+#include "core/connection.h"
 #include "seams/clock.h"
 
 #include <QObject>
@@ -71,7 +72,7 @@ private:
     void startConversation(Player &player, bool listening);
     void dataAvailable(int number);
     void peerGone(int number, const QString &reason);
-    void error(int number, int socket, int code, const QString &message);
+    void error(int number, int socket, const core::NetworkFailure &failure);
     void noVersionQuery();
     void finish(int exitCode);
     void sharePlaces(); // tells the shares of threads and table who is present

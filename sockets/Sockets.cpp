@@ -6,7 +6,6 @@
 #include "sockets/address.h"
 #include "sockets/error_codes.h"
 #include "sockets/error_text.h"
-#include "sockets/receive_length.h"
 #include "sockets/lookup.h"
 #include "sockets/socket_service.h"
 #include "sockets/windows1252.h"

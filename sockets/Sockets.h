@@ -5,7 +5,6 @@
 // bounded queue); each GetText is one receive. Socket readiness comes back
 // as the six events below, raised on the GUI thread.
 #include "sockets/address.h"
-#include "sockets/receive_length.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +29,9 @@ public:
     ~TSockets() override;                          // Destroy
 
     // published properties with their defaults
-    int MaximumReceiveLength = sockets::kReceiveLength;
+    // The component's own default; the game sets the length its wire rules read with.
+    static constexpr int kDefaultReceiveLength = 8192;
+    int MaximumReceiveLength = kDefaultReceiveLength;
     QString IPAddr;
     QString Port;
     bool NonBlocking() const;          // true only when the stored value is 1

@@ -3,7 +3,7 @@
 // come back.
 #include "seams/clock.h"
 #include "net/wire.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -278,7 +278,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
 
     QByteArray noise;
     quint32 seed = 20261222;
-    for (int i = 0; i < sockets::kReceiveLength; ++i) {
+    for (int i = 0; i < wire::kReceiveLength; ++i) {
         seed = seed * 1103515245u + 12345u;
         noise += char(0x80 | (seed >> 16 & 0x7f)); // high bytes: no digit, no keyword
     }

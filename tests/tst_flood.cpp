@@ -7,7 +7,7 @@
 #include "seams/peer_boxes.h"
 #include "sockets/Sockets.h"
 #include "net/wire.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -273,10 +273,10 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data()
     // (Bytes without a CR would be one piece a hold long: tst_faults trickles them.)
     QTest::newRow("a short unreadable line every millisecond for 3 s") << QByteArray("x\r") << 1 << 3000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage, as fast as they go, for 2 s")
-        << garbage(sockets::kReceiveLength, 61) << 0 << 2000 << 400 << 1;
+        << garbage(wire::kReceiveLength, 61) << 0 << 2000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage without a CR, as fast as they go")
-        << garbage(sockets::kReceiveLength, 0) << 0 << 2000 << 400 << 2;
-    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(sockets::kReceiveLength, '\r') << 0 << 2000 << 400 << 1;
+        << garbage(wire::kReceiveLength, 0) << 0 << 2000 << 400 << 2;
+    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(wire::kReceiveLength, '\r') << 0 << 2000 << 400 << 1;
     QTest::newRow("a slow player: a short line every millisecond, OK after 2.5 s")
         << QByteArray("x\r") << 1 << 3000 << 2500 << 1;
     QTest::newRow("a line every 10 ms for 3 s") << QByteArray("x\r") << 10 << 3000 << 400 << 0;

@@ -4,7 +4,6 @@
 #include "seams/end_program.h"
 #include "sockets/Sockets.h"
 #include "sockets/error_codes.h"
-#include "sockets/receive_length.h"
 #include "sockets/windows1252.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
@@ -262,7 +261,7 @@ void TestSockets::aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength()
     QTRY_COMPARE_WITH_TIMEOUT(total, qsizetype(20000), 5000);
     QVERIFY2(chunks.size() >= 3, qPrintable(QString::number(chunks.size())));
     for (const QString &chunk : chunks)
-        QVERIFY(!chunk.isEmpty() && chunk.size() <= sockets::kReceiveLength);
+        QVERIFY(!chunk.isEmpty() && chunk.size() <= TSockets::kDefaultReceiveLength);
     QCOMPARE(sockets::toWindows1252(chunks.join(QString())), sent);
     QCOMPARE(pair.serverLog.count("DataAvailable"), chunks.size());
 }
@@ -340,7 +339,7 @@ void TestSockets::aReceiveLengthOfZeroOrLessIsRefusedAndTheDataKept()
     QCOMPARE(errors[0].socket, pair.accepted);
     QCOMPARE(errors[0].error, sockets::WSAEINVAL);
     QCOMPARE(errors[0].msg, QStringLiteral("Invalid argument"));
-    pair.server.MaximumReceiveLength = sockets::kReceiveLength;
+    pair.server.MaximumReceiveLength = TSockets::kDefaultReceiveLength;
     QCOMPARE(pair.server.GetText(), QStringLiteral("kept"));
 }
 

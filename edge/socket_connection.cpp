@@ -1,10 +1,11 @@
-#include "core/socket_connection.h"
+#include "edge/socket_connection.h"
 
 #include "core/game_core.h"
+#include "edge/network_failure.h"
 #include "seams/convert.h"
 #include "sockets/Sockets.h"
 
-namespace core {
+namespace edge {
 
 SocketConnection::SocketConnection(TSockets &sockets, GameCore &core) : m_sockets(sockets)
 {
@@ -16,7 +17,7 @@ SocketConnection::SocketConnection(TSockets &sockets, GameCore &core) : m_socket
     sockets.OnSessionAvailable = [&core](QObject *, int socket) { guardHandler([&] { core.joinerWaiting(socket); }); };
     sockets.OnSessionConnected = [&core](QObject *, int socket) { guardHandler([&] { core.connectedToHost(socket); }); };
     sockets.OnErrorOccurred = [&core](QObject *, int socket, int error, const QString &message) {
-        guardHandler([&] { core.connectionFailed(socket, error, message); });
+        guardHandler([&] { core.connectionFailed(socket, failureOf(error, message)); });
     };
     core.setConnection(this);
 }
@@ -41,9 +42,10 @@ int SocketConnection::openConnection() const { return m_sockets.ConnectedSocket(
 bool SocketConnection::lastSendReplacedCharacters() const { return m_sockets.LastTextReplaced(); }
 int SocketConnection::retransmitTimeoutMs() const { return m_sockets.RetransmitTimeoutMs(); }
 
-void SocketConnection::listen(const QString &port)
+void SocketConnection::listen(const QString &port, core::Reach reach)
 {
     m_sockets.Port = port;
+    m_sockets.LoopbackOnly = reach == core::Reach::ThisMachine;
     m_sockets.Listen();
 }
 
@@ -60,4 +62,4 @@ void SocketConnection::connectTo(const QString &host, const QString &port)
 int SocketConnection::accept() { return m_sockets.Accept(); }
 void SocketConnection::turnAway() { m_sockets.TurnAway(); }
 
-} // namespace core
+} // namespace edge
