@@ -19,7 +19,9 @@
 #include <memory>
 #include <vector>
 
-class TSockets;
+namespace sockets {
+class SocketComponent;
+} // namespace sockets
 struct StartOptions;
 namespace controls {
 struct Control;
@@ -75,7 +77,7 @@ private:
     TBitBtn *ConnectButton = nullptr;
     TMemo *ChatLog = nullptr;
     TMemo *ChatLine = nullptr;
-    TSockets *Network = nullptr;
+    sockets::SocketComponent *Network = nullptr;
     // Bombs group
     QGroupBox *BombsGroup = nullptr;
     QLabel *BombsLabel = nullptr;

@@ -16,7 +16,7 @@
 #include "app/sound.h"
 #include "app/widget_seams.h"
 #include "net/receive_length.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -275,9 +275,9 @@ void GameWindow::BuildControls()
         for (int r = 1; r <= 8; ++r)
             m_discs[std::size_t(8 * (c - 1) + r - 1)] = static_cast<TShape *>(byName.value(controls::discName(c, r)));
 
-    Network = new TSockets(this);
+    Network = new sockets::SocketComponent(this);
     Network->setObjectName(QStringLiteral("Network"));
-    Network->MaximumReceiveLength = wire::kReceiveLength;
+    Network->maxReceiveLength = wire::kReceiveLength;
 
     LogoBlinkTimer = new QTimer(this);
     LogoBlinkTimer->setObjectName(QStringLiteral("LogoBlinkTimer"));

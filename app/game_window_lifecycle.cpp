@@ -3,7 +3,7 @@
 
 #include "edge/socket_connection.h"
 #include "seams/convert.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 using seams::guardHandler;
 

@@ -4,7 +4,7 @@
 #include "app/game_window.h"
 #include "net/wire.h"
 #include "seams/convert.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -95,7 +95,7 @@ NetworkGames::~NetworkGames() = default;
 void NetworkGames::updatePublication()
 {
     const GameState &s = m_form.core().state();
-    const quint16 port = m_form.Network->ListeningPort();
+    const quint16 port = m_form.Network->listeningPort();
     // A listener for the computer on this machine is no game for others.
     const bool open = s.Listening && port != 0 && !m_form.findChild<ComputerPlay *>()->listensForComputer();
     if (!open) {

@@ -17,7 +17,7 @@
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 
 #include <QAbstractEventDispatcher>
@@ -116,10 +116,10 @@ void noDelay(int fd)
 // The copy connects through its own component, to whatever port the peer has.
 void connectCopy(GameWindow &copy, quint16 port)
 {
-    auto *const network = control<TSockets>(copy, "Network");
-    network->IPAddr = QStringLiteral("127.0.0.1");
-    network->Port = QString::number(port);
-    network->SConnect();
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    network->host = QStringLiteral("127.0.0.1");
+    network->port = QString::number(port);
+    network->connectToHost();
 }
 
 // ---- (a) round trip ----------------------------------------------------------
@@ -445,21 +445,21 @@ int childFloodStack(int argc, char **argv)
     std::vector<double> gaps;
     Clock::time_point last{}, first{};
     long chunks = 0;
-    auto *const network = control<TSockets>(copy, "Network");
-    const auto handler = network->OnDataAvailable;
-    network->OnDataAvailable = [&](QObject *s, int socket) {
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    const auto handler = network->onDataAvailable;
+    network->onDataAvailable = [&](int socket) {
         const auto now = Clock::now();
         if (chunks++ == 0)
             first = now;
         else
             gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        handler(s, socket);
+        handler(socket);
         last = Clock::now();
     };
     bool closed = false;
-    const auto closedHandler = network->OnSessionClosed;
-    network->OnSessionClosed = [&](QObject *s, int socket) {
-        closedHandler(s, socket);
+    const auto closedHandler = network->onPeerClosed;
+    network->onPeerClosed = [&](int socket) {
+        closedHandler(socket);
         closed = true;
         app.quit();
     };
@@ -467,7 +467,7 @@ int childFloodStack(int argc, char **argv)
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     QApplication::exec();
     const double ms = std::chrono::duration<double, std::milli>(last - first).count();
-    network->Disconnect();
+    network->abort();
     peer.join();
     ::close(listening);
     say("closed_cleanly", closed ? 1 : 0);

@@ -208,6 +208,6 @@ private:
     quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
-    bool m_startingListen = false;   // Listen's own failures are collected, not shown
+    bool m_startingListen = false;   // the listen's own failures are collected, not shown
     QString m_listenError;
 };

@@ -5,13 +5,15 @@
 #include "core/connection.h"
 
 class GameCore;
-class TSockets;
+namespace sockets {
+class SocketComponent;
+} // namespace sockets
 
 namespace edge {
 
 class SocketConnection : public core::Connection {
 public:
-    SocketConnection(TSockets &sockets, GameCore &core);
+    SocketConnection(sockets::SocketComponent &sockets, GameCore &core);
     ~SocketConnection() override;
     SocketConnection(const SocketConnection &) = delete;
     SocketConnection &operator=(const SocketConnection &) = delete;
@@ -30,7 +32,7 @@ public:
     void turnAway() override;
 
 private:
-    TSockets &m_sockets;
+    sockets::SocketComponent &m_sockets;
 };
 
 } // namespace edge

@@ -43,7 +43,7 @@
 #include "loopback/loopback_socket.h"
 #include "net/wire.h"
 #include "seams/convert.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 
 #include <QApplication>
@@ -280,7 +280,7 @@ private:
         f.core().setPort(m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0"));
         const boxguard::PlayerAction player;
         control<QCheckBox>(f, "ServerModeBox")->setChecked(true);
-        m_listeningPort = loopback::boundPort(control<TSockets>(f, "Network")->ListeningSocket());
+        m_listeningPort = loopback::boundPort(control<sockets::SocketComponent>(f, "Network")->listeningSocket());
     }
 
     // A listening copy gets a joiner; a connecting one is pressed to connect.

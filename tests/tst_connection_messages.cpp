@@ -11,7 +11,7 @@
 #include "net/message_joiner.h"
 #include "net/wire.h"
 #include "seams/clock.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QtTest>
 
@@ -37,10 +37,10 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 struct NotificationCount {
     explicit NotificationCount(GameWindow &f)
     {
-        const TSockets::TDataAvailable handler = control<TSockets>(f, "Network")->OnDataAvailable;
-        control<TSockets>(f, "Network")->OnDataAvailable = [this, handler](QObject *sender, int socket) {
+        const sockets::SocketComponent::SocketHandler handler = control<sockets::SocketComponent>(f, "Network")->onDataAvailable;
+        control<sockets::SocketComponent>(f, "Network")->onDataAvailable = [this, handler](int socket) {
             ++count;
-            handler(sender, socket);
+            handler(socket);
         };
     }
     int count = 0;
@@ -137,7 +137,7 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
     QVERIFY(s.peer.waitDisconnected());
     QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("The opponent has left the game.")));
     QCOMPARE(f.core().state().Link, SessionLink::None);
-    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
+    QCOMPARE(control<sockets::SocketComponent>(f, "Network")->connectedSocket(), -1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
     QCOMPARE(f.core().state().Player2Points, 0);

@@ -14,7 +14,7 @@
 #include "net/wire.h"
 #include "seams/clock.h"
 #include "seams/peer_boxes.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/error_codes.h"
 
 #include <QApplication>
@@ -79,7 +79,7 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
     QCOMPARE(copy->core().state().cell(1, 8), ' ');
     QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")));
     QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")));
-    QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), -1);
+    QCOMPARE(control<sockets::SocketComponent>(*copy, "Network")->connectedSocket(), -1);
     QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
 
     ScriptedPeer next;
@@ -246,16 +246,16 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     connectTo(*copy, peer.port());
     QVERIFY(peer.waitConnected());
     peer.socket()->setReadBufferSize(1); // Qt stops reading from the kernel
-    auto *const network = control<TSockets>(*copy, "Network");
-    const int socket = network->ConnectedSocket();
+    auto *const network = control<sockets::SocketComponent>(*copy, "Network");
+    const int socket = network->connectedSocket();
     const int small = 4096;
     ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
 
     QList<int> errors;
-    const auto handler = network->OnErrorOccurred;
-    network->OnErrorOccurred = [&](QObject *sender, int s, int error, const QString &msg) {
+    const auto handler = network->onError;
+    network->onError = [&](int s, int error, const QString &msg) {
         errors << error;
-        handler(sender, s, error, msg);
+        handler(s, error, msg);
     };
     QByteArray wire;
     QString line;
@@ -267,10 +267,10 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
         wire += wire::chatLine(control<QLineEdit>(*copy, "NicknameField")->text(), line).toLatin1();
         ++sent;
     }
-    network->OnErrorOccurred = handler; // errors goes before the copy does
+    network->onError = handler; // errors goes before the copy does
     // Nothing is dropped quietly: the queue fills up and the connection ends.
     QCOMPARE(errors, QList<int>({sockets::WSAENOBUFS}));
-    QCOMPARE(network->ConnectedSocket(), -1);
+    QCOMPARE(network->connectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).last().endsWith(line)); // the copy's own lines are shown to the last
 

@@ -5,7 +5,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "seams/peer_boxes.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "net/wire.h"
 #include "net/receive_length.h"
 #include "support/controls_of.h"
@@ -402,7 +402,7 @@ void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")), 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
-    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
+    QCOMPARE(control<sockets::SocketComponent>(f, "Network")->connectedSocket(), -1);
     QVERIFY(shown(f, control<TBitBtn>(f, "ConnectButton"))); // the session is over; Connect is back
 }
 

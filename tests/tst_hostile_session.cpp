@@ -11,7 +11,7 @@
 #include "support/socket_fixture.h"
 #include "support/views.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -81,10 +81,10 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     // Each joiner is gone before the copy hears of it; the next one comes as
     // soon as the copy has let the last one go.
     int knocks = 0;
-    const TSockets::TSessionAvailable available = control<TSockets>(*copy, "Network")->OnSessionAvailable;
-    control<TSockets>(*copy, "Network")->OnSessionAvailable = [&](QObject *sender, int socket) {
+    const sockets::SocketComponent::SocketHandler available = control<sockets::SocketComponent>(*copy, "Network")->onJoinerWaiting;
+    control<sockets::SocketComponent>(*copy, "Network")->onJoinerWaiting = [&](int socket) {
         ++knocks;
-        available(sender, socket);
+        available(socket);
     };
     for (int cycle = 0; cycle < 1000; ++cycle) {
         bool made = false;
@@ -141,9 +141,9 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     QVERIFY(host.waitFor(wire::handshakeAnswer().toLatin1()));
 
     // While the session lasts a press changes nothing.
-    const int live = control<TSockets>(*copy, "Network")->ConnectedSocket();
+    const int live = control<sockets::SocketComponent>(*copy, "Network")->connectedSocket();
     control<TBitBtn>(*copy, "ConnectButton")->click();
-    QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), live);
+    QCOMPARE(control<sockets::SocketComponent>(*copy, "Network")->connectedSocket(), live);
     QCOMPARE(copy->core().state().Link, SessionLink::Connected);
     QVERIFY(host.connected());
     QVERIFY(rec.boxes.shown().isEmpty());

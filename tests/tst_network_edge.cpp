@@ -5,7 +5,7 @@
 #include "edge/network_failure.h"
 #include "edge/socket_connection.h"
 #include "loopback/loopback_socket.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/fake_connection.h"
 #include "support/recorders.h"
 
@@ -38,7 +38,7 @@ void NetworkEdgeTest::eachSocketErrorIsAKindOfFailureWithItsText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<FailureKind>("kind");
     const auto row = [](const char *name, int code, FailureKind kind) {
-        QTest::newRow(name) << code << TSockets::ErrorText(code) << kind;
+        QTest::newRow(name) << code << sockets::SocketComponent::errorText(code) << kind;
     };
     row("refused", 10061, FailureKind::Refused);
     row("reset", 10054, FailureKind::Reset);
@@ -155,7 +155,7 @@ void NetworkEdgeTest::eachFailureShowsItsBoxAndLogLineInEachStateOfASession()
 void NetworkEdgeTest::theSocketComponentsFailuresReachTheCoreAsTheirKinds()
 {
     MessageBoxRecorder shown;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     GameCore core;
     edge::SocketConnection connection(sockets, core);
     QStringList log;

@@ -4,7 +4,7 @@
 #include "net/message_joiner.h"
 #include "seams/clock.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
@@ -282,17 +282,17 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
     QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
-    auto *const network = control<TSockets>(two, "Network");
-    const auto handled = network->OnDataAvailable;
+    auto *const network = control<sockets::SocketComponent>(two, "Network");
+    const auto handled = network->onDataAvailable;
     QStringList chunks;
-    network->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
+    network->onDataAvailable = [&](int) { chunks << QString(); };
     QVERIFY(pressShown(one, columnButton(one, kDrawnGame.back().digitValue())));
     QTRY_COMPARE_WITH_TIMEOUT(chunks.size(), 1, 5000);
-    const int socket = network->ConnectedSocket();
+    const int socket = network->connectedSocket();
     const int bothLines = int(move(1, 1, 1).size() + wire::drawLine().size());
     QVERIFY(waitUntil([&] { return pendingBytes(socket) >= bothLines; }));
-    network->OnDataAvailable = handled;
-    handled(network, socket);
+    network->onDataAvailable = handled;
+    handled(socket);
 
     QCOMPARE(two.core().state().MoveCount, 64);
     QVERIFY(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Cats Game!")));

@@ -11,7 +11,7 @@
 #include "support/recorders.h"
 #include "support/views.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

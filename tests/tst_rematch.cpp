@@ -1,7 +1,7 @@
 // "&Play Again" and a received "AGAIN": both copies start a new game with
 // player 2 to move, over real loopback connections.
 #include "app/colors.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -52,7 +52,7 @@ bool seat(Seat &t, int player)
 // Whatever a copy sent before this marker reached the peer ahead of it.
 void sendMarker(GameWindow &copy)
 {
-    control<TSockets>(copy, "Network")->SetText(QStringLiteral("marker"));
+    control<sockets::SocketComponent>(copy, "Network")->send(QStringLiteral("marker"));
 }
 
 // One move of a real game: the mover presses, the other copy has received it.

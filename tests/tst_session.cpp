@@ -130,7 +130,7 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     QCOMPARE(shown(copy, control<TBitBtn>(copy, "ConnectButton")), !listening);
     QCOMPARE(shown(copy, control<QLineEdit>(copy, "HostField")), !listening);
     QCOMPARE(shown(copy, control<TMemo>(copy, "ChatLine")), listening);
-    QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1); // its descriptor is gone too
+    QCOMPARE(control<sockets::SocketComponent>(copy, "Network")->connectedSocket(), -1); // its descriptor is gone too
 }
 
 void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole_data()
@@ -165,7 +165,7 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
     QCOMPARE(control<QCheckBox>(copy, "ServerModeBox")->isChecked(), listening);
     QCOMPARE(copy.core().state().Listening, listening);
     QCOMPARE(copy.core().state().PeerCount, 0);
-    QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1);
+    QCOMPARE(control<sockets::SocketComponent>(copy, "Network")->connectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -272,11 +272,11 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
     auto *const statusLogView = control<TMemo>(copy, "StatusLogView");
     const QStringList before = lines(statusLogView);
-    auto *const network = control<TSockets>(copy, "Network");
-    const int socket = network->ConnectedSocket();
-    const QString text = TSockets::ErrorText(error);
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    const int socket = network->connectedSocket();
+    const QString text = sockets::SocketComponent::errorText(error);
 
-    network->OnErrorOccurred(network, socket, error, text);
+    network->onError(socket, error, text);
     if (ends) {
         QCOMPARE(lines(statusLogView), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
         QCOMPARE(copy.core().state().Link, SessionLink::None);
@@ -289,8 +289,8 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
         QCOMPARE(copy.core().state().cell(4, 8), listening ? '2' : '1');
     }
     // A reset after the session ended is no news; while it lasts, it is.
-    network->OnErrorOccurred(network, socket, sockets::WSAECONNRESET,
-                                   TSockets::ErrorText(sockets::WSAECONNRESET));
+    network->onError(socket, sockets::WSAECONNRESET,
+                                   sockets::SocketComponent::errorText(sockets::WSAECONNRESET));
     QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }
 

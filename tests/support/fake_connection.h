@@ -17,7 +17,7 @@ public:
     QString incoming;    // what the next received() returns
     int open = -1;       // the open connection's handle
     bool replacesCharacters = false;
-    QString listenError; // a failure Listen reports (through the core's failure handler)
+    QString listenError; // a failure the listen reports (through the core's failure handler)
     bool connectMakesSocket = true; // false: an attempt that got no socket and reported nothing
     GameCore *core = nullptr;
     // Runs for each message sent while the connection is open, after it is recorded.
