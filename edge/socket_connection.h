@@ -13,7 +13,7 @@ namespace edge {
 
 class SocketConnection : public core::Connection {
 public:
-    SocketConnection(sockets::SocketComponent &sockets, GameCore &core);
+    SocketConnection(sockets::SocketComponent &component, GameCore &core);
     ~SocketConnection() override;
     SocketConnection(const SocketConnection &) = delete;
     SocketConnection &operator=(const SocketConnection &) = delete;
@@ -32,7 +32,7 @@ public:
     void turnAway() override;
 
 private:
-    sockets::SocketComponent &m_sockets;
+    sockets::SocketComponent &m_component;
 };
 
 } // namespace edge
