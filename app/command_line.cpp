@@ -165,17 +165,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
     return result;
 }
 
-void applyStartOptions(GameWindow &form, const StartOptions &options)
+void applyStartOptions(GameWindow &window, const StartOptions &options)
 {
-    form.core().setPort(options.port);
+    window.core().setPort(options.port);
     if (!options.connectHost.isEmpty()) {
-        form.HostField->setText(options.connectHost);
-        form.ConnectOnStart = options.connectHost;
+        window.HostField->setText(options.connectHost);
+        window.ConnectOnStart = options.connectHost;
     }
     if (options.listen)
-        form.ServerModeBox->setChecked(true); // the core listens on its port
+        window.ServerModeBox->setChecked(true); // the core listens on its port
     if (options.computer) {
-        auto *computer = form.findChild<ComputerPlay *>();
+        auto *computer = window.findChild<ComputerPlay *>();
         computer->playOnStart(options.level != 0 ? options.level : computer->level());
     }
 }

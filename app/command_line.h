@@ -27,4 +27,4 @@ CommandLine parseCommandLine(const QStringList &arguments);
 class GameWindow;
 // Points the window at the settings: its port, the host in "Host:",
 // "Server Mode" ticked for --listen, and the computer started for --computer.
-void applyStartOptions(GameWindow &form, const StartOptions &options);
+void applyStartOptions(GameWindow &window, const StartOptions &options);

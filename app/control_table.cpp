@@ -19,9 +19,9 @@ Control control(W *GameWindow::*member, const char *name, Kind kind, const char 
                 int height)
 {
     Control c;
-    c.bind = [member](GameWindow &f, QWidget *w) {
+    c.bind = [member](GameWindow &window, QWidget *w) {
         if (member)
-            f.*member = static_cast<W *>(w);
+            window.*member = static_cast<W *>(w);
     };
     c.name = QString::fromLatin1(name);
     c.kind = kind;
@@ -40,27 +40,27 @@ constexpr auto kOptionsPanel = "OptionsPanel";
 
 std::vector<Control> windowControls()
 {
-    using Glyph = TBitBtn::Glyph;
+    using Glyph = GlyphButton::Glyph;
     std::vector<Control> rows;
 
     // Points line and chat label
-    rows.push_back(CONTROL(PointsLine, Kind::Memo, nullptr, 0, 0, 449, 17)
+    rows.push_back(CONTROL(PointsLine, Kind::OneLine, nullptr, 0, 0, 449, 17)
                        .noFrame()
                        .text("Player 1's points: 0 --------------- Player 2's points: 0")
-                       .memoColor(0xA00000)
+                       .editColor(0xA00000)
                        .textColor(clTeal)
                        .font(Face::Sans11));
     rows.push_back(CONTROL(ChatLabel, Kind::Label, nullptr, 456, 0, 56, 13)
                        .text("Chatting: ").textColor(clRed).font(Face::Sans11Bold).hidden());
 
     // Column buttons
-    TBitBtn *GameWindow::*const columnButtons[8] = {&GameWindow::ColumnButton1, &GameWindow::ColumnButton2,  &GameWindow::ColumnButton3,
+    GlyphButton *GameWindow::*const columnButtons[8] = {&GameWindow::ColumnButton1, &GameWindow::ColumnButton2,  &GameWindow::ColumnButton3,
                                                 &GameWindow::ColumnButton4, &GameWindow::ColumnButton5,  &GameWindow::ColumnButton6,
                                                 &GameWindow::ColumnButton7, &GameWindow::ColumnButton8};
     for (int c = 1; c <= 8; ++c) {
         const QByteArray name = "ColumnButton" + QByteArray::number(c);
         const QByteArray caption = "&" + QByteArray::number(c);
-        rows.push_back(control(columnButtons[c - 1], name.constData(), Kind::BitBtn, nullptr, 8 + 56 * (c - 1), 16,
+        rows.push_back(control(columnButtons[c - 1], name.constData(), Kind::GlyphButton, nullptr, 8 + 56 * (c - 1), 16,
                                c <= 6 ? 51 : 49, 25)
                            .glyphed(Glyph::All)
                            .text(caption.constData()));
@@ -74,24 +74,24 @@ std::vector<Control> windowControls()
                 if (discNumber(c, r) != n)
                     continue;
                 const QByteArray name = discName(c, r).toLatin1();
-                Control disc = control<TShape>(nullptr, name.constData(), Kind::Circle, nullptr, 56 * (c - 1), 48 * r, 65, 41);
+                Control disc = control<ShapeWidget>(nullptr, name.constData(), Kind::Circle, nullptr, 56 * (c - 1), 48 * r, 65, 41);
                 rows.push_back(disc);
             }
 
     // Move machinery, never shown
-    rows.push_back(CONTROL(MoveButton, Kind::BitBtn, nullptr, 8, 360, 105, 33).glyphed(Glyph::All).text("&Move").hidden());
+    rows.push_back(CONTROL(MoveButton, Kind::GlyphButton, nullptr, 8, 360, 105, 33).glyphed(Glyph::All).text("&Move").hidden());
     rows.push_back(CONTROL(MoveColumnField, Kind::LineEdit, nullptr, 120, 368, 169, 21).hidden());
     rows.push_back(CONTROL(BoardResetButton, Kind::PushButton, nullptr, 296, 368, 75, 25).text("Button1").hidden());
 
     // Play Again
     // Above the board, where the column buttons stand, so that the finished
     // game and its marked line stay in sight.
-    rows.push_back(CONTROL(PlayAgainButton, Kind::BitBtn, nullptr, 120, 16, 217, 25).text("&Play Again").hidden());
+    rows.push_back(CONTROL(PlayAgainButton, Kind::GlyphButton, nullptr, 120, 16, 217, 25).text("&Play Again").hidden());
 
     // Connect and chat
-    rows.push_back(CONTROL(ConnectButton, Kind::BitBtn, nullptr, 464, 16, 169, 89).glyphed(Glyph::Yes).text("&Connect"));
+    rows.push_back(CONTROL(ConnectButton, Kind::GlyphButton, nullptr, 464, 16, 169, 89).glyphed(Glyph::Yes).text("&Connect"));
     rows.push_back(CONTROL(ChatLog, Kind::Log, nullptr, 464, 16, 169, 89).hidden());
-    rows.push_back(CONTROL(ChatLine, Kind::Memo, nullptr, 464, 104, 169, 17).hidden());
+    rows.push_back(CONTROL(ChatLine, Kind::OneLine, nullptr, 464, 104, 169, 17).hidden());
 
     // Bombs group
     rows.push_back(CONTROL(BombsGroup, Kind::GroupBox, nullptr, 464, 120, 169, 81)
@@ -100,9 +100,9 @@ std::vector<Control> windowControls()
     rows.push_back(CONTROL(BombDisc2, Kind::Ellipse, kBombsGroup, 8, 32, 65, 17).brushColor(clFuchsia).bomb());
     rows.push_back(CONTROL(BombDisc3, Kind::Ellipse, kBombsGroup, 8, 48, 65, 17).brushColor(clFuchsia).bomb());
     rows.push_back(CONTROL(BombsLabel, Kind::Label, kBombsGroup, 88, 32, 65, 13).text("Bombs Left: 3"));
-    rows.push_back(CONTROL(BombOkButton, Kind::BitBtn, kBombsGroup, 88, 8, 65, 25)
+    rows.push_back(CONTROL(BombOkButton, Kind::GlyphButton, kBombsGroup, 88, 8, 65, 25)
                        .glyphed(Glyph::Ok).text("OK").textColor(clTeal).font(Face::Sans11).hidden());
-    rows.push_back(CONTROL(BombCancelButton, Kind::BitBtn, kBombsGroup, 88, 48, 65, 25)
+    rows.push_back(CONTROL(BombCancelButton, Kind::GlyphButton, kBombsGroup, 88, 48, 65, 25)
                        .glyphed(Glyph::Cancel).text("Cancel").textColor(clTeal).font(Face::Sans11).hidden());
 
     // Player colour legend
@@ -122,7 +122,7 @@ std::vector<Control> windowControls()
     rows.push_back(CONTROL(ServerModeBox, Kind::CheckBox, kStatusGroup, 16, 120, 81, 17)
                        .text("Server Mode").captionColor(clRed));
     rows.push_back(CONTROL(HostField, Kind::LineEdit, kStatusGroup, 32, 144, 129, 21).textColor(clBlack));
-    rows.push_back(CONTROL(StatsButton, Kind::BitBtn, kStatusGroup, 8, 168, 153, 25)
+    rows.push_back(CONTROL(StatsButton, Kind::GlyphButton, kStatusGroup, 8, 168, 153, 25)
                        .glyphed(Glyph::Stats).text("Stats").textColor(clTeal));
     rows.push_back(CONTROL(SoundBox, Kind::CheckBox, kStatusGroup, 112, 120, 49, 17).text("Sound").ticked());
 
@@ -142,7 +142,7 @@ std::vector<Control> windowControls()
     rows.push_back(CONTROL(LogoDisc4, Kind::Circle, kOptionsPanel, 184, 80, 25, 17).brushColor(clRed));
     rows.push_back(CONTROL(LogoLine, Kind::Rectangle, kOptionsPanel, 152, 88, 105, 1));
     rows.push_back(CONTROL(NicknameField, Kind::LineEdit, kOptionsPanel, 32, 48, 193, 21).text("NickName").textColor(clWindowText));
-    rows.push_back(CONTROL(OptionsOkButton, Kind::BitBtn, kOptionsPanel, 40, 144, 75, 25).glyphed(Glyph::Ok).text("OK"));
+    rows.push_back(CONTROL(OptionsOkButton, Kind::GlyphButton, kOptionsPanel, 40, 144, 75, 25).glyphed(Glyph::Ok).text("OK"));
     rows.push_back(CONTROL(BomblessBox, Kind::CheckBox, kOptionsPanel, 144, 152, 97, 17).text("Bombless game"));
     rows.push_back(CONTROL(OptionsTitle, Kind::FlatPanel, kOptionsPanel, 0, 0, 265, 17)
                        .text("Please config here, then play.")
