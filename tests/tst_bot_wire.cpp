@@ -837,8 +837,12 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
     QFETCH(int, exitCode);
     const bot::CommandLine line = bot::parseCommandLine(QStringList{"tumblegrid-bot"} + arguments);
     QCOMPARE(line.run ? -1 : line.exitCode, exitCode);
-    if (exitCode == 2)
+    if (exitCode == 2) {
         QVERIFY(line.standardError.startsWith(QLatin1String("tumblegrid-bot: ")));
+        QVERIFY(line.standardError.endsWith(QLatin1String("\nTry 'tumblegrid-bot --help' for more information.\n")));
+    }
+    if (arguments.contains(QLatin1String("--help"))) // by its name, wherever it was started from
+        QVERIFY2(line.standardOut.startsWith(QLatin1String("Usage: tumblegrid-bot [options]\n")), qPrintable(line.standardOut));
     if (arguments == QStringList{"--listen"}) {
         QCOMPARE(line.settings.port, QStringLiteral("7531")); // the default port
         QCOMPARE(line.settings.level, tg::kTopLevel);
