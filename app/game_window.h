@@ -17,13 +17,11 @@
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <vector>
 
 class TSockets;
 struct StartOptions;
 namespace controls {
-struct Control;
-std::vector<Control> windowControls();
+struct WindowRows;
 }
 
 class GameWindow : public QWidget {
@@ -48,7 +46,7 @@ private:
     friend class RememberedSettings;
     friend void applyStartOptions(GameWindow &window, const StartOptions &options);
     friend void installHelpAndKeys(GameWindow &window);
-    friend std::vector<controls::Control> controls::windowControls();
+    friend struct controls::WindowRows;
 
     // A host to connect to once the player has pressed OK on the options
     // panel, from the command line.
@@ -110,7 +108,7 @@ private:
     void SetUpOptionsPanelKeys(); // app/options_panel.cpp: the focus starts there, Enter presses OK
     void AddPlayerTools();  // the hint, the player's record and statistics window, the looks
     void ConnectHandlers(); // app/game_window_lifecycle.cpp: the controls to the core
-    void ConnectCoreSignals();        // app/game_view.cpp: the core's signals to the controls
+    void ConnectCoreSignals(); // app/game_view.cpp: the core's signals to the controls
     void BlinkLogo();
     // The options panel's OK: the panel goes, and a copy started with
     // --connect joins its host (app/options_panel.cpp).
