@@ -51,7 +51,7 @@ void GameWindow::ConnectHandlers()
     connect(ChatLine, &QPlainTextEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
     connect(NicknameField, &QLineEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
 
-    TShape *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
+    ShapeWidget *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
     for (int b = 1; b <= 3; ++b)
         bombs[b - 1]->onMouseDown = [&core, b] { guardHandler([&] { core.chooseBomb(b); }); };
 

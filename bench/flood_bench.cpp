@@ -172,7 +172,7 @@ struct Figures {
 void measure(const std::string &message, int everyMs, int floodMs, int afterMs, Figures &f)
 {
     GameWindow copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.core().setPort(QStringLiteral("0"));
     control<QCheckBox>(copy, "ServerModeBox")->setChecked(true);
     const int listening = control<sockets::SocketComponent>(copy, "Network")->listeningSocket();

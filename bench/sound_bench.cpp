@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     seams::setConversionErrorHandler([](const QString &) {});
 
     GameWindow copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.show();
     quint16 port = 0;
     const int listening = loopback::listenOn(&port, 1);

@@ -108,10 +108,10 @@ void TestSocketsText::chatWithTheCodePagesSignsArrivesAsTyped()
     TwoCopies game;
     QVERIFY(game.start());
     const QString typed = QStringLiteral("\u20AC5 \u2013 \u201Cna\u00EFve\u201D \u2122");
-    control<TMemo>(*game.connector, "ChatLine")->setPlainText(typed); // key clicks know ASCII only
-    QTest::keyClick(control<TMemo>(*game.connector, "ChatLine"), Qt::Key_Return);
+    control<TextBox>(*game.connector, "ChatLine")->setPlainText(typed); // key clicks know ASCII only
+    QTest::keyClick(control<TextBox>(*game.connector, "ChatLine"), Qt::Key_Return);
     QVERIFY(!control<sockets::SocketComponent>(*game.connector, "Network")->lastSendReplacedCharacters());
-    auto *const chatLog = control<TMemo>(*game.listener, "ChatLog");
+    auto *const chatLog = control<TextBox>(*game.listener, "ChatLog");
     QTRY_VERIFY_WITH_TIMEOUT(!lines(chatLog).isEmpty(), 5000);
     QVERIFY2(lines(chatLog).last().endsWith(QStringLiteral("> ") + typed),
              qPrintable(lines(chatLog).last()));

@@ -33,7 +33,7 @@ void connectTo(GameWindow &copy, quint16 port, const QString &host)
 {
     copy.core().setPort(QString::number(port));
     control<QLineEdit>(copy, "HostField")->setText(host);
-    control<TBitBtn>(copy, "ConnectButton")->click();
+    control<GlyphButton>(copy, "ConnectButton")->click();
 }
 
 bool TwoCopies::start(int ms)

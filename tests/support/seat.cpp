@@ -26,7 +26,7 @@ bool Seat::asConnector()
     port = peer.port();
     connectTo(*copy, port);
     const bool online = peer.waitConnected()
-                        && waitUntil([&] { return control<TMemo>(*copy, "StatusLogView")->toPlainText().contains("Online with host."); });
+                        && waitUntil([&] { return control<TextBox>(*copy, "StatusLogView")->toPlainText().contains("Online with host."); });
     peer.received.clear();
     return online;
 }
