@@ -27,7 +27,7 @@ void GameWindow::ShowPlayStrip()
         ColumnButton(c)->setEnabled(live);
     }
     PlayAgainButton->setVisible(s.PlayAgainShown);
-    for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3})
+    for (ShapeWidget *bomb : {BombDisc1, BombDisc2, BombDisc3})
         bomb->setEnabled(s.Phase != TurnPhase::GameOver);
     if (m_focusColumn != 0 && columnsLive) {
         // Unless the player has put the focus elsewhere meanwhile.

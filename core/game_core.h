@@ -65,7 +65,12 @@ public:
     void enterPointsLine(const QString &typed); // Enter in the points line: the cheat codes
     void showStats();                   // the statistics block into the status log
     void setListening(bool listening);  // the "Server Mode" box
+    // Listens as player 1 for a program on this machine alone (the computer
+    // that the window started), on a free port, whatever the game's port is.
+    // The port it listens on; 0 when it could not listen.
+    quint16 listenOnThisMachine();
     void connectTo(const QString &host);
+    void connectTo(const QString &host, const QString &port); // this attempt alone on that port
     void leaveSession();                // ends a session or an attempt without a word
     void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
@@ -97,7 +102,7 @@ public:
     void joinerWaiting(int socket);
     void connectedToHost(int socket);
     void connectionClosed(int socket);
-    void connectionFailed(int socket, int error, const QString &message);
+    void connectionFailed(int socket, const core::NetworkFailure &failure);
     void handshakeTimedOut();
     // One chunk as received, cut into messages and each handled, with no
     // piece held for later.
@@ -183,6 +188,7 @@ private:
     void releaseLeftover(int socket);
     void setChatShown(bool shown);
     void waitingForAPlayer();
+    void startListening(const QString &port, core::Reach reach);
     void stopListeningRole();
 
     GameState m_state;
@@ -202,6 +208,6 @@ private:
     quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
-    bool m_startingListen = false;   // Listen's own failures are collected, not shown
+    bool m_startingListen = false;   // the listen's own failures are collected, not shown
     QString m_listenError;
 };
