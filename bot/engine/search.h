@@ -207,7 +207,7 @@ private:
 constexpr int kTopLevel = 6;
 // Where the top level tries the solver on each of its moves first (bombless;
 // with bombs in hand 8 cells nearer the end).
-constexpr int kTopSolveEmpties = 36;
+constexpr int kTopSolveEmpties = 38;
 
 struct LevelSettings {
     int depth;          // depth cap of the search
