@@ -220,23 +220,22 @@ int main(int argc, char **argv)
                 std::vector<int> chosen(std::size_t(n), tg::kNoMove);
                 parallel(n, o.jobs, [&](int i) {
                     const tg::Position &p = entries[std::size_t(i)].position;
+                    // The top level's search of one move, held to the node budget.
+                    auto atNodes = [&budget](auto &searcher, auto limits, const auto &position, int solveEmpties) {
+                        limits.maxDepth = 100;
+                        limits.thinkMs = 0;
+                        limits.maxNodes = budget.nodes;
+                        limits.solveEmpties = solveEmpties;
+                        return searcher.think(position, limits).move;
+                    };
                     if (budget.nodes) {
                         if (previous) {
                             tg_previous::Searcher searcher(22);
-                            tg_previous::SearchLimits limits;
-                            limits.maxDepth = 100;
-                            limits.thinkMs = 0;
-                            limits.maxNodes = budget.nodes;
-                            limits.solveEmpties = tg_previous::kTopSolveEmpties;
-                            chosen[std::size_t(i)] = searcher.think(toPrevious(p), limits).move;
+                            chosen[std::size_t(i)] = atNodes(searcher, tg_previous::SearchLimits{}, toPrevious(p),
+                                                             tg_previous::kTopSolveEmpties);
                         } else {
                             tg::Searcher searcher(22);
-                            tg::SearchLimits limits;
-                            limits.maxDepth = 100;
-                            limits.thinkMs = 0;
-                            limits.maxNodes = budget.nodes;
-                            limits.solveEmpties = tg::kTopSolveEmpties;
-                            chosen[std::size_t(i)] = searcher.think(p, limits).move;
+                            chosen[std::size_t(i)] = atNodes(searcher, tg::SearchLimits{}, p, tg::kTopSolveEmpties);
                         }
                     } else if (previous) {
                         tg_previous::LevelPlayer player(tg_previous::kTopLevel, budget.thinkMs, 1, 22, 1);
