@@ -564,6 +564,27 @@ private slots:
         QVERIFY(!table.probe(otherSide, hit));
     }
 
+    void aNewGameSearchesAsAFreshSearcherDoes()
+    {
+        // A bomb endgame whose solve fills the solver's tables, the shared
+        // one and each searcher's own: after clear() the same solve must
+        // take as many nodes as in a searcher that never saw it, so that one
+        // seed plays one game again.
+        const Position p = parse({".22111..", ".21212..", "121221..", "211121..", "122111..", "211222..", "212121.2",
+                                  "21212111"}, 1, 1, 1);
+        SearchLimits unlimited;
+        unlimited.thinkMs = 0;
+        Searcher fresh(18);
+        const SearchResult expected = fresh.solve(p, unlimited);
+        QVERIFY(expected.exact);
+        Searcher used(18);
+        used.solve(p, unlimited);
+        used.clear();
+        const SearchResult again = used.solve(p, unlimited);
+        QCOMPARE(again.nodes, expected.nodes);
+        QCOMPARE(again.move, expected.move);
+    }
+
     void whatTheSolverProvedOfAPositionOutlivesTheSearchOfIt_data()
     {
         QTest::addColumn<int>("flag");

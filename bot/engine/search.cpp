@@ -259,6 +259,9 @@ void Searcher::clear()
     for (Searcher *s : allSearchers()) {
         std::memset(s->killers_, 0xFF, sizeof s->killers_);
         std::memset(s->history_, 0, sizeof s->history_);
+        // A new game starts from nothing, so that the same seed plays it again.
+        if (s->endTable_)
+            s->endTable_->clear();
     }
 }
 
