@@ -63,7 +63,7 @@ void ComputerPlay::setLevel(int level)
 void ComputerPlay::offer()
 {
     const auto *watch = m_form.findChild<OpponentWatch *>();
-    if (!m_form.core().state().sessionLive() || (watch && watch->againstComputer()))
+    if (!m_form.core().rules().sessionLive() || (watch && watch->againstComputer()))
         return chooseGame();
     // A person is playing this copy: leaving needs the player's word.
     auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kBoxTitle),
@@ -168,7 +168,7 @@ void ComputerPlay::computerListens(quint16 port)
 void ComputerPlay::joinComputer()
 {
     GameCore &core = m_form.core();
-    if (core.state().Listening)
+    if (core.rules().listening)
         return; // the player chose to listen meanwhile
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.

@@ -32,33 +32,33 @@ bool isGameMessage(wire::Message kind)
 void GameCore::answerVersionQuery()
 {
     m_connection->send(wire::handshakeAnswer());
-    if (m_state.Bombless)
+    if (m_rules.asksBombless)
         m_connection->send(wire::bomblessRequest());
     emit versionQueryAnswered();
 }
 
 void GameCore::peerUsedPointsCheat()
 {
-    addWrapping(m_state.peerPoints(), 10000);
-    setPoints(pointsLineShort(m_state.Player1Points, m_state.Player2Points));
+    addWrapping(m_rules.peerPoints(), 10000);
+    setPoints(pointsLineShort(m_rules.player1Points, m_rules.player2Points));
 }
 
 void GameCore::peerAskedBombless()
 {
     // A bombless copy asks once, as the session begins: its ask may cross this
     // copy's first move, never the peer's own. Any other changes nothing.
-    if (!m_state.PeerMayAskBombless)
+    if (!m_rules.peerMayAskBombless)
         return unreadableMessage();
-    m_state.PeerMayAskBombless = false;
-    m_state.BombsShown = false;
+    m_rules.peerMayAskBombless = false;
+    m_rules.bomblessGame = true;
     emit bombsChanged();
     log(QStringLiteral("Bombless game asked for, acknowledged."));
 }
 
 void GameCore::peerAnsweredHandshake()
 {
-    m_state.PeerVerified = true;
-    if (m_state.Bombless)
+    m_rules.peerVerified = true;
+    if (m_rules.asksBombless)
         m_connection->send(wire::bomblessRequest());
     emit peerVerified();
     // What the peer played before its answer, in the order it came.
@@ -73,18 +73,18 @@ void GameCore::peerAnsweredHandshake()
 void GameCore::peerDrew()
 {
     // The mover says so once; after the draw another changes nothing.
-    if (m_state.Result == GameOutcome::Drawn)
+    if (m_rules.result == GameOutcome::Drawn)
         return unreadableMessage();
     log(QStringLiteral("Cats Game!"));
     showPlayAgain(true);
-    m_state.Result = GameOutcome::Drawn;
+    m_rules.result = GameOutcome::Drawn;
     setTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
     emit gameDrawn();
 }
 
 void GameCore::peerLeft()
 {
-    m_state.PeerQuit = true;
+    m_rules.peerQuit = true;
     emit peerQuit();
     log(QStringLiteral("The opponent has left the game."));
     playAgain(); // ends the session, and PeerCount with it
@@ -96,17 +96,17 @@ void GameCore::peerAnnouncedWin(const QString &message)
     // copy's player can be the winner it names. Any other "Win:" line is no
     // result: it is unreadable data, boxed as such.
     const char winner = wire::winnerOf(message);
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     if (winner != s.ownPlayer() || s.winner() == winner)
         return unreadableMessage(); // not a result, or this game's result once more
     // The result of a game this copy has not won on its board (none begun,
     // one lost, four nowhere) is refused as a move out of turn is.
-    if (s.winner() != 0 || winningCells(s.Board, winner).empty())
+    if (s.winner() != 0 || winningCells(s.board, winner).empty())
         return refusePeer();
-    s.Received = message.mid(4);
-    log(s.Received);
-    addWrapping(winner == '2' ? s.Player2Wins : s.Player1Wins, 1);
-    addWrapping(s.GamesPlayed, 1);
+    s.received = message.mid(4);
+    log(s.received);
+    addWrapping(winner == '2' ? s.player2Wins : s.player1Wins, 1);
+    addWrapping(s.gamesPlayed, 1);
     creditWin(winner);
     setTurn(TurnPhase::GameOver);
     emit winningLineFound(winner); // this is the winner's copy
@@ -114,9 +114,9 @@ void GameCore::peerAnnouncedWin(const QString &message)
 
 void GameCore::peerChatted(const QString &message)
 {
-    m_state.Received = message.mid(4);
-    notePeerNickname(m_state.Received);
-    emit chatLine(m_state.Received);
+    m_rules.received = message.mid(4);
+    notePeerNickname(m_rules.received);
+    emit chatLine(m_rules.received);
 }
 
 void GameCore::dataArrived(int)
@@ -174,14 +174,14 @@ void GameCore::dispatchOne(const QString &message)
 
 void GameCore::dispatchMessage(const QString &message)
 {
-    m_state.Received = message;
-    ++m_state.MessagesHandled;
+    m_rules.received = message;
+    ++m_rules.messagesHandled;
     const wire::Message kind = wire::classify(message);
     // The accepted peer plays only once it has answered the version query.
     // Player 2 may drop its first disc before the query reached it, so what
     // it plays meanwhile waits for the answer, a few messages at most; a peer
     // that never answers goes with them untouched.
-    if (m_state.Link == SessionLink::Accepted && !m_state.PeerVerified && isGameMessage(kind)) {
+    if (m_rules.link == SessionLink::Accepted && !m_rules.peerVerified && isGameMessage(kind)) {
         if (m_heldForAnswer.size() >= kMostHeldForAnswer)
             return refusePeer();
         m_heldForAnswer << message;
@@ -241,7 +241,7 @@ void GameCore::reportPeerFault(const std::function<void()> &showBox)
 
 void GameCore::peerBomb(const QString &message)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     // Read and checked before anything changes. The digit is read from the
     // sixth character of the message, wherever "Bomb:" stood.
     const QString columnText = rules::bombColumn(message);
@@ -250,14 +250,15 @@ void GameCore::peerBomb(const QString &message)
         return unreadableMessage();
     // A bomb takes the peer's turn, as a disc does; out of turn it is refused
     // like an illegal move. How many the peer fires is its own affair.
-    if (s.Phase != TurnPhase::PeerMove)
+    if (s.phase != TurnPhase::PeerMove)
         return refusePeer();
-    s.PeerMayAskBombless = false;
-    s.RematchAsked = false;
+    s.peerMayAskBombless = false;
+    s.rematchAsked = false;
     for (int row = 1; row <= 8; ++row)
-        s.cell(column, row) = ' ';
+        s.cell(column, row) = Cell::Empty;
+    s.peerBombsLeft = rules::bombsLeftAfterArming(s.peerBombsLeft);
     addWrapping(s.peerPoints(), -5000);
-    setPoints(pointsLineBomb(s.Player1Points, s.Player2Points));
+    setPoints(pointsLineBomb(s.player1Points, s.player2Points));
     playSound(QStringLiteral("missile.wav"), true);
     setTurn(TurnPhase::OwnMove);
     log(QStringLiteral("Column: ") + columnText + QStringLiteral(" was just nuked!"));
@@ -273,7 +274,7 @@ void GameCore::refusePeer()
     emit peerRefused();
     // The session ends with the connection, and the board with it; without
     // one, the board alone.
-    if (m_state.sessionLive())
+    if (m_rules.sessionLive())
         endSession(QString());
     else
         resetGame(Reset::Board);
@@ -281,9 +282,9 @@ void GameCore::refusePeer()
 
 void GameCore::peerMove(const QString &message)
 {
-    GameState &s = m_state;
-    s.Received = message;
-    s.Received.chop(1); // the CR
+    RulesState &s = m_rules;
+    s.received = message;
+    s.received.chop(1); // the CR
     // Read and checked before anything changes: only a legal move on the
     // peer's turn hands this copy the next one.
     const rules::MoveFields fields = rules::moveFields(message);
@@ -292,17 +293,17 @@ void GameCore::peerMove(const QString &message)
     if (c < 1 || c > 8 || r < 1 || r > 8)
         return unreadableMessage();
     // A move out of turn gets the answer of a move into a taken cell.
-    if (s.Phase != TurnPhase::PeerMove || rules::peerMoveVerdict(s.Board, c, r) != rules::Verdict::Legal)
+    if (s.phase != TurnPhase::PeerMove || rules::peerMoveVerdict(s.board, c, r) != rules::Verdict::Legal)
         return refusePeer();
     // The peer plays this game: an ask or a rematch line of its own can no longer cross.
-    s.PeerMayAskBombless = false;
-    s.RematchAsked = false;
+    s.peerMayAskBombless = false;
+    s.rematchAsked = false;
     setTurn(TurnPhase::OwnMove);
-    addWrapping(s.MoveCount, 1);
+    addWrapping(s.moveCount, 1);
     playSound(QStringLiteral("drop.wav"), false);
-    const char peer = s.Listening ? '2' : '1';
-    s.cell(c, r) = peer;
-    s.drawn(c, r) = GameState::discOf(peer);
+    const char peer = s.peerPlayer();
+    s.cell(c, r) = cellOf(peer);
+    m_view.painted(c, r) = ViewState::discOf(peer);
     emit discsChanged();
     emit peerDiscLanded(c, r);
     winTest(c, r);

@@ -11,7 +11,8 @@
 // sent, then the sound, then the disc painted). Boxes go through the box
 // seam, after the chunk of data that caused them.
 #include "core/connection.h"
-#include "game/game_state.h"
+#include "game/rules_state.h"
+#include "game/view_state.h"
 #include "net/message_budget.h"
 #include "net/message_joiner.h"
 #include "seams/clock.h"
@@ -38,7 +39,9 @@ public:
     // what would have been boxed is left out, and the log lines stay.
     void setShowsBoxes(bool shows) { m_showsBoxes = shows; }
 
-    const GameState &state() const { return m_state; }
+    // What the rules decide from, and what the view shows beside it.
+    const RulesState &rules() const { return m_rules; }
+    const ViewState &view() const { return m_view; }
     const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
     // A piece of a message waits for its rest.
     bool holdingPiece() const { return m_joiner.holding(); }
@@ -54,7 +57,7 @@ public:
 
     // The player's actions.
     void pressColumn(int column);       // a column button: a disc, or the armed bomb
-    void setMoveEntry(const QString &column) { m_state.MoveEntry = column; }
+    void setMoveEntry(const QString &column) { m_view.moveEntry = column; }
     void makeMove();                    // drops a disc into the column of the move entry
     void resetBoard();                  // the hidden reset of the board alone
     void playAgain();
@@ -73,10 +76,10 @@ public:
     // Setting up a position to start from, as a test or a saved game does:
     // a Board cell alone, a drawn disc alone (the two may differ), whose
     // move it is, and the role without a listening socket.
-    void setUpCell(int column, int row, char content) { m_state.cell(column, row) = content; }
+    void setUpCell(int column, int row, char content) { m_rules.cell(column, row) = content == '1' || content == '2' ? cellOf(content) : Cell::Empty; }
     void setUpDisc(int column, int row, DiscColour colour);
     void setUpTurn(TurnPhase phase) { setTurn(phase); }
-    void setUpRole(bool listening) { m_state.Listening = listening; }
+    void setUpRole(bool listening) { m_rules.listening = listening; }
     void setUpPoints(int player1, int player2);
 
     // The room the chat input leaves for its text: the line with "Chat" and
@@ -104,7 +107,7 @@ public:
     void dispatchChunk(const QString &chunk);
 
 signals:
-    void discsChanged();              // the drawn board; the marks of changed discs go
+    void discsChanged();              // the painted discs; the marks of changed discs go
     void turnChanged();               // Phase, or the session that the turn words depend on
     void statusLine(const QString &line);
     void statusCleared();
@@ -133,7 +136,6 @@ private:
     void setTurn(TurnPhase phase);
     void paintColumn(int column, DiscColour colour);
     void paintAllDiscsWhite();
-    bool anyTopDiscWhite() const;
     void dropBranch(int column);
     void winTest(int column, int row);
     void creditWin(char winner);
@@ -185,7 +187,8 @@ private:
     void waitingForAPlayer();
     void stopListeningRole();
 
-    GameState m_state;
+    RulesState m_rules;
+    ViewState m_view;
     core::Connection *m_connection = nullptr;
     QString m_port = QStringLiteral("7531");
     QString m_nickname;

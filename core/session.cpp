@@ -18,7 +18,7 @@ constexpr int kSlowRetransmitMs = 1000;
 
 void GameCore::setChatShown(bool shown)
 {
-    m_state.ChatShown = shown;
+    m_view.chatShown = shown;
     emit connectionControlsChanged();
 }
 
@@ -26,24 +26,24 @@ void GameCore::setChatShown(bool shown)
 // closes (or resets), its descriptor goes, quietly.
 void GameCore::releaseLeftover(int socket)
 {
-    if (m_state.Link == SessionLink::None && socket >= 0 && socket == m_connection->openConnection())
+    if (m_rules.link == SessionLink::None && socket >= 0 && socket == m_connection->openConnection())
         m_connection->close();
 }
 
 void GameCore::setListening(bool listening)
 {
-    GameState &s = m_state;
-    if (listening == s.Listening)
+    RulesState &s = m_rules;
+    if (listening == s.listening)
         return;
     if (!listening)
         return stopListeningRole();
     endSession(QString()); // one connection at a time: an attempt under way ends here
-    s.Listening = true;
+    s.listening = true;
     m_startingListen = true;
     m_listenError.clear();
     m_connection->listen(m_port);
     m_startingListen = false;
-    s.HostShown = false;
+    m_view.hostShown = false;
     emit connectionControlsChanged();
     setTurn(TurnPhase::PeerMove); // player 2 moves first
     s.emptyBoard(); // the discs keep their colours
@@ -58,19 +58,19 @@ void GameCore::setListening(bool listening)
 
 void GameCore::stopListeningRole()
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     m_connection->stopListening();
-    s.Listening = false;
+    s.listening = false;
     endSession(QString()); // the accepted peer goes with the role
     s.emptyBoard();
-    s.HostShown = true;
+    m_view.hostShown = true;
     emit connectionControlsChanged();
     setTurn(TurnPhase::OwnMove);
 }
 
 void GameCore::connectTo(const QString &host)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     if (host.isEmpty()) {
         box(QStringLiteral("You need an ip fool"), QStringLiteral("Error"));
         return;
@@ -80,13 +80,13 @@ void GameCore::connectTo(const QString &host)
     // The newest press wins: an attempt still under way is closed first, so a
     // stalled or mistyped host never holds the copy and no socket piles up.
     endSession(QString());
-    s.Link = SessionLink::Connecting;
-    s.SessionSocket = kAttemptStarting;
+    s.link = SessionLink::Connecting;
+    s.sessionSocket = kAttemptStarting;
     m_connection->connectTo(host, m_port);
-    if (s.Link == SessionLink::Connecting) {
-        s.SessionSocket = m_connection->openConnection();
-        if (s.SessionSocket < 0)
-            s.Link = SessionLink::None; // no socket: nothing to wait for
+    if (s.link == SessionLink::Connecting) {
+        s.sessionSocket = m_connection->openConnection();
+        if (s.sessionSocket < 0)
+            s.link = SessionLink::None; // no socket: nothing to wait for
     }
     log(QStringLiteral("Attempting to connect to") + host);
 }
@@ -100,7 +100,7 @@ void GameCore::quitSession()
 {
     // The peer hears "QUIT", as from a connecting copy that closes, so its
     // player reads that this one left instead of a reset connection.
-    if (m_state.sessionLive())
+    if (m_rules.sessionLive())
         m_connection->send(wire::quitLine());
     endSession(QString());
 }
@@ -112,15 +112,15 @@ void GameCore::shutDown()
     m_closing = true;
     m_handshakeCheck.stop();
     // Only the connecting copy says goodbye; the listener leaves without a word.
-    if (!m_state.Listening)
+    if (!m_rules.listening)
         guard([this] { m_connection->send(wire::quitLine()); });
 }
 
 void GameCore::joinerWaiting(int)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     afterPeerData();
-    if (s.Link != SessionLink::None || s.PeerCount != 0) {
+    if (s.link != SessionLink::None || s.peerCount != 0) {
         log(QStringLiteral("Incoming connection Discarded, too many players."));
         m_connection->turnAway();
         return;
@@ -137,10 +137,10 @@ void GameCore::joinerWaiting(int)
 
 void GameCore::serveAccepted(int socket)
 {
-    m_state.Listening = true;
+    m_rules.listening = true;
     // Taken before the first send: whatever that send meets, this peer counts.
     beginSession(SessionLink::Accepted, socket);
-    m_state.PeerVerified = false; // this peer must answer for itself
+    m_rules.peerVerified = false; // this peer must answer for itself
     log(QStringLiteral("Session Accepted, online."));
     setChatShown(true);
     // Counts from this acceptance. On a slow path a lost "VER" or answer comes
@@ -156,34 +156,34 @@ void GameCore::serveAccepted(int socket)
 
 void GameCore::serveConnected(int socket)
 {
-    m_state.Listening = false;
-    m_state.Link = SessionLink::Connecting;
-    m_state.SessionSocket = socket;
+    m_rules.listening = false;
+    m_rules.link = SessionLink::Connecting;
+    m_rules.sessionSocket = socket;
     connectedToHost(socket);
 }
 
 void GameCore::connectedToHost(int socket)
 {
-    GameState &s = m_state;
-    if (s.Link != SessionLink::Connecting || socket != s.SessionSocket)
+    RulesState &s = m_rules;
+    if (s.link != SessionLink::Connecting || socket != s.sessionSocket)
         return; // an attempt already let go
     beginSession(SessionLink::Connected, socket);
     log(QStringLiteral("Online with host."));
     log(QStringLiteral("Its your move."));
-    s.ServerModeShown = false;
-    s.ChatShown = true;
-    s.HostShown = false;
+    m_view.serverModeShown = false;
+    m_view.chatShown = true;
+    m_view.hostShown = false;
     emit connectionControlsChanged();
 }
 
 void GameCore::handshakeTimedOut()
 {
-    GameState &s = m_state;
-    if (s.Link == SessionLink::Accepted && !s.PeerVerified) {
+    RulesState &s = m_rules;
+    if (s.link == SessionLink::Accepted && !s.peerVerified) {
         log(QStringLiteral("Incoming player discarded: hacking"));
         // Let go before the parting line: its failure is no news about this peer.
-        const int socket = s.SessionSocket;
-        s.SessionSocket = -1;
+        const int socket = s.sessionSocket;
+        s.sessionSocket = -1;
         m_connection->send(wire::partingLine());
         if (socket >= 0 && m_connection->openConnection() == socket)
             m_connection->close();
@@ -195,10 +195,10 @@ void GameCore::handshakeTimedOut()
 
 void GameCore::connectionClosed(int socket)
 {
-    GameState &s = m_state;
-    if (s.Link == SessionLink::None || socket != s.SessionSocket)
+    RulesState &s = m_rules;
+    if (s.link == SessionLink::None || socket != s.sessionSocket)
         return releaseLeftover(socket);
-    switch (s.Link) {
+    switch (s.link) {
     case SessionLink::Accepted:
         endSession(QStringLiteral("The opponent has left the game."));
         setChatShown(false);
@@ -214,7 +214,7 @@ void GameCore::connectionClosed(int socket)
 
 void GameCore::connectionFailed(int socket, int error, const QString &message)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     if (m_closing)
         return; // the window is going; nobody is left to tell
     if (m_startingListen) {
@@ -222,14 +222,14 @@ void GameCore::connectionFailed(int socket, int error, const QString &message)
             m_listenError = message;
         return;
     }
-    const bool starting = s.SessionSocket == kAttemptStarting && socket == m_connection->openConnection();
-    if (s.Link == SessionLink::None || socket < 0 || (socket != s.SessionSocket && !starting))
+    const bool starting = s.sessionSocket == kAttemptStarting && socket == m_connection->openConnection();
+    if (s.link == SessionLink::None || socket < 0 || (socket != s.sessionSocket && !starting))
         return releaseLeftover(socket); // about a connection already let go
     if (error == sockets::WSAEWOULDBLOCK)
         return; // nothing is lost, the connection stands
-    const SessionLink link = s.Link;
+    const SessionLink link = s.link;
     // A peer that has not answered yet is no game to lose: a line, no box.
-    const bool playing = link == SessionLink::Connected || (link == SessionLink::Accepted && s.PeerVerified);
+    const bool playing = link == SessionLink::Connected || (link == SessionLink::Accepted && s.peerVerified);
     const bool refused = message.contains(QLatin1String("Connection refused"));
     if (link == SessionLink::Connecting) {
         endSession(QString());
@@ -257,35 +257,35 @@ void GameCore::showConnectionBox(const QString &text, bool fromPeer)
 
 void GameCore::beginSession(SessionLink link, int socket)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     ++m_sessionSerial;
     m_joiner.drop();
     m_heldForAnswer.clear();
-    s.Link = link;
-    s.SessionSocket = socket;
-    s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
-    s.UnsentCharactersLogged = false;
-    s.PeerMayAskBombless = true;
+    s.link = link;
+    s.sessionSocket = socket;
+    s.peerCount = link == SessionLink::Accepted ? 1 : 0;
+    s.unsentCharactersLogged = false;
+    s.peerMayAskBombless = true;
     m_budget.refill();
-    s.PeerNickname.clear();
+    s.peerNickname.clear();
     resetGame(Reset::SessionBegins);
 }
 
 void GameCore::endSession(const QString &line)
 {
-    GameState &s = m_state;
-    const SessionLink link = s.Link;
+    RulesState &s = m_rules;
+    const SessionLink link = s.link;
     if (link == SessionLink::None)
         return;
-    const int socket = s.SessionSocket;
+    const int socket = s.sessionSocket;
     // Over before anything else runs, so that what the close reports is
     // ignored and nothing the peer sent acts any more.
     ++m_sessionSerial;
     m_joiner.drop();
     m_heldForAnswer.clear();
-    s.Link = SessionLink::None;
-    s.SessionSocket = -1;
-    s.PeerCount = 0;
+    s.link = SessionLink::None;
+    s.sessionSocket = -1;
+    s.peerCount = 0;
     m_handshakeCheck.stop();
     const int open = m_connection->openConnection();
     if (open >= 0 && (open == socket || link == SessionLink::Connecting))
@@ -297,10 +297,10 @@ void GameCore::endSession(const QString &line)
     resetGame(Reset::SessionEnds);
     // A listening copy goes on listening, its chat box in view; a connecting
     // one may connect or listen again, its Connect button where the chat was.
-    if (!s.Listening)
-        s.ChatShown = false;
-    s.HostShown = !s.Listening;
-    s.ServerModeShown = true;
+    if (!s.listening)
+        m_view.chatShown = false;
+    m_view.hostShown = !s.listening;
+    m_view.serverModeShown = true;
     emit connectionControlsChanged();
     waitingForAPlayer(); // a listening copy says again where it waits
 }
@@ -310,22 +310,22 @@ void GameCore::afterPeerData()
     // An illegal move closes the connection inside the dispatcher; the
     // session ends with it. PeerCount follows the session alone:
     // beginSession and endSession are the only places that set it.
-    if (m_state.sessionLive() && m_connection->openConnection() != m_state.SessionSocket)
+    if (m_rules.sessionLive() && m_connection->openConnection() != m_rules.sessionSocket)
         endSession(QString());
 }
 
 void GameCore::noteUnsentCharacters()
 {
-    GameState &s = m_state;
-    if (!s.sessionLive() || s.UnsentCharactersLogged || !m_connection->lastSendReplacedCharacters())
+    RulesState &s = m_rules;
+    if (!s.sessionLive() || s.unsentCharactersLogged || !m_connection->lastSendReplacedCharacters())
         return;
-    s.UnsentCharactersLogged = true;
+    s.unsentCharactersLogged = true;
     log(QStringLiteral("Some typed characters could not be sent."));
 }
 
 void GameCore::waitingForAPlayer()
 {
-    if (!m_state.Listening || m_state.sessionLive())
+    if (!m_rules.listening || m_rules.sessionLive())
         return;
     const quint16 port = m_connection->listeningPort();
     if (port != 0)

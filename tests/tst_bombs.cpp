@@ -26,7 +26,7 @@ QString discColumn(const GameWindow &form, int column)
 // The Board cells of one column, top row first.
 QByteArray boardColumn(const GameWindow &form, int column)
 {
-    return QByteArray(form.core().state().Board[column - 1], 8);
+    return QByteArray(reinterpret_cast<const char *>(form.core().rules().board[column - 1]), 8);
 }
 
 QString bombForm(int one, int two)
@@ -112,12 +112,12 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
 
     choose(*form, bomb, Qt::MouseButton(button), at);
 
-    QCOMPARE(form->core().state().BombChoice, bomb);
+    QCOMPARE(form->core().rules().bombChoice, bomb);
     QVERIFY(shown(control<TBitBtn>(*form, "BombOkButton")));
     QVERIFY(shown(control<TBitBtn>(*form, "BombCancelButton")));
     // Choosing alone arms and costs nothing.
     QVERIFY(shown(bombDisc(*form, bomb)));
-    QVERIFY(!form->core().state().BombArmed);
+    QVERIFY(!form->core().rules().bombArmed);
     QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
     QVERIFY(rec.boxes.boxes.empty());
 }
@@ -152,7 +152,7 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     choose(one, 2, Qt::RightButton);
     control<TBitBtn>(one, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
-    QVERIFY(one.core().state().BombArmed);
+    QVERIFY(one.core().rules().bombArmed);
     QVERIFY(!shown(control<TShape>(one, "BombDisc2")));
     QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc3")));
     QVERIFY(!shown(control<TBitBtn>(one, "BombOkButton")) && !shown(control<TBitBtn>(one, "BombCancelButton")));
@@ -161,14 +161,14 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
 
     control<TBitBtn>(one, "ColumnButton3")->click();
 
-    QVERIFY(!one.core().state().BombArmed);
+    QVERIFY(!one.core().rules().bombArmed);
     QCOMPARE(boardColumn(one, 3), QByteArray("        "));
     QCOMPARE(discColumn(one, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
     QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(-5000, 0)); // firing costs nothing more
-    QCOMPARE(one.core().state().MoveCount, 3);                // and counts no move
+    QCOMPARE(one.core().rules().moveCount, 3);                // and counts no move
 
     QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000, 0), 5000);
     QCOMPARE(boardColumn(two, 3), QByteArray("        "));
@@ -253,7 +253,7 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     control<QCheckBox>(copy, "SoundBox")->setChecked(soundOn);
-    QCOMPARE(copy.core().state().SoundOn, soundOn);
+    QCOMPARE(copy.core().rules().soundOn, soundOn);
     const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
 
     choose(copy, 3);
@@ -289,8 +289,8 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
         if (box.title != QLatin1String("NUKE"))
             return;
         atBox = QStringLiteral("%1 %2 %3 %4")
-                    .arg(form->core().state().BombArmed ? "Y" : "N", control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
-                    .arg(shown(bombDisc(*form, form->core().state().BombChoice)) ? "shown" : "hidden");
+                    .arg(form->core().rules().bombArmed ? "Y" : "N", control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
+                    .arg(shown(bombDisc(*form, form->core().rules().bombChoice)) ? "shown" : "hidden");
     };
     QSet<int> used;
     for (int i = 0; i < 3; ++i) {
@@ -304,10 +304,10 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
         QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
             QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
-        QCOMPARE(form->core().state().Player2Points, -5000 * (i + 1));
-        QCOMPARE(form->core().state().Player1Points, 0);
+        QCOMPARE(form->core().rules().player2Points, -5000 * (i + 1));
+        QCOMPARE(form->core().rules().player1Points, 0);
         QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), longForm(0, -5000 * (i + 1)));
-        QVERIFY(form->core().state().BombArmed);
+        QVERIFY(form->core().rules().bombArmed);
         QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     }
 }
@@ -353,14 +353,14 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     control<TBitBtn>(copy, "BombOkButton")->click();
     choose(copy, 2);
     control<TBitBtn>(copy, "BombOkButton")->click();
-    QCOMPARE(copy.core().state().Player2Points, -10000);
+    QCOMPARE(copy.core().rules().player2Points, -10000);
     QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -10000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 1"));
     QVERIFY(!shown(control<TShape>(copy, "BombDisc1")) && !shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
 
     control<TBitBtn>(copy, "ColumnButton2")->click();
     QVERIFY(game.peer.waitFor("Bomb:2\r"));
-    QVERIFY(!copy.core().state().BombArmed);
+    QVERIFY(!copy.core().rules().bombArmed);
     QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
     QCOMPARE(discColumn(copy, 3), QStringLiteral(".......B"));
 
@@ -370,7 +370,7 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
     QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
-    QCOMPARE(copy.core().state().Player2Points, -10000);
+    QCOMPARE(copy.core().rules().player2Points, -10000);
 }
 
 void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
@@ -388,7 +388,7 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
 
     QVERIFY(game.peer.waitFor("Bomb:8\r"));
     QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
-    QVERIFY(!copy.core().state().BombArmed);
+    QVERIFY(!copy.core().rules().bombArmed);
 }
 
 void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
@@ -400,17 +400,17 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
 
     choose(copy, 1);
     control<TBitBtn>(copy, "BombOkButton")->click();
-    QVERIFY(copy.core().state().BombArmed);
+    QVERIFY(copy.core().rules().bombArmed);
     choose(copy, 2);
     control<TBitBtn>(copy, "BombCancelButton")->click();
 
-    QVERIFY(!copy.core().state().BombArmed);
+    QVERIFY(!copy.core().rules().bombArmed);
     QCOMPARE(rec.boxes.shown(),
              (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
     QVERIFY(!shown(control<TBitBtn>(copy, "BombOkButton")) && !shown(control<TBitBtn>(copy, "BombCancelButton")));
     QVERIFY(!shown(control<TShape>(copy, "BombDisc1")));
     QVERIFY(shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
-    QCOMPARE(copy.core().state().Player2Points, -5000);
+    QCOMPARE(copy.core().rules().player2Points, -5000);
     QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -5000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
 
@@ -424,15 +424,15 @@ void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
 {
     SeamRecorders rec;
     auto form = makeCopy();
-    QCOMPARE(form->core().state().BombChoice, 0);
+    QCOMPARE(form->core().rules().bombChoice, 0);
 
     control<TBitBtn>(*form, "BombOkButton")->click();
 
-    QVERIFY(!form->core().state().BombArmed);
+    QVERIFY(!form->core().rules().bombArmed);
     QVERIFY(rec.boxes.boxes.empty());
     QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), QStringLiteral("Bombs Left: 3"));
     QVERIFY(shown(control<TShape>(*form, "BombDisc1")) && shown(control<TShape>(*form, "BombDisc2")) && shown(control<TShape>(*form, "BombDisc3")));
-    QCOMPARE(form->core().state().Player2Points, 0);
+    QCOMPARE(form->core().rules().player2Points, 0);
     QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
 }
 
@@ -446,7 +446,7 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
     GameWindow &two = *game.connector;
     rec.boxes.clear();
     typeIntoPointsLine(one, QStringLiteral("FIZZ"));
-    QVERIFY(one.core().state().UnlimitedBombs);
+    QVERIFY(one.core().rules().unlimitedBombs);
 
     const int columns[] = {2, 6};
     for (int round = 1; round <= 2; ++round) {
@@ -458,15 +458,15 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
         QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
         QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs Left: -"));
         QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc2")) && shown(control<TShape>(one, "BombDisc3")));
-        QVERIFY(one.core().state().BombArmed);
-        QCOMPARE(one.core().state().Player1Points, 0);
+        QVERIFY(one.core().rules().bombArmed);
+        QCOMPARE(one.core().rules().player1Points, 0);
 
         columnButton(one, columns[round - 1])->click();
         QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000 * round, 0), 5000);
         QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     }
     QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(0, 0));
-    QCOMPARE(two.core().state().Player1Points, -10000);
+    QCOMPARE(two.core().rules().player1Points, -10000);
 }
 
 void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice_data()
@@ -488,7 +488,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     auto *const bombOkButton = control<TBitBtn>(copy, "BombOkButton");
     bombOkButton->click();
     choose(copy, 2); // chosen, not yet confirmed
-    QCOMPARE(copy.core().state().BombChoice, 2);
+    QCOMPARE(copy.core().rules().bombChoice, 2);
 
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
@@ -502,8 +502,8 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     }
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"), 5000);
     QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
-    QCOMPARE(copy.core().state().BombChoice, 3);
-    QVERIFY(copy.core().state().BombArmed); // the armed bomb stays armed
+    QCOMPARE(copy.core().rules().bombChoice, 3);
+    QVERIFY(copy.core().rules().bombArmed); // the armed bomb stays armed
     // The chosen one went back with the end: OK would arm it after the game.
     QVERIFY(!shown(bombOkButton));
 }
@@ -528,7 +528,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     auto *const bombDisc1 = control<TShape>(copy, "BombDisc1");
     QVERIFY(!shown(bombDisc1) && !shown(control<TShape>(copy, "BombDisc2")) && !shown(control<TShape>(copy, "BombDisc3")));
     QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
-    QCOMPARE(copy.core().state().BombChoice, 1); // the last disc chosen, not a refill's 3
+    QCOMPARE(copy.core().rules().bombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
     control<TBitBtn>(copy, "PlayAgainButton")->click();
@@ -537,7 +537,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     // The free bomb is armed before its box, the label changes only after it.
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
-        atBox = QLatin1String(copy.core().state().BombArmed ? "Y" : "N") + QLatin1Char(' ') + bombsLabel->text();
+        atBox = QLatin1String(copy.core().rules().bombArmed ? "Y" : "N") + QLatin1Char(' ') + bombsLabel->text();
     };
     copy.core().cancelBomb();
     rec.boxes.clear();

@@ -225,15 +225,15 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
         QTRY_COMPARE_WITH_TIMEOUT(lines(control<TMemo>(one, "ChatLog")), expected, 5000);
     }
 
-    QCOMPARE(one.core().state().Player2Points, 0);
+    QCOMPARE(one.core().rules().player2Points, 0);
     QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), pointsBefore);
     QVERIFY(!control<QGroupBox>(one, "BombsGroup")->isHidden());
     QCOMPARE(control<TMemo>(one, "StatusLogView")->toPlainText(), logBefore);
-    QCOMPARE(one.core().state().Board[4][7], ' ');
+    QCOMPARE(one.core().rules().board[4][7], Cell::Empty);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
     // No answer went back: the connector never heard a handshake answer.
-    QVERIFY(!two.core().state().PeerVerified);
+    QVERIFY(!two.core().rules().peerVerified);
 }
 
 void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()

@@ -99,7 +99,7 @@ int cellsOf(const GameWindow &form, char player)
     int n = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            n += form.core().state().cell(c, r) == player;
+            n += form.core().rules().cell(c, r) == cellOf(player);
     return n;
 }
 
@@ -281,7 +281,7 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QVERIFY(chooseGame(*form, "Beginner", true));
 
     // This copy listens, on a free port, as player 1; the computer joins and moves.
-    QVERIFY(form->core().state().Listening);
+    QVERIFY(form->core().rules().listening);
     QCOMPARE(control<QLabel>(*form, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
     QVERIFY(listeningPort(*form) != 0);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
@@ -360,7 +360,7 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     QVERIFY(chooseGame(*form, "Medium", false));
 
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
-    QVERIFY(!form->core().state().Listening);
+    QVERIFY(!form->core().rules().listening);
     QCOMPARE(form->core().port(), gamePort); // the game's own port is left as it was
     auto *computer = form->findChild<ComputerOpponent *>();
     const QStringList arguments = computer->arguments();
@@ -369,7 +369,7 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     // The computer serves this player alone: no other address reaches it.
     QCOMPARE(listening.count(), 1);
     QVERIFY(!reachable("127.0.0.2", listening.first().first().value<quint16>()));
-    QVERIFY(waitUntil([&] { return form->core().state().PeerVerified || columnButtons(*form) == "shown"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->core().rules().peerVerified || columnButtons(*form) == "shown"; }, 15000));
     QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
     QCOMPARE(cellsOf(*form, '2'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*form, '1') == 1; }, 20000));
@@ -404,7 +404,7 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(chooseGame(*form, "Beginner", false));
     QVERIFY(processGone(second));
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
-    QVERIFY(!form->core().state().Listening);
+    QVERIFY(!form->core().rules().listening);
     QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -420,18 +420,18 @@ void ComputerTest::aWinOfTheComputersIsSaidAsTheComputers()
     // The player stacks three discs in a column and moves on, never four: the computer wins.
     const QString columns = QStringLiteral("111888222777333666444555");
     int next = 0;
-    while (form->core().state().Phase != TurnPhase::GameOver) {
+    while (form->core().rules().phase != TurnPhase::GameOver) {
         QVERIFY(waitUntil([&] { return (columnButtons(*form) == "shown" && columnButton(*form, 1)->isEnabled())
-                                       || form->core().state().Phase == TurnPhase::GameOver; },
+                                       || form->core().rules().phase == TurnPhase::GameOver; },
                           20000));
-        if (form->core().state().Phase == TurnPhase::GameOver)
+        if (form->core().rules().phase == TurnPhase::GameOver)
             break;
-        while (next < columns.size() && form->core().state().drawn(columns[next].digitValue(), 1) != DiscColour::White)
+        while (next < columns.size() && form->core().view().painted(columns[next].digitValue(), 1) != DiscColour::White)
             ++next;
         QVERIFY(next < columns.size());
         QVERIFY(press(columnButton(*form, columns[next++].digitValue())));
     }
-    QVERIFY(!form->core().state().ownWin());
+    QVERIFY(!form->core().rules().ownWin());
     QCOMPARE(control<QLabel>(*form, "TurnLabel")->text(), QStringLiteral("The computer won"));
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
 }
@@ -463,7 +463,7 @@ void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
     question()->findChild<QPushButton *>("KeepPlaying")->click();
     QVERIFY(waitUntil([&] { return !question(); }));
     QVERIFY(!leaver.findChild<QDialog *>("ComputerDialog"));
-    QVERIFY(person.core().state().sessionLive() && leaver.core().state().sessionLive());
+    QVERIFY(person.core().rules().sessionLive() && leaver.core().rules().sessionLive());
 
     // Asked again, and the player leaves: the person reads that this copy left.
     QVERIFY(press(button));
@@ -472,11 +472,11 @@ void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
     auto *dialog = leaver.findChild<QDialog *>("ComputerDialog");
     QVERIFY(dialog && waitUntil([&] { return dialog->isVisible(); }));
     dialog->findChild<QPushButton *>("PlayComputer")->click();
-    QVERIFY(waitUntil([&] { return !person.core().state().sessionLive(); }));
+    QVERIFY(waitUntil([&] { return !person.core().rules().sessionLive(); }));
     const QStringList personLog = lines(control<TMemo>(person, "StatusLogView"));
     QVERIFY2(personLog.contains("The opponent has left the game."), qPrintable(personLog.join('\n')));
     QVERIFY2(!personLog.join('\n').contains("reset"), qPrintable(personLog.join('\n')));
-    QVERIFY(waitUntil([&] { return leaver.core().state().sessionLive(); }, 15000)); // the computer's game
+    QVERIFY(waitUntil([&] { return leaver.core().rules().sessionLive(); }, 15000)); // the computer's game
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
 
@@ -511,7 +511,7 @@ void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
     QCoreApplication::processEvents();
     // Ready, but the player has not pressed OK yet.
     QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Attempting to connect"));
-    QCOMPARE(form->core().state().Link, SessionLink::None);
+    QCOMPARE(form->core().rules().link, SessionLink::None);
     QVERIFY(press(control<TBitBtn>(*form, "OptionsOkButton")));
     QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
     const QStringList arguments = computer->arguments();

@@ -26,9 +26,9 @@ void setUpBoard(GameWindow &form, const QStringList &rows)
     const DrawnBoard drawn = readBoard(rows, '1', '2');
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char cell = drawn.board[c - 1][r - 1];
+            const char cell = char(drawn.board[c - 1][r - 1]);
             form.core().setUpCell(c, r, cell);
-            form.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : GameState::discOf(cell));
+            form.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : ViewState::discOf(cell));
         }
 }
 
@@ -88,7 +88,7 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     auto *hintButton = control<QPushButton>(*form, "HintButton");
     QVERIFY(!shown(*form, hintButton));
     form->findChild<ComputerPlay *>()->play(1, ComputerOpponent::FirstMove::Player);
-    QVERIFY(waitUntil([&] { return form->core().state().PeerVerified || columnButtons(*form) == "shown"; }, 20000));
+    QVERIFY(waitUntil([&] { return form->core().rules().peerVerified || columnButtons(*form) == "shown"; }, 20000));
     QVERIFY(waitUntil([&] { return shown(*form, hintButton) && hintButton->isEnabled(); }, 20000));
 
     setUpBoard(*form, board);
@@ -97,7 +97,7 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     tg::Searcher searcher(16);
     tg::SearchLimits limits;
     limits.thinkMs = HintGiver::kThinkMs;
-    const int engineMove = searcher.think(bot::positionOf(form->core().state(), 0), limits).move;
+    const int engineMove = searcher.think(bot::positionOf(form->core().rules()), limits).move;
     QCOMPARE(tg::moveColumn0(engineMove) + 1, column);
 
     const QStringList logBefore = lines(control<TMemo>(*form, "StatusLogView"));

@@ -30,7 +30,7 @@ bool seat(Seat &t, int player)
 void place(GameWindow &copy, int column, int row, char player)
 {
     copy.core().setUpCell(column, row, player);
-    copy.core().setUpDisc(column, row, GameState::discOf(player));
+    copy.core().setUpDisc(column, row, ViewState::discOf(player));
 }
 
 QList<TColor> discColours(const GameWindow &copy)
@@ -47,7 +47,7 @@ QList<TColor> discColours(const GameWindow &copy)
 struct AtSound {
     QByteArray peerHad;
     TColor disc = -1;
-    char cell = 0;
+    Cell cell = Cell::Empty;
     int moveCount = -1;
 };
 
@@ -76,20 +76,20 @@ private slots:
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
-            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().state().cell(3, 8), t.copy->core().state().MoveCount};
+            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().rules().cell(3, 8), t.copy->core().rules().moveCount};
         };
 
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
-        QCOMPARE(at.cell, '2');
+        QCOMPARE(at.cell, Cell::Player2);
         QCOMPARE(at.disc, clWhite);
         QCOMPARE(at.moveCount, 0);
 
-        QCOMPARE(t.copy->core().state().cell(3, 8), '2');
+        QCOMPARE(t.copy->core().rules().cell(3, 8), Cell::Player2);
         QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
-        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(t.copy->core().rules().moveCount, 1);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
@@ -120,28 +120,32 @@ private slots:
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton8")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
-        QCOMPARE(t.copy->core().state().cell(8, 1), player == 1 ? '1' : '2');
+        QCOMPARE(t.copy->core().rules().cell(8, 1), player == 1 ? Cell::Player1 : Cell::Player2);
         QCOMPARE(disc(*t.copy, 8, 1)->brushColor(), colour);
-        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(t.copy->core().rules().moveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
 
-    void aColumnWhoseTopDiscIsColouredIsRefused_data()
+    // The board decides: a taken top cell is a full column, however its disc is painted.
+    void aColumnWhoseTopCellIsTakenIsRefused_data()
     {
-        QTest::addColumn<TColor>("top");
-        QTest::newRow("black top disc") << clBlack;
-        QTest::newRow("red top disc") << clRed;
+        QTest::addColumn<char>("top");
+        QTest::addColumn<DiscColour>("painted");
+        QTest::newRow("player 1's top cell, painted black") << '1' << DiscColour::Black;
+        QTest::newRow("player 2's top cell, painted red") << '2' << DiscColour::Red;
+        QTest::newRow("a taken top cell whose disc is still white") << '1' << DiscColour::White;
     }
 
-    void aColumnWhoseTopDiscIsColouredIsRefused()
+    void aColumnWhoseTopCellIsTakenIsRefused()
     {
-        QFETCH(TColor, top);
+        QFETCH(char, top);
+        QFETCH(DiscColour, painted);
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        // Only the colour says full: the Board's column is empty.
-        t.copy->core().setUpDisc(3, 1, top == clBlack ? DiscColour::Black : DiscColour::Red);
+        t.copy->core().setUpCell(3, 1, top);
+        t.copy->core().setUpDisc(3, 1, painted);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
@@ -151,7 +155,7 @@ private slots:
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
-        QCOMPARE(t.copy->core().state().MoveCount, 0);
+        QCOMPARE(t.copy->core().rules().moveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
@@ -184,11 +188,11 @@ private slots:
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
-        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(t.copy->core().rules().moveCount, 1);
     }
 
-    // The draw test reads the eight top discs after the drop; the Board has no say.
-    void theGameIsDrawnWhenNoTopDiscIsWhite_data()
+    // The draw test reads the board's top row after the drop; the painted discs have no say.
+    void theGameIsDrawnWhenTheTopRowIsFull_data()
     {
         QTest::addColumn<QString>("tops");     // the top discs before the move, columns 1 to 8
         QTest::addColumn<QString>("topCells"); // the Board's top row, the same way
@@ -197,11 +201,11 @@ private slots:
         // so it lands in row 1. 'B', 'R' a coloured top disc, '.' a white one.
         QTest::newRow("the last white top filled: drawn") << "BRBR.RBR" << "12121212" << true;
         QTest::newRow("seven coloured tops and one white: not drawn") << "BRBR.RB." << "1212121." << false;
-        QTest::newRow("coloured discs over an empty Board top row: drawn") << "BRBR.RBR" << "........" << true;
-        QTest::newRow("a full Board top row under a white disc: not drawn") << ".RBR.RBR" << "12121212" << false;
+        QTest::newRow("coloured discs over an empty top row: not drawn") << "BRBR.RBR" << "........" << false;
+        QTest::newRow("a full top row under a white disc: drawn") << ".RBR.RBR" << "12121212" << true;
     }
 
-    void theGameIsDrawnWhenNoTopDiscIsWhite()
+    void theGameIsDrawnWhenTheTopRowIsFull()
     {
         QFETCH(QString, tops);
         QFETCH(QString, topCells);
@@ -267,30 +271,31 @@ private slots:
         QCOMPARE(rec.conversions.messages, conversions);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
         QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(t.copy->core().state().MoveCount, 0);
+        QCOMPARE(t.copy->core().rules().moveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton1")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
     }
 
-    void aBoardFullColumnBehindAWhiteTopDiscWritesAndSendsNothing()
+    void theMoveRoutineOnAFullColumnWritesAndSendsNothing()
     {
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        // The Board says full, the discs still show white.
+        // The column button refuses a full column; the move routine, run on its own, finds no row.
         for (int r = 1; r <= 8; ++r)
             t.copy->core().setUpCell(3, r, r % 2 ? '1' : '2');
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
+        control<QLineEdit>(*t.copy, "MoveColumnField")->setText("3");
+        control<TBitBtn>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
 
         // Column 2 stays empty too: the scan never reads past row 1 into it.
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->core().state().MoveCount, 0);
+        QCOMPARE(t.copy->core().rules().moveCount, 0);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(rec.sounds.played, QStringList());
@@ -312,9 +317,9 @@ private slots:
         QTest::mouseClick(control<TBitBtn>(*copy, "ColumnButton3"), Qt::LeftButton);
         copy->core().pressColumn(3);
 
-        QCOMPARE(copy->core().state().cell(3, 8), ' ');
+        QCOMPARE(copy->core().rules().cell(3, 8), Cell::Empty);
         QCOMPARE(disc(*copy, 3, 8)->brushColor(), clWhite);
-        QCOMPARE(copy->core().state().MoveCount, 0);
+        QCOMPARE(copy->core().rules().moveCount, 0);
         QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
@@ -380,8 +385,8 @@ private slots:
         QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
-        QCOMPARE(t.copy->core().state().cell(3, 8), armed == "Y" ? ' ' : '2');
-        QCOMPARE(t.copy->core().state().MoveCount, armed == "Y" ? 0 : 1);
+        QCOMPARE(t.copy->core().rules().cell(3, 8), armed == "Y" ? Cell::Empty : Cell::Player2);
+        QCOMPARE(t.copy->core().rules().moveCount, armed == "Y" ? 0 : 1);
     }
 
     void altAndADigitPressesThatColumnsButtonWhileItIsShown()
@@ -401,7 +406,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QTest::keyClick(t.copy.get(), Qt::Key_3, Qt::AltModifier);
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("3:8,2[redraw|Show\r3:7,2[redraw|Show\r"), 5000);
-        QCOMPARE(t.copy->core().state().cell(4, 8), ' ');
+        QCOMPARE(t.copy->core().rules().cell(4, 8), Cell::Empty);
     }
 
 private:

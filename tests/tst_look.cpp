@@ -286,7 +286,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     ScriptedPeer peer;
     QVERIFY(peer.listen(0));
     connectTo(*form, peer.port());
-    QVERIFY(peer.waitConnected() && waitUntil([&] { return form->core().state().sessionLive(); }));
+    QVERIFY(peer.waitConnected() && waitUntil([&] { return form->core().rules().sessionLive(); }));
     control<TMemo>(*form, "ChatLine")->show();
     form->core().setUpTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);
@@ -302,7 +302,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
         int n = 0;
         for (int c = 1; c <= 8; ++c)
             for (int r = 1; r <= 8; ++r)
-                n += form->core().state().cell(c, r) != ' ';
+                n += form->core().rules().cell(c, r) != Cell::Empty;
         return n;
     };
     for (Qt::Key key : {Qt::Key_1, Qt::Key_4, Qt::Key_8})
@@ -313,7 +313,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     // key does anything.
     QCoreApplication::processEvents();
     QCOMPARE(discs(), buttonsShown ? 1 : 0);
-    QCOMPARE(form->core().state().cell(1, 8) != ' ', buttonsShown);
+    QCOMPARE(form->core().rules().cell(1, 8) != Cell::Empty, buttonsShown);
     // An ordinary digit still types.
     QTest::keyClick(target, Qt::Key_5);
     QVERIFY(textOf().contains('5'));

@@ -292,8 +292,10 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
         copy.core().armBomb();
         rec.boxes.clear();
     }
-    if (situation == QLatin1String("full"))
+    if (situation == QLatin1String("full")) {
+        copy.core().setUpCell(6, 1, '1');
         copy.core().setUpDisc(6, 1, DiscColour::Black);
+    }
 
     // With the panel up the point is the panel's own ground.
     pressAt(copy, at);
@@ -367,21 +369,21 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
     QVERIFY(port != 0);
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
     connectTo(*connector, port);
-    QVERIFY(waitUntil([&] { return listener->core().state().PeerVerified; }));
+    QVERIFY(waitUntil([&] { return listener->core().rules().peerVerified; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
     columnButton(*connector, 2)->click();
-    QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 1; }));
+    QVERIFY(waitUntil([&] { return listener->core().rules().moveCount == 1; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("The opponent's move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("Your move"));
 
     // Down column 2 against column 1: player 2's fourth disc wins.
     for (int i = 0; i < 3; ++i) {
         columnButton(*listener, 1)->click();
-        QVERIFY(waitUntil([&] { return connector->core().state().MoveCount == 2 * i + 2; }));
+        QVERIFY(waitUntil([&] { return connector->core().rules().moveCount == 2 * i + 2; }));
         columnButton(*connector, 2)->click();
-        QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 2 * i + 3; }));
+        QVERIFY(waitUntil([&] { return listener->core().rules().moveCount == 2 * i + 3; }));
     }
     QVERIFY(waitUntil([&] { return shown(*connector, control<TBitBtn>(*connector, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("You won!"));
@@ -394,7 +396,7 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
 
     // The connector leaves: the listener waits again, the connector shows its host field.
     connector.reset();
-    QVERIFY(waitUntil([&] { return !listener->core().state().sessionLive(); }));
+    QVERIFY(waitUntil([&] { return !listener->core().rules().sessionLive(); }));
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
 }
 
@@ -479,7 +481,7 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     QCOMPARE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
     if (pressable) {
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(form->core().state().BombChoice, 2);
+        QCOMPARE(form->core().rules().bombChoice, 2);
         QVERIFY(shown(*form, control<TBitBtn>(*form, "BombOkButton")));
     }
 }
@@ -519,7 +521,7 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bombOkButton);
     QTest::keyClick(bombOkButton, Qt::Key_Space); // OK: armed and paid
-    QVERIFY(copy.core().state().BombArmed);
+    QVERIFY(copy.core().rules().bombArmed);
     QVERIFY(bombDisc2->isHidden());
     QTest::keyClick(&copy, Qt::Key_5, Qt::AltModifier);
     QVERIFY(seat.peer.waitFor("Bomb:5\r"));

@@ -80,10 +80,10 @@ void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARest
         for (int game = 0; game < 2; ++game) {
             if (game == 1) {
                 QVERIFY(pressShown(*pair.connector, control<TBitBtn>(*pair.connector, "PlayAgainButton")));
-                QVERIFY(waitUntil([&] { return columnButtons(*pair.connector) == "shown" && pair.listener->core().state().MoveCount == 0; }));
+                QVERIFY(waitUntil([&] { return columnButtons(*pair.connector) == "shown" && pair.listener->core().rules().moveCount == 0; }));
             }
             QVERIFY(playMoves(*pair.connector, *pair.listener, "3434343"));
-            QVERIFY(waitUntil([&] { return pair.listener->core().state().Phase == TurnPhase::GameOver; }));
+            QVERIFY(waitUntil([&] { return pair.listener->core().rules().phase == TurnPhase::GameOver; }));
         }
 
         // The listener goes first, between games; then the connector plays
@@ -92,12 +92,12 @@ void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARest
         listenerRemembered.save(*pair.listener, listenerSettings);
         pair.listener.reset();
         GameWindow &form = *pair.connector;
-        QVERIFY(waitUntil([&] { return !form.core().state().sessionLive(); }));
+        QVERIFY(waitUntil([&] { return !form.core().rules().sessionLive(); }));
         form.findChild<ComputerPlay *>()->play(2, ComputerOpponent::FirstMove::Player);
         QVERIFY(waitUntil([&] { return lines(control<TMemo>(form, "StatusLogView")).contains("Online with host."); }, 20000));
         QVERIFY(waitUntil([&] { return columnButtons(form) == "shown"; }, 20000));
         QVERIFY(pressShown(form, columnButton(form, 4)));
-        QVERIFY(waitUntil([&] { return form.core().state().MoveCount == 2; }, 20000)); // the computer answered
+        QVERIFY(waitUntil([&] { return form.core().rules().moveCount == 2; }, 20000)); // the computer answered
         form.close();
         connectorRemembered.save(form, connectorSettings);
     }
@@ -119,7 +119,7 @@ void PlayerRecordTest::theStatisticsWindowShowsTheStatisticsBlockBesideTheRecord
     TwoCopies pair;
     QVERIFY(pair.start());
     QVERIFY(playMoves(*pair.connector, *pair.listener, "3434343"));
-    QVERIFY(waitUntil([&] { return pair.listener->core().state().Phase == TurnPhase::GameOver; }));
+    QVERIFY(waitUntil([&] { return pair.listener->core().rules().phase == TurnPhase::GameOver; }));
     QVERIFY(pressShown(*pair.listener, control<TBitBtn>(*pair.listener, "StatsButton")));
     auto *window = pair.listener->findChild<QDialog *>("StatisticsWindow");
     QVERIFY(window && window->isVisible());

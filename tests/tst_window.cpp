@@ -165,18 +165,18 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
 void WindowTest::formCreateSetsOnlyTheFourStartValues()
 {
     auto form = makeCopy();
-    const GameState &s = form->core().state();
+    const RulesState &s = form->core().rules();
     QCOMPARE(s.playerNumber(), QStringLiteral("2"));
-    QVERIFY(!s.Listening);
-    QVERIFY(s.SoundOn);
+    QVERIFY(!s.listening);
+    QVERIFY(s.soundOn);
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(s.cell(c, r), ' ');
-    QVERIFY(!s.PeerQuit && !s.BombArmed && !s.UnlimitedBombs);
-    QVERIFY(!s.PeerVerified);
+            QCOMPARE(s.cell(c, r), Cell::Empty);
+    QVERIFY(!s.peerQuit && !s.bombArmed && !s.unlimitedBombs);
+    QVERIFY(!s.peerVerified);
     const std::pair<const char *, int> counters[] = {
-        {"MoveCount", s.MoveCount},         {"LastGameMoves", s.LastGameMoves}, {"BombChoice", s.BombChoice},
-        {"Player1Points", s.Player1Points}, {"Player2Points", s.Player2Points}, {"PeerCount", s.PeerCount}};
+        {"MoveCount", s.moveCount},         {"LastGameMoves", s.lastGameMoves}, {"BombChoice", s.bombChoice},
+        {"Player1Points", s.player1Points}, {"Player2Points", s.player2Points}, {"PeerCount", s.peerCount}};
     for (const auto &[name, value] : counters)
         QVERIFY2(value == 0, name);
 }
@@ -248,11 +248,11 @@ void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
     for (int c = 1; c <= 8; ++c) {
         QCOMPARE(columnButton(*form, c)->isVisibleTo(form.get()), !listening);
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(form->core().state().cell(c, r), ' ');
+            QCOMPARE(form->core().rules().cell(c, r), Cell::Empty);
     }
     QVERIFY(!control<TBitBtn>(*form, "PlayAgainButton")->isVisibleTo(form.get()));
-    QCOMPARE(form->core().state().Player1Points, -5000);
-    QVERIFY(form->core().state().BombArmed);
+    QCOMPARE(form->core().rules().player1Points, -5000);
+    QVERIFY(form->core().rules().bombArmed);
 }
 
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
@@ -287,9 +287,9 @@ void WindowTest::theSoundSwitchSetsTheFlagAndLogs()
 {
     auto form = makeCopy();
     control<QCheckBox>(*form, "SoundBox")->click();
-    QVERIFY(!form->core().state().SoundOn);
+    QVERIFY(!form->core().rules().soundOn);
     control<QCheckBox>(*form, "SoundBox")->click();
-    QVERIFY(form->core().state().SoundOn);
+    QVERIFY(form->core().rules().soundOn);
     QCOMPARE(control<TMemo>(*form, "StatusLogView")->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
 }
 

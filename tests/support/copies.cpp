@@ -44,7 +44,7 @@ bool TwoCopies::start(int ms)
     if (port == 0)
         return false;
     connectTo(*connector, port);
-    return waitUntil([this] { return listener->core().state().PeerVerified; }, ms);
+    return waitUntil([this] { return listener->core().rules().peerVerified; }, ms);
 }
 
 TwoCopies::~TwoCopies()
@@ -68,10 +68,10 @@ bool playMoves(GameWindow &connector, GameWindow &listener, const QString &colum
     for (int i = 0; i < columns.size(); ++i) {
         GameWindow &mover = i % 2 == 0 ? connector : listener;
         GameWindow &other = i % 2 == 0 ? listener : connector;
-        const int before = other.core().state().MoveCount;
+        const int before = other.core().rules().moveCount;
         if (!pressShown(mover, columnButton(mover, columns[i].digitValue())))
             return false;
-        if (!waitUntil([&] { return other.core().state().MoveCount == before + 1; }))
+        if (!waitUntil([&] { return other.core().rules().moveCount == before + 1; }))
             return false;
     }
     return true;
@@ -86,6 +86,6 @@ void fillAllButTheTopOfColumn4(GameWindow &copy)
                 continue;
             const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
             copy.core().setUpCell(c, r, cell);
-            copy.core().setUpDisc(c, r, GameState::discOf(cell));
+            copy.core().setUpDisc(c, r, ViewState::discOf(cell));
         }
 }
