@@ -7,7 +7,7 @@
 #include "seams/sound.h"
 
 GameCore::GameCore(QObject *parent)
-    : QObject(parent), m_handshakeCheck([this] { guard([this] { handshakeTimedOut(); }); }, kHandshakeCheckMs)
+    : QObject(parent), m_handshakeCheck([this] { handshakeTimedOut(); }, kHandshakeCheckMs)
 {
     m_rules.emptyBoard();
     m_handshakeCheck.setObjectName(QStringLiteral("HandshakeTimer"));
@@ -149,11 +149,3 @@ void GameCore::conversionBox(const QString &message)
         seams::showConversionError(message);
 }
 
-void GameCore::guard(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const EConvertError &error) {
-        conversionBox(error.message());
-    }
-}

@@ -66,7 +66,7 @@ void GameCore::peerAnsweredHandshake()
     for (const QString &held : std::exchange(m_heldForAnswer, {})) {
         if (m_sessionSerial != session)
             break;
-        dispatchOne(held);
+        dispatchMessage(held);
     }
 }
 
@@ -121,15 +121,15 @@ void GameCore::peerChatted(const QString &message)
 
 void GameCore::dataArrived(int)
 {
-    guard([this] { dispatchMessages(m_joiner.take(m_connection->received())); });
-    guard([this] { afterPeerData(); });
+    dispatchMessages(m_joiner.take(m_connection->received()));
+    afterPeerData();
 }
 
 void GameCore::pieceTimedOut(const QString &piece)
 {
     // The rest never came: the piece is a message of its own.
-    guard([&] { dispatchMessages({piece}); });
-    guard([&] { afterPeerData(); });
+    dispatchMessages({piece});
+    afterPeerData();
 }
 
 void GameCore::dispatchChunk(const QString &chunk)
@@ -154,22 +154,11 @@ void GameCore::dispatchMessages(const QStringList &messages)
             peerFlooded();
             break;
         }
-        dispatchOne(message);
+        dispatchMessage(message);
     }
     m_faults = outer;
     for (const auto &showBox : faults)
         reportPeerFault(showBox);
-}
-
-void GameCore::dispatchOne(const QString &message)
-{
-    // A failed conversion ends the handling of its own message only.
-    try {
-        dispatchMessage(message);
-    } catch (const EConvertError &error) {
-        const QString text = error.message();
-        peerFault([this, text] { conversionBox(text); });
-    }
 }
 
 void GameCore::dispatchMessage(const QString &message)
@@ -213,6 +202,13 @@ void GameCore::dispatchMessage(const QString &message)
     }
 }
 
+void GameCore::unconvertible(const QString &text)
+{
+    // A number that is none ends the handling of its own message only, with the conversion box.
+    const QString boxText = notAnIntegerText(text);
+    peerFault([this, boxText] { conversionBox(boxText); });
+}
+
 void GameCore::unreadableMessage()
 {
     peerFault([this] { box(QStringLiteral("error"), QStringLiteral("error")); });
@@ -245,7 +241,10 @@ void GameCore::peerBomb(const QString &message)
     // Read and checked before anything changes. The digit is read from the
     // sixth character of the message, wherever "Bomb:" stood.
     const QString columnText = rules::bombColumn(message);
-    const int column = StrToInt(columnText);
+    const std::optional<int> parsed = parseInteger(columnText);
+    if (!parsed)
+        return unconvertible(columnText);
+    const int column = *parsed;
     if (column < 1 || column > 8)
         return unreadableMessage();
     // A bomb takes the peer's turn, as a disc does; out of turn it is refused
@@ -288,8 +287,14 @@ void GameCore::peerMove(const QString &message)
     // Read and checked before anything changes: only a legal move on the
     // peer's turn hands this copy the next one.
     const rules::MoveFields fields = rules::moveFields(message);
-    const int c = StrToInt(fields.column);
-    const int r = StrToInt(fields.row);
+    const std::optional<int> column = parseInteger(fields.column);
+    if (!column)
+        return unconvertible(fields.column);
+    const std::optional<int> row = parseInteger(fields.row);
+    if (!row)
+        return unconvertible(fields.row);
+    const int c = *column;
+    const int r = *row;
     if (c < 1 || c > 8 || r < 1 || r > 8)
         return unreadableMessage();
     // A move out of turn gets the answer of a move into a taken cell.
@@ -306,5 +311,5 @@ void GameCore::peerMove(const QString &message)
     m_view.painted(c, r) = ViewState::discOf(peer);
     emit discsChanged();
     emit peerDiscLanded(c, r);
-    winTest(c, r);
+    endGameIfPeerWon(c, r);
 }

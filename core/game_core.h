@@ -136,15 +136,14 @@ private:
     void setTurn(TurnPhase phase);
     void paintColumn(int column, DiscColour colour);
     void paintAllDiscsWhite();
-    void dropBranch(int column);
-    void winTest(int column, int row);
+    void dropDisc(int column);         // a disc into a column not full
+    void endGameIfPeerWon(int column, int row); // after the peer's disc: the win line sent and booked
     void creditWin(char winner);
     void refusePeer();
     void playSound(const QString &fileName, bool logMissing);
     void log(const QString &line) { emit statusLine(line); }
     void box(const QString &text, const QString &title);
     void conversionBox(const QString &message);
-    void guard(const std::function<void()> &handler); // a failed conversion ends the handler with its box
     void setPoints(const QString &text);
     void showPlayAgain(bool shown);
     // The ends of a game and of a session
@@ -158,7 +157,6 @@ private:
     // The receive dispatcher
     void dispatchMessages(const QStringList &messages);
     void pieceTimedOut(const QString &piece);
-    void dispatchOne(const QString &message);
     void dispatchMessage(const QString &message);
     void answerVersionQuery();
     void peerUsedPointsCheat();
@@ -173,6 +171,7 @@ private:
     void peerMove(const QString &message);
     void peerBomb(const QString &message);
     void unreadableMessage(); // no copy sends it, or it changes nothing: the "error" box
+    void unconvertible(const QString &text); // a number in the peer's message that is none
     void peerFlooded();
     void peerFault(std::function<void()> showBox);
     void reportPeerFault(const std::function<void()> &showBox);

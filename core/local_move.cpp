@@ -16,10 +16,10 @@ void GameCore::pressColumn(int column)
     if (m_rules.bombArmed)
         fireBomb(column);
     else
-        dropBranch(column);
+        dropDisc(column);
 }
 
-void GameCore::dropBranch(int column)
+void GameCore::dropDisc(int column)
 {
     // A column is full once its top cell is taken.
     if (!rules::isFree(m_rules.cell(column, 1))) {
@@ -38,7 +38,10 @@ void GameCore::makeMove()
         box(QStringLiteral("its called brains, and you dont got em"), QStringLiteral("dumbass error"));
         return;
     }
-    const int column = StrToInt(m_view.moveEntry);
+    const std::optional<int> parsed = parseInteger(m_view.moveEntry);
+    if (!parsed)
+        return conversionBox(notAnIntegerText(m_view.moveEntry));
+    const int column = *parsed;
     if (column < 1 || column > 8) {
         box(QStringLiteral("must be between 1 and 8, like duh"), QStringLiteral("dumbass error"));
         return;

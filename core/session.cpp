@@ -5,7 +5,6 @@
 #include "core/game_core.h"
 
 #include "net/wire.h"
-#include "seams/convert.h"
 #include "seams/message_box.h"
 #include "sockets/error_codes.h"
 
@@ -113,7 +112,7 @@ void GameCore::shutDown()
     m_handshakeCheck.stop();
     // Only the connecting copy says goodbye; the listener leaves without a word.
     if (!m_rules.listening)
-        guard([this] { m_connection->send(wire::quitLine()); });
+        m_connection->send(wire::quitLine());
 }
 
 void GameCore::joinerWaiting(int)

@@ -6,7 +6,7 @@
 #include "game/win_test.h"
 #include "net/wire.h"
 
-void GameCore::winTest(int column, int row)
+void GameCore::endGameIfPeerWon(int column, int row)
 {
     RulesState &s = m_rules;
     const WinResult win = findWin(s.board, column, row);
