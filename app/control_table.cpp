@@ -78,7 +78,8 @@ std::vector<Control> windowControls()
                 rows.push_back(disc);
             }
 
-    // Move machinery, never shown
+    // The old move machinery: part of the window, never shown and never
+    // pressed. The column buttons go to the core directly; the field stays empty.
     rows.push_back(CONTROL(MoveButton, Kind::BitBtn, nullptr, 8, 360, 105, 33).glyphed(Glyph::All).text("&Move").hidden());
     rows.push_back(CONTROL(MoveColumnField, Kind::LineEdit, nullptr, 120, 368, 169, 21).hidden());
     rows.push_back(CONTROL(BoardResetButton, Kind::PushButton, nullptr, 296, 368, 75, 25).text("Button1").hidden());

@@ -85,10 +85,6 @@ void GameWindow::ShowCore()
     });
     connect(m_core, &GameCore::winningLineFound, this, &GameWindow::MarkWinningLine);
     connect(m_core, &GameCore::peerDiscLanded, this, &GameWindow::MarkLastReceived);
-    connect(m_core, &GameCore::moveEntryChanged, this, [this, &v] {
-        if (MoveColumnField->text() != v.moveEntry)
-            MoveColumnField->setText(v.moveEntry);
-    });
     connect(m_core, &GameCore::soundSilenced, this, [] { sound::silence(); });
 }
 

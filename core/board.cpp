@@ -39,16 +39,21 @@ void GameCore::paintColumn(int column, DiscColour colour)
     emit discsChanged();
 }
 
-void GameCore::setUpDisc(int column, int row, DiscColour colour)
+void GameCore::takePosition(const GamePosition &position)
 {
-    m_view.painted(column, row) = colour;
+    RulesState &s = m_rules;
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            const Cell cell = position.board[c - 1][r - 1];
+            s.cell(c, r) = cell;
+            m_view.painted(c, r) = cell == Cell::Empty ? DiscColour::White : ViewState::discOf(char(cell));
+        }
     emit discsChanged();
-}
-
-void GameCore::setUpPoints(int player1, int player2)
-{
-    m_rules.player1Points = player1;
-    m_rules.player2Points = player2;
+    s.listening = position.listening;
+    s.player1Points = position.player1Points;
+    s.player2Points = position.player2Points;
+    if (position.phase != s.phase)
+        setTurn(position.phase);
 }
 
 void GameCore::paintAllDiscsWhite()
@@ -69,11 +74,6 @@ void GameCore::setPoints(const QString &text)
 {
     m_view.pointsText = text;
     emit pointsChanged();
-}
-
-void GameCore::resetBoard()
-{
-    resetGame(Reset::Board);
 }
 
 void GameCore::resetGame(Reset reset)

@@ -132,11 +132,6 @@ void GameCore::pieceTimedOut(const QString &piece)
     afterPeerData();
 }
 
-void GameCore::dispatchChunk(const QString &chunk)
-{
-    dispatchMessages(wire::splitChunk(chunk));
-}
-
 void GameCore::dispatchMessages(const QStringList &messages)
 {
     // A box a message causes waits until the whole chunk is handled: the box

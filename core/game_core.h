@@ -1,6 +1,6 @@
 #pragma once
-// Everything one copy of the game decides, without a window: the board and
-// the discs as drawn, moves both ways and the win and draw tests, bombs,
+// Everything one copy of the game decides, without a window: the rules'
+// state and the view's beside it (the discs as painted), moves both ways and the win and draw tests, bombs,
 // points, statistics and the cheats, the rematch, chat, the receive
 // dispatcher and the session with its handshake check. The window shows
 // what the core says and hands it the player's clicks and keys; the network
@@ -11,6 +11,7 @@
 // sent, then the sound, then the disc painted). Boxes go through the box
 // seam, after the chunk of data that caused them.
 #include "core/connection.h"
+#include "game/game_position.h"
 #include "game/rules_state.h"
 #include "game/view_state.h"
 #include "net/message_budget.h"
@@ -42,7 +43,6 @@ public:
     // What the rules decide from, and what the view shows beside it.
     const RulesState &rules() const { return m_rules; }
     const ViewState &view() const { return m_view; }
-    const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
     // A piece of a message waits for its rest.
     bool holdingPiece() const { return m_joiner.holding(); }
     // The statistics block's eight lines, as Stats writes them now.
@@ -57,9 +57,6 @@ public:
 
     // The player's actions.
     void pressColumn(int column);       // a column button: a disc, or the armed bomb
-    void setMoveEntry(const QString &column) { m_view.moveEntry = column; }
-    void makeMove();                    // drops a disc into the column of the move entry
-    void resetBoard();                  // the hidden reset of the board alone
     void playAgain();
     void chooseBomb(int disc);          // 1 to 3
     void armBomb();
@@ -73,14 +70,10 @@ public:
     void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
 
-    // Setting up a position to start from, as a test or a saved game does:
-    // a Board cell alone, a drawn disc alone (the two may differ), whose
-    // move it is, and the role without a listening socket.
-    void setUpCell(int column, int row, char content) { m_rules.cell(column, row) = content == '1' || content == '2' ? cellOf(content) : Cell::Empty; }
-    void setUpDisc(int column, int row, DiscColour colour);
-    void setUpTurn(TurnPhase phase) { setTurn(phase); }
-    void setUpRole(bool listening) { m_rules.listening = listening; }
-    void setUpPoints(int player1, int player2);
+    // Goes on from a position, as a saved game or a test sets one up: its
+    // board (the discs painted to match), its role without a listening
+    // socket, whose move it is and the points. The session stays as it is.
+    void takePosition(const GamePosition &position);
 
     // The room the chat input leaves for its text: the line with "Chat" and
     // the nickname stays within one receive.
@@ -101,10 +94,6 @@ public:
     void connectedToHost(int socket);
     void connectionClosed(int socket);
     void connectionFailed(int socket, int error, const QString &message);
-    void handshakeTimedOut();
-    // One chunk as received, cut into messages and each handled, with no
-    // piece held for later.
-    void dispatchChunk(const QString &chunk);
 
 signals:
     void discsChanged();              // the painted discs; the marks of changed discs go
@@ -120,7 +109,6 @@ signals:
     void listeningFailed();           // server mode could not start: the box unticks
     void winningLineFound(char player);
     void peerDiscLanded(int column, int row);
-    void moveEntryChanged();
     void soundSilenced();             // sound switched off: what plays stops
     void peerVerified();              // the accepted peer answered the version query
     void versionQueryAnswered();      // this copy answered the peer's
@@ -136,7 +124,7 @@ private:
     void setTurn(TurnPhase phase);
     void paintColumn(int column, DiscColour colour);
     void paintAllDiscsWhite();
-    void dropDisc(int column);         // a disc into a column not full
+    void dropDisc(int column);         // a disc into the column, or the box of a full one
     void endGameIfPeerWon(int column, int row); // after the peer's disc: the win line sent and booked
     void creditWin(char winner);
     void refusePeer();
@@ -176,6 +164,7 @@ private:
     void peerFault(std::function<void()> showBox);
     void reportPeerFault(const std::function<void()> &showBox);
     // The session
+    void handshakeTimedOut();
     void beginSession(SessionLink link, int socket);
     void endSession(const QString &line);
     void afterPeerData();

@@ -3,7 +3,6 @@
 
 #include "game/rules.h"
 #include "net/wire.h"
-#include "seams/convert.h"
 #include "seams/message_box.h"
 
 void GameCore::pressColumn(int column)
@@ -11,7 +10,7 @@ void GameCore::pressColumn(int column)
     // A disc or a bomb only on this copy's move in a session: never on the
     // peer's, never after a win or a draw until the rematch, and never before
     // a peer is there to see it.
-    if (!m_rules.sessionLive() || m_rules.phase != TurnPhase::OwnMove)
+    if (column < 1 || column > 8 || !m_rules.sessionLive() || m_rules.phase != TurnPhase::OwnMove)
         return;
     if (m_rules.bombArmed)
         fireBomb(column);
@@ -21,45 +20,21 @@ void GameCore::pressColumn(int column)
 
 void GameCore::dropDisc(int column)
 {
-    // A column is full once its top cell is taken.
-    if (!rules::isFree(m_rules.cell(column, 1))) {
+    RulesState &s = m_rules;
+    // A column is full once its top cell is taken: the turn stays.
+    if (!rules::isFree(s.cell(column, 1))) {
         box(QStringLiteral("Ummmm, the row is full"), QStringLiteral("Movement Error"));
         return;
     }
-    m_view.moveEntry = QString::number(column);
-    emit moveEntryChanged();
-    makeMove();
-}
-
-void GameCore::makeMove()
-{
-    RulesState &s = m_rules;
-    if (m_view.moveEntry.isEmpty()) {
-        box(QStringLiteral("its called brains, and you dont got em"), QStringLiteral("dumbass error"));
-        return;
-    }
-    const std::optional<int> parsed = parseInteger(m_view.moveEntry);
-    if (!parsed)
-        return conversionBox(notAnIntegerText(m_view.moveEntry));
-    const int column = *parsed;
-    if (column < 1 || column > 8) {
-        box(QStringLiteral("must be between 1 and 8, like duh"), QStringLiteral("dumbass error"));
-        return;
-    }
-
-    const int row = rules::landingRow(s.board, column);
-    if (row != 0) {
-        s.cell(column, row) = cellOf(s.ownPlayer());
-        // The line leaves before the sound plays and before the disc is painted.
-        m_connection->send(wire::moveLine(m_view.moveEntry, QString::number(row), s.playerNumber()));
-        playSound(QStringLiteral("drop.wav"), false);
-        addWrapping(s.moveCount, 1);
-        m_view.painted(column, row) = ViewState::discOf(s.ownPlayer());
-        emit discsChanged();
-        m_view.moveEntry.clear();
-        emit moveEntryChanged();
-    }
-    // The board is full once the top row is: it can be only once a disc landed in row 1.
+    const int row = rules::landingRow(s.board, column); // row 1 at the highest: the top cell is free
+    s.cell(column, row) = cellOf(s.ownPlayer());
+    // The line leaves before the sound plays and before the disc is painted.
+    m_connection->send(wire::moveLine(QString::number(column), QString::number(row), s.playerNumber()));
+    playSound(QStringLiteral("drop.wav"), false);
+    addWrapping(s.moveCount, 1);
+    m_view.painted(column, row) = ViewState::discOf(s.ownPlayer());
+    emit discsChanged();
+    // The board is full once the top row is: only a disc that landed in row 1 can make it so.
     const bool drawn = s.topRowFull();
     if (drawn) {
         m_connection->send(wire::drawLine());

@@ -25,7 +25,6 @@ struct ViewState {
     bool hostShown = true; // the host field, its label and Connect
     bool serverModeShown = true;
     QString pointsText; // the points line as last written
-    QString moveEntry;  // the column the move routine takes next
 
     DiscColour &painted(int column, int row) { return paintedDiscs[column - 1][row - 1]; }
     DiscColour painted(int column, int row) const { return paintedDiscs[column - 1][row - 1]; }

@@ -5,6 +5,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -58,7 +59,7 @@ void typeIntoPointsLine(GameWindow &form, const QString &text)
 // fill columns, and a move out of turn would be refused.
 bool peerMoves(Seat &game, int column, int row)
 {
-    game.copy->core().setUpTurn(TurnPhase::PeerMove);
+    giveTurn(game.copy->core(), TurnPhase::PeerMove);
     game.peer.send(moveLine(column, row, 1));
     return waitUntil([&] { return disc(*game.copy, column, row)->brushColor() == clBlack; });
 }
@@ -493,7 +494,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
             QVERIFY(peerMoves(game, 1, row));
-        copy.core().setUpTurn(TurnPhase::PeerMove);
+        giveTurn(copy.core(), TurnPhase::PeerMove);
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {

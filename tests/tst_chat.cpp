@@ -6,6 +6,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QFile>
 #include <QTextDocument>
@@ -339,13 +340,15 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     const qint64 before = residentBytes();
     QVERIFY(before > 0);
     seams::ManualClock clock;
+    // What the core hands the memos for each of the peer's lines, as fast as
+    // a peer may send them: the chat line after "Chat", the bomb's log line.
+    GameCore &core = copy->core();
     for (int i = 0; i < count; ++i) {
-        // Each a chunk of its own, as the peer's notifications hand them over,
-        // as fast as a peer may send; the number marks the newest.
         clock.advance(5);
-        if (memo != "ChatLog")
-            copy->core().setUpTurn(TurnPhase::PeerMove);
-        copy->core().dispatchChunk(i + 1 == count && memo == "ChatLog" ? chunk + "last" : chunk);
+        if (memo == "ChatLog")
+            emit core.chatLine((i + 1 == count ? chunk + "last" : chunk).mid(4));
+        else
+            emit core.statusLine(QStringLiteral("Column: 1 was just nuked!"));
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }

@@ -257,6 +257,7 @@ void CoreTest::aSessionEndsEveryWay()
     QFETCH(QString, line);
     QFETCH(QStringList, boxes);
     MessageBoxRecorder shown;
+    seams::ManualClock clock;
     CorePair pair;
     if (how == QLatin1String("handshake")) {
         pair.listener->setListening(true);
@@ -276,7 +277,7 @@ void CoreTest::aSessionEndsEveryWay()
     else if (how == QLatin1String("timed out"))
         copy->connectionFailed(socket, 10060, QStringLiteral("Connection timed out"));
     else
-        copy->handshakeTimedOut();
+        clock.advance(GameCore::kHandshakeCheckMs);
 
     QVERIFY2(copy.log.contains(line), qPrintable(copy.log.join(" | ")));
     QCOMPARE(shown.shown(), boxes);

@@ -8,6 +8,7 @@
 #include "net/wire.h"
 #include "seams/clock.h"
 #include "support/recorders.h"
+#include "support/positions.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -179,7 +180,7 @@ void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
         }
         if (before.endsWith(QLatin1String("rematch"))) {
             for (CoreCopy *copy : {&pair.listener, &pair.joiner})
-                (*copy)->setUpTurn(TurnPhase::GameOver); // a rematch comes once the game is over
+                giveTurn(*copy->core, TurnPhase::GameOver); // a rematch comes once the game is over
             pair.joiner->playAgain();
             pair.deliver();
         }
@@ -330,16 +331,16 @@ void CoreRulesTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     pair.connect();
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
-    pair.joiner->setUpPoints(0, top - 4999);
+    setPoints(*pair.joiner.core, 0, top - 4999);
     pair.joiner->enterPointsLine(QStringLiteral("PLENTY"));
     QCOMPARE(pair.joiner.rules().player2Points, bottom + 5000);
-    pair.joiner->setUpPoints(0, bottom + 1000);
+    setPoints(*pair.joiner.core, 0, bottom + 1000);
     pair.joiner->chooseBomb(1);
     pair.joiner->armBomb();
     QCOMPARE(pair.joiner.rules().player2Points, top - 3999);
     // The peer's copy charges the bomb and wraps alike.
     pair.deliver();
-    pair.listener->setUpPoints(0, bottom + 1000);
+    setPoints(*pair.listener.core, 0, bottom + 1000);
     pair.joiner->pressColumn(4);
     pair.deliver();
     QCOMPARE(pair.listener.rules().player2Points, top - 3999);

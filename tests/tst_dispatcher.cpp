@@ -9,6 +9,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -38,7 +39,6 @@ private slots:
     void theVersionQueryIsAnsweredByteForByte();
     void anIllegalMoveIsRefusedAndThePeerReset_data();
     void anIllegalMoveIsRefusedAndThePeerReset();
-    void theBoardResetEmptiesTheBoardAndNothingElse();
     void anyChunkLeavesTheStateItsHandlingSays_data();
     void anyChunkLeavesTheStateItsHandlingSays();
     void thePointsLineTakesTheFormOfTheMessage_data();
@@ -224,27 +224,6 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
-void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
-{
-    SeamRecorders rec;
-    Seat s;
-    QVERIFY(s.asPlayer(1));
-    QVERIFY(s.deliver(kMoveLine48));
-    QTest::mousePress(control<TShape>(*s.copy, "BombDisc1"), Qt::LeftButton);
-    control<TBitBtn>(*s.copy, "BombOkButton")->click();
-    GameWindow &f = *s.copy;
-    const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
-
-    f.core().resetBoard();
-
-    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
-    QVERIFY(discsShowTheBoard(f));
-    QVERIFY(control<TShape>(f, "BombDisc1")->isHidden());
-    QVERIFY(!control<TShape>(f, "BombDisc2")->isHidden() && !control<TShape>(f, "BombDisc3")->isHidden());
-    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), logBefore);
-}
-
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
 {
     // Every row starts from a listening copy whose peer dropped in column 4
@@ -395,7 +374,7 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    s.copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
+    giveTurn(s.copy->core(), TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
     if (chunk.startsWith("Win:"))
         s.ownFourOnTheBoard(); // and won with it
     QVERIFY(s.deliver(chunk));
@@ -497,7 +476,8 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     if (chunk.endsWith('\r')) {
         QVERIFY(s.deliver(chunk, &clock));
         QCOMPARE(rec.boxes.shown().size(), 1);
-        QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 1);
+        clock.advance(seams::PeerBoxGate::kQuietMs); // the count comes once the flood is quiet
+        QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")));
     }
 }
 

@@ -136,6 +136,7 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
 void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 {
     SeamRecorders rec;
+    seams::ManualClock clock;
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy);
     QVERIFY(port != 0);
@@ -147,7 +148,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (cycle % 3 == 0) {
-            copy->core().handshakeTimedOut(); // the deadline, without its 3 seconds
+            clock.advance(GameCore::kHandshakeCheckMs); // the deadline, without its wait
             QVERIFY(peer.waitClosed());
             ++silent;
         } else {
@@ -170,7 +171,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
     {
         RawPeer last(port);
         QVERIFY(last.waitFor("VER\r"));
-        copy->core().handshakeTimedOut();
+        clock.advance(GameCore::kHandshakeCheckMs);
         QVERIFY(last.waitClosed());
         ++silent;
     }

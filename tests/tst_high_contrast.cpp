@@ -6,6 +6,7 @@
 #include "support/contrast.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
+#include "support/positions.h"
 #include "support/recorders.h"
 
 #include <QAbstractButton>
@@ -163,8 +164,8 @@ void HighContrastTest::thePlayersDiscsDifferBySymbolAndTheMarksStillShow()
 {
     QFETCH(QString, mark);
     setLook(*form, Look::HighContrast);
-    form->core().setUpDisc(1, 8, DiscColour::Black);
-    form->core().setUpDisc(2, 8, DiscColour::Red);
+    placeCell(form->core(), 1, 8, '1');
+    placeCell(form->core(), 2, 8, '2');
     TShape *black = disc(*form, 1, 8), *red = disc(*form, 2, 8);
     const QImage blackPlain = lightPixels(black), redPlain = lightPixels(red);
     for (TShape *d : {black, red}) {

@@ -11,6 +11,7 @@
 #include "support/drawn_board.h"
 #include "support/recorders.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -27,8 +28,7 @@ void setUpBoard(GameWindow &form, const QStringList &rows)
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
             const char cell = char(drawn.board[c - 1][r - 1]);
-            form.core().setUpCell(c, r, cell);
-            form.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : ViewState::discOf(cell));
+            placeCell(form.core(), c, r, cell);
         }
 }
 
@@ -92,7 +92,7 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     QVERIFY(waitUntil([&] { return shown(*form, hintButton) && hintButton->isEnabled(); }, 20000));
 
     setUpBoard(*form, board);
-    form->core().setUpTurn(TurnPhase::OwnMove);
+    giveTurn(form->core(), TurnPhase::OwnMove);
     // The engine's own choice, searched as the hint searches.
     tg::Searcher searcher(16);
     tg::SearchLimits limits;

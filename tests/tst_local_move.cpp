@@ -7,6 +7,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -21,7 +22,7 @@ bool seat(Seat &t, int player)
     if (!t.asPlayer(player))
         return false;
     if (player == 1)
-        t.copy->core().setUpTurn(TurnPhase::OwnMove);
+        giveTurn(t.copy->core(), TurnPhase::OwnMove);
     t.copy->show();
     return QTest::qWaitForWindowExposed(t.copy.get());
 }
@@ -29,8 +30,7 @@ bool seat(Seat &t, int player)
 // Fills cells of the board and their discs together, as moves would have.
 void place(GameWindow &copy, int column, int row, char player)
 {
-    copy.core().setUpCell(column, row, player);
-    copy.core().setUpDisc(column, row, ViewState::discOf(player));
+    placeCell(copy.core(), column, row, player);
 }
 
 QList<TColor> discColours(const GameWindow &copy)
@@ -127,25 +127,21 @@ private slots:
         QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
 
-    // The board decides: a taken top cell is a full column, however its disc is painted.
+    // A taken top cell is a full column, whatever lies below it.
     void aColumnWhoseTopCellIsTakenIsRefused_data()
     {
         QTest::addColumn<char>("top");
-        QTest::addColumn<DiscColour>("painted");
-        QTest::newRow("player 1's top cell, painted black") << '1' << DiscColour::Black;
-        QTest::newRow("player 2's top cell, painted red") << '2' << DiscColour::Red;
-        QTest::newRow("a taken top cell whose disc is still white") << '1' << DiscColour::White;
+        QTest::newRow("player 1's top cell") << '1';
+        QTest::newRow("player 2's top cell") << '2';
     }
 
     void aColumnWhoseTopCellIsTakenIsRefused()
     {
         QFETCH(char, top);
-        QFETCH(DiscColour, painted);
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        t.copy->core().setUpCell(3, 1, top);
-        t.copy->core().setUpDisc(3, 1, painted);
+        placeCell(t.copy->core(), 3, 1, top);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
@@ -191,23 +187,20 @@ private slots:
         QCOMPARE(t.copy->core().rules().moveCount, 1);
     }
 
-    // The draw test reads the board's top row after the drop; the painted discs have no say.
+    // The draw test reads the board's top row after the drop.
     void theGameIsDrawnWhenTheTopRowIsFull_data()
     {
-        QTest::addColumn<QString>("tops");     // the top discs before the move, columns 1 to 8
-        QTest::addColumn<QString>("topCells"); // the Board's top row, the same way
+        QTest::addColumn<QString>("topCells"); // the top row before the move, columns 1 to 8
         QTest::addColumn<bool>("drawn");
-        // The move goes into column 5, whose other cells the Board and its discs hold,
-        // so it lands in row 1. 'B', 'R' a coloured top disc, '.' a white one.
-        QTest::newRow("the last white top filled: drawn") << "BRBR.RBR" << "12121212" << true;
-        QTest::newRow("seven coloured tops and one white: not drawn") << "BRBR.RB." << "1212121." << false;
-        QTest::newRow("coloured discs over an empty top row: not drawn") << "BRBR.RBR" << "........" << false;
-        QTest::newRow("a full top row under a white disc: drawn") << ".RBR.RBR" << "12121212" << true;
+        // The move goes into column 5, whose other cells are taken, so it
+        // lands in row 1. '.' a free top cell.
+        QTest::newRow("the last free top cell filled: drawn") << "1212.212" << true;
+        QTest::newRow("seven taken tops and one free: not drawn") << "1212.21." << false;
+        QTest::newRow("only the moved column's top taken: not drawn") << "........" << false;
     }
 
     void theGameIsDrawnWhenTheTopRowIsFull()
     {
-        QFETCH(QString, tops);
         QFETCH(QString, topCells);
         QFETCH(bool, drawn);
         SeamRecorders rec;
@@ -218,10 +211,8 @@ private slots:
         for (int c = 1; c <= 8; ++c) {
             if (c == 5)
                 continue;
-            const QChar top = tops.at(c - 1);
-            t.copy->core().setUpDisc(c, 1, top == 'B' ? DiscColour::Black : top == 'R' ? DiscColour::Red : DiscColour::White);
             const char cell = topCells.at(c - 1).toLatin1();
-            t.copy->core().setUpCell(c, 1, cell == '.' ? ' ' : cell);
+            placeCell(t.copy->core(), c, 1, cell == '.' ? ' ' : cell);
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
@@ -236,74 +227,6 @@ private slots:
         QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
         QCOMPARE(!control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden(), drawn);
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
-    }
-
-    void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<QStringList>("conversions");
-        const QStringList none;
-        const QStringList range{"dumbass error: must be between 1 and 8, like duh"};
-        QTest::newRow("empty") << "" << QStringList{"dumbass error: its called brains, and you dont got em"} << none;
-        QTest::newRow("not a number") << "x" << none << QStringList{"'x' is not a valid integer value"};
-        QTest::newRow("digit and letter") << "3a" << none << QStringList{"'3a' is not a valid integer value"};
-        QTest::newRow("a blank") << " " << none << QStringList{"' ' is not a valid integer value"};
-        QTest::newRow("zero") << "0" << range << none;
-        QTest::newRow("nine") << "9" << range << none;
-        QTest::newRow("minus one") << "-1" << range << none;
-    }
-
-    void theMoveRoutineRefusesABadColumnTextAndChangesNothing()
-    {
-        QFETCH(QString, text);
-        QFETCH(QStringList, boxes);
-        QFETCH(QStringList, conversions);
-        SeamRecorders rec;
-        Seat t;
-        QVERIFY(seat(t, 2));
-        const QStringList board = boardRows(*t.copy);
-        control<QLineEdit>(*t.copy, "MoveColumnField")->setText(text);
-
-        control<TBitBtn>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
-
-        QCOMPARE(rec.boxes.shown(), boxes);
-        QCOMPARE(rec.conversions.messages, conversions);
-        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
-        QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(t.copy->core().rules().moveCount, 0);
-        QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
-        QCOMPARE(rec.sounds.played, QStringList());
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton1")));
-        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
-    }
-
-    void theMoveRoutineOnAFullColumnWritesAndSendsNothing()
-    {
-        SeamRecorders rec;
-        Seat t;
-        QVERIFY(seat(t, 2));
-        // The column button refuses a full column; the move routine, run on its own, finds no row.
-        for (int r = 1; r <= 8; ++r)
-            t.copy->core().setUpCell(3, r, r % 2 ? '1' : '2');
-        const QStringList board = boardRows(*t.copy);
-        const QList<TColor> discs = discColours(*t.copy);
-
-        control<QLineEdit>(*t.copy, "MoveColumnField")->setText("3");
-        control<TBitBtn>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
-
-        // Column 2 stays empty too: the scan never reads past row 1 into it.
-        QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->core().rules().moveCount, 0);
-        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
-        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QCOMPARE(rec.sounds.played, QStringList());
-        QCOMPARE(rec.boxes.shown(), QStringList());
-        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
-        t.copy->core().setUpTurn(TurnPhase::OwnMove);
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
-        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
     void aCopyNeverConnectedDropsNoDisc()

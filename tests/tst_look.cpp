@@ -10,6 +10,7 @@
 #include "support/peer.h"
 #include "support/copies.h"
 #include "support/recorders.h"
+#include "support/positions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -288,7 +289,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     connectTo(*form, peer.port());
     QVERIFY(peer.waitConnected() && waitUntil([&] { return form->core().rules().sessionLive(); }));
     control<TMemo>(*form, "ChatLine")->show();
-    form->core().setUpTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
+    giveTurn(form->core(), buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = form->findChild<QWidget *>(edit);
     QVERIFY(target);
     const auto textOf = [&] {

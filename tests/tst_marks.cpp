@@ -8,6 +8,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -248,7 +249,8 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
         want[marked.section(',', 1).toInt() - 1][marked.section(',', 0, 0).toInt() - 1] = QLatin1Char('L');
     QCOMPARE(markedDiscs(copy), want);
     // A reset of the board takes any mark.
-    copy.core().resetBoard();
+    changePosition(copy.core(), [](GamePosition &p) { p = GamePosition(); });
+    // (the role and whose move it is go back to the start's as well; only the board matters here)
     QCOMPARE(markedDiscs(copy), kUnmarked);
 }
 
@@ -285,7 +287,7 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     if (situation == QLatin1String("no turn"))
-        copy.core().setUpTurn(TurnPhase::PeerMove);
+        giveTurn(copy.core(), TurnPhase::PeerMove);
     if (situation == QLatin1String("armed"))
     {
         copy.core().chooseBomb(1);
@@ -293,8 +295,7 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
         rec.boxes.clear();
     }
     if (situation == QLatin1String("full")) {
-        copy.core().setUpCell(6, 1, '1');
-        copy.core().setUpDisc(6, 1, DiscColour::Black);
+        placeCell(copy.core(), 6, 1, '1');
     }
 
     // With the panel up the point is the panel's own ground.

@@ -213,7 +213,8 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
     QCOMPARE(copy->core().rules().peerCount, 0);
     QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
-    copy->core().handshakeTimedOut(); // a late deadline lowers nothing
+    if (clock)
+        clock->advance(GameCore::kHandshakeCheckMs); // a late deadline lowers nothing
     QCOMPARE(copy->core().rules().peerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());
     QCOMPARE(control<QCheckBox>(*copy, "ServerModeBox")->isChecked(), copyListens);

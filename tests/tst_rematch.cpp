@@ -6,6 +6,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -169,7 +170,7 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        t.copy->core().setUpTurn(TurnPhase::GameOver); // as at the end of a game
+        giveTurn(t.copy->core(), TurnPhase::GameOver); // as at the end of a game
         control<TBitBtn>(*t.copy, "PlayAgainButton")->show();
 
         t.peer.send("AGAIN\r");
@@ -259,7 +260,7 @@ private slots:
         const int choice = t.copy->core().rules().bombChoice;
 
         if (received) {
-            t.copy->core().setUpTurn(TurnPhase::GameOver); // as at the end of a game
+            giveTurn(t.copy->core(), TurnPhase::GameOver); // as at the end of a game
             t.peer.send("AGAIN\r");
             QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         } else {

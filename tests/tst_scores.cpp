@@ -4,6 +4,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -156,14 +157,14 @@ void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
 
-    copy.core().setUpPoints(0, top - 4999);
+    setPoints(copy.core(), 0, top - 4999);
     auto *const pointsLine = control<TMemo>(copy, "PointsLine");
     QTest::keyClicks(pointsLine, QStringLiteral("PLENTY"));
     QTest::keyClick(pointsLine, Qt::Key_Return);
     QCOMPARE(copy.core().rules().player2Points, bottom + 5000);
     QCOMPARE(pointsLine->toPlainText(), longForm(0, bottom + 5000));
 
-    copy.core().setUpPoints(0, bottom + 1000);
+    setPoints(copy.core(), 0, bottom + 1000);
     QTest::mousePress(control<TShape>(copy, "BombDisc1"), Qt::LeftButton);
     control<TBitBtn>(copy, "BombOkButton")->click();
     QCOMPARE(copy.core().rules().player2Points, top - 3999);

@@ -7,6 +7,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -551,7 +552,7 @@ private slots:
         copy->core().cancelBomb();
         if (unlimited == "Y")
             copy->core().enterPointsLine(QStringLiteral("FIZZ"));
-        copy->core().setUpPoints(2500, -5000);
+        setPoints(copy->core(), 2500, -5000);
 
         QString log;
         for (int i = 0; i < moves.size(); ++i) {
@@ -560,7 +561,7 @@ private slots:
                 rec.boxes.clear();
                 log = control<TMemo>(*copy, "StatusLogView")->text();
             }
-            copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had moved in between
+            giveTurn(copy->core(), TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
             QVERIFY(waitUntil([&] { return s.moveCount == i + 1; }));
         }

@@ -7,6 +7,7 @@
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/seat.h"
+#include "support/positions.h"
 
 #include <QImage>
 #include <QtTest>
@@ -23,8 +24,6 @@ private slots:
     void formCreateSetsOnlyTheFourStartValues();
     void theDiscGridMapsCellsToTheirNamedDiscs_data();
     void theDiscGridMapsCellsToTheirNamedDiscs();
-    void theBoardResetEmptiesTheBoardAndHandsTheTurn_data();
-    void theBoardResetEmptiesTheBoardAndHandsTheTurn();
     void theLogoBlinksFromTheSecondTickUntilOk();
     void theSoundSwitchSetsTheFlagAndLogs();
     void bomblessGameHidesAndShowsTheBombsGroup();
@@ -218,43 +217,6 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
     QCOMPARE(seen.size(), 64);
 }
 
-void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn_data()
-{
-    QTest::addColumn<bool>("listening");
-    QTest::newRow("listening copy hides its buttons") << true;
-    QTest::newRow("connecting copy shows its buttons") << false;
-}
-
-void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
-{
-    QFETCH(bool, listening);
-    SeamRecorders rec;
-    auto form = makeCopy();
-    form->core().setUpRole(listening);
-    form->core().setUpCell(3, 8, '1');
-    form->core().setUpCell(4, 8, 'x'); // any byte is emptied
-    form->core().setUpDisc(3, 8, DiscColour::Black);
-    form->core().setUpTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
-    control<TBitBtn>(*form, "PlayAgainButton")->show();
-    form->core().chooseBomb(1);
-    form->core().armBomb();
-    form->core().setUpPoints(-5000, 0);
-
-    form->core().resetBoard();
-
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r)
-            QCOMPARE(disc(*form, c, r)->brushColor(), clWhite);
-    for (int c = 1; c <= 8; ++c) {
-        QCOMPARE(columnButton(*form, c)->isVisibleTo(form.get()), !listening);
-        for (int r = 1; r <= 8; ++r)
-            QCOMPARE(form->core().rules().cell(c, r), Cell::Empty);
-    }
-    QVERIFY(!control<TBitBtn>(*form, "PlayAgainButton")->isVisibleTo(form.get()));
-    QCOMPARE(form->core().rules().player1Points, -5000);
-    QVERIFY(form->core().rules().bombArmed);
-}
-
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
 {
     auto form = makeCopy();
@@ -318,7 +280,7 @@ void WindowTest::closingTheConnectingCopySaysGoodbye()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    seat.copy->core().setUpRole(serverMode == QLatin1String("Y")); // the role alone decides
+    takeRole(seat.copy->core(), serverMode == QLatin1String("Y")); // the role alone decides
 
     seat.copy.reset();
     QVERIFY(seat.peer.waitDisconnected());

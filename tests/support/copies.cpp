@@ -4,6 +4,7 @@
 #include "support/controls_of.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QTest>
 
@@ -85,7 +86,6 @@ void fillAllButTheTopOfColumn4(GameWindow &copy)
             if (c == 4 && r == 1)
                 continue;
             const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
-            copy.core().setUpCell(c, r, cell);
-            copy.core().setUpDisc(c, r, ViewState::discOf(cell));
+            placeCell(copy.core(), c, r, cell);
         }
 }

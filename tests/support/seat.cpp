@@ -5,6 +5,7 @@
 #include "seams/clock.h"
 #include "sockets/Sockets.h"
 #include "support/controls_of.h"
+#include "support/positions.h"
 
 #include <sys/ioctl.h>
 
@@ -52,5 +53,5 @@ void Seat::ownFourOnTheBoard()
 {
     GameCore &core = copy->core();
     for (int column = 1; column <= 4; ++column)
-        core.setUpCell(column, 8, core.rules().ownPlayer());
+        placeCell(core, column, 8, core.rules().ownPlayer());
 }
