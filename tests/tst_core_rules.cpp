@@ -46,6 +46,7 @@ private slots:
     void theFullChatInputIsToldOncePerReach();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn();
+    void eachCopyCountsThePeersBombsAsThePeerSpendsThem();
     void aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired_data();
     void aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired();
     void aWinRefillsTheBombsUnlessTheyAreUnlimited_data();
@@ -204,6 +205,34 @@ void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
     QCOMPARE(s.ownBombsLeft, paid ? left - 1 : left);
     pair.deliver();
     QCOMPARE(pair.listener.rules().link, SessionLink::Accepted); // nothing here is a hacker's
+}
+
+// The computer reads both players' bombs from the rules: the listener's
+// count of the joiner's bombs follows the joiner's own, never below none,
+// and is three again in the next game.
+void CoreRulesTest::eachCopyCountsThePeersBombsAsThePeerSpendsThem()
+{
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    QCOMPARE(pair.listener.rules().peerBombsLeft, 3);
+    for (int d = 1; d <= 3; ++d) {
+        bomb(pair, d, d);
+        QCOMPARE(pair.listener.rules().peerBombsLeft, 3 - d);
+        QCOMPARE(pair.listener.rules().peerBombsLeft, pair.joiner.rules().ownBombsLeft);
+        pair.listener->pressColumn(8);
+        pair.deliver();
+    }
+    pair.joiner->enterPointsLine(QStringLiteral("FIZZ")); // a fourth, as the cheat lets the peer fire
+    bomb(pair, 1, 4);
+    QCOMPARE(pair.joiner.net.sent.last(), QStringLiteral("Bomb:4\r"));
+    QCOMPARE(pair.listener.rules().peerBombsLeft, 0);
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner})
+        giveTurn(*copy->core, TurnPhase::GameOver);
+    pair.joiner->playAgain();
+    pair.deliver();
+    QCOMPARE(pair.listener.rules().peerBombsLeft, 3);
+    QCOMPARE(pair.joiner.rules().peerBombsLeft, 3);
 }
 
 void CoreRulesTest::aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired_data()
