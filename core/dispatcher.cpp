@@ -1,6 +1,5 @@
-// The receive dispatcher: one chunk per data notification, cut into messages
-// (a message split over receives joined first), and one handling for each
-// message in the order they came, as long as the session they came in lasts.
+// What the core does with each message from the peer, by kind, as the
+// receive dispatcher (core/receive_dispatcher.h) hands them over.
 #include "core/game_core.h"
 
 #include "game/points_line.h"
@@ -11,23 +10,6 @@
 #include "seams/message_box.h"
 
 #include <utility>
-
-namespace {
-// What only a verified peer may send: everything that plays the game.
-bool isGameMessage(wire::Message kind)
-{
-    switch (kind) {
-    case wire::Message::VersionQuery:
-    case wire::Message::HandshakeAnswer:
-    case wire::Message::Bombless:
-    case wire::Message::Quit:
-    case wire::Message::Chat:
-        return false;
-    default:
-        return true;
-    }
-}
-} // namespace
 
 void GameCore::answerVersionQuery()
 {
@@ -61,13 +43,7 @@ void GameCore::peerAnsweredHandshake()
     if (m_rules.asksBombless)
         m_connection->send(wire::bomblessRequest());
     emit peerVerified();
-    // What the peer played before its answer, in the order it came.
-    const quint64 session = m_sessionSerial;
-    for (const QString &held : std::exchange(m_heldForAnswer, {})) {
-        if (m_sessionSerial != session)
-            break;
-        dispatchMessage(held);
-    }
+    m_dispatcher.replayHeld();
 }
 
 void GameCore::peerDrew()
@@ -121,56 +97,18 @@ void GameCore::peerChatted(const QString &message)
 
 void GameCore::dataArrived(int)
 {
-    dispatchMessages(m_joiner.take(m_connection->received()));
+    m_dispatcher.chunkArrived(m_connection->received());
     afterPeerData();
 }
 
-void GameCore::pieceTimedOut(const QString &piece)
-{
-    // The rest never came: the piece is a message of its own.
-    dispatchMessages({piece});
-    afterPeerData();
-}
-
-void GameCore::dispatchMessages(const QStringList &messages)
-{
-    // A box a message causes waits until the whole chunk is handled: the box
-    // runs its own event loop, and later chunks must not overtake this one.
-    std::vector<std::function<void()>> faults;
-    std::vector<std::function<void()>> *const outer = std::exchange(m_faults, &faults);
-    // The messages are their connection's: once it is closed or its session
-    // over (a box may have let the next peer in meanwhile), the rest goes.
-    const quint64 session = m_sessionSerial;
-    const int connection = m_connection->openConnection();
-    for (const QString &message : messages) {
-        if (m_sessionSerial != session || m_connection->openConnection() != connection)
-            break;
-        if (!m_budget.take(seams::nowMs())) {
-            peerFlooded();
-            break;
-        }
-        dispatchMessage(message);
-    }
-    m_faults = outer;
-    for (const auto &showBox : faults)
-        reportPeerFault(showBox);
-}
-
-void GameCore::dispatchMessage(const QString &message)
+void GameCore::messageCame(const QString &message)
 {
     m_rules.received = message;
     ++m_rules.messagesHandled;
-    const wire::Message kind = wire::classify(message);
-    // The accepted peer plays only once it has answered the version query.
-    // Player 2 may drop its first disc before the query reached it, so what
-    // it plays meanwhile waits for the answer, a few messages at most; a peer
-    // that never answers goes with them untouched.
-    if (m_rules.link == SessionLink::Accepted && !m_rules.peerVerified && isGameMessage(kind)) {
-        if (m_heldForAnswer.size() >= kMostHeldForAnswer)
-            return refusePeer();
-        m_heldForAnswer << message;
-        return;
-    }
+}
+
+void GameCore::handlePeerMessage(wire::Message kind, const QString &message)
+{
     switch (kind) {
     case wire::Message::VersionQuery:
         return answerVersionQuery();
@@ -217,17 +155,7 @@ void GameCore::peerFlooded()
 
 void GameCore::peerFault(std::function<void()> showBox)
 {
-    if (m_faults)
-        m_faults->push_back(std::move(showBox));
-    else
-        reportPeerFault(showBox);
-}
-
-void GameCore::reportPeerFault(const std::function<void()> &showBox)
-{
-    m_peerBoxes.report(showBox, [this](qint64 ignored) {
-        log(QStringLiteral("Unreadable messages from the opponent ignored: ") + QString::number(ignored));
-    });
+    m_dispatcher.peerFault(std::move(showBox));
 }
 
 void GameCore::peerBomb(const QString &message)

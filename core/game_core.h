@@ -11,13 +11,11 @@
 // sent, then the sound, then the disc painted). Boxes go through the box
 // seam, after the chunk of data that caused them.
 #include "core/connection.h"
+#include "core/receive_dispatcher.h"
 #include "game/game_position.h"
 #include "game/rules_state.h"
 #include "game/view_state.h"
-#include "net/message_budget.h"
-#include "net/message_joiner.h"
 #include "seams/clock.h"
-#include "seams/peer_boxes.h"
 
 #include <QObject>
 #include <QString>
@@ -26,7 +24,7 @@
 #include <functional>
 #include <vector>
 
-class GameCore : public QObject {
+class GameCore : public QObject, private core::PeerMessageHandler {
     Q_OBJECT
 public:
     static constexpr int kHandshakeCheckMs = 3000;
@@ -44,7 +42,7 @@ public:
     const RulesState &rules() const { return m_rules; }
     const ViewState &view() const { return m_view; }
     // A piece of a message waits for its rest.
-    bool holdingPiece() const { return m_joiner.holding(); }
+    bool holdingPiece() const { return m_dispatcher.holdingPiece(); }
     // The statistics block's eight lines, as Stats writes them now.
     QStringList statisticsBlock() const;
 
@@ -129,7 +127,7 @@ private:
     void creditWin(char winner);
     void refusePeer();
     void playSound(const QString &fileName, bool logMissing);
-    void log(const QString &line) { emit statusLine(line); }
+    void log(const QString &line) override { emit statusLine(line); }
     void box(const QString &text, const QString &title);
     void conversionBox(const QString &message);
     void setPoints(const QString &text);
@@ -142,10 +140,11 @@ private:
     void fireBomb(int column);
     void showFreshBombs();
     void refillBombs();
-    // The receive dispatcher
-    void dispatchMessages(const QStringList &messages);
-    void pieceTimedOut(const QString &piece);
-    void dispatchMessage(const QString &message);
+    // The peer's messages, as the receive dispatcher hands them over
+    void messageCame(const QString &message) override;
+    void handlePeerMessage(wire::Message kind, const QString &message) override;
+    void peerHeldTooMany() override { refusePeer(); }
+    int openConnection() const override { return m_connection->openConnection(); }
     void answerVersionQuery();
     void peerUsedPointsCheat();
     void peerAskedBombless();
@@ -160,14 +159,13 @@ private:
     void peerBomb(const QString &message);
     void unreadableMessage(); // no copy sends it, or it changes nothing: the "error" box
     void unconvertible(const QString &text); // a number in the peer's message that is none
-    void peerFlooded();
+    void peerFlooded() override;
     void peerFault(std::function<void()> showBox);
-    void reportPeerFault(const std::function<void()> &showBox);
     // The session
     void handshakeTimedOut();
     void beginSession(SessionLink link, int socket);
     void endSession(const QString &line);
-    void afterPeerData();
+    void afterPeerData() override;
     void noteUnsentCharacters();
     void showConnectionBox(const QString &text, bool fromPeer);
     void releaseLeftover(int socket);
@@ -181,16 +179,8 @@ private:
     QString m_port = QStringLiteral("7531");
     QString m_nickname;
     seams::OneShot m_handshakeCheck;
-    seams::PeerBoxGate m_peerBoxes;
-    std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_chatFullTold = false;     // the chat input is at its room and the log said so
-    // A message split over receives is joined; its start belongs to the session it came in.
-    wire::MessageJoiner m_joiner{[this](const QString &piece) { pieceTimedOut(piece); }};
-    wire::MessageBudget m_budget;    // the session's peer, message by message
-    // The accepted peer's game messages that came before its version answer.
-    static constexpr qsizetype kMostHeldForAnswer = 8;
-    QStringList m_heldForAnswer;
-    quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
+    core::ReceiveDispatcher m_dispatcher{*this, m_rules};
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
     bool m_startingListen = false;   // Listen's own failures are collected, not shown

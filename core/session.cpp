@@ -250,22 +250,19 @@ void GameCore::showConnectionBox(const QString &text, bool fromPeer)
 {
     // Events go on while a box is open; a box on top of another, or more than
     // the peer's few a minute, would only pile up, so then the log tells it.
-    m_peerBoxes.reportConnection([&] { box(text, QStringLiteral("Error in connection:")); },
+    m_dispatcher.connectionBox([&] { box(text, QStringLiteral("Error in connection:")); },
                                  [&] { log(text); }, fromPeer);
 }
 
 void GameCore::beginSession(SessionLink link, int socket)
 {
     RulesState &s = m_rules;
-    ++m_sessionSerial;
-    m_joiner.drop();
-    m_heldForAnswer.clear();
+    m_dispatcher.sessionBegins();
     s.link = link;
     s.sessionSocket = socket;
     s.peerCount = link == SessionLink::Accepted ? 1 : 0;
     s.unsentCharactersLogged = false;
     s.peerMayAskBombless = true;
-    m_budget.refill();
     s.peerNickname.clear();
     resetGame(Reset::SessionBegins);
 }
@@ -279,9 +276,7 @@ void GameCore::endSession(const QString &line)
     const int socket = s.sessionSocket;
     // Over before anything else runs, so that what the close reports is
     // ignored and nothing the peer sent acts any more.
-    ++m_sessionSerial;
-    m_joiner.drop();
-    m_heldForAnswer.clear();
+    m_dispatcher.sessionEnds();
     s.link = SessionLink::None;
     s.sessionSocket = -1;
     s.peerCount = 0;
