@@ -7,12 +7,8 @@
 #include "seams/sound.h"
 
 GameCore::GameCore(QObject *parent)
-    : QObject(parent), m_handshakeCheck([this] { handshakeTimedOut(); }, kHandshakeCheckMs)
+    : QObject(parent)
 {
-    m_rules.emptyBoard();
-    m_handshakeCheck.setObjectName(QStringLiteral("HandshakeTimer"));
-    m_handshakeCheck.setParent(this);
-    m_handshakeCheck.setPrecise(); // the peer gets its full three seconds
 }
 
 GameCore::~GameCore() = default;

@@ -11,11 +11,11 @@
 // sent, then the sound, then the disc painted). Boxes go through the box
 // seam, after the chunk of data that caused them.
 #include "core/connection.h"
+#include "core/peer_session.h"
 #include "core/receive_dispatcher.h"
 #include "game/game_position.h"
 #include "game/rules_state.h"
 #include "game/view_state.h"
-#include "seams/clock.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +27,7 @@
 class GameCore : public QObject, private core::PeerMessageHandler {
     Q_OBJECT
 public:
-    static constexpr int kHandshakeCheckMs = 3000;
+    static constexpr int kHandshakeCheckMs = core::PeerSession::kHandshakeCheckMs;
 
     explicit GameCore(QObject *parent = nullptr);
     ~GameCore() override;
@@ -178,9 +178,9 @@ private:
     core::Connection *m_connection = nullptr;
     QString m_port = QStringLiteral("7531");
     QString m_nickname;
-    seams::OneShot m_handshakeCheck;
     bool m_chatFullTold = false;     // the chat input is at its room and the log said so
     core::ReceiveDispatcher m_dispatcher{*this, m_rules};
+    core::PeerSession m_session{m_rules, m_dispatcher, this, [this] { handshakeTimedOut(); }};
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
     bool m_startingListen = false;   // Listen's own failures are collected, not shown

@@ -1,5 +1,6 @@
 // Session set-up: which copy listens and which connects, one peer at a time,
-// and the listener's three-second check that the peer is a copy of this game.
+// and what the listener does when the three-second check (core/peer_session.h)
+// finds that the peer is no copy of this game.
 // Every session starts on a fresh game and ends, whichever way, in one place
 // that lets the peer go, resets the game and leaves the copy ready for the next.
 #include "core/game_core.h"
@@ -7,13 +8,6 @@
 #include "net/wire.h"
 #include "seams/message_box.h"
 #include "sockets/error_codes.h"
-
-namespace {
-// The socket handle of an attempt while the connect is still being made.
-constexpr int kAttemptStarting = -2;
-// A path whose lost segments take this long to come again is a slow one.
-constexpr int kSlowRetransmitMs = 1000;
-} // namespace
 
 void GameCore::setChatShown(bool shown)
 {
@@ -79,14 +73,9 @@ void GameCore::connectTo(const QString &host)
     // The newest press wins: an attempt still under way is closed first, so a
     // stalled or mistyped host never holds the copy and no socket piles up.
     endSession(QString());
-    s.link = SessionLink::Connecting;
-    s.sessionSocket = kAttemptStarting;
+    m_session.attemptStarts();
     m_connection->connectTo(host, m_port);
-    if (s.link == SessionLink::Connecting) {
-        s.sessionSocket = m_connection->openConnection();
-        if (s.sessionSocket < 0)
-            s.link = SessionLink::None; // no socket: nothing to wait for
-    }
+    m_session.attemptGot(m_connection->openConnection());
     log(QStringLiteral("Attempting to connect to") + host);
 }
 
@@ -109,7 +98,7 @@ void GameCore::shutDown()
     // Whatever the parting line meets (a reset, no connection) is no news any
     // more: no box may outlive the window or hold the program open.
     m_closing = true;
-    m_handshakeCheck.stop();
+    m_session.stopAnswerCheck();
     // Only the connecting copy says goodbye; the listener leaves without a word.
     if (!m_rules.listening)
         m_connection->send(wire::quitLine());
@@ -117,9 +106,8 @@ void GameCore::shutDown()
 
 void GameCore::joinerWaiting(int)
 {
-    RulesState &s = m_rules;
     afterPeerData();
-    if (s.link != SessionLink::None || s.peerCount != 0) {
+    if (!m_session.acceptsJoiner()) {
         log(QStringLiteral("Incoming connection Discarded, too many players."));
         m_connection->turnAway();
         return;
@@ -142,29 +130,20 @@ void GameCore::serveAccepted(int socket)
     m_rules.peerVerified = false; // this peer must answer for itself
     log(QStringLiteral("Session Accepted, online."));
     setChatShown(true);
-    // Counts from this acceptance. On a slow path a lost "VER" or answer comes
-    // again a retransmission time-out later: an honest peer gets that much
-    // more (at most three seconds), and one that never answers is still let
-    // go. Where a retransmission is quick (a LAN: 200 ms) it is three seconds.
-    const int timeout = m_connection->retransmitTimeoutMs();
-    const int allowance = timeout >= kSlowRetransmitMs ? qMin(timeout, kHandshakeCheckMs) : 0;
-    m_handshakeCheck.setInterval(kHandshakeCheckMs + allowance);
-    m_handshakeCheck.start();
+    m_session.startAnswerCheck(m_connection->retransmitTimeoutMs()); // counts from this acceptance
     m_connection->send(wire::versionQuery()); // a peer already gone ends the session here
 }
 
 void GameCore::serveConnected(int socket)
 {
     m_rules.listening = false;
-    m_rules.link = SessionLink::Connecting;
-    m_rules.sessionSocket = socket;
+    m_session.attemptOn(socket);
     connectedToHost(socket);
 }
 
 void GameCore::connectedToHost(int socket)
 {
-    RulesState &s = m_rules;
-    if (s.link != SessionLink::Connecting || socket != s.sessionSocket)
+    if (!m_session.isAttempt(socket))
         return; // an attempt already let go
     beginSession(SessionLink::Connected, socket);
     log(QStringLiteral("Online with host."));
@@ -177,27 +156,24 @@ void GameCore::connectedToHost(int socket)
 
 void GameCore::handshakeTimedOut()
 {
-    RulesState &s = m_rules;
-    if (s.link == SessionLink::Accepted && !s.peerVerified) {
+    if (m_session.answerOverdue()) {
         log(QStringLiteral("Incoming player discarded: hacking"));
         // Let go before the parting line: its failure is no news about this peer.
-        const int socket = s.sessionSocket;
-        s.sessionSocket = -1;
+        const int socket = m_session.letGoOfSocket();
         m_connection->send(wire::partingLine());
         if (socket >= 0 && m_connection->openConnection() == socket)
             m_connection->close();
         endSession(QString());
         emit handshakeFailed();
     }
-    m_handshakeCheck.stop();
+    m_session.stopAnswerCheck();
 }
 
 void GameCore::connectionClosed(int socket)
 {
-    RulesState &s = m_rules;
-    if (s.link == SessionLink::None || socket != s.sessionSocket)
+    if (!m_session.owns(socket))
         return releaseLeftover(socket);
-    switch (s.link) {
+    switch (m_rules.link) {
     case SessionLink::Accepted:
         endSession(QStringLiteral("The opponent has left the game."));
         setChatShown(false);
@@ -221,8 +197,8 @@ void GameCore::connectionFailed(int socket, int error, const QString &message)
             m_listenError = message;
         return;
     }
-    const bool starting = s.sessionSocket == kAttemptStarting && socket == m_connection->openConnection();
-    if (s.link == SessionLink::None || socket < 0 || (socket != s.sessionSocket && !starting))
+    const bool starting = m_session.attemptStarting(socket, m_connection->openConnection());
+    if (s.link == SessionLink::None || socket < 0 || (!m_session.owns(socket) && !starting))
         return releaseLeftover(socket); // about a connection already let go
     if (error == sockets::WSAEWOULDBLOCK)
         return; // nothing is lost, the connection stands
@@ -256,31 +232,17 @@ void GameCore::showConnectionBox(const QString &text, bool fromPeer)
 
 void GameCore::beginSession(SessionLink link, int socket)
 {
-    RulesState &s = m_rules;
-    m_dispatcher.sessionBegins();
-    s.link = link;
-    s.sessionSocket = socket;
-    s.peerCount = link == SessionLink::Accepted ? 1 : 0;
-    s.unsentCharactersLogged = false;
-    s.peerMayAskBombless = true;
-    s.peerNickname.clear();
+    m_session.begin(link, socket);
     resetGame(Reset::SessionBegins);
 }
 
 void GameCore::endSession(const QString &line)
 {
-    RulesState &s = m_rules;
-    const SessionLink link = s.link;
+    const core::PeerSession::Ended ended = m_session.end();
+    const SessionLink link = ended.link;
     if (link == SessionLink::None)
         return;
-    const int socket = s.sessionSocket;
-    // Over before anything else runs, so that what the close reports is
-    // ignored and nothing the peer sent acts any more.
-    m_dispatcher.sessionEnds();
-    s.link = SessionLink::None;
-    s.sessionSocket = -1;
-    s.peerCount = 0;
-    m_handshakeCheck.stop();
+    const int socket = ended.socket;
     const int open = m_connection->openConnection();
     if (open >= 0 && (open == socket || link == SessionLink::Connecting))
         m_connection->close();
@@ -291,9 +253,9 @@ void GameCore::endSession(const QString &line)
     resetGame(Reset::SessionEnds);
     // A listening copy goes on listening, its chat box in view; a connecting
     // one may connect or listen again, its Connect button where the chat was.
-    if (!s.listening)
+    if (!m_rules.listening)
         m_view.chatShown = false;
-    m_view.hostShown = !s.listening;
+    m_view.hostShown = !m_rules.listening;
     m_view.serverModeShown = true;
     emit connectionControlsChanged();
     waitingForAPlayer(); // a listening copy says again where it waits
