@@ -1,4 +1,4 @@
-// The turn, the discs as drawn, and the one reset every end of a game or a
+// The turn, the discs as painted, and the one reset every end of a game or a
 // session goes through.
 #include "core/game_core.h"
 

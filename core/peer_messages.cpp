@@ -63,7 +63,7 @@ void GameCore::peerLeft()
     m_rules.peerQuit = true;
     emit peerQuit();
     log(QStringLiteral("The opponent has left the game."));
-    playAgain(); // ends the session, and PeerCount with it
+    playAgain(); // ends the session, and peerCount with it
 }
 
 void GameCore::peerAnnouncedWin(const QString &message)

@@ -264,8 +264,8 @@ void GameCore::endSession(const QString &line)
 void GameCore::afterPeerData()
 {
     // An illegal move closes the connection inside the dispatcher; the
-    // session ends with it. PeerCount follows the session alone:
-    // beginSession and endSession are the only places that set it.
+    // session ends with it. peerCount follows the session alone:
+    // the session's begin and end are the only places that set it.
     if (m_rules.sessionLive() && m_connection->openConnection() != m_rules.sessionSocket)
         endSession(QString());
 }
