@@ -63,7 +63,7 @@ const Entry kNames[] = {
     {"LogoLine", "Logo", "The game's logo"},
 };
 
-QString discContents(const TShape &disc)
+QString discContents(const ShapeWidget &disc)
 {
     switch (disc.brushColor()) {
     case clRed:
@@ -77,7 +77,7 @@ QString discContents(const TShape &disc)
     }
 }
 
-void describeDisc(TShape &disc, int column, int row)
+void describeDisc(ShapeWidget &disc, int column, int row)
 {
     QString contents = discContents(disc);
     if (disc.lastMoveMark())
@@ -98,7 +98,7 @@ void describeDisc(TShape &disc, int column, int row)
 // discs): then it is a button that a reader can press.
 class AccessibleShape : public QAccessibleWidget {
 public:
-    explicit AccessibleShape(TShape *shape) : QAccessibleWidget(shape) {}
+    explicit AccessibleShape(ShapeWidget *shape) : QAccessibleWidget(shape) {}
     QAccessible::Role role() const override
     {
         return shape()->onMouseDown ? QAccessible::Button : QAccessible::Graphic;
@@ -119,19 +119,19 @@ public:
     }
 
 private:
-    TShape *shape() const { return static_cast<TShape *>(widget()); }
+    ShapeWidget *shape() const { return static_cast<ShapeWidget *>(widget()); }
 };
 
 QAccessibleInterface *shapeInterface(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("TShape") && object && object->isWidgetType())
-        return new AccessibleShape(static_cast<TShape *>(object));
+    if (className == QLatin1String("ShapeWidget") && object && object->isWidgetType())
+        return new AccessibleShape(static_cast<ShapeWidget *>(object));
     return nullptr;
 }
 
 } // namespace
 
-void applyAccessibleNames(GameWindow &form)
+void applyAccessibleNames(GameWindow &window)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(shapeInterface);
@@ -140,7 +140,7 @@ void applyAccessibleNames(GameWindow &form)
     Q_UNUSED(factoryInstalled);
     for (const Entry &entry : kNames) {
         const QString objectName = QString::fromLatin1(entry.control);
-        QWidget *control = objectName == form.objectName() ? &form : form.findChild<QWidget *>(objectName);
+        QWidget *control = objectName == window.objectName() ? &window : window.findChild<QWidget *>(objectName);
         if (!control)
             continue;
         if (*entry.name)
@@ -148,14 +148,14 @@ void applyAccessibleNames(GameWindow &form)
         control->setAccessibleDescription(QString::fromUtf8(entry.description));
     }
     for (int c = 1; c <= 8; ++c) {
-        TBitBtn *button = form.ColumnButton(c);
+        GlyphButton *button = window.ColumnButton(c);
         button->setAccessibleName(QStringLiteral("Column %1").arg(c));
         button->setAccessibleDescription(
             QStringLiteral("Drops a disc into column %1 (Alt+%1); with a bomb armed, fires it into that column").arg(c));
         for (int r = 1; r <= 8; ++r) {
-            TShape *disc = form.Disc(c, r);
+            ShapeWidget *disc = window.Disc(c, r);
             describeDisc(*disc, c, r);
-            QObject::connect(disc, &TShape::lookChanged, disc, [disc, c, r] { describeDisc(*disc, c, r); });
+            QObject::connect(disc, &ShapeWidget::lookChanged, disc, [disc, c, r] { describeDisc(*disc, c, r); });
         }
     }
 }

@@ -12,7 +12,7 @@ namespace {
 // Where a control stands in the way of a caption: a figure only where it is painted.
 QRect footprint(const QWidget *w)
 {
-    if (const auto *shape = qobject_cast<const TShape *>(w))
+    if (const auto *shape = qobject_cast<const ShapeWidget *>(w))
         return shape->figureRect().translated(w->pos());
     return w->geometry();
 }

@@ -2,6 +2,8 @@
 // The game's command line: the port it plays on, a host to join once the
 // player presses OK, or listening from the start. Parsed before any window
 // exists, so --help and --version work without a display.
+#include "command_line/option_table.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +15,8 @@ struct StartOptions {
     int level = 0;                         // the computer's level; 0: the one chosen last time
 };
 
-struct CommandLine {
-    bool run = true;     // false: print and exit without a window
-    int exitCode = 0;    // 0 for --help and --version, 2 for a usage error
-    QString standardOut; // what to print before exiting
-    QString standardError;
+// Whether to run (a window opens only then), and with what.
+struct CommandLine : command_line::Outcome {
     StartOptions options;
 };
 
@@ -27,4 +26,4 @@ CommandLine parseCommandLine(const QStringList &arguments);
 class GameWindow;
 // Points the window at the settings: its port, the host in "Host:",
 // "Server Mode" ticked for --listen, and the computer started for --computer.
-void applyStartOptions(GameWindow &form, const StartOptions &options);
+void applyStartOptions(GameWindow &window, const StartOptions &options);

@@ -38,12 +38,12 @@ ComputerDialog::ComputerDialog(QWidget *parent, int level, ComputerOpponent::Fir
     m_computerFirst->setObjectName(QStringLiteral("ComputerMovesFirst"));
     (firstMove == ComputerOpponent::FirstMove::Computer ? m_computerFirst : m_playerFirst)->setChecked(true);
 
-    auto *form = new QFormLayout;
-    form->addRow(tr("&Level:"), m_level);
+    auto *window = new QFormLayout;
+    window->addRow(tr("&Level:"), m_level);
     auto *first = new QVBoxLayout;
     first->addWidget(m_playerFirst);
     first->addWidget(m_computerFirst);
-    form->addRow(tr("Moves first:"), first);
+    window->addRow(tr("Moves first:"), first);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     QPushButton *play = buttons->addButton(tr("&Play"), QDialogButtonBox::AcceptRole);
@@ -55,7 +55,7 @@ ComputerDialog::ComputerDialog(QWidget *parent, int level, ComputerOpponent::Fir
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(window);
     layout->addWidget(buttons);
 }
 

@@ -5,11 +5,11 @@
 #include "app/opponent_watch.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
-#include "sockets/Sockets.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -27,8 +27,8 @@ QString levelName(int level)
 
 } // namespace
 
-ComputerPlay::ComputerPlay(GameWindow &form)
-    : QObject(&form), m_form(form), m_button(new QPushButton(QStringLiteral("Computer..."), &form))
+ComputerPlay::ComputerPlay(GameWindow &window)
+    : QObject(&window), m_window(window), m_button(new QPushButton(QStringLiteral("Computer..."), &window))
 {
     setObjectName(QStringLiteral("ComputerPlay"));
     m_opponent.setParent(this); // found with the window's other parts; destroyed as a member, first
@@ -40,7 +40,7 @@ ComputerPlay::ComputerPlay(GameWindow &form)
     connect(m_button, &QPushButton::clicked, this, &ComputerPlay::offer);
     connect(&m_opponent, &ComputerOpponent::listening, this, &ComputerPlay::computerListens);
     // The listener for the computer goes with "Server Mode".
-    connect(form.ServerModeBox, &QCheckBox::toggled, this, [this](bool on) {
+    connect(window.ServerModeBox, &QCheckBox::toggled, this, [this](bool on) {
         if (!on)
             m_listensForComputer = false;
     });
@@ -48,7 +48,7 @@ ComputerPlay::ComputerPlay(GameWindow &form)
         seams::showMessage(why, QString::fromLatin1(kBoxTitle));
     });
     // After the panel's own handler: the panel is closed by then.
-    connect(form.OptionsOkButton, &QAbstractButton::clicked, this, [this] {
+    connect(window.OptionsOkButton, &QAbstractButton::clicked, this, [this] {
         if (m_joinOnOk && m_computerPort != 0)
             joinComputer();
         m_joinOnOk = false;
@@ -62,13 +62,13 @@ void ComputerPlay::setLevel(int level)
 
 void ComputerPlay::offer()
 {
-    const auto *watch = m_form.findChild<OpponentWatch *>();
-    if (!m_form.core().rules().sessionLive() || (watch && watch->againstComputer()))
+    const auto *watch = m_window.findChild<OpponentWatch *>();
+    if (!m_window.core().rules().sessionLive() || (watch && watch->againstComputer()))
         return chooseGame();
     // A person is playing this copy: leaving needs the player's word.
     auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kBoxTitle),
                                      QStringLiteral("A game with another player is running. Leave it to play the computer?"),
-                                     QMessageBox::NoButton, &m_form);
+                                     QMessageBox::NoButton, &m_window);
     question->setObjectName(QStringLiteral("LeaveGameQuestion"));
     question->setTextFormat(Qt::PlainText);
     QPushButton *leave = question->addButton(QStringLiteral("&Leave the game"), QMessageBox::AcceptRole);
@@ -84,7 +84,7 @@ void ComputerPlay::offer()
 
 void ComputerPlay::chooseGame()
 {
-    auto *dialog = new ComputerDialog(&m_form, m_level, m_firstMove);
+    auto *dialog = new ComputerDialog(&m_window, m_level, m_firstMove);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { play(dialog->level(), dialog->firstMove()); });
     dialog->open();
@@ -97,7 +97,7 @@ void ComputerPlay::play(int level, ComputerOpponent::FirstMove firstMove)
 
 void ComputerPlay::playOnStart(int level)
 {
-    begin(level, ComputerOpponent::FirstMove::Player, !m_form.OptionsPanel->isHidden());
+    begin(level, ComputerOpponent::FirstMove::Player, !m_window.OptionsPanel->isHidden());
 }
 
 void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool waitForOk)
@@ -106,13 +106,13 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
     m_firstMove = firstMove;
     // The game in hand ends first: a person hears "QUIT", as when this copy
     // closes; the computer's going is no news to this copy.
-    m_form.core().quitSession();
+    m_window.core().quitSession();
     m_opponent.stop();
     m_computerPort = 0;
-    m_form.ConnectOnStart.clear(); // this game takes the place of a pending --connect
+    m_window.ConnectOnStart.clear(); // this game takes the place of a pending --connect
     m_joinOnOk = waitForOk;
-    if (!waitForOk && !m_form.OptionsPanel->isHidden())
-        m_form.OptionsOkButton->click(); // the choice is made: the options panel goes as OK does
+    if (!waitForOk && !m_window.OptionsPanel->isHidden())
+        m_window.OptionsOkButton->click(); // the choice is made: the options panel goes as OK does
 
     const QString program = ComputerOpponent::findProgram(QCoreApplication::applicationDirPath());
     if (program.isEmpty()) {
@@ -123,11 +123,11 @@ void ComputerPlay::begin(int level, ComputerOpponent::FirstMove firstMove, bool 
     }
     const bool computerFirst = firstMove == ComputerOpponent::FirstMove::Computer;
     emit computerChosen(m_level);
-    m_form.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
+    m_window.StatusLogView->addLine(QStringLiteral("Playing the computer (") + levelName(m_level) +
                           (computerFirst ? QStringLiteral("); it moves first.") : QStringLiteral("); you move first.")));
     if (!computerFirst) {
-        if (m_form.ServerModeBox->isChecked())
-            m_form.ServerModeBox->setChecked(false); // back to the connecting role, which moves first
+        if (m_window.ServerModeBox->isChecked())
+            m_window.ServerModeBox->setChecked(false); // back to the connecting role, which moves first
         m_opponent.listen(program, m_level);
         return;
     }
@@ -145,16 +145,10 @@ bool ComputerPlay::listenForComputer(quint16 *port)
     // Always a free port of its own, never the game's, which other players
     // may be joining or another program may hold; and on loopback, where
     // only the computer on this machine can join.
-    if (m_form.ServerModeBox->isChecked())
-        m_form.ServerModeBox->setChecked(false);
-    const QString gamePort = m_form.core().port();
-    m_form.core().setPort(QStringLiteral("0"));
     m_listensForComputer = true;
-    m_form.Network->LoopbackOnly = true;
-    m_form.ServerModeBox->setChecked(true);
-    m_form.Network->LoopbackOnly = false;
-    m_form.core().setPort(gamePort);
-    *port = m_form.ServerModeBox->isChecked() ? m_form.Network->ListeningPort() : 0;
+    *port = m_window.core().listenOnThisMachine();
+    const QSignalBlocker quiet(m_window.ServerModeBox); // the core has its role already
+    m_window.ServerModeBox->setChecked(*port != 0);
     return *port != 0;
 }
 
@@ -167,14 +161,11 @@ void ComputerPlay::computerListens(quint16 port)
 
 void ComputerPlay::joinComputer()
 {
-    GameCore &core = m_form.core();
+    GameCore &core = m_window.core();
     if (core.rules().listening)
         return; // the player chose to listen meanwhile
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.
-    const QString gamePort = core.port();
-    core.setPort(QString::number(m_computerPort));
-    m_form.HostField->setText(QStringLiteral("127.0.0.1"));
-    seams::guardHandler([&] { core.connectTo(m_form.HostField->text()); });
-    core.setPort(gamePort);
+    m_window.HostField->setText(QStringLiteral("127.0.0.1"));
+    seams::guardHandler([&] { core.connectTo(m_window.HostField->text(), QString::number(m_computerPort)); });
 }

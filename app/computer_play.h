@@ -13,7 +13,7 @@ class QPushButton;
 class ComputerPlay : public QObject {
     Q_OBJECT
 public:
-    explicit ComputerPlay(GameWindow &form);
+    explicit ComputerPlay(GameWindow &window);
 
     // Asks the player for the level and the first move, then plays. During
     // a game with a person it asks first whether to leave that game.
@@ -43,7 +43,7 @@ private:
     bool listenForComputer(quint16 *port);
     void chooseGame();
 
-    GameWindow &m_form;
+    GameWindow &m_window;
     QPushButton *m_button;
     ComputerOpponent m_opponent;
     int m_level = 4;

@@ -21,13 +21,13 @@ namespace controls {
 QString discName(int column, int row);
 
 enum class Kind {
-    Memo, Log, Label, BitBtn, PushButton, LineEdit, CheckBox, GroupBox, Panel, FlatPanel, Circle, Ellipse, Rectangle
+    OneLine, Log, Label, GlyphButton, PushButton, LineEdit, CheckBox, GroupBox, Panel, FlatPanel, Circle, Ellipse, Rectangle
 };
 enum class Face { Inherited, Sans11, Sans11Bold, Console12, WideLatin32Bold, WideLatin11 };
 constexpr TColor kUnset = -1;
 
 // One control of the window: what it is, where, and how it looks. Rows read
-// like a form file: control(...).text(...).textColor(...).hidden().
+// as a declaration: control(...).text(...).textColor(...).hidden().
 struct Control {
     std::function<void(GameWindow &, QWidget *)> bind; // fills the window's pointer
     QString name;
@@ -35,11 +35,11 @@ struct Control {
     const char *parent = nullptr; // nullptr: the window itself
     QRect geometry;
     QString caption;
-    TBitBtn::Glyph glyph = TBitBtn::Glyph::None;
-    TColor textColour = kUnset;       // text of a label, button, edit or memo
+    GlyphButton::Glyph glyph = GlyphButton::Glyph::None;
+    TColor textColour = kUnset;       // text of a label, button, edit or text box
     TColor captionColour = kUnset;    // the caption of a check box or group, its tick or frame kept
     TColor background = kUnset;       // a window-like control: the window, a panel
-    TColor memoBackground = kUnset;   // the white of an edit or memo
+    TColor editBackground = kUnset;   // the white of an edit or text box
     TColor brush = kUnset;            // a figure's fill
     Face face = Face::Inherited;
     bool visible = true;
@@ -48,11 +48,11 @@ struct Control {
     bool bombLook = false; // hatched fuchsia with a dashed teal outline
 
     Control text(const char *t) const { Control c = *this; c.caption = QString::fromLatin1(t); return c; }
-    Control glyphed(TBitBtn::Glyph g) const { Control c = *this; c.glyph = g; return c; }
+    Control glyphed(GlyphButton::Glyph g) const { Control c = *this; c.glyph = g; return c; }
     Control textColor(TColor colour) const { Control c = *this; c.textColour = colour; return c; }
     Control captionColor(TColor colour) const { Control c = *this; c.captionColour = colour; return c; }
     Control backgroundColor(TColor colour) const { Control c = *this; c.background = colour; return c; }
-    Control memoColor(TColor colour) const { Control c = *this; c.memoBackground = colour; return c; }
+    Control editColor(TColor colour) const { Control c = *this; c.editBackground = colour; return c; }
     Control brushColor(TColor colour) const { Control c = *this; c.brush = colour; return c; }
     Control font(Face f) const { Control c = *this; c.face = f; return c; }
     Control hidden() const { Control c = *this; c.visible = false; return c; }

@@ -10,7 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-TBitBtn::TBitBtn(QWidget *parent, Glyph glyph) : QPushButton(parent), m_glyph(glyph)
+GlyphButton::GlyphButton(QWidget *parent, Glyph glyph) : QPushButton(parent), m_glyph(glyph)
 {
     if (glyph != Glyph::None) {
         setIcon(glyphIcon(glyph));
@@ -18,7 +18,7 @@ TBitBtn::TBitBtn(QWidget *parent, Glyph glyph) : QPushButton(parent), m_glyph(gl
     }
 }
 
-bool TBitBtn::event(QEvent *event)
+bool GlyphButton::event(QEvent *event)
 {
     if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
         if (isVisible() && isEnabled())
@@ -28,7 +28,7 @@ bool TBitBtn::event(QEvent *event)
     return QPushButton::event(event);
 }
 
-TMemo::TMemo(QWidget *parent, Kind kind) : QPlainTextEdit(parent), m_kind(kind)
+TextBox::TextBox(QWidget *parent, Kind kind) : QPlainTextEdit(parent), m_kind(kind)
 {
     if (kind == Kind::OneLine) {
         setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -47,7 +47,7 @@ TMemo::TMemo(QWidget *parent, Kind kind) : QPlainTextEdit(parent), m_kind(kind)
     }
 }
 
-QString TMemo::asOneLine(const QString &text)
+QString TextBox::asOneLine(const QString &text)
 {
     QString line = text;
     while (line.endsWith(QLatin1Char('\r')))
@@ -61,7 +61,7 @@ QString TMemo::asOneLine(const QString &text)
     return line;
 }
 
-void TMemo::addLine(const QString &line)
+void TextBox::addLine(const QString &line)
 {
     appendPlainText(asOneLine(line));
     if (m_kind != Kind::Log)
@@ -82,7 +82,7 @@ void TMemo::addLine(const QString &line)
     cursor.removeSelectedText();
 }
 
-void TMemo::keyPressEvent(QKeyEvent *event)
+void TextBox::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter) {
@@ -100,7 +100,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-TPanel::TPanel(QWidget *parent, bool border) : QFrame(parent)
+CaptionPanel::CaptionPanel(QWidget *parent, bool border) : QFrame(parent)
 {
     setAutoFillBackground(true);
     if (border) {
@@ -109,13 +109,13 @@ TPanel::TPanel(QWidget *parent, bool border) : QFrame(parent)
     }
 }
 
-void TPanel::setCaption(const QString &caption)
+void CaptionPanel::setCaption(const QString &caption)
 {
     m_caption = caption;
     update();
 }
 
-void TPanel::paintEvent(QPaintEvent *event)
+void CaptionPanel::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     if (m_caption.isEmpty())
@@ -126,15 +126,15 @@ void TPanel::paintEvent(QPaintEvent *event)
     painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
 }
 
-TGroupBox::TGroupBox(const QString &title, QWidget *parent) : QGroupBox(title, parent) {}
+EtchedGroupBox::EtchedGroupBox(const QString &title, QWidget *parent) : QGroupBox(title, parent) {}
 
-QRect TGroupBox::frameRect() const
+QRect EtchedGroupBox::frameRect() const
 {
     const int top = fontMetrics().height() / 2;
     return QRect(0, top, width(), height() - top);
 }
 
-void TGroupBox::paintEvent(QPaintEvent *)
+void EtchedGroupBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect frame = frameRect();

@@ -7,11 +7,11 @@
 #include <functional>
 
 // A push button with a glyph beside its caption.
-class TBitBtn : public QPushButton {
+class GlyphButton : public QPushButton {
     Q_OBJECT
 public:
     enum class Glyph { None, All, Yes, Ok, Cancel, Stats };
-    TBitBtn(QWidget *parent, Glyph glyph);
+    GlyphButton(QWidget *parent, Glyph glyph);
     Glyph glyph() const { return m_glyph; }
 
 protected:
@@ -23,15 +23,15 @@ private:
     Glyph m_glyph;
 };
 
-// A memo: multi-line and read-only with a vertical scroll bar (logs, chat),
+// A text box: multi-line and read-only with a vertical scroll bar (logs, chat),
 // or one line where Enter does not break the line (points line, chat input).
-class TMemo : public QPlainTextEdit {
+class TextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     enum class Kind { Log, OneLine };
-    TMemo(QWidget *parent, Kind kind);
+    TextBox(QWidget *parent, Kind kind);
 
-    // Raised for every character key before the memo handles it; Enter is 13.
+    // Raised for every character key before the box handles it; Enter is 13.
     std::function<void(QObject *sender, char16_t &key)> onKeyPress;
 
     // What a log keeps: the newest lines, within both bounds, oldest dropped first.
@@ -54,10 +54,10 @@ private:
 };
 
 // A panel: a filled rectangle with an optional centred caption.
-class TPanel : public QFrame {
+class CaptionPanel : public QFrame {
     Q_OBJECT
 public:
-    explicit TPanel(QWidget *parent, bool border);
+    explicit CaptionPanel(QWidget *parent, bool border);
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
 
@@ -70,10 +70,10 @@ private:
 
 // A classic etched group box: a frame whose top line runs
 // through the middle of the title, light enough to show on a dark window.
-class TGroupBox : public QGroupBox {
+class EtchedGroupBox : public QGroupBox {
     Q_OBJECT
 public:
-    TGroupBox(const QString &title, QWidget *parent);
+    EtchedGroupBox(const QString &title, QWidget *parent);
     // The outer edge of the frame lines; controls inside lie within it.
     QRect frameRect() const;
 

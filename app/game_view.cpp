@@ -25,19 +25,19 @@ TColor colourOf(DiscColour disc)
 
 } // namespace
 
-TShape *GameWindow::Disc(int column, int row) const
+ShapeWidget *GameWindow::Disc(int column, int row) const
 {
     return m_discs.at(std::size_t(8 * (column - 1) + row - 1));
 }
 
-TBitBtn *GameWindow::ColumnButton(int column) const
+GlyphButton *GameWindow::ColumnButton(int column) const
 {
-    TBitBtn *const buttons[8] = {ColumnButton1, ColumnButton2, ColumnButton3, ColumnButton4,
+    GlyphButton *const buttons[8] = {ColumnButton1, ColumnButton2, ColumnButton3, ColumnButton4,
                                  ColumnButton5, ColumnButton6, ColumnButton7, ColumnButton8};
     return buttons[column - 1];
 }
 
-void GameWindow::ShowCore()
+void GameWindow::ConnectCoreSignals()
 {
     const GameCore &core = *m_core;
     const RulesState &s = core.rules();
@@ -52,13 +52,13 @@ void GameWindow::ShowCore()
         ShowPlayStrip();
         ShowWhoseTurn();
     });
-    connect(m_core, &GameCore::statusLine, StatusLogView, &TMemo::addLine);
-    connect(m_core, &GameCore::statusCleared, StatusLogView, &TMemo::clear);
-    connect(m_core, &GameCore::chatLine, ChatLog, &TMemo::addLine);
-    connect(m_core, &GameCore::chatSent, ChatLine, &TMemo::clear);
-    connect(m_core, &GameCore::pointsChanged, this, [this, &v] { PointsLine->setText(v.pointsText); });
-    connect(m_core, &GameCore::bombsChanged, this, [this, &s, &v] {
-        TShape *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
+    connect(m_core, &GameCore::statusLine, StatusLogView, &TextBox::addLine);
+    connect(m_core, &GameCore::statusCleared, StatusLogView, &TextBox::clear);
+    connect(m_core, &GameCore::chatLine, ChatLog, &TextBox::addLine);
+    connect(m_core, &GameCore::chatSent, ChatLine, &TextBox::clear);
+    connect(m_core, &GameCore::pointsChanged, this, [this, &s] { PointsLine->setText(s.PointsText); });
+    connect(m_core, &GameCore::bombsChanged, this, [this, &s] {
+        ShapeWidget *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
         for (int b = 0; b < 3; ++b)
             bombs[b]->setVisible(v.bombDiscShown[b]);
         BombsLabel->setText(v.bombsLabelText(s.ownBombsLeft));

@@ -7,7 +7,7 @@
 #include "app/controls.h"
 #include "app/shape.h"
 #include "core/game_core.h"
-#include "core/socket_connection.h"
+#include "edge/socket_connection.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,13 +17,13 @@
 #include <QWidget>
 #include <array>
 #include <memory>
-#include <vector>
 
-class TSockets;
+namespace sockets {
+class SocketComponent;
+} // namespace sockets
 struct StartOptions;
 namespace controls {
-struct Control;
-std::vector<Control> windowControls();
+struct WindowRows;
 }
 
 class GameWindow : public QWidget {
@@ -37,8 +37,8 @@ public:
     const GameCore &core() const { return *m_core; }
 
     // The controls by board position (app/game_view.cpp).
-    TShape *Disc(int column, int row) const;
-    TBitBtn *ColumnButton(int column) const;
+    ShapeWidget *Disc(int column, int row) const;
+    GlyphButton *ColumnButton(int column) const;
 
 private:
     // The parts of the window built beside it, which reach its controls.
@@ -46,57 +46,57 @@ private:
     friend class NetworkGames;
     friend class HintGiver;
     friend class RememberedSettings;
-    friend void applyStartOptions(GameWindow &form, const StartOptions &options);
-    friend void installHelpAndKeys(GameWindow &form);
-    friend std::vector<controls::Control> controls::windowControls();
+    friend void applyStartOptions(GameWindow &window, const StartOptions &options);
+    friend void installHelpAndKeys(GameWindow &window);
+    friend struct controls::WindowRows;
 
     // A host to connect to once the player has pressed OK on the options
     // panel, from the command line.
     QString ConnectOnStart;
 
     // Points line and chat label
-    TMemo *PointsLine = nullptr;
+    TextBox *PointsLine = nullptr;
     QLabel *ChatLabel = nullptr;
     // Column buttons, columns 1 to 8
-    TBitBtn *ColumnButton1 = nullptr, *ColumnButton2 = nullptr, *ColumnButton3 = nullptr, *ColumnButton4 = nullptr;
-    TBitBtn *ColumnButton5 = nullptr, *ColumnButton6 = nullptr, *ColumnButton7 = nullptr, *ColumnButton8 = nullptr;
+    GlyphButton *ColumnButton1 = nullptr, *ColumnButton2 = nullptr, *ColumnButton3 = nullptr, *ColumnButton4 = nullptr;
+    GlyphButton *ColumnButton5 = nullptr, *ColumnButton6 = nullptr, *ColumnButton7 = nullptr, *ColumnButton8 = nullptr;
     // The player legend, the bomb discs and the options panel's figures (the
     // board discs are reached by their cell: Disc(column, row))
-    TShape *Player2LegendDisc = nullptr, *Player1LegendDisc = nullptr, *BombDisc1 = nullptr, *BombDisc2 = nullptr;
-    TShape *BombDisc3 = nullptr, *LogoDisc1 = nullptr, *LogoDisc2 = nullptr, *LogoDisc3 = nullptr;
-    TShape *LogoDisc4 = nullptr, *LogoLine = nullptr;
+    ShapeWidget *Player2LegendDisc = nullptr, *Player1LegendDisc = nullptr, *BombDisc1 = nullptr, *BombDisc2 = nullptr;
+    ShapeWidget *BombDisc3 = nullptr, *LogoDisc1 = nullptr, *LogoDisc2 = nullptr, *LogoDisc3 = nullptr;
+    ShapeWidget *LogoDisc4 = nullptr, *LogoLine = nullptr;
     // Move machinery (never visible)
-    TBitBtn *MoveButton = nullptr;
+    GlyphButton *MoveButton = nullptr;
     QLineEdit *MoveColumnField = nullptr;
     QPushButton *BoardResetButton = nullptr;
     // Play Again
-    TBitBtn *PlayAgainButton = nullptr;
+    GlyphButton *PlayAgainButton = nullptr;
     // Connect and chat
-    TBitBtn *ConnectButton = nullptr;
-    TMemo *ChatLog = nullptr;
-    TMemo *ChatLine = nullptr;
-    TSockets *Network = nullptr;
+    GlyphButton *ConnectButton = nullptr;
+    TextBox *ChatLog = nullptr;
+    TextBox *ChatLine = nullptr;
+    sockets::SocketComponent *Network = nullptr;
     // Bombs group
     QGroupBox *BombsGroup = nullptr;
     QLabel *BombsLabel = nullptr;
-    TBitBtn *BombOkButton = nullptr, *BombCancelButton = nullptr;
+    GlyphButton *BombOkButton = nullptr, *BombCancelButton = nullptr;
     // Player legend
     QLabel *Player2LegendLabel = nullptr, *Player1LegendLabel = nullptr;
     // Status group
     QGroupBox *StatusGroup = nullptr;
     QLabel *HostLabel = nullptr, *PlayerNumberLabel = nullptr;
-    TMemo *StatusLogView = nullptr;
+    TextBox *StatusLogView = nullptr;
     QCheckBox *ServerModeBox = nullptr;
     QLineEdit *HostField = nullptr;
-    TBitBtn *StatsButton = nullptr;
+    GlyphButton *StatsButton = nullptr;
     QCheckBox *SoundBox = nullptr;
     // Options panel
-    TPanel *OptionsPanel = nullptr;
+    CaptionPanel *OptionsPanel = nullptr;
     QLabel *NicknameLabel = nullptr, *LogoLetterT = nullptr, *LogoLetterG = nullptr, *LogoLetterX = nullptr;
     QLineEdit *NicknameField = nullptr;
-    TBitBtn *OptionsOkButton = nullptr;
+    GlyphButton *OptionsOkButton = nullptr;
     QCheckBox *BomblessBox = nullptr;
-    TPanel *OptionsTitle = nullptr;
+    CaptionPanel *OptionsTitle = nullptr;
     // The options panel's blinking logo
     QTimer *LogoBlinkTimer = nullptr;
     // Whose turn it is, in words (app/whose_turn.cpp): in the status group
@@ -110,7 +110,7 @@ private:
     void SetUpOptionsPanelKeys(); // app/options_panel.cpp: the focus starts there, Enter presses OK
     void AddPlayerTools();  // the hint, the player's record and statistics window, the looks
     void ConnectHandlers(); // app/game_window_lifecycle.cpp: the controls to the core
-    void ShowCore();        // app/game_view.cpp: the core's signals to the controls
+    void ConnectCoreSignals(); // app/game_view.cpp: the core's signals to the controls
     void BlinkLogo();
     // The options panel's OK: the panel goes, and a copy started with
     // --connect joins its host (app/options_panel.cpp).
@@ -133,8 +133,8 @@ private:
     GameCore *m_core = nullptr;
     QString m_caption;        // the window's own title, without a result
     int m_focusColumn = 0;    // the column button the focus left as the buttons went; 0: none
-    std::unique_ptr<core::SocketConnection> m_connection;
-    std::array<TShape *, 64> m_discs{}; // the board discs, column by column, row 1 (top) first
+    std::unique_ptr<edge::SocketConnection> m_connection;
+    std::array<ShapeWidget *, 64> m_discs{}; // the board discs, column by column, row 1 (top) first
     int m_logoPhase = 0;
 };
 

@@ -15,7 +15,8 @@
 #include "app/scaled_layout.h"
 #include "app/sound.h"
 #include "app/widget_seams.h"
-#include "sockets/Sockets.h"
+#include "net/receive_length.h"
+#include "sockets/socket_component.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -76,7 +77,7 @@ void setCaptionColor(QWidget *w, TColor color)
     w->setPalette(palette);
 }
 
-// The colour of a window or panel; edits and memos keep their own white.
+// The colour of a window or panel; edits and text boxes keep their own white.
 void setBackground(QWidget *w, TColor color)
 {
     QPalette palette = w->palette();
@@ -85,7 +86,7 @@ void setBackground(QWidget *w, TColor color)
     w->setAutoFillBackground(true);
 }
 
-void setMemoBackground(QWidget *w, TColor color)
+void setEditBackground(QWidget *w, TColor color)
 {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Base, toQColor(color));
@@ -97,7 +98,7 @@ void lowerDrawnOnly(QWidget *parent)
 {
     const QObjectList children = parent->children();
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (qobject_cast<TShape *>(*it) || qobject_cast<QLabel *>(*it))
+        if (qobject_cast<ShapeWidget *>(*it) || qobject_cast<QLabel *>(*it))
             static_cast<QWidget *>(*it)->lower();
 }
 
@@ -154,47 +155,47 @@ QFont faceFont(Face face)
 QWidget *make(const Control &row, QWidget *parent)
 {
     switch (row.kind) {
-    case Kind::Memo: return new TMemo(parent, TMemo::Kind::OneLine);
-    case Kind::Log: return new TMemo(parent, TMemo::Kind::Log);
+    case Kind::OneLine: return new TextBox(parent, TextBox::Kind::OneLine);
+    case Kind::Log: return new TextBox(parent, TextBox::Kind::Log);
     case Kind::Label: return makeLabel(parent, row.caption);
-    case Kind::BitBtn: return new TBitBtn(parent, row.glyph);
+    case Kind::GlyphButton: return new GlyphButton(parent, row.glyph);
     case Kind::PushButton: return new QPushButton(row.caption, parent);
     case Kind::LineEdit: return row.caption.isEmpty() ? new QLineEdit(parent) : new QLineEdit(row.caption, parent);
     case Kind::CheckBox: return new QCheckBox(row.caption, parent);
-    case Kind::GroupBox: return new TGroupBox(row.caption, parent);
-    case Kind::Panel: return new TPanel(parent, true);
-    case Kind::FlatPanel: return new TPanel(parent, false);
-    case Kind::Circle: return new TShape(parent, TShape::Kind::Circle);
-    case Kind::Ellipse: return new TShape(parent, TShape::Kind::Ellipse);
-    case Kind::Rectangle: return new TShape(parent, TShape::Kind::Rectangle);
+    case Kind::GroupBox: return new EtchedGroupBox(row.caption, parent);
+    case Kind::Panel: return new CaptionPanel(parent, true);
+    case Kind::FlatPanel: return new CaptionPanel(parent, false);
+    case Kind::Circle: return new ShapeWidget(parent, ShapeWidget::Kind::Circle);
+    case Kind::Ellipse: return new ShapeWidget(parent, ShapeWidget::Kind::Ellipse);
+    case Kind::Rectangle: return new ShapeWidget(parent, ShapeWidget::Kind::Rectangle);
     }
     return nullptr;
 }
 
 // What a placed control holds: the text of the kinds that take it later, a
-// memo's frame, a tick, a figure's fill and outline.
+// text box's frame, a tick, a figure's fill and outline.
 void fill(QWidget *w, const Control &row)
 {
-    if (auto *memo = qobject_cast<TMemo *>(w)) {
+    if (auto *textBox = qobject_cast<TextBox *>(w)) {
         if (row.frameless)
-            memo->setFrameShape(QFrame::NoFrame);
+            textBox->setFrameShape(QFrame::NoFrame);
         if (!row.caption.isEmpty())
-            memo->setPlainText(row.caption);
-    } else if (auto *button = qobject_cast<TBitBtn *>(w)) {
+            textBox->setPlainText(row.caption);
+    } else if (auto *button = qobject_cast<GlyphButton *>(w)) {
         button->setText(row.caption);
-    } else if (auto *panel = qobject_cast<TPanel *>(w)) {
+    } else if (auto *panel = qobject_cast<CaptionPanel *>(w)) {
         if (!row.caption.isEmpty())
             panel->setCaption(row.caption);
     } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
         if (row.checked)
             box->setChecked(true);
-    } else if (auto *shape = qobject_cast<TShape *>(w)) {
+    } else if (auto *shape = qobject_cast<ShapeWidget *>(w)) {
         if (row.brush != kUnset)
             shape->setBrushColor(row.brush);
         if (row.bombLook) {
-            shape->setBrushStyle(TShape::BrushStyle::BDiagonal);
+            shape->setBrushStyle(ShapeWidget::BrushStyle::BDiagonal);
             shape->setPenColor(clTeal);
-            shape->setPenStyle(TShape::PenStyle::Dash);
+            shape->setPenStyle(ShapeWidget::PenStyle::Dash);
         }
     }
 }
@@ -202,8 +203,8 @@ void fill(QWidget *w, const Control &row)
 // The row's look: colours, font, visibility.
 void dress(QWidget *w, const Control &row)
 {
-    if (row.memoBackground != kUnset)
-        setMemoBackground(w, row.memoBackground);
+    if (row.editBackground != kUnset)
+        setEditBackground(w, row.editBackground);
     if (row.background != kUnset)
         setBackground(w, row.background);
     if (row.textColour != kUnset)
@@ -234,7 +235,7 @@ GameWindow::GameWindow(QWidget *parent) : QWidget(parent)
     m_core->setObjectName(QStringLiteral("GameCore"));
     BuildControls();
     ConnectHandlers();
-    ShowCore();
+    ConnectCoreSignals();
     new ComputerPlay(*this);
     new NetworkGames(*this);
     AddPlayerTools();
@@ -272,11 +273,11 @@ void GameWindow::BuildControls()
     }
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            m_discs[std::size_t(8 * (c - 1) + r - 1)] = static_cast<TShape *>(byName.value(controls::discName(c, r)));
+            m_discs[std::size_t(8 * (c - 1) + r - 1)] = static_cast<ShapeWidget *>(byName.value(controls::discName(c, r)));
 
-    Network = new TSockets(this);
+    Network = new sockets::SocketComponent(this);
     Network->setObjectName(QStringLiteral("Network"));
-    Network->MaximumReceiveLength = sockets::kReceiveLength;
+    Network->maxReceiveLength = wire::kReceiveLength;
 
     LogoBlinkTimer = new QTimer(this);
     LogoBlinkTimer->setObjectName(QStringLiteral("LogoBlinkTimer"));

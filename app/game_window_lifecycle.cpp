@@ -1,16 +1,16 @@
 // Start and end of the window, and the wiring of every control to the core.
 #include "app/game_window.h"
 
-#include "core/socket_connection.h"
+#include "edge/socket_connection.h"
 #include "seams/convert.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 using seams::guardHandler;
 
 void GameWindow::ConnectHandlers()
 {
     GameCore &core = *m_core;
-    m_connection = std::make_unique<core::SocketConnection>(*Network, core);
+    m_connection = std::make_unique<edge::SocketConnection>(*Network, core);
 
     // Each handler runs inside guardHandler: a failed conversion ends it with
     // the standard box and the program goes on.
@@ -48,7 +48,7 @@ void GameWindow::ConnectHandlers()
     connect(ChatLine, &QPlainTextEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
     connect(NicknameField, &QLineEdit::textChanged, this, &GameWindow::KeepChatWithinOneReceive);
 
-    TShape *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
+    ShapeWidget *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
     for (int b = 1; b <= 3; ++b)
         bombs[b - 1]->onMouseDown = [&core, b] { guardHandler([&] { core.chooseBomb(b); }); };
 

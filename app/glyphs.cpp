@@ -17,7 +17,7 @@ void drawCheck(QPainter &p, QPointF offset, const QColor &color)
     p.drawPath(path);
 }
 
-QPixmap draw(TBitBtn::Glyph glyph, bool disabled)
+QPixmap draw(GlyphButton::Glyph glyph, bool disabled)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -25,20 +25,20 @@ QPixmap draw(TBitBtn::Glyph glyph, bool disabled)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor green = disabled ? QColor(150, 150, 150) : QColor(0, 128, 0);
     switch (glyph) {
-    case TBitBtn::Glyph::All:
+    case GlyphButton::Glyph::All:
         drawCheck(p, QPointF(-1, 1), green.darker(130));
         drawCheck(p, QPointF(1, -1), green);
         break;
-    case TBitBtn::Glyph::Yes:
-    case TBitBtn::Glyph::Ok:
+    case GlyphButton::Glyph::Yes:
+    case GlyphButton::Glyph::Ok:
         drawCheck(p, QPointF(0, 0), green);
         break;
-    case TBitBtn::Glyph::Cancel:
+    case GlyphButton::Glyph::Cancel:
         p.setPen(QPen(disabled ? QColor(150, 150, 150) : QColor(192, 0, 0), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(3, 3), QPointF(13, 13));
         p.drawLine(QPointF(13, 3), QPointF(3, 13));
         break;
-    case TBitBtn::Glyph::Stats: {
+    case GlyphButton::Glyph::Stats: {
         const QColor bars[] = {QColor(0, 128, 128), QColor(192, 0, 0), QColor(0, 0, 160)};
         const int heights[] = {6, 12, 9};
         for (int i = 0; i < 3; ++i)
@@ -47,17 +47,17 @@ QPixmap draw(TBitBtn::Glyph glyph, bool disabled)
         p.drawLine(1, 14, 15, 14);
         break;
     }
-    case TBitBtn::Glyph::None:
+    case GlyphButton::Glyph::None:
         break;
     }
     return pixmap;
 }
 } // namespace
 
-QIcon glyphIcon(TBitBtn::Glyph glyph)
+QIcon glyphIcon(GlyphButton::Glyph glyph)
 {
     // Drawn once per kind: the eight column buttons share one.
-    static std::map<TBitBtn::Glyph, QIcon> drawn;
+    static std::map<GlyphButton::Glyph, QIcon> drawn;
     auto [it, added] = drawn.try_emplace(glyph);
     if (added) {
         it->second.addPixmap(draw(glyph, false), QIcon::Normal);

@@ -4,4 +4,4 @@
 #include <QIcon>
 
 // Small glyphs drawn by the program itself, so they look the same everywhere.
-QIcon glyphIcon(TBitBtn::Glyph glyph);
+QIcon glyphIcon(GlyphButton::Glyph glyph);

@@ -19,14 +19,14 @@
 
 namespace {
 
-void showShortcuts(GameWindow &form);
+void showShortcuts(GameWindow &window);
 
 // One help window, kept for the next time; it does not stand in the way of play.
-void showHelp(GameWindow &form)
+void showHelp(GameWindow &window)
 {
-    auto *help = form.findChild<QDialog *>(QStringLiteral("HelpWindow"), Qt::FindDirectChildrenOnly);
+    auto *help = window.findChild<QDialog *>(QStringLiteral("HelpWindow"), Qt::FindDirectChildrenOnly);
     if (!help) {
-        help = new QDialog(&form);
+        help = new QDialog(&window);
         help->setObjectName(QStringLiteral("HelpWindow"));
         help->setWindowTitle(QStringLiteral("How to play Tumblegrid"));
         auto *text = new QPlainTextEdit(help);
@@ -36,13 +36,13 @@ void showHelp(GameWindow &form)
         // The looks are chosen here (and with Ctrl+L), beside the keys.
         auto *highContrast = new QCheckBox(QStringLiteral("High-contrast look"), help);
         highContrast->setObjectName(QStringLiteral("HighContrastBox"));
-        QAction *lookAction = form.findChild<LookChooser *>()->highContrastAction();
+        QAction *lookAction = window.findChild<LookChooser *>()->highContrastAction();
         highContrast->setChecked(lookAction->isChecked());
         QObject::connect(highContrast, &QCheckBox::toggled, lookAction, &QAction::setChecked);
         QObject::connect(lookAction, &QAction::toggled, highContrast, &QCheckBox::setChecked);
         auto *keys = new QPushButton(QStringLiteral("Keyboard shortcuts"), help);
         keys->setObjectName(QStringLiteral("ShortcutsButton"));
-        QObject::connect(keys, &QPushButton::clicked, &form, [&form] { showShortcuts(form); });
+        QObject::connect(keys, &QPushButton::clicked, &window, [&window] { showShortcuts(window); });
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, help);
         QObject::connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
         auto *choices = new QHBoxLayout;
@@ -61,15 +61,15 @@ void showHelp(GameWindow &form)
 }
 
 // One window listing every key, kept for the next time.
-void showShortcuts(GameWindow &form)
+void showShortcuts(GameWindow &window)
 {
-    auto *window = form.findChild<QDialog *>(QStringLiteral("ShortcutsWindow"), Qt::FindDirectChildrenOnly);
-    if (!window) {
-        window = new QDialog(&form);
-        window->setObjectName(QStringLiteral("ShortcutsWindow"));
-        window->setWindowTitle(QStringLiteral("Tumblegrid keyboard shortcuts"));
+    auto *shortcuts = window.findChild<QDialog *>(QStringLiteral("ShortcutsWindow"), Qt::FindDirectChildrenOnly);
+    if (!shortcuts) {
+        shortcuts = new QDialog(&window);
+        shortcuts->setObjectName(QStringLiteral("ShortcutsWindow"));
+        shortcuts->setWindowTitle(QStringLiteral("Tumblegrid keyboard shortcuts"));
         const QList<KeyUse> keys = keyUses();
-        auto *table = new QTableWidget(int(keys.size()), 2, window);
+        auto *table = new QTableWidget(int(keys.size()), 2, shortcuts);
         table->setObjectName(QStringLiteral("ShortcutsTable"));
         table->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
         table->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("What it does")});
@@ -82,16 +82,16 @@ void showShortcuts(GameWindow &form)
         }
         table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         table->horizontalHeader()->setStretchLastSection(true);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
-        auto *layout = new QVBoxLayout(window);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, shortcuts);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, shortcuts, &QDialog::close);
+        auto *layout = new QVBoxLayout(shortcuts);
         layout->addWidget(table);
         layout->addWidget(buttons);
-        window->resize(560, 460);
+        shortcuts->resize(560, 460);
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    shortcuts->show();
+    shortcuts->raise();
+    shortcuts->activateWindow();
 }
 
 } // namespace
@@ -169,23 +169,23 @@ QString helpText()
         "presses OK, Alt+1 ... Alt+8 the columns, Alt+P Play Again, Tab and Space the bomb discs.");
 }
 
-void installHelpAndKeys(GameWindow &form)
+void installHelpAndKeys(GameWindow &window)
 {
-    auto *button = new QPushButton(QStringLiteral("Help"), &form);
+    auto *button = new QPushButton(QStringLiteral("Help"), &window);
     button->setObjectName(QStringLiteral("HelpButton"));
     button->setGeometry(590, 0, 43, 16);
-    QObject::connect(button, &QPushButton::clicked, &form, [&form] { showHelp(form); });
+    QObject::connect(button, &QPushButton::clicked, &window, [&window] { showHelp(window); });
 
-    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &form);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), &window);
     help->setObjectName(QStringLiteral("HelpKey"));
-    QObject::connect(help, &QShortcut::activated, &form, [&form] { showHelp(form); });
+    QObject::connect(help, &QShortcut::activated, &window, [&window] { showHelp(window); });
 
-    auto *keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question), &form);
+    auto *keys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question), &window);
     keys->setObjectName(QStringLiteral("ShortcutsKey"));
-    QObject::connect(keys, &QShortcut::activated, &form, [&form] { showShortcuts(form); });
+    QObject::connect(keys, &QShortcut::activated, &window, [&window] { showShortcuts(window); });
 
-    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &form);
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &window);
     quit->setObjectName(QStringLiteral("QuitKey"));
     quit->setContext(Qt::ApplicationShortcut); // from the help window too
-    QObject::connect(quit, &QShortcut::activated, &form, &QWidget::close);
+    QObject::connect(quit, &QShortcut::activated, &window, &QWidget::close);
 }

@@ -7,7 +7,7 @@
 
 class GameWindow;
 
-void installHelpAndKeys(GameWindow &form);
+void installHelpAndKeys(GameWindow &window);
 
 // The text the help window shows.
 QString helpText();

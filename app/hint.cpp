@@ -17,9 +17,9 @@ constexpr unsigned kTableBits = 16;
 
 } // namespace
 
-HintGiver::HintGiver(GameWindow &form, OpponentWatch &watch)
-    : QObject(&form), m_form(form), m_watch(watch), m_button(new QPushButton(QStringLiteral("&Hint"), &form)),
-      m_key(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &form))
+HintGiver::HintGiver(GameWindow &window, OpponentWatch &watch)
+    : QObject(&window), m_window(window), m_watch(watch), m_button(new QPushButton(QStringLiteral("&Hint"), &window)),
+      m_key(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), &window))
 {
     setObjectName(QStringLiteral("HintGiver"));
     m_button->setObjectName(QStringLiteral("HintButton"));
@@ -33,7 +33,7 @@ HintGiver::HintGiver(GameWindow &form, OpponentWatch &watch)
     connect(m_button, &QPushButton::clicked, this, &HintGiver::ask);
     connect(m_key, &QShortcut::activated, this, &HintGiver::ask);
 
-    const GameCore *core = &form.core();
+    const GameCore *core = &window.core();
     connect(core, &GameCore::turnChanged, this, &HintGiver::follow);
     connect(core, &GameCore::discsChanged, this, &HintGiver::follow);
     connect(&watch, &OpponentWatch::opponentChanged, this, &HintGiver::follow);
@@ -46,7 +46,7 @@ HintGiver::~HintGiver()
 
 bool HintGiver::offered() const
 {
-    const RulesState &s = m_form.core().rules();
+    const RulesState &s = m_window.core().rules();
     return m_watch.againstComputer() && s.phase == TurnPhase::OwnMove;
 }
 
@@ -60,11 +60,11 @@ void HintGiver::stopSearch()
 
 void HintGiver::ask()
 {
-    if (!offered() || m_thinking || m_form.core().rules().bombArmed)
+    if (!offered() || m_thinking || m_window.core().rules().bombArmed)
         return;
     stopSearch(); // one that ended on its own, its result already in
     clear();
-    const tg::Position position = bot::positionOf(m_form.core().rules());
+    const tg::Position position = bot::positionOf(m_window.core().state(), m_peerBombs);
     if (position.playable() == 0)
         return;
     if (!m_searcher)
@@ -91,12 +91,12 @@ void HintGiver::show(quint64 serial, int move)
     m_column = tg::moveColumn0(move) + 1;
     m_bomb = tg::isBomb(move);
     // A disc: the cell it lands in; a bomb: the column's top disc.
-    const RulesState &s = m_form.core().rules();
+    const RulesState &s = m_window.core().rules();
     int row = rules::landingRow(s.board, m_column);
     if (m_bomb)
         row = qMin(row + 1, 8);
-    m_form.Disc(m_column, row)->setHintMark(true);
-    m_form.StatusLogView->addLine(m_bomb ? QStringLiteral("Hint: a bomb on column %1.").arg(m_column)
+    m_window.Disc(m_column, row)->setHintMark(true);
+    m_window.StatusLogView->addLine(m_bomb ? QStringLiteral("Hint: a bomb on column %1.").arg(m_column)
                                          : QStringLiteral("Hint: column %1.").arg(m_column));
 }
 
@@ -106,7 +106,7 @@ void HintGiver::clear()
         return;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            m_form.Disc(c, r)->setHintMark(false);
+            m_window.Disc(c, r)->setHintMark(false);
     m_column = 0;
     m_bomb = false;
 }

@@ -21,7 +21,7 @@ class HintGiver : public QObject {
 public:
     static constexpr int kThinkMs = 300;
 
-    HintGiver(GameWindow &form, OpponentWatch &watch);
+    HintGiver(GameWindow &window, OpponentWatch &watch);
     ~HintGiver() override; // stops and waits for a search under way
 
     // A hint can be asked for: against the computer, on the player's move.
@@ -39,7 +39,7 @@ private:
     void follow();
     void stopSearch();
 
-    GameWindow &m_form;
+    GameWindow &m_window;
     OpponentWatch &m_watch;
     QPushButton *m_button;
     QShortcut *m_key;

@@ -54,14 +54,14 @@ const LookChooser::Colours LookChooser::kHighContrast[] = {
     {"OptionsTitle", clWhite, clBlue},
 };
 
-LookChooser::LookChooser(GameWindow &form) : QObject(&form), m_form(form), m_action(new QAction(QStringLiteral("High-contrast look"), &form))
+LookChooser::LookChooser(GameWindow &window) : QObject(&window), m_window(window), m_action(new QAction(QStringLiteral("High-contrast look"), &window))
 {
     setObjectName(QStringLiteral("LookChooser"));
     m_action->setObjectName(QStringLiteral("HighContrastAction"));
     m_action->setCheckable(true);
     m_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     m_action->setShortcutContext(Qt::WindowShortcut);
-    form.addAction(m_action);
+    window.addAction(m_action);
     connect(m_action, &QAction::toggled, this, [this](bool on) { setLook(on ? Look::HighContrast : Look::Standard); });
 }
 
@@ -100,7 +100,7 @@ void LookChooser::apply()
     } else {
         for (const Colours &row : kHighContrast) {
             const QString name = QString::fromLatin1(row.name);
-            QWidget *w = name == m_form.objectName() ? &m_form : m_form.findChild<QWidget *>(name);
+            QWidget *w = name == m_window.objectName() ? &m_window : m_window.findChild<QWidget *>(name);
             if (!w)
                 continue;
             keepStandard(w);
@@ -109,14 +109,14 @@ void LookChooser::apply()
             palette.setColor(edit ? QPalette::Text : QPalette::WindowText, toQColor(row.text));
             if (row.background != kUnset)
                 palette.setColor(edit ? QPalette::Base : QPalette::Window, toQColor(row.background));
-            if (w == &m_form) { // what the window's buttons and edits inherit stays dark on light
+            if (w == &m_window) { // what the window's buttons and edits inherit stays dark on light
                 palette.setColor(QPalette::ButtonText, toQColor(clBlack));
                 palette.setColor(QPalette::Text, toQColor(clBlack));
             }
             w->setPalette(palette);
         }
         // Buttons with a text colour of their own (teal) go black on their face.
-        for (QPushButton *button : m_form.findChildren<QPushButton *>()) {
+        for (QPushButton *button : m_window.findChildren<QPushButton *>()) {
             if (button->palette().color(QPalette::ButtonText) == toQColor(clBlack))
                 continue;
             keepStandard(button);
@@ -126,7 +126,7 @@ void LookChooser::apply()
         }
     }
     // Discs: a white outline, so black discs show on black, and the symbols.
-    for (TShape *shape : m_form.findChildren<TShape *>()) {
+    for (ShapeWidget *shape : m_window.findChildren<ShapeWidget *>()) {
         if (!isBoardOrLegendDisc(shape))
             continue;
         shape->setPlayerSymbols(high);

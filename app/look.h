@@ -21,7 +21,7 @@ enum class Look { Standard, HighContrast };
 class LookChooser : public QObject {
     Q_OBJECT
 public:
-    explicit LookChooser(GameWindow &form);
+    explicit LookChooser(GameWindow &window);
 
     Look look() const { return m_look; }
     void setLook(Look look);
@@ -48,7 +48,7 @@ private:
     void apply();
     void keepStandard(QWidget *w);
 
-    GameWindow &m_form;
+    GameWindow &m_window;
     QAction *m_action;
     Look m_look = Look::Standard;
     QHash<QWidget *, QPalette> m_standard; // the palettes as built, for the way back

@@ -4,7 +4,7 @@
 #include "app/game_window.h"
 #include "net/wire.h"
 #include "seams/convert.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -34,10 +34,10 @@ QByteArray flag(bool on)
 
 } // namespace
 
-NetworkGames::NetworkGames(GameWindow &form) : QObject(&form), m_form(form)
+NetworkGames::NetworkGames(GameWindow &window) : QObject(&window), m_window(window)
 {
     setObjectName(QStringLiteral("NetworkGames"));
-    m_list = new QListWidget(&form);
+    m_list = new QListWidget(&window);
     m_list->setObjectName(QStringLiteral("GamesList"));
     m_list->setAccessibleName(QStringLiteral("Games on this network"));
     m_list->setAccessibleDescription(
@@ -50,26 +50,26 @@ NetworkGames::NetworkGames(GameWindow &form) : QObject(&form), m_form(form)
     connect(m_list, &QListWidget::itemActivated, this, &NetworkGames::chooseItem);
     connect(m_list, &QListWidget::itemClicked, this, &NetworkGames::chooseItem);
 
-    m_open = form.HostField->addAction(arrowIcon(), QLineEdit::TrailingPosition);
+    m_open = window.HostField->addAction(arrowIcon(), QLineEdit::TrailingPosition);
     m_open->setObjectName(QStringLiteral("GamesListAction"));
     m_open->setToolTip(QStringLiteral("Games on this network (Down)"));
     m_open->setVisible(false);
     connect(m_open, &QAction::triggered, this, [this] { m_list->isVisible() ? closeList() : openList(); });
-    form.HostField->installEventFilter(this);
+    window.HostField->installEventFilter(this);
 
-    GameCore &core = form.core();
+    GameCore &core = window.core();
     for (auto signal : {&GameCore::connectionControlsChanged, &GameCore::turnChanged, &GameCore::gameStarted})
         connect(&core, signal, this, &NetworkGames::updatePublication);
     connect(&core, &GameCore::connectionControlsChanged, this, [this] {
-        if (!m_form.HostField->isVisibleTo(&m_form))
+        if (!m_window.HostField->isVisibleTo(&m_window))
             closeList();
     });
-    connect(form.BomblessBox, &QCheckBox::toggled, this, &NetworkGames::updatePublication);
+    connect(window.BomblessBox, &QCheckBox::toggled, this, &NetworkGames::updatePublication);
     m_renamed.setSingleShot(true);
     m_renamed.setInterval(500);
     connect(&m_renamed, &QTimer::timeout, this, &NetworkGames::updatePublication);
-    connect(form.NicknameField, &QLineEdit::textChanged, &m_renamed, qOverload<>(&QTimer::start));
-    connect(form.OptionsOkButton, &QAbstractButton::clicked, this, &NetworkGames::updatePublication);
+    connect(window.NicknameField, &QLineEdit::textChanged, &m_renamed, qOverload<>(&QTimer::start));
+    connect(window.OptionsOkButton, &QAbstractButton::clicked, this, &NetworkGames::updatePublication);
 
     connect(&m_browser, &discovery::Browser::gamesChanged, this, &NetworkGames::showGames);
     connect(&m_zeroconf, &discovery::Zeroconf::running, this, [this] {
@@ -79,11 +79,11 @@ NetworkGames::NetworkGames(GameWindow &form) : QObject(&form), m_form(form)
     connect(&m_zeroconf, &discovery::Zeroconf::unavailable, this, [this](const QString &why) {
         m_open->setVisible(false);
         closeList();
-        m_form.StatusLogView->addLine(QStringLiteral("Games on this network can't be listed or published: ") + why +
+        m_window.StatusLogView->addLine(QStringLiteral("Games on this network can't be listed or published: ") + why +
                                       QStringLiteral("."));
     });
     connect(&m_publisher, &discovery::Publisher::failed, this, [this](const QString &why) {
-        m_form.StatusLogView->addLine(QStringLiteral("This game can't be published on the network: ") + why +
+        m_window.StatusLogView->addLine(QStringLiteral("This game can't be published on the network: ") + why +
                                       QStringLiteral("."));
     });
     // Once the window is built and the command line applied.
@@ -94,16 +94,16 @@ NetworkGames::~NetworkGames() = default;
 
 void NetworkGames::updatePublication()
 {
-    const RulesState &s = m_form.core().rules();
-    const quint16 port = m_form.Network->ListeningPort();
+    const RulesState &s = m_window.core().rules();
+    const quint16 port = m_window.Network->listeningPort();
     // A listener for the computer on this machine is no game for others.
-    const bool open = s.listening && port != 0 && !m_form.findChild<ComputerPlay *>()->listensForComputer();
+    const bool open = s.listening && port != 0 && !m_window.findChild<ComputerPlay *>()->listensForComputer();
     if (!open) {
         if (m_publisher.wanted())
             m_publisher.withdraw();
         return;
     }
-    QString name = m_form.NicknameField->text().trimmed();
+    QString name = m_window.NicknameField->text().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Tumblegrid");
     m_publisher.publish({name, port,
@@ -140,7 +140,7 @@ void NetworkGames::showGames()
             m_list->setCurrentItem(item);
     }
     const int found = int(m_games.size());
-    m_form.HostField->setPlaceholderText(found == 0 ? QString()
+    m_window.HostField->setPlaceholderText(found == 0 ? QString()
                                          : found == 1 ? QStringLiteral("1 game found")
                                                       : QString::number(found) + QStringLiteral(" games found"));
     m_open->setToolTip(QStringLiteral("Games on this network: %1 (Down)").arg(found));
@@ -148,7 +148,7 @@ void NetworkGames::showGames()
 
 void NetworkGames::openList()
 {
-    if (!m_form.HostField->isVisibleTo(&m_form))
+    if (!m_window.HostField->isVisibleTo(&m_window))
         return;
     m_list->show();
     m_list->raise();
@@ -161,8 +161,8 @@ void NetworkGames::closeList()
 {
     const bool hadFocus = m_list->hasFocus();
     m_list->hide();
-    if (hadFocus && m_form.HostField->isVisibleTo(&m_form))
-        m_form.HostField->setFocus(Qt::OtherFocusReason);
+    if (hadFocus && m_window.HostField->isVisibleTo(&m_window))
+        m_window.HostField->setFocus(Qt::OtherFocusReason);
 }
 
 void NetworkGames::chooseItem(QListWidgetItem *item)
@@ -177,14 +177,14 @@ void NetworkGames::chooseItem(QListWidgetItem *item)
 void NetworkGames::choose(const discovery::FoundGame &game)
 {
     closeList();
-    GameCore &core = m_form.core();
-    if (!m_form.ConnectButton->isVisibleTo(&m_form))
+    GameCore &core = m_window.core();
+    if (!m_window.ConnectButton->isVisibleTo(&m_window))
         return; // a session or the listening role holds the copy
-    m_form.HostField->setText(game.address);
+    m_window.HostField->setText(game.address);
     // The game's own port for this connection; the copy's stays as set.
     const QString ownPort = core.port();
     core.setPort(QString::number(game.port));
-    m_form.ConnectButton->click();
+    m_window.ConnectButton->click();
     core.setPort(ownPort);
 }
 
@@ -193,7 +193,7 @@ bool NetworkGames::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<QKeyEvent *>(event)->key();
-    if (watched == m_form.HostField && key == Qt::Key_Down && m_open->isVisible()) {
+    if (watched == m_window.HostField && key == Qt::Key_Down && m_open->isVisible()) {
         openList();
         return true;
     }

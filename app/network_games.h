@@ -20,7 +20,7 @@ class QListWidgetItem;
 class NetworkGames : public QObject {
     Q_OBJECT
 public:
-    explicit NetworkGames(GameWindow &form);
+    explicit NetworkGames(GameWindow &window);
     ~NetworkGames() override;
 
     const discovery::Browser &browser() const { return m_browser; }
@@ -42,7 +42,7 @@ private:
     void showGames();
     void chooseItem(QListWidgetItem *item);
 
-    GameWindow &m_form;
+    GameWindow &m_window;
     discovery::Zeroconf m_zeroconf;
     discovery::Publisher m_publisher{m_zeroconf};
     discovery::Browser m_browser{m_zeroconf};

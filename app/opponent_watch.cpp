@@ -5,11 +5,11 @@
 
 #include <QEvent>
 
-OpponentWatch::OpponentWatch(GameWindow &form) : QObject(&form), m_form(form)
+OpponentWatch::OpponentWatch(GameWindow &window) : QObject(&window), m_window(window)
 {
     setObjectName(QStringLiteral("OpponentWatch"));
-    const GameCore *core = &form.core();
-    connect(form.findChild<ComputerPlay *>(), &ComputerPlay::computerChosen, this, [this](int level) {
+    const GameCore *core = &window.core();
+    connect(window.findChild<ComputerPlay *>(), &ComputerPlay::computerChosen, this, [this](int level) {
         m_pendingLevel = level;
     });
     connect(core, &GameCore::connectionControlsChanged, this, &OpponentWatch::sessionMayHaveChanged);
@@ -19,12 +19,12 @@ OpponentWatch::OpponentWatch(GameWindow &form) : QObject(&form), m_form(form)
         finish(winner == core->rules().ownPlayer() ? &OpponentWatch::gameWon : &OpponentWatch::gameLost);
     });
     connect(core, &GameCore::gameDrawn, this, [this] { finish(&OpponentWatch::gameDrawn); });
-    form.installEventFilter(this);
+    window.installEventFilter(this);
 }
 
 void OpponentWatch::sessionMayHaveChanged()
 {
-    const bool live = m_form.core().rules().sessionLive();
+    const bool live = m_window.core().rules().sessionLive();
     if (live == m_live)
         return;
     if (!live && m_underWay)
@@ -41,7 +41,7 @@ void OpponentWatch::noteProgress()
 {
     // A move made, not a count kept: a session's end leaves the last game's
     // count as it was while the board resets.
-    const RulesState &s = m_form.core().rules();
+    const RulesState &s = m_window.core().rules();
     if (m_live && s.phase != TurnPhase::GameOver && s.moveCount > m_movesSeen)
         m_underWay = true;
     m_movesSeen = s.moveCount;
@@ -58,7 +58,7 @@ void OpponentWatch::finish(void (OpponentWatch::*result)())
 bool OpponentWatch::eventFilter(QObject *watched, QEvent *event)
 {
     // Closing the window in the middle of a game leaves it.
-    if (watched == &m_form && event->type() == QEvent::Close && m_underWay)
+    if (watched == &m_window && event->type() == QEvent::Close && m_underWay)
         finish(&OpponentWatch::gameLeft);
     return false;
 }

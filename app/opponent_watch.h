@@ -9,7 +9,7 @@ class GameWindow;
 class OpponentWatch : public QObject {
     Q_OBJECT
 public:
-    explicit OpponentWatch(GameWindow &form);
+    explicit OpponentWatch(GameWindow &window);
 
     bool inSession() const { return m_live; }
     // The computer's level while this session is against it, else 0.
@@ -33,7 +33,7 @@ private:
     void noteProgress();
     void finish(void (OpponentWatch::*result)());
 
-    GameWindow &m_form;
+    GameWindow &m_window;
     bool m_live = false;
     int m_pendingLevel = 0; // chosen, and its session not yet begun
     int m_sessionLevel = 0;

@@ -79,7 +79,7 @@ void GameWindow::AddPlayAids()
     installBoardClicks(*this);
 
     // The bomb discs take the focus from the keyboard.
-    for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3})
+    for (ShapeWidget *bomb : {BombDisc1, BombDisc2, BombDisc3})
         bomb->setFocusPolicy(Qt::TabFocus);
     SetTabOrder();
     // A screen reader lists a window's controls in their stacking order:

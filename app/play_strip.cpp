@@ -26,9 +26,9 @@ void GameWindow::ShowPlayStrip()
         ColumnButton(c)->setVisible(own);
         ColumnButton(c)->setEnabled(live);
     }
-    PlayAgainButton->setVisible(m_core->view().playAgainShown);
-    for (TShape *bomb : {BombDisc1, BombDisc2, BombDisc3})
-        bomb->setEnabled(s.phase != TurnPhase::GameOver);
+    PlayAgainButton->setVisible(s.PlayAgainShown);
+    for (ShapeWidget *bomb : {BombDisc1, BombDisc2, BombDisc3})
+        bomb->setEnabled(s.Phase != TurnPhase::GameOver);
     if (m_focusColumn != 0 && columnsLive) {
         // Unless the player has put the focus elsewhere meanwhile.
         if (!focusWidget())

@@ -15,9 +15,9 @@ QString rememberedSettingsScope();
 class RememberedSettings {
 public:
     // Puts the remembered values into the window; what was never saved keeps its start value.
-    void restore(GameWindow &form, QSettings &settings);
+    void restore(GameWindow &window, QSettings &settings);
     // Saves what differs from the values restore() found.
-    void save(const GameWindow &form, QSettings &settings) const;
+    void save(const GameWindow &window, QSettings &settings) const;
 
 private:
     QString m_nickname = QStringLiteral("NickName"); // the panel's start text

@@ -18,7 +18,7 @@
 namespace {
 
 // A control of the layout, as opposed to the inner parts of a Qt widget
-// (an edit's viewport, a memo's scroll bars), which their widget lays out.
+// (an edit's viewport, a text box's scroll bars), which their widget lays out.
 bool isControl(const QWidget *w)
 {
     const QString name = w->objectName();

@@ -10,9 +10,9 @@ namespace {
 const QColor kWinMarkColour(0xFF, 0xD7, 0x00); // gold
 }
 
-TShape::TShape(QWidget *parent, Kind kind) : QWidget(parent), m_kind(kind) {}
+ShapeWidget::ShapeWidget(QWidget *parent, Kind kind) : QWidget(parent), m_kind(kind) {}
 
-void TShape::setBrushColor(TColor color)
+void ShapeWidget::setBrushColor(TColor color)
 {
     if (m_brushColor != color) {
         m_brushColor = color;
@@ -24,7 +24,7 @@ void TShape::setBrushColor(TColor color)
     }
 }
 
-void TShape::setWinMark(bool on)
+void ShapeWidget::setWinMark(bool on)
 {
     if (m_winMark != on) {
         m_winMark = on;
@@ -33,7 +33,7 @@ void TShape::setWinMark(bool on)
     }
 }
 
-void TShape::setLastMoveMark(bool on)
+void ShapeWidget::setLastMoveMark(bool on)
 {
     if (m_lastMoveMark != on) {
         m_lastMoveMark = on;
@@ -42,7 +42,7 @@ void TShape::setLastMoveMark(bool on)
     }
 }
 
-void TShape::setHintMark(bool on)
+void ShapeWidget::setHintMark(bool on)
 {
     if (m_hintMark != on) {
         m_hintMark = on;
@@ -51,7 +51,7 @@ void TShape::setHintMark(bool on)
     }
 }
 
-void TShape::setPlayerSymbols(bool on)
+void ShapeWidget::setPlayerSymbols(bool on)
 {
     if (m_playerSymbols != on) {
         m_playerSymbols = on;
@@ -59,25 +59,25 @@ void TShape::setPlayerSymbols(bool on)
     }
 }
 
-void TShape::setBrushStyle(BrushStyle style)
+void ShapeWidget::setBrushStyle(BrushStyle style)
 {
     m_brushStyle = style;
     update();
 }
 
-void TShape::setPenColor(TColor color)
+void ShapeWidget::setPenColor(TColor color)
 {
     m_penColor = color;
     update();
 }
 
-void TShape::setPenStyle(PenStyle style)
+void ShapeWidget::setPenStyle(PenStyle style)
 {
     m_penStyle = style;
     update();
 }
 
-QRect TShape::figureRect() const
+QRect ShapeWidget::figureRect() const
 {
     if (m_kind != Kind::Circle)
         return rect();
@@ -85,7 +85,7 @@ QRect TShape::figureRect() const
     return QRect((width() - side) / 2, (height() - side) / 2, side, side);
 }
 
-void TShape::drawFigure(QPainter &painter) const
+void ShapeWidget::drawFigure(QPainter &painter) const
 {
     painter.setRenderHint(QPainter::Antialiasing, m_kind != Kind::Rectangle);
     QPen pen(toQColor(m_penColor));
@@ -112,7 +112,7 @@ void TShape::drawFigure(QPainter &painter) const
     }
 }
 
-void TShape::drawPlayerSymbol(QPainter &painter) const
+void ShapeWidget::drawPlayerSymbol(QPainter &painter) const
 {
     if (!m_playerSymbols || (m_brushColor != clBlack && m_brushColor != clRed))
         return;
@@ -134,7 +134,7 @@ void TShape::drawPlayerSymbol(QPainter &painter) const
 
 // The marks take the middle square of the figure, sized by it, so that they
 // scale with the disc.
-void TShape::drawMarks(QPainter &painter) const
+void ShapeWidget::drawMarks(QPainter &painter) const
 {
     if (!m_winMark && !m_lastMoveMark && !m_hintMark)
         return;
@@ -170,7 +170,7 @@ void TShape::drawMarks(QPainter &painter) const
     }
 }
 
-void TShape::paintEvent(QPaintEvent *)
+void ShapeWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     // A hatch lines up with the window, so only solid figures are copied.
@@ -186,7 +186,7 @@ void TShape::paintEvent(QPaintEvent *)
     // without a mark): an antialiased ellipse costs far more than a copy, so
     // each look is drawn once and copied.
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("TShape:%1:%2x%3:%4:%5:%6:%7:%8:%9")
+    const QString key = QStringLiteral("ShapeWidget:%1:%2x%3:%4:%5:%6:%7:%8:%9")
                             .arg(int(m_kind))
                             .arg(width())
                             .arg(height())
@@ -213,7 +213,7 @@ void TShape::paintEvent(QPaintEvent *)
         drawFocus(painter);
 }
 
-void TShape::drawFocus(QPainter &painter) const
+void ShapeWidget::drawFocus(QPainter &painter) const
 {
     // A dotted frame round the figure, as a focused button shows one.
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -223,19 +223,19 @@ void TShape::drawFocus(QPainter &painter) const
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void TShape::mousePressEvent(QMouseEvent *event)
+void ShapeWidget::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
     if (onMouseDown)
         onMouseDown();
 }
 
-void TShape::mouseReleaseEvent(QMouseEvent *event)
+void ShapeWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept(); // the press did the work; the release belongs to the figure too
 }
 
-void TShape::keyPressEvent(QKeyEvent *event)
+void ShapeWidget::keyPressEvent(QKeyEvent *event)
 {
     const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (press && onMouseDown && !event->isAutoRepeat()) {
@@ -246,13 +246,13 @@ void TShape::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-void TShape::focusInEvent(QFocusEvent *event)
+void ShapeWidget::focusInEvent(QFocusEvent *event)
 {
     update();
     QWidget::focusInEvent(event);
 }
 
-void TShape::focusOutEvent(QFocusEvent *event)
+void ShapeWidget::focusOutEvent(QFocusEvent *event)
 {
     update();
     QWidget::focusOutEvent(event);

@@ -8,14 +8,14 @@
 
 class QPainter;
 
-class TShape : public QWidget {
+class ShapeWidget : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Circle, Ellipse, Rectangle };
     enum class BrushStyle { Solid, BDiagonal };
     enum class PenStyle { Solid, Dash };
 
-    explicit TShape(QWidget *parent, Kind kind = Kind::Rectangle);
+    explicit ShapeWidget(QWidget *parent, Kind kind = Kind::Rectangle);
 
     Kind kind() const { return m_kind; }
     TColor brushColor() const { return m_brushColor; }

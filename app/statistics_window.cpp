@@ -11,8 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-StatisticsWindow::StatisticsWindow(GameWindow &form, const PlayerRecord &record)
-    : QDialog(&form), m_form(form), m_record(record), m_block(new QPlainTextEdit(this)),
+StatisticsWindow::StatisticsWindow(GameWindow &window, const PlayerRecord &record)
+    : QDialog(&window), m_window(window), m_record(record), m_block(new QPlainTextEdit(this)),
       m_table(new QTableWidget(PlayerRecord::kRows, PlayerRecord::kResults, this))
 {
     setObjectName(QStringLiteral("StatisticsWindow"));
@@ -60,7 +60,7 @@ StatisticsWindow::StatisticsWindow(GameWindow &form, const PlayerRecord &record)
 
 void StatisticsWindow::fill()
 {
-    m_block->setPlainText(m_form.core().statisticsBlock().join(QLatin1Char('\n')));
+    m_block->setPlainText(m_window.core().statisticsBlock().join(QLatin1Char('\n')));
     for (int row = 0; row < PlayerRecord::kRows; ++row)
         for (int result = 0; result < PlayerRecord::kResults; ++result)
             m_table->item(row, result)->setText(QString::number(m_record.count(row, PlayerRecord::Result(result))));

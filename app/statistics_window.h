@@ -13,7 +13,7 @@ class QTableWidget;
 class StatisticsWindow : public QDialog {
     Q_OBJECT
 public:
-    StatisticsWindow(GameWindow &form, const PlayerRecord &record);
+    StatisticsWindow(GameWindow &window, const PlayerRecord &record);
 
     // Shows the window with what holds now, over the game window.
     void showNow();
@@ -21,7 +21,7 @@ public:
 private:
     void fill();
 
-    GameWindow &m_form;
+    GameWindow &m_window;
     const PlayerRecord &m_record;
     QPlainTextEdit *m_block;
     QTableWidget *m_table;

@@ -61,7 +61,7 @@ QString GameWindow::OpponentName() const
     if (watch && watch->againstComputer())
         return QStringLiteral("The computer");
     // The peer's own words: one line, and short enough for the title.
-    const QString nickname = TMemo::asOneLine(m_core->rules().peerNickname).trimmed();
+    const QString nickname = TextBox::asOneLine(m_core->rules().peerNickname).trimmed();
     if (nickname.isEmpty())
         return QStringLiteral("The opponent");
     constexpr int kLongest = 24;

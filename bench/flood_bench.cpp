@@ -12,7 +12,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "seams/sound.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 
 #include <QApplication>
@@ -172,10 +172,10 @@ struct Figures {
 void measure(const std::string &message, int everyMs, int floodMs, int afterMs, Figures &f)
 {
     GameWindow copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.core().setPort(QStringLiteral("0"));
     control<QCheckBox>(copy, "ServerModeBox")->setChecked(true);
-    const int listening = control<TSockets>(copy, "Network")->ListeningSocket();
+    const int listening = control<sockets::SocketComponent>(copy, "Network")->listeningSocket();
     const quint16 port = listening > 0 ? loopback::boundPort(listening) : 0;
     if (port == 0) {
         std::fprintf(stderr, "the copy could not listen\n");

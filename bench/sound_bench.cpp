@@ -10,7 +10,7 @@
 #include "loopback/loopback_socket.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 
 #include <QApplication>
@@ -86,14 +86,14 @@ int main(int argc, char **argv)
     seams::setConversionErrorHandler([](const QString &) {});
 
     GameWindow copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.show();
     quint16 port = 0;
     const int listening = loopback::listenOn(&port, 1);
-    auto *const network = control<TSockets>(copy, "Network");
-    network->IPAddr = QStringLiteral("127.0.0.1");
-    network->Port = QString::number(port);
-    network->SConnect();
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    network->host = QStringLiteral("127.0.0.1");
+    network->port = QString::number(port);
+    network->connectToHost();
     const int peer = ::accept(listening, nullptr, nullptr);
     measure(500); // connected, painted, settled
 

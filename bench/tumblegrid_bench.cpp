@@ -17,7 +17,7 @@
 #include "net/wire.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 
 #include <QAbstractEventDispatcher>
@@ -116,10 +116,10 @@ void noDelay(int fd)
 // The copy connects through its own component, to whatever port the peer has.
 void connectCopy(GameWindow &copy, quint16 port)
 {
-    auto *const network = control<TSockets>(copy, "Network");
-    network->IPAddr = QStringLiteral("127.0.0.1");
-    network->Port = QString::number(port);
-    network->SConnect();
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    network->host = QStringLiteral("127.0.0.1");
+    network->port = QString::number(port);
+    network->connectToHost();
 }
 
 // ---- (a) round trip ----------------------------------------------------------
@@ -346,11 +346,11 @@ void startWindow()
     reportMemory();
 }
 
-int childStartup(int argc, char **argv, bool form)
+int childStartup(int argc, char **argv, bool gameWindow)
 {
     QApplication app(argc, argv);
     quietSeams();
-    if (form) {
+    if (gameWindow) {
         startWindow<GameWindow>();
         say("sdl_audio_initialised", SDL_WasInit(SDL_INIT_AUDIO) ? 1 : 0);
     } else {
@@ -359,15 +359,15 @@ int childStartup(int argc, char **argv, bool form)
     return 0;
 }
 
-int childIdle(int argc, char **argv, bool form, double seconds)
+int childIdle(int argc, char **argv, bool gameWindow, double seconds)
 {
     QApplication app(argc, argv);
     quietSeams();
     std::unique_ptr<QWidget> w;
-    if (form) {
+    if (gameWindow) {
         auto copy = std::make_unique<GameWindow>();
         untilPainted(*copy);
-        control<TBitBtn>(*copy, "OptionsOkButton")->click(); // OK on the options panel
+        control<GlyphButton>(*copy, "OptionsOkButton")->click(); // OK on the options panel
         w = std::move(copy);
     } else {
         w = std::make_unique<QWidget>();
@@ -432,7 +432,7 @@ int childFloodStack(int argc, char **argv)
     QApplication app(argc, argv);
     quietSeams();
     GameWindow copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const long rss0 = statusKb("VmRSS:");
@@ -445,21 +445,21 @@ int childFloodStack(int argc, char **argv)
     std::vector<double> gaps;
     Clock::time_point last{}, first{};
     long chunks = 0;
-    auto *const network = control<TSockets>(copy, "Network");
-    const auto handler = network->OnDataAvailable;
-    network->OnDataAvailable = [&](QObject *s, int socket) {
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    const auto handler = network->onDataAvailable;
+    network->onDataAvailable = [&](int socket) {
         const auto now = Clock::now();
         if (chunks++ == 0)
             first = now;
         else
             gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        handler(s, socket);
+        handler(socket);
         last = Clock::now();
     };
     bool closed = false;
-    const auto closedHandler = network->OnSessionClosed;
-    network->OnSessionClosed = [&](QObject *s, int socket) {
-        closedHandler(s, socket);
+    const auto closedHandler = network->onPeerClosed;
+    network->onPeerClosed = [&](int socket) {
+        closedHandler(socket);
         closed = true;
         app.quit();
     };
@@ -467,7 +467,7 @@ int childFloodStack(int argc, char **argv)
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     QApplication::exec();
     const double ms = std::chrono::duration<double, std::milli>(last - first).count();
-    network->Disconnect();
+    network->abort();
     peer.join();
     ::close(listening);
     say("closed_cleanly", closed ? 1 : 0);
@@ -477,9 +477,9 @@ int childFloodStack(int argc, char **argv)
     say("p99_gap_ms", percentile(gaps, 0.99));
     say("rss_growth_kb", double(statusKb("VmRSS:") - rss0));
     say("vmhwm_kb", double(statusKb("VmHWM:")));
-    say("chat_chars", double(control<TMemo>(copy, "ChatLog")->toPlainText().size()));
-    say("chat_lines", double(control<TMemo>(copy, "ChatLog")->blockCount()));
-    say("log_chars", double(control<TMemo>(copy, "StatusLogView")->toPlainText().size()));
+    say("chat_chars", double(control<TextBox>(copy, "ChatLog")->toPlainText().size()));
+    say("chat_lines", double(control<TextBox>(copy, "ChatLog")->blockCount()));
+    say("log_chars", double(control<TextBox>(copy, "StatusLogView")->toPlainText().size()));
     return 0;
 }
 
@@ -517,12 +517,12 @@ int childFloodRaw()
 int runChildMode(int argc, char **argv)
 {
     const std::string mode = argv[2];
-    if (mode == "startup-form")
+    if (mode == "startup-game")
         return childStartup(argc, argv, true);
     if (mode == "startup-bare")
         return childStartup(argc, argv, false);
-    if (mode == "idle-form" || mode == "idle-bare")
-        return childIdle(argc, argv, mode == "idle-form", argc > 3 ? std::atof(argv[3]) : 10.0);
+    if (mode == "idle-game" || mode == "idle-bare")
+        return childIdle(argc, argv, mode == "idle-game", argc > 3 ? std::atof(argv[3]) : 10.0);
     if (mode == "flood-stack")
         return childFloodStack(argc, argv);
     if (mode == "flood-raw")
@@ -618,52 +618,52 @@ int main(int argc, char **argv)
         return 0;
 
     // (b) Start-up and memory, alternating the two kinds of child.
-    std::vector<double> formMs, bareMs, formHwm, bareHwm, formRss, bareRss;
+    std::vector<double> gameMs, bareMs, gameHwm, bareHwm, gameRss, bareRss;
     const char *const phases[] = {"phase_app_ms", "phase_fonts_ms", "phase_build_ms", "phase_paint_ms"};
-    std::vector<double> formPhase[4], barePhase[4];
+    std::vector<double> gamePhase[4], barePhase[4];
     double audio = 0;
     for (int i = 0; i < kStartupRuns; ++i) {
-        const ChildResult f = runChild(selfPath, {"startup-form"});
+        const ChildResult f = runChild(selfPath, {"startup-game"});
         const ChildResult b = runChild(selfPath, {"startup-bare"});
-        formMs.push_back(f.msToFirstLine);
+        gameMs.push_back(f.msToFirstLine);
         bareMs.push_back(b.msToFirstLine);
-        formHwm.push_back(field(f, "vmhwm_kb"));
+        gameHwm.push_back(field(f, "vmhwm_kb"));
         bareHwm.push_back(field(b, "vmhwm_kb"));
-        formRss.push_back(field(f, "vmrss_kb"));
+        gameRss.push_back(field(f, "vmrss_kb"));
         bareRss.push_back(field(b, "vmrss_kb"));
         for (int p = 0; p < 4; ++p) {
-            formPhase[p].push_back(field(f, phases[p]));
+            gamePhase[p].push_back(field(f, phases[p]));
             barePhase[p].push_back(field(b, phases[p]));
         }
         audio = std::max(audio, field(f, "sdl_audio_initialised"));
     }
     std::printf("\nstart-up to the first painted frame (median of %d, process start included)\n", kStartupRuns);
-    std::printf("  mainWindow %.1f ms, bare window with one line in each of the three faces %.1f ms\n", median(formMs),
+    std::printf("  mainWindow %.1f ms, bare window with one line in each of the three faces %.1f ms\n", median(gameMs),
                 median(bareMs));
-    verdict("start-up, mainWindow / bare three-face window", median(formMs) / median(bareMs), 1.25);
+    verdict("start-up, mainWindow / bare three-face window", median(gameMs) / median(bareMs), 1.25);
     const auto beforeMain = [](double total, const std::vector<double> *phase) {
         return total - median(phase[0]) - median(phase[1]) - median(phase[2]) - median(phase[3]);
     };
     std::printf("  where it goes, mainWindow vs bare (medians, ms): exec and linking %.1f vs %.1f, application %.1f vs %.1f,"
                 " font database %.1f vs %.1f, building %.1f vs %.1f, showing to the first frame %.1f vs %.1f\n",
-                beforeMain(median(formMs), formPhase), beforeMain(median(bareMs), barePhase), median(formPhase[0]),
-                median(barePhase[0]), median(formPhase[1]), median(barePhase[1]), median(formPhase[2]),
-                median(barePhase[2]), median(formPhase[3]), median(barePhase[3]));
+                beforeMain(median(gameMs), gamePhase), beforeMain(median(bareMs), barePhase), median(gamePhase[0]),
+                median(barePhase[0]), median(gamePhase[1]), median(barePhase[1]), median(gamePhase[2]),
+                median(barePhase[2]), median(gamePhase[3]), median(barePhase[3]));
     std::printf("  peak memory (VmHWM) mainWindow %.0f kB, bare %.0f kB; resident (VmRSS) %.0f kB vs %.0f kB\n",
-                median(formHwm), median(bareHwm), median(formRss), median(bareRss));
-    verdict("peak memory, mainWindow / bare three-face window", median(formHwm) / median(bareHwm), 1.25);
+                median(gameHwm), median(bareHwm), median(gameRss), median(bareRss));
+    verdict("peak memory, mainWindow / bare three-face window", median(gameHwm) / median(bareHwm), 1.25);
     std::printf("  SDL audio initialised at start: %s\n", audio > 0 ? "YES (should not be)" : "no");
     if (only == "start-up")
         return 0;
 
     // (c) Idle.
-    const ChildResult idleForm = runChild(selfPath, {"idle-form", std::to_string(idleSeconds)});
+    const ChildResult idleGame = runChild(selfPath, {"idle-game", std::to_string(idleSeconds)});
     const ChildResult idleBare = runChild(selfPath, {"idle-bare", std::to_string(idleSeconds)});
     std::printf("\nidle for %.1f s after OK on the options panel, no peer\n", idleSeconds);
     std::printf("  mainWindow: %.0f active timers, %.2f ms CPU, %.0f wake-ups; bare QWidget: %.2f ms CPU, %.0f wake-ups\n",
-                field(idleForm, "active_timers"), field(idleForm, "idle_cpu_ms"), field(idleForm, "wakeups"),
+                field(idleGame, "active_timers"), field(idleGame, "idle_cpu_ms"), field(idleGame, "wakeups"),
                 field(idleBare, "idle_cpu_ms"), field(idleBare, "wakeups"));
-    const double idleCpu = field(idleForm, "idle_cpu_ms");
+    const double idleCpu = field(idleGame, "idle_cpu_ms");
     std::printf("  %-44s %6.2f ms (goal < 10 ms: %s)\n", "idle CPU time of mainWindow", idleCpu,
                 idleCpu < 10.0 ? "met" : "MISSED");
 

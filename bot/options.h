@@ -1,17 +1,15 @@
 #pragma once
 // The computer opponent's command line.
 #include "bot/settings.h"
+#include "command_line/option_table.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace bot {
 
-struct CommandLine {
-    bool run = true;  // false: print and exit
-    int exitCode = 0; // 0 for --help and --version, 2 for a usage error
-    QString standardOut;
-    QString standardError;
+// Whether to run, and with what.
+struct CommandLine : command_line::Outcome {
     Settings settings;
 };
 

@@ -1,10 +1,11 @@
 #include "bot/session.h"
 
 #include "bot/conversation.h"
+#include "edge/network_failure.h"
+#include "net/receive_length.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/address.h"
-#include "sockets/error_codes.h"
 
 #include <QDir>
 
@@ -41,15 +42,15 @@ Session::Session(const Settings &settings, QObject *parent)
         // The threads and the table are shared out by the players present.
         m_sharing = std::make_shared<Sharing>(m_settings.threads, m_settings.tableBits, m_settings.ponder);
         m_settings.sharing = m_sharing;
-        m_listener = new TSockets(this);
-        m_listener->LoopbackOnly = m_settings.loopback;
+        m_listener = new sockets::SocketComponent(this);
+        m_listener->loopbackOnly = m_settings.loopback;
         // Room in the kernel's queue for every player joining at once, a full
         // waiting room and as many again waiting to be asked: a joiner the
         // queue has no room for is left to retry its connect, seconds later.
-        m_listener->Backlog = std::max(128, m_settings.players + 2 * kMostWaiting);
-        m_listener->OnSessionAvailable = [this](QObject *, int) { takeJoiners(); };
-        m_listener->OnErrorOccurred = [this](QObject *, int socket, int code, const QString &message) {
-            error(0, socket, code, message);
+        m_listener->backlog = std::max(128, m_settings.players + 2 * kMostWaiting);
+        m_listener->onJoinerWaiting = [this](int) { takeJoiners(); };
+        m_listener->onError = [this](int socket, int code, const QString &message) {
+            error(0, socket, edge::failureOf(code, message));
         };
     }
     m_versionWait.setInterval(m_settings.versionWaitMs);
@@ -62,7 +63,7 @@ Session::Session(const Settings &settings, QObject *parent)
 Session::~Session()
 {
     for (Player &p : m_players)
-        delete p.conversation; // before the sockets it talks through
+        delete p.conversation; // before the component it talks through
 }
 
 bool Session::start()
@@ -71,14 +72,14 @@ bool Session::start()
         return false;
     m_starting = true;
     if (m_settings.listen) {
-        m_listener->Port = m_settings.port;
-        m_listener->Listen();
+        m_listener->port = m_settings.port;
+        m_listener->listen();
     } else {
-        Player &player = addPlayer(new TSockets(this));
-        player.sockets->Port = m_settings.port;
-        player.sockets->IPAddr = m_settings.host;
-        player.sockets->SConnect();
-        if (player.sockets->ConnectedSocket() < 0 && !m_startFailed) {
+        Player &player = addPlayer(new sockets::SocketComponent(this));
+        player.component->port = m_settings.port;
+        player.component->host = m_settings.host;
+        player.component->connectToHost();
+        if (player.component->connectedSocket() < 0 && !m_startFailed) {
             m_startFailed = true;
             complain(QStringLiteral("cannot connect: no address for ") + m_settings.host);
         }
@@ -99,7 +100,7 @@ bool Session::start()
 
 bool Session::listensOnLoopbackOnly() const
 {
-    const int socket = m_listener ? m_listener->ListeningSocket() : -1;
+    const int socket = m_listener ? m_listener->listeningSocket() : -1;
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr *>(&bound), &length) != 0)
@@ -146,7 +147,7 @@ bool Session::descriptorsSuffice()
 
 quint16 Session::listeningPort() const
 {
-    return m_listener ? m_listener->ListeningPort() : 0;
+    return m_listener ? m_listener->listeningPort() : 0;
 }
 
 void Session::leave()
@@ -190,21 +191,22 @@ Session::Player *Session::find(int number)
     return nullptr;
 }
 
-Session::Player &Session::addPlayer(TSockets *sockets)
+Session::Player &Session::addPlayer(sockets::SocketComponent *component)
 {
     Player player;
     player.number = ++m_peers;
-    player.sockets = sockets;
+    player.component = component;
+    component->maxReceiveLength = wire::kReceiveLength; // the length its wire rules cut at
     const int number = player.number;
-    sockets->OnSessionConnected = [this, number](QObject *, int) {
+    component->onConnected = [this, number](int) {
         Player *p = find(number);
         if (p && !p->conversation)
             startConversation(*p, false);
     };
-    sockets->OnDataAvailable = [this, number](QObject *, int) { dataAvailable(number); };
-    sockets->OnSessionClosed = [this, number](QObject *, int) { peerGone(number, QStringLiteral("closed the connection")); };
-    sockets->OnErrorOccurred = [this, number](QObject *, int socket, int code, const QString &message) {
-        error(number, socket, code, message);
+    component->onDataAvailable = [this, number](int) { dataAvailable(number); };
+    component->onPeerClosed = [this, number](int) { peerGone(number, QStringLiteral("closed the connection")); };
+    component->onError = [this, number](int socket, int code, const QString &message) {
+        error(number, socket, edge::failureOf(code, message));
     };
     m_players.push_back(player);
     sharePlaces();
@@ -221,19 +223,19 @@ void Session::takeJoiners()
         return;
     for (;;) {
         if (playing() >= m_settings.players) {
-            if (!m_listener->TurnAway(busyLine()))
+            if (!m_listener->turnAway(busyLine()))
                 return;
             report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
             continue;
         }
         if (waiting() >= m_waitingRoom)
             return; // taken once one answers or goes
-        if (m_listener->Accept() < 0)
+        if (m_listener->accept() < 0)
             return;
         m_outOfDescriptors = false;
-        auto *sockets = new TSockets(this);
-        sockets->Adopt(*m_listener);
-        Player &player = addPlayer(sockets);
+        auto *component = new sockets::SocketComponent(this);
+        component->adopt(*m_listener);
+        Player &player = addPlayer(component);
         const int number = player.number;
         startConversation(player, true);
         if (Player *p = find(number); p && p->conversation)
@@ -251,7 +253,7 @@ void Session::place(int number)
     player->placed = true;
     sharePlaces();
     emit playersChanged();
-    report(player, QStringLiteral("joined: ") + peerAddress(*player->sockets));
+    report(player, QStringLiteral("joined: ") + peerAddress(*player->component));
     m_takeJoiners.start(); // its room among the waiting is free
     if (playing() < m_settings.players)
         return;
@@ -276,11 +278,11 @@ void Session::turnAway(int number)
         gone.conversation->end();
         gone.conversation->deleteLater();
     }
-    if (gone.sockets->ConnectedSocket() >= 0) {
-        gone.sockets->SetText(busyLine());
-        gone.sockets->Close();
+    if (gone.component->connectedSocket() >= 0) {
+        gone.component->send(busyLine());
+        gone.component->close();
     }
-    gone.sockets->deleteLater();
+    gone.component->deleteLater();
     report(nullptr, QStringLiteral("turned away a joiner: %1 playing already").arg(playing()));
 }
 
@@ -298,9 +300,9 @@ QString Session::busyLine() const
 void Session::startConversation(Player &player, bool listening)
 {
     const int number = player.number;
-    TSockets *sockets = player.sockets;
+    sockets::SocketComponent *component = player.component;
     Conversation::Hooks hooks{
-        [sockets](const QString &text) { sockets->SetText(text); },
+        [component](const QString &text) { component->send(text); },
         [this, number](const QString &reason) { peerGone(number, reason); },
         [this, number](const QString &line) { report(find(number), line); },
         [this, number] {
@@ -308,10 +310,10 @@ void Session::startConversation(Player &player, bool listening)
             // A listening computer's joiner has joined once it answers and takes a place.
             if (Player *p = find(number); p && !m_settings.listen) {
                 p->placed = true;
-                report(p, QStringLiteral("joined: ") + peerAddress(*p->sockets));
+                report(p, QStringLiteral("joined: ") + peerAddress(*p->component));
             }
         },
-        [sockets] { return sockets->RetransmitTimeoutMs(); },
+        [component] { return component->retransmitTimeoutMs(); },
     };
     player.conversation = new Conversation(m_settings, listening, std::move(hooks), this);
     player.conversation->begin();
@@ -322,7 +324,7 @@ void Session::dataAvailable(int number)
     Player *player = find(number);
     if (!player)
         return;
-    const QString chunk = player->sockets->GetText(); // once per notification, which re-arms it
+    const QString chunk = player->component->receive(); // once per notification, which re-arms it
     if (player->conversation)
         player->conversation->receive(chunk);
 }
@@ -342,9 +344,9 @@ void Session::peerGone(int number, const QString &reason)
         gone.conversation->end();
         gone.conversation->deleteLater(); // it may be the caller
     }
-    if (gone.sockets->ConnectedSocket() >= 0)
-        gone.sockets->Disconnect();
-    gone.sockets->deleteLater();
+    if (gone.component->connectedSocket() >= 0)
+        gone.component->abort();
+    gone.component->deleteLater();
     report(&gone, QStringLiteral("left: ") + reason);
     if (!m_settings.listen)
         finish(0);
@@ -362,9 +364,9 @@ void Session::noVersionQuery()
         gone.conversation->end();
         gone.conversation->deleteLater();
     }
-    if (gone.sockets->ConnectedSocket() >= 0)
-        gone.sockets->Disconnect();
-    gone.sockets->deleteLater();
+    if (gone.component->connectedSocket() >= 0)
+        gone.component->abort();
+    gone.component->deleteLater();
     complain(QStringLiteral("no version query from %1 within %2 s").arg(m_settings.host).arg(m_settings.versionWaitMs / 1000.0));
     finish(1);
 }
@@ -384,15 +386,18 @@ void Session::sharePlaces()
         m_sharing->setPresent(playing());
 }
 
-void Session::error(int number, int socket, int code, const QString &message)
+void Session::error(int number, int socket, const core::NetworkFailure &failure)
 {
+    using core::FailureKind;
+    const QString &message = failure.text;
     if (m_starting) {
         if (!m_startFailed) // the first failure says it; what follows from it does not
             complain(QStringLiteral("cannot %1: %2").arg(m_settings.listen ? QStringLiteral("listen") : QStringLiteral("connect"), message));
         m_startFailed = true;
         return;
     }
-    if (number == 0 && m_settings.listen && (code == sockets::WSAEMFILE || code == sockets::WSAENOBUFS)) {
+    if (number == 0 && m_settings.listen
+        && (failure.kind == FailureKind::NoDescriptor || failure.kind == FailureKind::NoBufferSpace)) {
         // The listener waits for a descriptor to be freed; it is said once
         // until a joiner is taken again.
         if (!m_outOfDescriptors)
@@ -403,18 +408,18 @@ void Session::error(int number, int socket, int code, const QString &message)
     Player *player = find(number);
     if (!player)
         return; // the listener: an accept that found nobody, and the like
-    if (!m_settings.listen && !player->conversation && !m_ended && socket == player->sockets->ConnectedSocket()) {
+    if (!m_settings.listen && !player->conversation && !m_ended && socket == player->component->connectedSocket()) {
         // The connection attempt failed.
-        player->sockets->deleteLater();
+        player->component->deleteLater();
         m_players.clear();
         complain(QStringLiteral("cannot connect: ") + message);
         finish(1);
         return;
     }
     // A timed-out connection is a player whose machine has gone: its place is free.
-    if (code == sockets::WSAECONNRESET || code == sockets::WSAECONNABORTED || code == sockets::WSAETIMEDOUT)
+    if (failure.kind == FailureKind::Reset || failure.kind == FailureKind::Aborted || failure.kind == FailureKind::TimedOut)
         peerGone(number, message.toLower());
-    else if (code == sockets::WSAENOBUFS) // the socket's own send queue overflowed
+    else if (failure.kind == FailureKind::NoBufferSpace) // the socket's own send queue overflowed
         peerGone(number, QStringLiteral("send queue full")); // the socket is closed already
     // Anything else (a send that would block, a socket already gone) changes nothing.
 }
@@ -435,11 +440,11 @@ void Session::complain(const QString &line) const
     std::fflush(stderr);
 }
 
-QString Session::peerAddress(const TSockets &sockets)
+QString Session::peerAddress(const sockets::SocketComponent &component)
 {
     sockets::SocketAddress peer;
     peer.length = sizeof peer.storage;
-    const int fd = sockets.ConnectedSocket();
+    const int fd = component.connectedSocket();
     if (fd < 0 || ::getpeername(fd, peer.data(), &peer.length) != 0)
         return QStringLiteral("unknown address");
     return peer.text();

@@ -1,10 +1,11 @@
 #pragma once
 // The computer on the network: it listens and plays every joiner at once, up
 // to a number of players, each in a game and on a connection of its own; or
-// it connects to one listening copy. Socket events come from TSockets
+// it connects to one listening copy. Socket events come from socket
 // components: one that listens, and one for each connection.
 #include "bot/settings.h"
 #include "bot/sharing.h"
+#include "core/connection.h"
 #include "seams/clock.h"
 
 #include <QObject>
@@ -13,7 +14,9 @@
 #include <memory>
 #include <vector>
 
-class TSockets;
+namespace sockets {
+class SocketComponent;
+} // namespace sockets
 
 namespace bot {
 
@@ -57,7 +60,7 @@ signals:
 private:
     struct Player {
         int number = 0; // counts joiners from 1; names the player in the output
-        TSockets *sockets = nullptr;
+        sockets::SocketComponent *component = nullptr;
         Conversation *conversation = nullptr;
         bool placed = false; // answered the version query (listening) and holds a place
     };
@@ -67,21 +70,21 @@ private:
     void place(int number);
     void turnAway(int number);
     QString busyLine() const;
-    Player &addPlayer(TSockets *sockets);
+    Player &addPlayer(sockets::SocketComponent *component);
     void startConversation(Player &player, bool listening);
     void dataAvailable(int number);
     void peerGone(int number, const QString &reason);
-    void error(int number, int socket, int code, const QString &message);
+    void error(int number, int socket, const core::NetworkFailure &failure);
     void noVersionQuery();
     void finish(int exitCode);
     void sharePlaces(); // tells the shares of threads and table who is present
     Player *find(int number);
     void report(const Player *player, const QString &line) const; // stdout, unless quiet
     void complain(const QString &line) const;                     // stderr, always
-    static QString peerAddress(const TSockets &sockets);
+    static QString peerAddress(const sockets::SocketComponent &component);
 
     Settings m_settings;
-    TSockets *m_listener = nullptr;
+    sockets::SocketComponent *m_listener = nullptr;
     std::vector<Player> m_players;
     std::shared_ptr<Sharing> m_sharing; // listening only
     seams::OneShot m_versionWait; // the connecting side's wait for "VER", on the program's clock

@@ -1,11 +1,36 @@
 #pragma once
 // What the game core needs of the network: one connection at a time, and the
 // listening socket of a copy in server mode. The program's is the socket
-// component (core/socket_connection.h); a test may hand the core its own.
+// component (edge/socket_connection.h); a test may hand the core its own.
 // What the network reports comes back as calls to the core's handlers.
 #include <QString>
+#include <QtGlobal>
 
 namespace core {
+
+// The failures of the network that the core, or the computer's server, tells
+// apart; every other one is Other.
+enum class FailureKind {
+    Refused,       // nobody takes connections at that address and port
+    Reset,         // the peer reset the connection
+    Aborted,       // the connection was aborted on this machine
+    TimedOut,      // the peer's machine stopped answering
+    WouldBlock,    // the call would have had to wait; nothing is lost
+    NoBufferSpace, // out of buffers: a send queue full, or no memory for a joiner
+    NoDescriptor,  // this process, or the machine, has no descriptor left
+    Other,
+};
+
+// A failure, with the network's own words for it: the log and the boxes
+// quote them.
+struct NetworkFailure {
+    FailureKind kind = FailureKind::Other;
+    QString text;
+};
+
+// Who can join a listening copy: anyone who reaches this machine, or only
+// programs on it, over its loopback.
+enum class Reach { Network, ThisMachine };
 
 class Connection {
 public:
@@ -26,7 +51,9 @@ public:
     // in milliseconds; 0 when nobody can tell.
     virtual int retransmitTimeoutMs() const { return 0; }
 
-    virtual void listen(const QString &port) = 0;
+    // Failures while it starts come back through GameCore::connectionFailed
+    // before it returns.
+    virtual void listen(const QString &port, Reach reach) = 0;
     virtual void stopListening() = 0;
     virtual quint16 listeningPort() const = 0; // 0 while not listening
     // Starts an attempt; its end comes back as connectedToHost or connectionFailed.
@@ -42,7 +69,7 @@ public:
 // (GameCore::serveAccepted, serveConnected), so the core never asks for these.
 class HandedConnection : public Connection {
 public:
-    void listen(const QString &) override {}
+    void listen(const QString &, Reach) override {}
     void stopListening() override {}
     quint16 listeningPort() const override { return 0; }
     void connectTo(const QString &, const QString &) override {}

@@ -1,7 +1,7 @@
 #pragma once
 // Everything one copy of the game decides, without a window: the rules'
-// state and the view's beside it (the discs as painted), moves both ways and the win and draw tests, bombs,
-// points, statistics and the cheats, the rematch, chat, the receive
+// state and the view's beside it (the discs as painted), moves both ways
+// and the win and draw tests, bombs, points, statistics and the cheats, the rematch, chat, the receive
 // dispatcher and the session with its handshake check. The window shows
 // what the core says and hands it the player's clicks and keys; the network
 // reaches it through a core::Connection and the handlers below.
@@ -63,7 +63,12 @@ public:
     void enterPointsLine(const QString &typed); // Enter in the points line: the cheat codes
     void showStats();                   // the statistics block into the status log
     void setListening(bool listening);  // the "Server Mode" box
+    // Listens as player 1 for a program on this machine alone (the computer
+    // that the window started), on a free port, whatever the game's port is.
+    // The port it listens on; 0 when it could not listen.
+    quint16 listenOnThisMachine();
     void connectTo(const QString &host);
+    void connectTo(const QString &host, const QString &port); // this attempt alone on that port
     void leaveSession();                // ends a session or an attempt without a word
     void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
@@ -91,7 +96,7 @@ public:
     void joinerWaiting(int socket);
     void connectedToHost(int socket);
     void connectionClosed(int socket);
-    void connectionFailed(int socket, int error, const QString &message);
+    void connectionFailed(int socket, const core::NetworkFailure &failure);
 
 signals:
     void discsChanged();              // the painted discs; the marks of changed discs go
@@ -171,6 +176,7 @@ private:
     void releaseLeftover(int socket);
     void setChatShown(bool shown);
     void waitingForAPlayer();
+    void startListening(const QString &port, core::Reach reach);
     void stopListeningRole();
 
     RulesState m_rules;
@@ -183,6 +189,6 @@ private:
     core::PeerSession m_session{m_rules, m_dispatcher, this, [this] { handshakeTimedOut(); }};
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
-    bool m_startingListen = false;   // Listen's own failures are collected, not shown
+    bool m_startingListen = false;   // the listen's own failures are collected, not shown
     QString m_listenError;
 };

@@ -7,7 +7,6 @@
 
 #include "net/wire.h"
 #include "seams/message_box.h"
-#include "sockets/error_codes.h"
 
 void GameCore::setChatShown(bool shown)
 {
@@ -30,11 +29,25 @@ void GameCore::setListening(bool listening)
         return;
     if (!listening)
         return stopListeningRole();
+    startListening(m_port, core::Reach::Network);
+}
+
+quint16 GameCore::listenOnThisMachine()
+{
+    if (m_rules.listening)
+        stopListeningRole(); // the game's listener gives way
+    startListening(QStringLiteral("0"), core::Reach::ThisMachine);
+    return m_rules.listening ? m_connection->listeningPort() : 0;
+}
+
+void GameCore::startListening(const QString &port, core::Reach reach)
+{
+    RulesState &s = m_rules;
     endSession(QString()); // one connection at a time: an attempt under way ends here
     s.listening = true;
     m_startingListen = true;
     m_listenError.clear();
-    m_connection->listen(m_port);
+    m_connection->listen(port, reach);
     m_startingListen = false;
     m_view.hostShown = false;
     emit connectionControlsChanged();
@@ -42,7 +55,7 @@ void GameCore::setListening(bool listening)
     s.emptyBoard(); // the discs keep their colours
     if (!m_listenError.isEmpty()) {
         // Nobody could reach this copy: say why and go back to connecting.
-        log(QStringLiteral("Could not listen on port ") + m_port + QStringLiteral(": ") + m_listenError);
+        log(QStringLiteral("Could not listen on port ") + port + QStringLiteral(": ") + m_listenError);
         stopListeningRole();
         emit listeningFailed();
     }
@@ -63,6 +76,11 @@ void GameCore::stopListeningRole()
 
 void GameCore::connectTo(const QString &host)
 {
+    connectTo(host, m_port);
+}
+
+void GameCore::connectTo(const QString &host, const QString &port)
+{
     RulesState &s = m_rules;
     if (host.isEmpty()) {
         box(QStringLiteral("You need an ip fool"), QStringLiteral("Error"));
@@ -74,7 +92,7 @@ void GameCore::connectTo(const QString &host)
     // stalled or mistyped host never holds the copy and no socket piles up.
     endSession(QString());
     m_session.attemptStarts();
-    m_connection->connectTo(host, m_port);
+    m_connection->connectTo(host, port);
     m_session.attemptGot(m_connection->openConnection());
     log(QStringLiteral("Attempting to connect to") + host);
 }
@@ -187,38 +205,39 @@ void GameCore::connectionClosed(int socket)
     }
 }
 
-void GameCore::connectionFailed(int socket, int error, const QString &message)
+void GameCore::connectionFailed(int socket, const core::NetworkFailure &failure)
 {
+    using core::FailureKind;
     RulesState &s = m_rules;
     if (m_closing)
         return; // the window is going; nobody is left to tell
     if (m_startingListen) {
         if (m_listenError.isEmpty())
-            m_listenError = message;
+            m_listenError = failure.text;
         return;
     }
     const bool starting = m_session.attemptStarting(socket, m_connection->openConnection());
     if (s.link == SessionLink::None || socket < 0 || (!m_session.owns(socket) && !starting))
         return releaseLeftover(socket); // about a connection already let go
-    if (error == sockets::WSAEWOULDBLOCK)
+    if (failure.kind == FailureKind::WouldBlock)
         return; // nothing is lost, the connection stands
     const SessionLink link = s.link;
     // A peer that has not answered yet is no game to lose: a line, no box.
     const bool playing = link == SessionLink::Connected || (link == SessionLink::Accepted && s.peerVerified);
-    const bool refused = message.contains(QLatin1String("Connection refused"));
+    const bool refused = failure.kind == FailureKind::Refused;
     if (link == SessionLink::Connecting) {
         endSession(QString());
         if (!refused)
-            log(QStringLiteral("Could not connect: ") + message + QStringLiteral("."));
+            log(QStringLiteral("Could not connect: ") + failure.text + QStringLiteral("."));
     } else {
-        endSession(QStringLiteral("Connection lost: ") + message + QStringLiteral("."));
+        endSession(QStringLiteral("Connection lost: ") + failure.text + QStringLiteral("."));
     }
     if (refused && link == SessionLink::Connecting)
         showConnectionBox(QStringLiteral("Connection refused."), false); // the answer to the player's Connect
     // A peer whose machine went away ends the game as a reset does.
-    if (message.contains(QLatin1String("Connection reset by peer")) && playing)
+    if (failure.kind == FailureKind::Reset && playing)
         showConnectionBox(QStringLiteral("Connection reset by peer."), true);
-    else if (error == sockets::WSAETIMEDOUT && link != SessionLink::Connecting && playing)
+    else if (failure.kind == FailureKind::TimedOut && link != SessionLink::Connecting && playing)
         showConnectionBox(QStringLiteral("Connection timed out."), true);
 }
 

@@ -8,7 +8,7 @@
 // a copy of the game can take; every input starts a fresh conversation.
 #include "bot/conversation.h"
 #include "net/wire.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
+constexpr std::size_t kMaximumReceiveLength = wire::kReceiveLength;
 QCoreApplication *app = nullptr;
 
 // A message the computer may send: anything else is a fault.

@@ -10,7 +10,7 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "seams/sound.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 
 #include <QCoreApplication>
 #include <QByteArray>
@@ -26,7 +26,7 @@ namespace {
 QCoreApplication *app = nullptr;
 std::unique_ptr<GameCore> copy;
 
-constexpr std::size_t kMaximumReceiveLength = sockets::kReceiveLength;
+constexpr std::size_t kMaximumReceiveLength = wire::kReceiveLength;
 
 // A network that takes whatever the core sends and never fails, and hands
 // the core one chunk per data event: the dispatcher is what is fuzzed here.

@@ -43,7 +43,7 @@
 #include "loopback/loopback_socket.h"
 #include "net/wire.h"
 #include "seams/convert.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 
 #include <QApplication>
@@ -128,7 +128,7 @@ QByteArray gameMessage(const GameWindow &copy, std::uint8_t which, std::uint8_t 
     return message.toLatin1();
 }
 
-// The last lines of a memo, each cut short, for the trace.
+// The last lines of a text box, each cut short, for the trace.
 QString tail(const QString &text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -163,7 +163,7 @@ public:
         if (setup & 16)
             control<QCheckBox>(f, "SoundBox")->setChecked(false);
         control<QCheckBox>(f, "BomblessBox")->setChecked(setup & 2);
-        click(f, control<TBitBtn>(f, "OptionsOkButton")); // OK on the options panel
+        click(f, control<GlyphButton>(f, "OptionsOkButton")); // OK on the options panel
         control<QLineEdit>(f, "HostField")->setText(setup & 64 ? QString() : QStringLiteral("127.0.0.1"));
         if (setup & 1)
             tickServerMode();
@@ -177,8 +177,8 @@ public:
         pumpUntilIdle();
         if (trace) {
             std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
-                         qPrintable(tail(control<TMemo>(*m_copy, "StatusLogView")->toPlainText())),
-                         qPrintable(tail(control<TMemo>(*m_copy, "ChatLog")->toPlainText())),
+                         qPrintable(tail(control<TextBox>(*m_copy, "StatusLogView")->toPlainText())),
+                         qPrintable(tail(control<TextBox>(*m_copy, "ChatLog")->toPlainText())),
                          m_copy->core().rules().peerCount, int(m_copy->core().rules().peerVerified), boxguard::shownThisRun());
         }
         m_copy.reset(); // says goodbye and releases its sockets
@@ -230,18 +230,18 @@ public:
             click(f, columnButton(f, script.next() % 8 + 1));
             break;
         case 9: {
-            TShape *const discs[3] = {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")};
-            TShape *const disc = discs[script.next() % 3];
+            ShapeWidget *const discs[3] = {control<ShapeWidget>(f, "BombDisc1"), control<ShapeWidget>(f, "BombDisc2"), control<ShapeWidget>(f, "BombDisc3")};
+            ShapeWidget *const disc = discs[script.next() % 3];
             const boxguard::PlayerAction player;
             if (showing(f, disc) && disc->onMouseDown)
                 disc->onMouseDown();
             break;
         }
         case 10:
-            click(f, script.next() & 1 ? control<TBitBtn>(f, "BombCancelButton") : control<TBitBtn>(f, "BombOkButton"));
+            click(f, script.next() & 1 ? control<GlyphButton>(f, "BombCancelButton") : control<GlyphButton>(f, "BombOkButton"));
             break;
         case 11:
-            click(f, control<TBitBtn>(f, "PlayAgainButton"));
+            click(f, control<GlyphButton>(f, "PlayAgainButton"));
             break;
         case 12:
             if (op & 16)
@@ -280,7 +280,7 @@ private:
         f.core().setPort(m_portTaken ? QString::number(m_peer.port()) : QStringLiteral("0"));
         const boxguard::PlayerAction player;
         control<QCheckBox>(f, "ServerModeBox")->setChecked(true);
-        m_listeningPort = loopback::boundPort(control<TSockets>(f, "Network")->ListeningSocket());
+        m_listeningPort = loopback::boundPort(control<sockets::SocketComponent>(f, "Network")->listeningSocket());
     }
 
     // A listening copy gets a joiner; a connecting one is pressed to connect.
@@ -293,7 +293,7 @@ private:
             return;
         }
         f.core().setPort(QString::number(m_portTaken ? m_closedPort : m_peer.port()));
-        click(f, control<TBitBtn>(f, "ConnectButton"));
+        click(f, control<GlyphButton>(f, "ConnectButton"));
         pumpUntilIdle();
         m_peer.acceptPending();
     }
@@ -306,7 +306,7 @@ private:
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
         const boxguard::PlayerAction player;
-        auto *const points = control<TMemo>(f, "PointsLine");
+        auto *const points = control<TextBox>(f, "PointsLine");
         points->setPlainText(points->toPlainText() + QString::fromLatin1(typed));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(points, &enter);
@@ -315,16 +315,16 @@ private:
     void chat(QByteArray typed)
     {
         GameWindow &f = *m_copy;
-        if (!showing(f, control<TMemo>(f, "ChatLine")))
+        if (!showing(f, control<TextBox>(f, "ChatLine")))
             return;
         // Only what a keyboard gives: no control characters, Enter ends the line.
         for (char &c : typed)
             if (static_cast<unsigned char>(c) < 0x20)
                 c = ' ';
         const boxguard::PlayerAction player;
-        control<TMemo>(f, "ChatLine")->setPlainText(QString::fromLatin1(typed));
+        control<TextBox>(f, "ChatLine")->setPlainText(QString::fromLatin1(typed));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QCoreApplication::sendEvent(control<TMemo>(f, "ChatLine"), &enter);
+        QCoreApplication::sendEvent(control<TextBox>(f, "ChatLine"), &enter);
     }
 
     LoopbackPeer m_peer;

@@ -4,7 +4,7 @@
 // (that is not chat) is the start of a message: it is held for the rest,
 // for at most kHoldMs and kMostHeld characters; then it is handled alone,
 // as one message. The copy's window and the computer read through this.
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,7 +20,7 @@ public:
     // path (measured: docs/real-networks.md), short enough that a peer's
     // broken piece is still judged within seconds.
     static constexpr int kHoldMs = 5000;
-    static constexpr qsizetype kMostHeld = sockets::kReceiveLength; // one receive's worth
+    static constexpr qsizetype kMostHeld = wire::kReceiveLength; // one receive's worth
 
     // timedOut gets a held piece whose rest did not come in time.
     explicit MessageJoiner(std::function<void(const QString &piece)> timedOut);

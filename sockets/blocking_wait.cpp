@@ -1,6 +1,6 @@
 // A socket in blocking mode waits in a nested event loop: the window's
 // messages, timers and other sockets' notifications go on meanwhile, and
-// cancelBlockingCall() (the component's time-out, a Disconnect) ends it.
+// cancelBlockingCall() (the component's time-out, an abort) ends it.
 #include "sockets/socket_service.h"
 
 #include <QEventLoop>

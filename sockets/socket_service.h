@@ -14,7 +14,7 @@
 // Every descriptor is non-blocking at the OS level; "blocking" is this
 // service's own per-socket mode. Only handles made by this service are
 // accepted: anything else answers 10038, so a stale number (0 after
-// CancelListen, -1 after Disconnect) never reaches a descriptor we don't own.
+// stopListening, -1 after abort) never reaches a descriptor we don't own.
 //
 // The member functions live by concern: registry.cpp (handles, start-up and
 // clean-up), socket_service.cpp (the socket calls), readiness.cpp

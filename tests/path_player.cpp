@@ -98,7 +98,7 @@ public:
             say(QStringLiteral("listening %1").arg(listeningPort(*m_window)));
         } else {
             control<QLineEdit>(*m_window, "HostField")->setText(m_options.host);
-            control<TBitBtn>(*m_window, "ConnectButton")->click();
+            control<GlyphButton>(*m_window, "ConnectButton")->click();
         }
     }
 
@@ -154,7 +154,7 @@ private:
             if (m_options.rematch)
                 QTimer::singleShot(between(800, 1500), this, [this] {
                     if (m_window && view().playAgainShown)
-                        control<TBitBtn>(*m_window, "PlayAgainButton")->click();
+                        control<GlyphButton>(*m_window, "PlayAgainButton")->click();
                 });
             return;
         }
@@ -183,8 +183,8 @@ private:
             return;
         const int bomb = firstBombDisc();
         if (m_options.bombs && bomb != 0 && between(1, 100) <= 8) {
-            QTest::mousePress(control<TShape>(f, qPrintable(QStringLiteral("BombDisc%1").arg(bomb))), Qt::LeftButton);
-            control<TBitBtn>(f, "BombOkButton")->click();
+            QTest::mousePress(control<ShapeWidget>(f, qPrintable(QStringLiteral("BombDisc%1").arg(bomb))), Qt::LeftButton);
+            control<GlyphButton>(f, "BombOkButton")->click();
             columnButton(f, between(1, 8))->click();
         } else {
             columnButton(f, open[between(0, int(open.size()) - 1)])->click();
@@ -192,7 +192,7 @@ private:
         say(QStringLiteral("moved %1").arg(++m_ownMoves));
         if (m_options.chat && between(1, 100) <= 15) {
             const QString text = QStringLiteral("line %1 of %2").arg(++m_chats).arg(m_options.seed);
-            auto *const line = control<TMemo>(f, "ChatLine");
+            auto *const line = control<TextBox>(f, "ChatLine");
             line->insertPlainText(text);
             QTest::keyClick(line, Qt::Key_Return);
             say(QStringLiteral("chat-out ") + text);

@@ -14,20 +14,20 @@ namespace {
 bool shown(const QWidget *widget) { return !widget->isHidden(); }
 
 // The discs of one column, top row first: '.' white, 'B' black, 'R' red.
-QString discColumn(const GameWindow &form, int column)
+QString discColumn(const GameWindow &window, int column)
 {
     QString out;
     for (int row = 1; row <= 8; ++row) {
-        const TColor colour = disc(form, column, row)->brushColor();
+        const TColor colour = disc(window, column, row)->brushColor();
         out += colour == clWhite ? QLatin1Char('.') : colour == clBlack ? QLatin1Char('B') : colour == clRed ? QLatin1Char('R') : QLatin1Char('?');
     }
     return out;
 }
 
 // The Board cells of one column, top row first.
-QByteArray boardColumn(const GameWindow &form, int column)
+QByteArray boardColumn(const GameWindow &window, int column)
 {
-    return QByteArray(reinterpret_cast<const char *>(form.core().rules().board[column - 1]), 8);
+    return QByteArray(reinterpret_cast<const char *>(window.core().rules().board[column - 1]), 8);
 }
 
 QString bombForm(int one, int two)
@@ -35,20 +35,20 @@ QString bombForm(int one, int two)
     return QStringLiteral("Player 1's poins: %1 --------------- Player 2's points: %2").arg(one).arg(two);
 }
 
-TShape *bombDisc(const GameWindow &form, int bomb)
+ShapeWidget *bombDisc(const GameWindow &window, int bomb)
 {
-    return control<TShape>(form, ("BombDisc" + QByteArray::number(bomb)).constData());
+    return control<ShapeWidget>(window, ("BombDisc" + QByteArray::number(bomb)).constData());
 }
 
 // A mouse-down on a bomb disc is all the game listens for.
-void choose(const GameWindow &form, int bomb, Qt::MouseButton button = Qt::LeftButton, QPoint at = {})
+void choose(const GameWindow &window, int bomb, Qt::MouseButton button = Qt::LeftButton, QPoint at = {})
 {
-    QTest::mousePress(bombDisc(form, bomb), button, Qt::NoModifier, at);
+    QTest::mousePress(bombDisc(window, bomb), button, Qt::NoModifier, at);
 }
 
-void typeIntoPointsLine(GameWindow &form, const QString &text)
+void typeIntoPointsLine(GameWindow &window, const QString &text)
 {
-    auto *const pointsLine = control<TMemo>(form, "PointsLine");
+    auto *const pointsLine = control<TextBox>(window, "PointsLine");
     QTest::keyClick(pointsLine, Qt::Key_End);
     QTest::keyClicks(pointsLine, text);
     QTest::keyClick(pointsLine, Qt::Key_Return);
@@ -107,19 +107,19 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
     QFETCH(int, button);
     QFETCH(QPoint, at);
     SeamRecorders rec;
-    auto form = makeCopy();
-    QVERIFY(!shown(control<TBitBtn>(*form, "BombOkButton")));
-    QVERIFY(!shown(control<TBitBtn>(*form, "BombCancelButton")));
+    auto window = makeCopy();
+    QVERIFY(!shown(control<GlyphButton>(*window, "BombOkButton")));
+    QVERIFY(!shown(control<GlyphButton>(*window, "BombCancelButton")));
 
-    choose(*form, bomb, Qt::MouseButton(button), at);
+    choose(*window, bomb, Qt::MouseButton(button), at);
 
-    QCOMPARE(form->core().rules().bombChoice, bomb);
-    QVERIFY(shown(control<TBitBtn>(*form, "BombOkButton")));
-    QVERIFY(shown(control<TBitBtn>(*form, "BombCancelButton")));
+    QCOMPARE(window->core().rules().bombChoice, bomb);
+    QVERIFY(shown(control<GlyphButton>(*window, "BombOkButton")));
+    QVERIFY(shown(control<GlyphButton>(*window, "BombCancelButton")));
     // Choosing alone arms and costs nothing.
-    QVERIFY(shown(bombDisc(*form, bomb)));
-    QVERIFY(!form->core().rules().bombArmed);
-    QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QVERIFY(shown(bombDisc(*window, bomb)));
+    QVERIFY(!window->core().rules().bombArmed);
+    QCOMPARE(control<TextBox>(*window, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -134,11 +134,11 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
 
     // Player 2 opens in column 3, player 1 answers on top, player 2 plays column 4.
-    control<TBitBtn>(two, "ColumnButton3")->click();
+    control<GlyphButton>(two, "ColumnButton3")->click();
     QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
-    control<TBitBtn>(one, "ColumnButton3")->click();
+    control<GlyphButton>(one, "ColumnButton3")->click();
     QTRY_COMPARE_WITH_TIMEOUT(discColumn(two, 3), QStringLiteral("......BR"), 5000);
-    control<TBitBtn>(two, "ColumnButton4")->click();
+    control<GlyphButton>(two, "ColumnButton4")->click();
     QTRY_COMPARE_WITH_TIMEOUT(discColumn(one, 4), QStringLiteral(".......R"), 5000);
     QCOMPARE(boardColumn(one, 3), QByteArray("      12"));
     rec.boxes.clear();
@@ -151,16 +151,16 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     };
 
     choose(one, 2, Qt::RightButton);
-    control<TBitBtn>(one, "BombOkButton")->click();
+    control<GlyphButton>(one, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     QVERIFY(one.core().rules().bombArmed);
-    QVERIFY(!shown(control<TShape>(one, "BombDisc2")));
-    QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc3")));
-    QVERIFY(!shown(control<TBitBtn>(one, "BombOkButton")) && !shown(control<TBitBtn>(one, "BombCancelButton")));
+    QVERIFY(!shown(control<ShapeWidget>(one, "BombDisc2")));
+    QVERIFY(shown(control<ShapeWidget>(one, "BombDisc1")) && shown(control<ShapeWidget>(one, "BombDisc3")));
+    QVERIFY(!shown(control<GlyphButton>(one, "BombOkButton")) && !shown(control<GlyphButton>(one, "BombCancelButton")));
     QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(-5000, 0));
+    QCOMPARE(control<TextBox>(one, "PointsLine")->text(), longForm(-5000, 0));
 
-    control<TBitBtn>(one, "ColumnButton3")->click();
+    control<GlyphButton>(one, "ColumnButton3")->click();
 
     QVERIFY(!one.core().rules().bombArmed);
     QCOMPARE(boardColumn(one, 3), QByteArray("        "));
@@ -168,16 +168,16 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
-    QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(-5000, 0)); // firing costs nothing more
+    QCOMPARE(control<TextBox>(one, "PointsLine")->text(), longForm(-5000, 0)); // firing costs nothing more
     QCOMPARE(one.core().rules().moveCount, 3);                // and counts no move
 
-    QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000, 0), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(two, "PointsLine")->text(), bombForm(-5000, 0), 5000);
     QCOMPARE(boardColumn(two, 3), QByteArray("        "));
     QCOMPARE(discColumn(two, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(two, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(two, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(two), QStringLiteral("shown"));
-    QVERIFY(control<TMemo>(two, "StatusLogView")->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
+    QVERIFY(control<TextBox>(two, "StatusLogView")->toPlainText().endsWith(QLatin1String("Column: 3 was just nuked!")));
     QCOMPARE(rec.sounds.played, (QStringList{"missile.wav", "missile.wav"}));
     // The receiver's column is whitened and its turn given only after its sound.
     QCOMPARE(atSound, (QStringList{"shown ......BR | hidden ......BR", "hidden ........ | hidden ......BR"}));
@@ -215,7 +215,7 @@ void BombsTest::firingSoundsFirstAndOnlyColumnOneSendsItsLineBeforeTheSound()
     };
 
     choose(copy, 1);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
     columnButton(copy, column)->click();
 
     const QByteArray line = QStringLiteral("Bomb:%1\r").arg(column).toLatin1();
@@ -255,15 +255,15 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     GameWindow &copy = *game.copy;
     control<QCheckBox>(copy, "SoundBox")->setChecked(soundOn);
     QCOMPARE(copy.core().rules().soundOn, soundOn);
-    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
+    const QString logBefore = control<TextBox>(copy, "StatusLogView")->toPlainText();
 
     choose(copy, 3);
-    control<TBitBtn>(copy, "BombOkButton")->click();
-    control<TBitBtn>(copy, "ColumnButton5")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "ColumnButton5")->click();
 
     QCOMPARE(rec.sounds.played, played);
     const QString missing = QStringLiteral("'missile.wav' does not exist!");
-    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
+    QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText(), logged ? logBefore + QLatin1Char('\n') + missing : logBefore);
     // The bomb works all the same.
     QVERIFY(game.peer.waitFor("Bomb:5\r"));
     QCOMPARE(discColumn(copy, 5), QStringLiteral("........"));
@@ -282,7 +282,7 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
 {
     QFETCH(QList<int>, order);
     SeamRecorders rec;
-    auto form = makeCopy(); // player 2
+    auto window = makeCopy(); // player 2
     const QStringList labels{"Bombs left: 2", "Bombs left: 1", "Bombs left: 0"};
     // The window as the NUKE box opens: the bomb is armed and paid for by then.
     QString atBox;
@@ -290,25 +290,25 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
         if (box.title != QLatin1String("NUKE"))
             return;
         atBox = QStringLiteral("%1 %2 %3 %4")
-                    .arg(form->core().rules().bombArmed ? "Y" : "N", control<QLabel>(*form, "BombsLabel")->text(), control<TMemo>(*form, "PointsLine")->text())
-                    .arg(shown(bombDisc(*form, form->core().rules().bombChoice)) ? "shown" : "hidden");
+                    .arg(window->core().rules().bombArmed ? "Y" : "N", control<QLabel>(*window, "BombsLabel")->text(), control<TextBox>(*window, "PointsLine")->text())
+                    .arg(shown(bombDisc(*window, window->core().rules().bombChoice)) ? "shown" : "hidden");
     };
     QSet<int> used;
     for (int i = 0; i < 3; ++i) {
-        form->core().cancelBomb(); // so the box shows this confirm's arming
+        window->core().cancelBomb(); // so the box shows this confirm's arming
         rec.boxes.clear();
         atBox.clear();
-        choose(*form, order[i]);
-        control<TBitBtn>(*form, "BombOkButton")->click();
+        choose(*window, order[i]);
+        control<GlyphButton>(*window, "BombOkButton")->click();
         used.insert(order[i]);
         QCOMPARE(atBox, QStringLiteral("Y %1 %2 hidden").arg(labels[i], longForm(0, -5000 * (i + 1))));
-        QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), labels[i]);
+        QCOMPARE(control<QLabel>(*window, "BombsLabel")->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
-            QCOMPARE(shown(bombDisc(*form, bomb)), !used.contains(bomb));
-        QCOMPARE(form->core().rules().player2Points, -5000 * (i + 1));
-        QCOMPARE(form->core().rules().player1Points, 0);
-        QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), longForm(0, -5000 * (i + 1)));
-        QVERIFY(form->core().rules().bombArmed);
+            QCOMPARE(shown(bombDisc(*window, bomb)), !used.contains(bomb));
+        QCOMPARE(window->core().rules().player2Points, -5000 * (i + 1));
+        QCOMPARE(window->core().rules().player1Points, 0);
+        QCOMPARE(control<TextBox>(*window, "PointsLine")->text(), longForm(0, -5000 * (i + 1)));
+        QVERIFY(window->core().rules().bombArmed);
         QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     }
 }
@@ -321,7 +321,7 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
     GameWindow &copy = *game.copy;
     // Alternating discs fill column 1 without a win.
     for (int row = 8; row >= 1; row -= 2) {
-        control<TBitBtn>(copy, "ColumnButton1")->click();
+        control<GlyphButton>(copy, "ColumnButton1")->click();
         QVERIFY(game.peer.waitFor(moveLine(1, row, 2)));
         QVERIFY(peerMoves(game, 1, row - 1));
     }
@@ -330,8 +330,8 @@ void BombsTest::aFullColumnIsClearedLikeAnyOther()
     rec.boxes.clear();
 
     choose(copy, 1);
-    control<TBitBtn>(copy, "BombOkButton")->click();
-    control<TBitBtn>(copy, "ColumnButton1")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "ColumnButton1")->click();
 
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     QCOMPARE(discColumn(copy, 1), QStringLiteral("........"));
@@ -351,15 +351,15 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     QVERIFY(peerMoves(game, 3, 8));
 
     choose(copy, 1);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
     choose(copy, 2);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
     QCOMPARE(copy.core().rules().player2Points, -10000);
-    QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -10000));
+    QCOMPARE(control<TextBox>(copy, "PointsLine")->text(), longForm(0, -10000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 1"));
-    QVERIFY(!shown(control<TShape>(copy, "BombDisc1")) && !shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    QVERIFY(!shown(control<ShapeWidget>(copy, "BombDisc1")) && !shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
 
-    control<TBitBtn>(copy, "ColumnButton2")->click();
+    control<GlyphButton>(copy, "ColumnButton2")->click();
     QVERIFY(game.peer.waitFor("Bomb:2\r"));
     QVERIFY(!copy.core().rules().bombArmed);
     QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
@@ -367,7 +367,7 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
 
     // The second bomb was spent but is not armed: the next column drops a disc.
     QVERIFY(peerMoves(game, 4, 8));
-    control<TBitBtn>(copy, "ColumnButton3")->click();
+    control<GlyphButton>(copy, "ColumnButton3")->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
     QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
@@ -381,11 +381,11 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     choose(copy, 2);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
 
     game.peer.send("BOMBLESS\r");
     QTRY_VERIFY_WITH_TIMEOUT(control<QGroupBox>(copy, "BombsGroup")->isHidden(), 5000);
-    control<TBitBtn>(copy, "ColumnButton8")->click();
+    control<GlyphButton>(copy, "ColumnButton8")->click();
 
     QVERIFY(game.peer.waitFor("Bomb:8\r"));
     QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
@@ -400,22 +400,22 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
     GameWindow &copy = *game.copy;
 
     choose(copy, 1);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
     QVERIFY(copy.core().rules().bombArmed);
     choose(copy, 2);
-    control<TBitBtn>(copy, "BombCancelButton")->click();
+    control<GlyphButton>(copy, "BombCancelButton")->click();
 
     QVERIFY(!copy.core().rules().bombArmed);
     QCOMPARE(rec.boxes.shown(),
              (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
-    QVERIFY(!shown(control<TBitBtn>(copy, "BombOkButton")) && !shown(control<TBitBtn>(copy, "BombCancelButton")));
-    QVERIFY(!shown(control<TShape>(copy, "BombDisc1")));
-    QVERIFY(shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    QVERIFY(!shown(control<GlyphButton>(copy, "BombOkButton")) && !shown(control<GlyphButton>(copy, "BombCancelButton")));
+    QVERIFY(!shown(control<ShapeWidget>(copy, "BombDisc1")));
+    QVERIFY(shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
     QCOMPARE(copy.core().rules().player2Points, -5000);
-    QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), longForm(0, -5000));
+    QCOMPARE(control<TextBox>(copy, "PointsLine")->text(), longForm(0, -5000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
 
-    control<TBitBtn>(copy, "ColumnButton1")->click();
+    control<GlyphButton>(copy, "ColumnButton1")->click();
     QVERIFY(game.peer.waitFor(moveLine(1, 8, 2)));
     QCOMPARE(game.peer.received, moveLine(1, 8, 2));
     QCOMPARE(discColumn(copy, 1), QStringLiteral(".......R"));
@@ -424,17 +424,17 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
 void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
 {
     SeamRecorders rec;
-    auto form = makeCopy();
-    QCOMPARE(form->core().rules().bombChoice, 0);
+    auto window = makeCopy();
+    QCOMPARE(window->core().rules().bombChoice, 0);
 
-    control<TBitBtn>(*form, "BombOkButton")->click();
+    control<GlyphButton>(*window, "BombOkButton")->click();
 
-    QVERIFY(!form->core().rules().bombArmed);
+    QVERIFY(!window->core().rules().bombArmed);
     QVERIFY(rec.boxes.boxes.empty());
-    QCOMPARE(control<QLabel>(*form, "BombsLabel")->text(), QStringLiteral("Bombs Left: 3"));
-    QVERIFY(shown(control<TShape>(*form, "BombDisc1")) && shown(control<TShape>(*form, "BombDisc2")) && shown(control<TShape>(*form, "BombDisc3")));
-    QCOMPARE(form->core().rules().player2Points, 0);
-    QCOMPARE(control<TMemo>(*form, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
+    QCOMPARE(control<QLabel>(*window, "BombsLabel")->text(), QStringLiteral("Bombs Left: 3"));
+    QVERIFY(shown(control<ShapeWidget>(*window, "BombDisc1")) && shown(control<ShapeWidget>(*window, "BombDisc2")) && shown(control<ShapeWidget>(*window, "BombDisc3")));
+    QCOMPARE(window->core().rules().player2Points, 0);
+    QCOMPARE(control<TextBox>(*window, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
 }
 
 void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
@@ -451,22 +451,22 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
 
     const int columns[] = {2, 6};
     for (int round = 1; round <= 2; ++round) {
-        control<TBitBtn>(two, "ColumnButton1")->click();
+        control<GlyphButton>(two, "ColumnButton1")->click();
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(one), QStringLiteral("shown"), 5000);
         rec.boxes.clear();
         choose(one, round);
-        control<TBitBtn>(one, "BombOkButton")->click();
+        control<GlyphButton>(one, "BombOkButton")->click();
         QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
         QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs Left: -"));
-        QVERIFY(shown(control<TShape>(one, "BombDisc1")) && shown(control<TShape>(one, "BombDisc2")) && shown(control<TShape>(one, "BombDisc3")));
+        QVERIFY(shown(control<ShapeWidget>(one, "BombDisc1")) && shown(control<ShapeWidget>(one, "BombDisc2")) && shown(control<ShapeWidget>(one, "BombDisc3")));
         QVERIFY(one.core().rules().bombArmed);
         QCOMPARE(one.core().rules().player1Points, 0);
 
         columnButton(one, columns[round - 1])->click();
-        QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->text(), bombForm(-5000 * round, 0), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(two, "PointsLine")->text(), bombForm(-5000 * round, 0), 5000);
         QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     }
-    QCOMPARE(control<TMemo>(one, "PointsLine")->text(), longForm(0, 0));
+    QCOMPARE(control<TextBox>(one, "PointsLine")->text(), longForm(0, 0));
     QCOMPARE(two.core().rules().player1Points, -10000);
 }
 
@@ -486,7 +486,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     GameWindow &copy = *game.copy;
 
     choose(copy, 1);
-    auto *const bombOkButton = control<TBitBtn>(copy, "BombOkButton");
+    auto *const bombOkButton = control<GlyphButton>(copy, "BombOkButton");
     bombOkButton->click();
     choose(copy, 2); // chosen, not yet confirmed
     QCOMPARE(copy.core().rules().bombChoice, 2);
@@ -502,7 +502,7 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
         game.peer.send("Win:Player 2 has won!\r");
     }
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"), 5000);
-    QVERIFY(shown(control<TShape>(copy, "BombDisc1")) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    QVERIFY(shown(control<ShapeWidget>(copy, "BombDisc1")) && shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
     QCOMPARE(copy.core().rules().bombChoice, 3);
     QVERIFY(copy.core().rules().bombArmed); // the armed bomb stays armed
     // The chosen one went back with the end: OK would arm it after the game.
@@ -517,7 +517,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     GameWindow &copy = *game.copy;
     for (int bomb = 3; bomb >= 1; --bomb) {
         choose(copy, bomb);
-        control<TBitBtn>(copy, "BombOkButton")->click();
+        control<GlyphButton>(copy, "BombOkButton")->click();
     }
     typeIntoPointsLine(copy, QStringLiteral("FIZZ"));
     auto *const bombsLabel = control<QLabel>(copy, "BombsLabel");
@@ -525,15 +525,15 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
 
     game.ownFourOnTheBoard();
     game.peer.send("Win:Player 2 has won!\r");
-    QTRY_VERIFY_WITH_TIMEOUT(shown(control<TBitBtn>(copy, "PlayAgainButton")), 5000);
-    auto *const bombDisc1 = control<TShape>(copy, "BombDisc1");
-    QVERIFY(!shown(bombDisc1) && !shown(control<TShape>(copy, "BombDisc2")) && !shown(control<TShape>(copy, "BombDisc3")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown(control<GlyphButton>(copy, "PlayAgainButton")), 5000);
+    auto *const bombDisc1 = control<ShapeWidget>(copy, "BombDisc1");
+    QVERIFY(!shown(bombDisc1) && !shown(control<ShapeWidget>(copy, "BombDisc2")) && !shown(control<ShapeWidget>(copy, "BombDisc3")));
     QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
     QCOMPARE(copy.core().rules().bombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
-    control<TBitBtn>(copy, "PlayAgainButton")->click();
-    QVERIFY(shown(bombDisc1) && shown(control<TShape>(copy, "BombDisc2")) && shown(control<TShape>(copy, "BombDisc3")));
+    control<GlyphButton>(copy, "PlayAgainButton")->click();
+    QVERIFY(shown(bombDisc1) && shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
     QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs left: 3"));
     // The free bomb is armed before its box, the label changes only after it.
     QString atBox;
@@ -543,7 +543,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     copy.core().cancelBomb();
     rec.boxes.clear();
     choose(copy, 1);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    control<GlyphButton>(copy, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
     QCOMPARE(atBox, QStringLiteral("Y Bombs left: 3"));
     QVERIFY(shown(bombDisc1));

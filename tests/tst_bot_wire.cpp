@@ -138,7 +138,7 @@ tg::Position positionOf(const GameWindow &copy, int botBombsFired)
     p.side = copy.core().rules().listening ? 0 : 1;
     const bool bombless = !shown(copy, control<QGroupBox>(copy, "BombsGroup"));
     int own = 0;
-    for (const TShape *s : {control<TShape>(copy, "BombDisc1"), control<TShape>(copy, "BombDisc2"), control<TShape>(copy, "BombDisc3")})
+    for (const ShapeWidget *s : {control<ShapeWidget>(copy, "BombDisc1"), control<ShapeWidget>(copy, "BombDisc2"), control<ShapeWidget>(copy, "BombDisc3")})
         own += shown(copy, s) ? 1 : 0;
     p.bombs[p.side] = std::uint8_t(bombless ? 0 : own);
     p.bombs[p.side ^ 1] = std::uint8_t(bombless ? 0 : tg::kBombsPerGame - botBombsFired);
@@ -156,7 +156,7 @@ bool topRowFull(const GameWindow &copy)
 // The copy's turn, and a game still going on.
 bool copyMayMove(const GameWindow &copy)
 {
-    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, control<TBitBtn>(copy, "PlayAgainButton")) && !topRowFull(copy);
+    return columnButtons(copy) == QLatin1String("shown") && !shown(copy, control<GlyphButton>(copy, "PlayAgainButton")) && !topRowFull(copy);
 }
 
 // Plays one move through the copy's window as a player would.
@@ -164,10 +164,10 @@ void playOnCopy(GameWindow &copy, int move)
 {
     const int column = tg::moveColumn0(move) + 1;
     if (tg::isBomb(move)) {
-        TShape *const one = control<TShape>(copy, "BombDisc1"), *const two = control<TShape>(copy, "BombDisc2");
-        TShape *bomb = shown(copy, one) ? one : shown(copy, two) ? two : control<TShape>(copy, "BombDisc3");
+        ShapeWidget *const one = control<ShapeWidget>(copy, "BombDisc1"), *const two = control<ShapeWidget>(copy, "BombDisc2");
+        ShapeWidget *bomb = shown(copy, one) ? one : shown(copy, two) ? two : control<ShapeWidget>(copy, "BombDisc3");
         QTest::mousePress(bomb, Qt::LeftButton);
-        QVERIFY(press(control<TBitBtn>(copy, "BombOkButton")));
+        QVERIFY(press(control<GlyphButton>(copy, "BombOkButton")));
     }
     QVERIFY(press(columnButton(copy, column)));
 }
@@ -175,7 +175,7 @@ void playOnCopy(GameWindow &copy, int move)
 int nukedLines(const GameWindow &copy)
 {
     int n = 0;
-    for (const QString &line : lines(control<TMemo>(copy, "StatusLogView")))
+    for (const QString &line : lines(control<TextBox>(copy, "StatusLogView")))
         n += line.endsWith(QLatin1String(" was just nuked!")) ? 1 : 0;
     return n;
 }
@@ -270,7 +270,7 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
 
     CopyPlayer player(seed);
     int copyBombs = 0;
-    auto *const playAgainButton = control<TBitBtn>(*copy, "PlayAgainButton");
+    auto *const playAgainButton = control<GlyphButton>(*copy, "PlayAgainButton");
     for (int ply = 0; ply < 300 && !shown(*copy, playAgainButton); ++ply) {
         QVERIFY2(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, playAgainButton); }, 10000),
                  "neither the copy's turn nor the end of the game");
@@ -288,7 +288,7 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     QCOMPARE(m.ownBombs, expected.botBombs);
     QCOMPARE(copyBombs, expected.copyBombs);
     QCOMPARE(nukedLines(*copy), expected.botBombs);
-    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(*copy, "StatusLogView");
     const QStringList log = lines(statusLogView);
     switch (expected.result) {
     case bot::Result::ComputerWon: // the copy finds the computer's four, books and logs it
@@ -319,8 +319,8 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
     // The greeting and the line after the game reached the chat box.
-    QTRY_COMPARE(lines(control<TMemo>(*copy, "ChatLog")).size(), 2);
-    QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).first().startsWith(QLatin1String("<Computer> ")));
+    QTRY_COMPARE(lines(control<TextBox>(*copy, "ChatLog")).size(), 2);
+    QVERIFY(lines(control<TextBox>(*copy, "ChatLog")).first().startsWith(QLatin1String("<Computer> ")));
 }
 
 void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
@@ -344,8 +344,8 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     const int games = 12;
     for (int game = 1; game <= games; ++game) {
         for (int ply = 0; ply < 200; ++ply) {
-            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, control<TBitBtn>(*copy, "PlayAgainButton")); }, 10000));
-            if (shown(*copy, control<TBitBtn>(*copy, "PlayAgainButton")))
+            QVERIFY(waitUntil([&] { return copyMayMove(*copy) || shown(*copy, control<GlyphButton>(*copy, "PlayAgainButton")); }, 10000));
+            if (shown(*copy, control<GlyphButton>(*copy, "PlayAgainButton")))
                 break;
             int column;
             do
@@ -354,9 +354,9 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
             QVERIFY(press(columnButton(*copy, column)));
         }
         QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == game; }));
-        QVERIFY(press(control<TBitBtn>(*copy, "PlayAgainButton"))); // "AGAIN" from the copy
+        QVERIFY(press(control<GlyphButton>(*copy, "PlayAgainButton"))); // "AGAIN" from the copy
     }
-    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
+    QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
     QCOMPARE(copy->core().rules().gamesPlayed, copy->core().rules().player2Wins); // every decided game the computer's
@@ -381,10 +381,10 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     bot::Session computer(s);
     QVERIFY(computer.start());
     QVERIFY(waitUntil([&] { return copy->core().rules().peerVerified && !shown(*copy, control<QGroupBox>(*copy, "BombsGroup")); }));
-    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
+    QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-    QCOMPARE(lines(control<TMemo>(*copy, "ChatLog")), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
+    QCOMPARE(lines(control<TextBox>(*copy, "ChatLog")), QStringList{QStringLiteral("<Computer> Hello, I am the computer. Good luck!")});
     clock.skip(GameCore::kHandshakeCheckMs); // past the copy's deadline: still connected
     QTest::qWait(100);
     QVERIFY(computer.conversation() != nullptr);
@@ -417,7 +417,7 @@ void BotWireTest::theComputerStartsTheNextGameItselfWhenAskedTo()
         QVERIFY(press(columnButton(*copy, column)));
     }
     // The copy never pressed "&Play Again": the second game began with the computer's "AGAIN".
-    QTRY_VERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
+    QTRY_VERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
 }
 
@@ -434,9 +434,9 @@ void BotWireTest::aCopyThatQuitsMakesRoomForTheNextJoiner()
     // A second player knocks while the only place is taken: turned away at once.
     auto second = makeCopy();
     connectTo(*second, computer.listeningPort());
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*second, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")); }));
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(*second, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")); }));
     // Told why, in the chat, before the close.
-    QCOMPARE(lines(control<TMemo>(*second, "ChatLog")),
+    QCOMPARE(lines(control<TextBox>(*second, "ChatLog")),
              QStringList{QStringLiteral("<Computer> Sorry, I am playing someone else. Please try again later.")});
     QCOMPARE(computer.peersServed(), 1);
     first.reset(); // closing the window sends "QUIT"
@@ -472,7 +472,7 @@ void BotWireTest::twoCopiesPlayTheComputerAtOnce()
     for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
         QCOMPARE(copy->core().rules().cell(4, 8), Cell::Player2);
-        QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
+        QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     }
     QCOMPARE(computer.peersServed(), 2);
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
@@ -665,7 +665,7 @@ void BotWireTest::aCopyStartedWithConnectJoinsTheComputerOnceOkIsPressed()
     applyStartOptions(*copy, options);
     QTest::qWait(200);
     QCOMPARE(computer.peersServed(), 0); // nothing before OK
-    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
+    QVERIFY(press(control<GlyphButton>(*copy, "OptionsOkButton")));
     QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->ready(); }));
     QVERIFY(press(columnButton(*copy, 4)));
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); })); // the computer has answered
@@ -834,8 +834,12 @@ void BotWireTest::theCommandLineTakesOnlySettingsItCanPlayWith()
     QFETCH(int, exitCode);
     const bot::CommandLine line = bot::parseCommandLine(QStringList{"tumblegrid-bot"} + arguments);
     QCOMPARE(line.run ? -1 : line.exitCode, exitCode);
-    if (exitCode == 2)
+    if (exitCode == 2) {
         QVERIFY(line.standardError.startsWith(QLatin1String("tumblegrid-bot: ")));
+        QVERIFY(line.standardError.endsWith(QLatin1String("\nTry 'tumblegrid-bot --help' for more information.\n")));
+    }
+    if (arguments.contains(QLatin1String("--help"))) // by its name, wherever it was started from
+        QVERIFY2(line.standardOut.startsWith(QLatin1String("Usage: tumblegrid-bot [options]\n")), qPrintable(line.standardOut));
     if (arguments == QStringList{"--listen"}) {
         QCOMPARE(line.settings.port, QStringLiteral("7531")); // the default port
         QCOMPARE(line.settings.level, tg::kTopLevel);

@@ -18,17 +18,17 @@
 
 namespace {
 
-void typeChat(GameWindow &form, const QString &text)
+void typeChat(GameWindow &window, const QString &text)
 {
-    QTest::keyClicks(control<TMemo>(form, "ChatLine"), text);
-    QTest::keyClick(control<TMemo>(form, "ChatLine"), Qt::Key_Return);
+    QTest::keyClicks(control<TextBox>(window, "ChatLine"), text);
+    QTest::keyClick(control<TextBox>(window, "ChatLine"), Qt::Key_Return);
 }
 
 // Text the test keyboard cannot type, as an input method would commit it.
-void pasteChat(GameWindow &form, const QString &text)
+void pasteChat(GameWindow &window, const QString &text)
 {
-    control<TMemo>(form, "ChatLine")->insertPlainText(text);
-    QTest::keyClick(control<TMemo>(form, "ChatLine"), Qt::Key_Return);
+    control<TextBox>(window, "ChatLine")->insertPlainText(text);
+    QTest::keyClick(control<TextBox>(window, "ChatLine"), Qt::Key_Return);
 }
 
 // The resident set of this process, from the kernel's own count of pages.
@@ -41,9 +41,9 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-QString lastLine(const TMemo *memo)
+QString lastLine(const TextBox *box)
 {
-    return memo->toPlainText().split(QLatin1Char('\n')).last();
+    return box->toPlainText().split(QLatin1Char('\n')).last();
 }
 
 } // namespace
@@ -92,19 +92,19 @@ void ChatTest::enterSendsTheNicknameAndTextWithNoTerminator()
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
     control<QLineEdit>(copy, "NicknameField")->setText(nickname);
-    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
+    const QString logBefore = control<TextBox>(copy, "StatusLogView")->toPlainText();
 
     typeChat(copy, text);
 
-    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> ") + text);
-    QCOMPARE(control<TMemo>(copy, "ChatLine")->toPlainText(), QString());
-    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore);
+    QCOMPARE(control<TextBox>(copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> ") + text);
+    QCOMPARE(control<TextBox>(copy, "ChatLine")->toPlainText(), QString());
+    QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText(), logBefore);
     QVERIFY(chat.peer.waitForCount(int(wire.size())));
     QCOMPARE(chat.peer.received, wire);
 
     // The copy shows a peer's line without the leading "Chat".
     chat.peer.send("Chat<" + nickname.toLatin1() + "> " + text.toLatin1());
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(copy, "ChatLog")), QStringLiteral("<") + nickname + QStringLiteral("> ") + text, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TextBox>(copy, "ChatLog")), QStringLiteral("<") + nickname + QStringLiteral("> ") + text, 5000);
 }
 
 void ChatTest::chatGoesBothWaysBetweenTwoCopies()
@@ -118,12 +118,12 @@ void ChatTest::chatGoesBothWaysBetweenTwoCopies()
     control<QLineEdit>(two, "NicknameField")->setText(QStringLiteral("Bo"));
 
     typeChat(one, QStringLiteral("hi there"));
-    QCOMPARE(lastLine(control<TMemo>(one, "ChatLog")), QStringLiteral("(Me)> hi there"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")), QStringLiteral("<Ann> hi there"), 5000);
+    QCOMPARE(lastLine(control<TextBox>(one, "ChatLog")), QStringLiteral("(Me)> hi there"));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TextBox>(two, "ChatLog")), QStringLiteral("<Ann> hi there"), 5000);
 
     typeChat(two, QStringLiteral("back"));
-    QCOMPARE(control<TMemo>(two, "ChatLog")->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
-    QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(one, "ChatLog")->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
+    QCOMPARE(control<TextBox>(two, "ChatLog")->toPlainText(), QStringLiteral("<Ann> hi there\n(Me)> back"));
+    QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(one, "ChatLog")->toPlainText(), QStringLiteral("(Me)> hi there\n<Bo> back"), 5000);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -138,14 +138,14 @@ void ChatTest::charactersThatCannotBeSentAreLoggedOncePerSession()
     GameWindow &two = *game.connector;
 
     pasteChat(one, QStringLiteral("price 5\u20ac")); // the euro sign has its byte
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
-    QVERIFY(!lines(control<TMemo>(one, "StatusLogView")).contains(notice));
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TextBox>(two, "ChatLog")).endsWith(QStringLiteral("price 5\u20ac")), true, 5000);
+    QVERIFY(!lines(control<TextBox>(one, "StatusLogView")).contains(notice));
 
     pasteChat(one, QStringLiteral("go \u68cb"));
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")).endsWith(QStringLiteral("go ?")), true, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TextBox>(two, "ChatLog")).endsWith(QStringLiteral("go ?")), true, 5000);
     pasteChat(one, QStringLiteral("\u68cb again"));
-    QCOMPARE(lines(control<TMemo>(one, "StatusLogView")).count(notice), 1);
-    QVERIFY(!lines(control<TMemo>(two, "StatusLogView")).contains(notice));
+    QCOMPARE(lines(control<TextBox>(one, "StatusLogView")).count(notice), 1);
+    QVERIFY(!lines(control<TextBox>(two, "StatusLogView")).contains(notice));
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -162,7 +162,7 @@ void ChatTest::theNicknameIsReadAnewAtEachSend()
     typeChat(copy, QStringLiteral("two"));
     QVERIFY(chat.peer.waitFor("Chat<Alice> two"));
     QCOMPARE(chat.peer.received, QByteArray("Chat<Bob> oneChat<Alice> two"));
-    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> one\n(Me)> two"));
+    QCOMPARE(control<TextBox>(copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> one\n(Me)> two"));
 }
 
 void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
@@ -171,12 +171,12 @@ void ChatTest::enterOnAnEmptyInputOnlyLogsAndSendsNothing()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
+    const QString logBefore = control<TextBox>(copy, "StatusLogView")->toPlainText();
 
-    QTest::keyClick(control<TMemo>(copy, "ChatLine"), Qt::Key_Return);
+    QTest::keyClick(control<TextBox>(copy, "ChatLine"), Qt::Key_Return);
 
-    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore + QStringLiteral("\nUmmmm, send text too when you chat."));
-    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QString());
+    QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText(), logBefore + QStringLiteral("\nUmmmm, send text too when you chat."));
+    QCOMPARE(control<TextBox>(copy, "ChatLog")->toPlainText(), QString());
     QVERIFY(rec.boxes.boxes.empty());
     // Had the empty Enter sent anything, it would arrive ahead of this line.
     typeChat(copy, QStringLiteral("x"));
@@ -190,16 +190,16 @@ void ChatTest::keysOtherThanEnterOnlyType()
     Seat chat;
     QVERIFY(chat.asConnector());
     GameWindow &copy = *chat.copy;
-    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
+    const QString logBefore = control<TextBox>(copy, "StatusLogView")->toPlainText();
 
-    auto *const chatLine = control<TMemo>(copy, "ChatLine");
+    auto *const chatLine = control<TextBox>(copy, "ChatLine");
     QTest::keyClicks(chatLine, QStringLiteral("abc"));
     QTest::keyClick(chatLine, Qt::Key_Backspace);
     QTest::keyClicks(chatLine, QStringLiteral("d e"));
 
     QCOMPARE(chatLine->toPlainText(), QStringLiteral("abd e"));
-    QCOMPARE(control<TMemo>(copy, "ChatLog")->toPlainText(), QString());
-    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore);
+    QCOMPARE(control<TextBox>(copy, "ChatLog")->toPlainText(), QString());
+    QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText(), logBefore);
     QTest::keyClick(chatLine, Qt::Key_Return);
     QVERIFY(chat.peer.waitFor("Chat<NickName> abd e"));
     QCOMPARE(chat.peer.received, QByteArray("Chat<NickName> abd e"));
@@ -213,8 +213,8 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
     QVERIFY(game.start());
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
-    const QString logBefore = control<TMemo>(one, "StatusLogView")->toPlainText();
-    const QString pointsBefore = control<TMemo>(one, "PointsLine")->toPlainText();
+    const QString logBefore = control<TextBox>(one, "StatusLogView")->toPlainText();
+    const QString pointsBefore = control<TextBox>(one, "PointsLine")->toPlainText();
 
     const QStringList said{"how many points do you have?", "go BOMBLESS", "VERy nice", "my Bomb:5 is coming",
                            "say " + wire::kHandshakeAnswer};
@@ -223,13 +223,13 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
     for (const QString &text : said) {
         typeChat(two, text);
         expected << "<NickName> " + text;
-        QTRY_COMPARE_WITH_TIMEOUT(lines(control<TMemo>(one, "ChatLog")), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(control<TextBox>(one, "ChatLog")), expected, 5000);
     }
 
     QCOMPARE(one.core().rules().player2Points, 0);
-    QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), pointsBefore);
+    QCOMPARE(control<TextBox>(one, "PointsLine")->toPlainText(), pointsBefore);
     QVERIFY(!control<QGroupBox>(one, "BombsGroup")->isHidden());
-    QCOMPARE(control<TMemo>(one, "StatusLogView")->toPlainText(), logBefore);
+    QCOMPARE(control<TextBox>(one, "StatusLogView")->toPlainText(), logBefore);
     QCOMPARE(one.core().rules().board[4][7], Cell::Empty);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
@@ -246,13 +246,13 @@ void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
     ScriptedPeer peer; // never answers the version query
     QVERIFY(peer.connectTo(port));
     QVERIFY(peer.waitDisconnected(5000));
-    QVERIFY(control<TMemo>(*copy, "StatusLogView")->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
-    QVERIFY(!control<TMemo>(*copy, "ChatLine")->isHidden());
+    QVERIFY(control<TextBox>(*copy, "StatusLogView")->toPlainText().contains(QLatin1String("Incoming player discarded: hacking")));
+    QVERIFY(!control<TextBox>(*copy, "ChatLine")->isHidden());
 
     typeChat(*copy, QStringLiteral("anyone?"));
 
-    QCOMPARE(control<TMemo>(*copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> anyone?"));
-    QCOMPARE(control<TMemo>(*copy, "ChatLine")->toPlainText(), QString());
+    QCOMPARE(control<TextBox>(*copy, "ChatLog")->toPlainText(), QStringLiteral("(Me)> anyone?"));
+    QCOMPARE(control<TextBox>(*copy, "ChatLine")->toPlainText(), QString());
     QVERIFY(rec.boxes.boxes.empty()); // the failed send concerns nobody
 }
 
@@ -273,7 +273,7 @@ void ChatTest::markupInAChatLineIsShownLiterally()
     GameWindow &copy = *chat.copy;
 
     typeChat(copy, text);
-    auto *const chatLog = control<TMemo>(copy, "ChatLog");
+    auto *const chatLog = control<TextBox>(copy, "ChatLog");
     QCOMPARE(chatLog->toPlainText(), QStringLiteral("(Me)> ") + text);
     chat.peer.send("Chat<Eve> " + text.toLatin1());
     QTRY_COMPARE_WITH_TIMEOUT(chatLog->toPlainText(), QStringLiteral("(Me)> ") + text + QStringLiteral("\n<Eve> ") + text, 5000);
@@ -286,7 +286,7 @@ QTEST_MAIN(ChatTest)
 void ChatTest::peerTextStaysOnOneLine_data()
 {
     QTest::addColumn<QByteArray>("chunk");
-    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("line");
     const QByteArray forged = "The opponent has left the game.";
     QTest::newRow("line feed in a chat line") << "Chat<Eve> bye\n" + forged << "ChatLog"
@@ -297,18 +297,18 @@ void ChatTest::peerTextStaysOnOneLine_data()
                                              << "<Eve " + QString(forged) + "> x";
     QTest::newRow("vertical tab, form feed, escape and delete")
         << QByteArray("Chat<Eve> a\vb\fc\x1b" "d\x7f" "e") << "ChatLog" << "<Eve> a b c d e";
-    // A win line with a line feed is no result and reaches no memo (tst_dispatcher).
+    // A win line with a line feed is no result and reaches no log (tst_dispatcher).
 }
 
 void ChatTest::peerTextStaysOnOneLine()
 {
     QFETCH(QByteArray, chunk);
-    QFETCH(QString, memo);
+    QFETCH(QString, log);
     QFETCH(QString, line);
     SeamRecorders rec;
     Seat chat;
     QVERIFY(chat.asConnector());
-    auto *shown = chat.copy->findChild<TMemo *>(memo);
+    auto *shown = chat.copy->findChild<TextBox *>(log);
     const int linesBefore = shown->text().isEmpty() ? 0 : int(lines(shown).size());
     QVERIFY(chat.deliver(chunk));
     QCOMPARE(lines(shown).size(), linesBefore + 1);
@@ -319,7 +319,7 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded_data()
 {
     QTest::addColumn<QString>("chunk");
     QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("log");
     QTest::newRow("6,000 chat lines of 4 KB") << "Chat<Eve> " + QString("lorem ipsum dolor sit amet ").repeated(152).left(4086) << 6000 << "ChatLog";
     QTest::newRow("8,000 bombs, each on the peer's turn") << "Bomb:1\r" << 8000 << "StatusLogView";
 }
@@ -328,14 +328,14 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
 {
     QFETCH(QString, chunk);
     QFETCH(int, count);
-    QFETCH(QString, memo);
+    QFETCH(QString, log);
     SeamRecorders rec;
     auto copy = makeCopy();
-    control<TBitBtn>(*copy, "OptionsOkButton")->click();
-    control<TMemo>(*copy, "ChatLog")->show();
+    control<GlyphButton>(*copy, "OptionsOkButton")->click();
+    control<TextBox>(*copy, "ChatLog")->show();
     copy->show();
     QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
-    auto *shown = copy->findChild<TMemo *>(memo);
+    auto *shown = copy->findChild<TextBox *>(log);
 
     const qint64 before = residentBytes();
     QVERIFY(before > 0);
@@ -345,10 +345,9 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     GameCore &core = copy->core();
     for (int i = 0; i < count; ++i) {
         clock.advance(5);
-        if (memo == "ChatLog")
-            emit core.chatLine((i + 1 == count ? chunk + "last" : chunk).mid(4));
-        else
-            emit core.statusLine(QStringLiteral("Column: 1 was just nuked!"));
+        if (log != "ChatLog")
+            giveTurn(copy->core(), TurnPhase::PeerMove);
+        copy->core().dispatchChunk(i + 1 == count && log == "ChatLog" ? chunk + "last" : chunk);
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }
@@ -363,10 +362,10 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
 #endif
 
     // The newest lines stay, the oldest went first.
-    QVERIFY(shown->blockCount() <= TMemo::kMaxLines);
-    QVERIFY(shown->document()->characterCount() <= TMemo::kMaxCharacters + chunk.size());
+    QVERIFY(shown->blockCount() <= TextBox::kMaxLines);
+    QVERIFY(shown->document()->characterCount() <= TextBox::kMaxCharacters + chunk.size());
     QVERIFY(shown->blockCount() < count);
-    if (memo == "ChatLog")
+    if (log == "ChatLog")
         QVERIFY(lastLine(shown).endsWith("last"));
     else
         QCOMPARE(lastLine(shown), QStringLiteral("Column: 1 was just nuked!"));
@@ -391,10 +390,10 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     // An ordinary network path carries about 1,448 bytes in one segment.
     const int room = 1200 - int(QByteArray("Chat<> ").size()) - int(nickname.size());
     const QString full = QStringLiteral("Chat lines stop at %1 characters here, so that each reaches the opponent in one piece.");
-    const auto toldFull = [&] { return int(lines(control<TMemo>(copy, "StatusLogView")).count(full.arg(room))); };
+    const auto toldFull = [&] { return int(lines(control<TextBox>(copy, "StatusLogView")).count(full.arg(room))); };
 
     // A paste that is too long keeps only what fits; typing at the limit adds nothing.
-    auto *const chatLine = control<TMemo>(copy, "ChatLine");
+    auto *const chatLine = control<TextBox>(copy, "ChatLine");
     chatLine->setFocus();
     chatLine->insertPlainText(QString(room - 3, 'a') + QStringLiteral("bcdefgh"));
     QCOMPARE(chatLine->text().size(), room);
@@ -437,12 +436,12 @@ void ChatTest::aChatLineAtTheLimitArrivesWholeAtTheOtherCopy()
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
     control<QLineEdit>(one, "NicknameField")->setText(QStringLiteral("Ann"));
-    auto *const chatLine = control<TMemo>(one, "ChatLine");
+    auto *const chatLine = control<TextBox>(one, "ChatLine");
     chatLine->insertPlainText(QString(9000, 'w'));
     const QString text = chatLine->text();
     QTest::keyClick(chatLine, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TMemo>(two, "ChatLog")), QStringLiteral("<Ann> ") + text, 5000);
-    QCOMPARE(lines(control<TMemo>(two, "ChatLog")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(lastLine(control<TextBox>(two, "ChatLog")), QStringLiteral("<Ann> ") + text, 5000);
+    QCOMPARE(lines(control<TextBox>(two, "ChatLog")).size(), 1);
     QVERIFY(rec.boxes.boxes.empty());
     QVERIFY(rec.conversions.messages.isEmpty());
 }

@@ -94,22 +94,22 @@ QString botDirectory()
     return QFileInfo(kBot).absolutePath();
 }
 
-int cellsOf(const GameWindow &form, char player)
+int cellsOf(const GameWindow &window, char player)
 {
     int n = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            n += form.core().rules().cell(c, r) == cellOf(player);
+            n += window.core().rules().cell(c, r) == cellOf(player);
     return n;
 }
 
 // Opens the dialog with the window's own button and plays as chosen there.
-bool chooseGame(GameWindow &form, const QString &levelName, bool computerFirst)
+bool chooseGame(GameWindow &window, const QString &levelName, bool computerFirst)
 {
-    auto *button = form.findChild<QPushButton *>("ComputerButton");
+    auto *button = window.findChild<QPushButton *>("ComputerButton");
     if (!button || !press(button))
         return false;
-    auto *dialog = form.findChild<QDialog *>("ComputerDialog");
+    auto *dialog = window.findChild<QDialog *>("ComputerDialog");
     if (!dialog || !waitUntil([&] { return dialog->isVisible(); }))
         return false;
     auto *level = dialog->findChild<QComboBox *>("ComputerLevel");
@@ -275,35 +275,35 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
 {
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(chooseGame(*form, "Beginner", true));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(chooseGame(*window, "Beginner", true));
 
     // This copy listens, on a free port, as player 1; the computer joins and moves.
-    QVERIFY(form->core().rules().listening);
-    QCOMPARE(control<QLabel>(*form, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
-    QVERIFY(listeningPort(*form) != 0);
-    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
-    QCOMPARE(columnButtons(*form), QStringLiteral("shown"));
-    auto *computer = form->findChild<ComputerOpponent *>();
+    QVERIFY(window->core().rules().listening);
+    QCOMPARE(control<QLabel>(*window, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
+    QVERIFY(listeningPort(*window) != 0);
+    QVERIFY(waitUntil([&] { return cellsOf(*window, '2') == 1; }, 20000));
+    QCOMPARE(columnButtons(*window), QStringLiteral("shown"));
+    auto *computer = window->findChild<ComputerOpponent *>();
     QVERIFY(computer);
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "1"}));
     QVERIFY(arguments.contains("--connect"));
-    QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*form)));
+    QCOMPARE(arguments.at(arguments.indexOf("--port") + 1), QString::number(listeningPort(*window)));
     // The listener for the computer is out of reach of every other address.
-    QVERIFY(!reachable("127.0.0.2", listeningPort(*form)));
+    QVERIFY(!reachable("127.0.0.2", listeningPort(*window)));
 
     // A reply, and the computer's answer to it.
-    QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
-    QCOMPARE(cellsOf(*form, '1'), 1);
-    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 2; }, 20000));
+    QVERIFY(press(control<GlyphButton>(*window, "ColumnButton4")));
+    QCOMPARE(cellsOf(*window, '1'), 1);
+    QVERIFY(waitUntil([&] { return cellsOf(*window, '2') == 2; }, 20000));
 
     const qint64 pid = computer->processId();
     QVERIFY(pid > 0);
-    form->close();
-    form.reset();
+    window->close();
+    window.reset();
     QVERIFY(processGone(pid));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -320,31 +320,31 @@ void ComputerTest::theComputerJoinsOnAFreePortWhateverHoldsTheGamesPort()
     QFETCH(bool, listeningAlready);
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // The game's port, as the command line would set it, is held by another program.
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::Any, 0));
     const quint16 gamePort = holder.serverPort();
-    form->core().setPort(QString::number(gamePort));
+    window->core().setPort(QString::number(gamePort));
     if (listeningAlready) {
         holder.close();
-        control<QCheckBox>(*form, "ServerModeBox")->setChecked(true);
-        QCOMPARE(listeningPort(*form), gamePort);
+        control<QCheckBox>(*window, "ServerModeBox")->setChecked(true);
+        QCOMPARE(listeningPort(*window), gamePort);
     }
-    QVERIFY(chooseGame(*form, "Beginner", true));
-    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
-    QVERIFY(listeningPort(*form) != gamePort);
-    QCOMPARE(form->core().port(), QString::number(gamePort));
+    QVERIFY(chooseGame(*window, "Beginner", true));
+    QVERIFY(waitUntil([&] { return cellsOf(*window, '2') == 1; }, 20000));
+    QVERIFY(listeningPort(*window) != gamePort);
+    QCOMPARE(window->core().port(), QString::number(gamePort));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
-    QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Could not listen"));
+    QVERIFY(!lines(control<TextBox>(*window, "StatusLogView")).join('\n').contains("Could not listen"));
     // "Server Mode" ticked by the player afterwards listens on every address again.
-    auto *serverMode = control<QCheckBox>(*form, "ServerModeBox");
+    auto *serverMode = control<QCheckBox>(*window, "ServerModeBox");
     holder.close();
     serverMode->setChecked(false);
     serverMode->setChecked(true);
-    QCOMPARE(listeningPort(*form), gamePort);
+    QCOMPARE(listeningPort(*window), gamePort);
     QVERIFY(reachable("127.0.0.2", gamePort));
 }
 
@@ -352,29 +352,29 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
 {
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    const QString gamePort = form->core().port();
-    QSignalSpy listening(form->findChild<ComputerOpponent *>(), &ComputerOpponent::listening);
-    QVERIFY(chooseGame(*form, "Medium", false));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString gamePort = window->core().port();
+    QSignalSpy listening(window->findChild<ComputerOpponent *>(), &ComputerOpponent::listening);
+    QVERIFY(chooseGame(*window, "Medium", false));
 
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
-    QVERIFY(!form->core().rules().listening);
-    QCOMPARE(form->core().port(), gamePort); // the game's own port is left as it was
-    auto *computer = form->findChild<ComputerOpponent *>();
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).contains("Online with host."); }, 15000));
+    QVERIFY(!window->core().rules().listening);
+    QCOMPARE(window->core().port(), gamePort); // the game's own port is left as it was
+    auto *computer = window->findChild<ComputerOpponent *>();
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "4"}));
     QCOMPARE(arguments.mid(arguments.indexOf("--port"), 2), (QStringList{"--port", "0"}));
     // The computer serves this player alone: no other address reaches it.
     QCOMPARE(listening.count(), 1);
     QVERIFY(!reachable("127.0.0.2", listening.first().first().value<quint16>()));
-    QVERIFY(waitUntil([&] { return form->core().rules().peerVerified || columnButtons(*form) == "shown"; }, 15000));
-    QVERIFY(press(control<TBitBtn>(*form, "ColumnButton4")));
-    QCOMPARE(cellsOf(*form, '2'), 1);
-    QVERIFY(waitUntil([&] { return cellsOf(*form, '1') == 1; }, 20000));
+    QVERIFY(waitUntil([&] { return window->core().rules().peerVerified || columnButtons(*window) == "shown"; }, 15000));
+    QVERIFY(press(control<GlyphButton>(*window, "ColumnButton4")));
+    QCOMPARE(cellsOf(*window, '2'), 1);
+    QVERIFY(waitUntil([&] { return cellsOf(*window, '1') == 1; }, 20000));
     const qint64 pid = computer->processId();
-    form.reset();
+    window.reset();
     QVERIFY(processGone(pid));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -383,29 +383,29 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
 {
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    auto *computer = form->findChild<ComputerOpponent *>();
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *computer = window->findChild<ComputerOpponent *>();
 
-    QVERIFY(chooseGame(*form, "Easy", false));
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
+    QVERIFY(chooseGame(*window, "Easy", false));
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).contains("Online with host."); }, 15000));
     const qint64 first = computer->processId();
 
     // Mid-game, the other way round: the first computer goes, without a box
     // about the connection it held.
-    QVERIFY(chooseGame(*form, "Beginner", true));
+    QVERIFY(chooseGame(*window, "Beginner", true));
     QVERIFY(processGone(first));
-    QVERIFY(waitUntil([&] { return cellsOf(*form, '2') == 1; }, 20000));
+    QVERIFY(waitUntil([&] { return cellsOf(*window, '2') == 1; }, 20000));
     const qint64 second = computer->processId();
     QVERIFY(second > 0 && second != first);
 
     // And back again: the listening copy returns to connecting.
-    QVERIFY(chooseGame(*form, "Beginner", false));
+    QVERIFY(chooseGame(*window, "Beginner", false));
     QVERIFY(processGone(second));
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).count("Online with host.") == 2; }, 15000));
-    QVERIFY(!form->core().rules().listening);
-    QCOMPARE(cellsOf(*form, '2') + cellsOf(*form, '1'), 0);
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).count("Online with host.") == 2; }, 15000));
+    QVERIFY(!window->core().rules().listening);
+    QCOMPARE(cellsOf(*window, '2') + cellsOf(*window, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
 
@@ -413,27 +413,27 @@ void ComputerTest::aWinOfTheComputersIsSaidAsTheComputers()
 {
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(chooseGame(*form, "Medium", false));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(chooseGame(*window, "Medium", false));
     // The player stacks three discs in a column and moves on, never four: the computer wins.
     const QString columns = QStringLiteral("111888222777333666444555");
     int next = 0;
-    while (form->core().rules().phase != TurnPhase::GameOver) {
-        QVERIFY(waitUntil([&] { return (columnButtons(*form) == "shown" && columnButton(*form, 1)->isEnabled())
-                                       || form->core().rules().phase == TurnPhase::GameOver; },
+    while (window->core().rules().phase != TurnPhase::GameOver) {
+        QVERIFY(waitUntil([&] { return (columnButtons(*window) == "shown" && columnButton(*window, 1)->isEnabled())
+                                       || window->core().rules().phase == TurnPhase::GameOver; },
                           20000));
-        if (form->core().rules().phase == TurnPhase::GameOver)
+        if (window->core().rules().phase == TurnPhase::GameOver)
             break;
-        while (next < columns.size() && form->core().view().painted(columns[next].digitValue(), 1) != DiscColour::White)
+        while (next < columns.size() && window->core().view().painted(columns[next].digitValue(), 1) != DiscColour::White)
             ++next;
         QVERIFY(next < columns.size());
-        QVERIFY(press(columnButton(*form, columns[next++].digitValue())));
+        QVERIFY(press(columnButton(*window, columns[next++].digitValue())));
     }
-    QVERIFY(!form->core().rules().ownWin());
-    QCOMPARE(control<QLabel>(*form, "TurnLabel")->text(), QStringLiteral("The computer won"));
-    QVERIFY(form->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
+    QVERIFY(!window->core().rules().ownWin());
+    QCOMPARE(control<QLabel>(*window, "TurnLabel")->text(), QStringLiteral("The computer won"));
+    QVERIFY(window->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
 }
 
 void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit_data()
@@ -473,7 +473,7 @@ void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
     QVERIFY(dialog && waitUntil([&] { return dialog->isVisible(); }));
     dialog->findChild<QPushButton *>("PlayComputer")->click();
     QVERIFY(waitUntil([&] { return !person.core().rules().sessionLive(); }));
-    const QStringList personLog = lines(control<TMemo>(person, "StatusLogView"));
+    const QStringList personLog = lines(control<TextBox>(person, "StatusLogView"));
     QVERIFY2(personLog.contains("The opponent has left the game."), qPrintable(personLog.join('\n')));
     QVERIFY2(!personLog.join('\n').contains("reset"), qPrintable(personLog.join('\n')));
     QVERIFY(waitUntil([&] { return leaver.core().rules().sessionLive(); }, 15000)); // the computer's game
@@ -484,36 +484,36 @@ void ComputerTest::choosingTheComputerClosesTheOptionsPanelAsOkDoes()
 {
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    control<QLineEdit>(*form, "NicknameField")->setText("Ada");
-    QVERIFY(shown(*form, control<TPanel>(*form, "OptionsPanel")));
-    QVERIFY(chooseGame(*form, "Beginner", false));
-    QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
-    QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
-    QCOMPARE(control<QLineEdit>(*form, "NicknameField")->text(), QStringLiteral("Ada"));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    control<QLineEdit>(*window, "NicknameField")->setText("Ada");
+    QVERIFY(shown(*window, control<CaptionPanel>(*window, "OptionsPanel")));
+    QVERIFY(chooseGame(*window, "Beginner", false));
+    QVERIFY(!shown(*window, control<CaptionPanel>(*window, "OptionsPanel")));
+    QVERIFY(!control<QTimer>(*window, "LogoBlinkTimer")->isActive());
+    QCOMPARE(control<QLineEdit>(*window, "NicknameField")->text(), QStringLiteral("Ada"));
 }
 
 void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
 {
     const ScopedPath path(botDirectory() + ":" + qEnvironmentVariable("PATH"));
     SeamRecorders rec;
-    auto form = makeCopy();
+    auto window = makeCopy();
     StartOptions options;
     options.computer = true;
     options.level = 3;
-    applyStartOptions(*form, options);
-    form->show();
-    auto *computer = form->findChild<ComputerOpponent *>();
+    applyStartOptions(*window, options);
+    window->show();
+    auto *computer = window->findChild<ComputerOpponent *>();
     QSignalSpy listening(computer, &ComputerOpponent::listening);
     QVERIFY(listening.wait(15000));
     QCoreApplication::processEvents();
     // Ready, but the player has not pressed OK yet.
-    QVERIFY(!lines(control<TMemo>(*form, "StatusLogView")).join('\n').contains("Attempting to connect"));
-    QCOMPARE(form->core().rules().link, SessionLink::None);
-    QVERIFY(press(control<TBitBtn>(*form, "OptionsOkButton")));
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(*form, "StatusLogView")).contains("Online with host."); }, 15000));
+    QVERIFY(!lines(control<TextBox>(*window, "StatusLogView")).join('\n').contains("Attempting to connect"));
+    QCOMPARE(window->core().rules().link, SessionLink::None);
+    QVERIFY(press(control<GlyphButton>(*window, "OptionsOkButton")));
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).contains("Online with host."); }, 15000));
     const QStringList arguments = computer->arguments();
     QCOMPARE(arguments.mid(arguments.indexOf("--level"), 2), (QStringList{"--level", "3"}));
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
@@ -579,10 +579,10 @@ void ComputerTest::failuresToStartAreShownToThePlayer()
         writeScript(dir, script);
     const ScopedPath path(dir.path());
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(chooseGame(*form, "Beginner", computerFirst));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(chooseGame(*window, "Beginner", computerFirst));
     QVERIFY(waitUntil([&] { return !rec.boxes.boxes.empty(); }, 10000));
     QCOMPARE(rec.boxes.shown(), QStringList{box});
 }

@@ -11,7 +11,7 @@
 #include "net/message_joiner.h"
 #include "net/wire.h"
 #include "seams/clock.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QtTest>
 
@@ -37,10 +37,10 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 struct NotificationCount {
     explicit NotificationCount(GameWindow &f)
     {
-        const TSockets::TDataAvailable handler = control<TSockets>(f, "Network")->OnDataAvailable;
-        control<TSockets>(f, "Network")->OnDataAvailable = [this, handler](QObject *sender, int socket) {
+        const sockets::SocketComponent::SocketHandler handler = control<sockets::SocketComponent>(f, "Network")->onDataAvailable;
+        control<sockets::SocketComponent>(f, "Network")->onDataAvailable = [this, handler](int socket) {
             ++count;
-            handler(sender, socket);
+            handler(socket);
         };
     }
     int count = 0;
@@ -111,7 +111,7 @@ void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer(
     next.send(kHonestFirstMove);
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player2, 5000);
     QVERIFY(!next.received.contains("Hackers not welcome."));
-    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).contains(kHackerLine));
+    QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).contains(kHackerLine));
     QVERIFY(next.connected());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
@@ -135,9 +135,9 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
     for (const QByteArray &message : after)
         s.peer.send(message);
     QVERIFY(s.peer.waitDisconnected());
-    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("The opponent has left the game.")));
+    QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("The opponent has left the game.")));
     QCOMPARE(f.core().rules().link, SessionLink::None);
-    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
+    QCOMPARE(control<sockets::SocketComponent>(f, "Network")->connectedSocket(), -1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
     QCOMPARE(f.core().rules().player2Points, 0);
@@ -191,7 +191,7 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
     QVERIFY(!s.peer.received.contains("Hackers not welcome."));
     QVERIFY(s.peer.connected());
     if (pieces.last().contains("Chat"))
-        QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> hi")});
+        QCOMPARE(lines(control<TextBox>(f, "ChatLog")), QStringList{QStringLiteral("<b> hi")});
 }
 
 void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneOnceItsHoldIsOver()
@@ -221,7 +221,7 @@ void ConnectionMessagesTest::chatIsNeverHeld()
     NotificationCount notifications(f);
     s.peer.send("Chat<b> well played");
     QTRY_COMPARE_WITH_TIMEOUT(notifications.count, 1, 5000);
-    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), QStringList{QStringLiteral("<b> well played")});
+    QCOMPARE(lines(control<TextBox>(f, "ChatLog")), QStringList{QStringLiteral("<b> well played")});
 }
 
 // A piece the first peer left unfinished is not the start of the next

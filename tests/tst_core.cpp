@@ -273,9 +273,9 @@ void CoreTest::aSessionEndsEveryWay()
     else if (how == QLatin1String("QUIT"))
         copy.net.receive(QStringLiteral("QUIT\r"));
     else if (how == QLatin1String("reset"))
-        copy->connectionFailed(socket, 10054, QStringLiteral("Connection reset by peer"));
+        copy->connectionFailed(socket, {core::FailureKind::Reset, QStringLiteral("Connection reset by peer")});
     else if (how == QLatin1String("timed out"))
-        copy->connectionFailed(socket, 10060, QStringLiteral("Connection timed out"));
+        copy->connectionFailed(socket, {core::FailureKind::TimedOut, QStringLiteral("Connection timed out")});
     else
         clock.advance(GameCore::kHandshakeCheckMs);
 

@@ -386,7 +386,7 @@ private slots:
     {
         QVERIFY(lab({QStringLiteral("avahi"), QStringLiteral("stop"), QStringLiteral("b")}));
         auto copy = shownCopy();
-        auto *log = control<TMemo>(*copy, "StatusLogView");
+        auto *log = control<TextBox>(*copy, "StatusLogView");
         const QString line = QStringLiteral("Games on this network can't be listed or published");
         QVERIFY(waitUntil([&] { return log->toPlainText().contains(line); }, 3000));
         PeerProcess listener(inHost("a"), QStringLiteral("Typed"));

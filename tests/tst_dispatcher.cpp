@@ -3,7 +3,7 @@
 // come back.
 #include "seams/clock.h"
 #include "net/wire.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -21,9 +21,9 @@ namespace {
 const QByteArray kAnswer = wire::handshakeAnswer().toLatin1();
 const QByteArray kMoveLine48 = QByteArrayLiteral("4:8,2[redraw|Show\r");
 
-int occurrences(const TMemo *memo, const QString &line)
+int occurrences(const TextBox *log, const QString &line)
 {
-    return int(lines(memo).count(line));
+    return int(lines(log).count(line));
 }
 
 } // namespace
@@ -84,16 +84,16 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     // The parting line may be lost to the immediate close.
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
              silent.received.constData());
-    QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Incoming player discarded: hacking")), 1);
+    QCOMPARE(occurrences(control<TextBox>(*s.copy, "StatusLogView"), QStringLiteral("Incoming player discarded: hacking")), 1);
     QCOMPARE(s.copy->core().rules().peerCount, 0);
     QVERIFY(!control<seams::OneShot>(*s.copy, "HandshakeTimer")->isActive());
-    QVERIFY(control<TMemo>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
+    QVERIFY(control<TextBox>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
     QVERIFY(rec.boxes.shown().isEmpty());
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(occurrences(control<TMemo>(*s.copy, "StatusLogView"), QStringLiteral("Session Accepted, online.")), 3);
+    QCOMPARE(occurrences(control<TextBox>(*s.copy, "StatusLogView"), QStringLiteral("Session Accepted, online.")), 3);
     QCOMPARE(s.copy->core().rules().peerCount, 1);
 }
 
@@ -106,7 +106,7 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
 
     ScriptedPeer second;
     QVERIFY(second.connectTo(s.port)); // turned away: accepted and closed at once
-    auto *const statusLogView = control<TMemo>(*s.copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(*s.copy, "StatusLogView");
     QTRY_COMPARE_WITH_TIMEOUT(occurrences(statusLogView, discarded), 1, 5000);
     second.send(kMoveLine48);
     ScriptedPeer third;
@@ -198,9 +198,9 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
         QCOMPARE(s.copy->core().rules().cell(4, 8), listening ? Cell::Player2 : Cell::Player1);
     }
     // A bomb spent in this game: the session's end gives the next one fresh bombs.
-    QTest::mousePress(control<TShape>(*s.copy, "BombDisc1"), Qt::LeftButton);
-    control<TBitBtn>(*s.copy, "BombOkButton")->click();
-    const QStringList logBefore = lines(control<TMemo>(*s.copy, "StatusLogView"));
+    QTest::mousePress(control<ShapeWidget>(*s.copy, "BombDisc1"), Qt::LeftButton);
+    control<GlyphButton>(*s.copy, "BombOkButton")->click();
+    const QStringList logBefore = lines(control<TextBox>(*s.copy, "StatusLogView"));
     const int movesBefore = s.copy->core().rules().moveCount;
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
@@ -209,19 +209,40 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QVERIFY2(s.peer.received.isEmpty() || s.peer.received == "Hackers not welcome.\r", s.peer.received.constData());
 
     GameWindow &f = *s.copy;
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")),
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")),
              logBefore + sessionEndLines(f, "The player who we connected to was found to be a hacker, discarded."));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     for (const char *bomb : {"BombDisc1", "BombDisc2", "BombDisc3"})
-        QVERIFY2(!control<TShape>(f, bomb)->isHidden(), bomb);
+        QVERIFY2(!control<ShapeWidget>(f, bomb)->isHidden(), bomb);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
     QCOMPARE(f.core().rules().peerCount, peerCount);
     QCOMPARE(f.core().rules().moveCount, movesBefore); // refused before it counts
     QCOMPARE(columnButtons(f), buttons);
-    QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
+    QVERIFY(!control<GlyphButton>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(f.core().rules().gamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
+}
+
+void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
+{
+    SeamRecorders rec;
+    Seat s;
+    QVERIFY(s.asPlayer(1));
+    QVERIFY(s.deliver(kMoveLine48));
+    QTest::mousePress(control<ShapeWidget>(*s.copy, "BombDisc1"), Qt::LeftButton);
+    control<GlyphButton>(*s.copy, "BombOkButton")->click();
+    GameWindow &f = *s.copy;
+    const QStringList logBefore = lines(control<TextBox>(f, "StatusLogView"));
+
+    f.core().resetBoard();
+
+    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(f));
+    QVERIFY(control<ShapeWidget>(f, "BombDisc1")->isHidden());
+    QVERIFY(!control<ShapeWidget>(f, "BombDisc2")->isHidden() && !control<ShapeWidget>(f, "BombDisc3")->isHidden());
+    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), logBefore);
 }
 
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
@@ -257,7 +278,7 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
 
     QByteArray noise;
     quint32 seed = 20261222;
-    for (int i = 0; i < sockets::kReceiveLength; ++i) {
+    for (int i = 0; i < wire::kReceiveLength; ++i) {
         seed = seed * 1103515245u + 12345u;
         noise += char(0x80 | (seed >> 16 & 0x7f)); // high bytes: no digit, no keyword
     }
@@ -317,12 +338,12 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     QVERIFY(s.deliver(kMoveLine48));
-    QTest::mouseClick(control<TBitBtn>(f, "ColumnButton5"), Qt::LeftButton); // column 5
+    QTest::mouseClick(control<GlyphButton>(f, "ColumnButton5"), Qt::LeftButton); // column 5
     QVERIFY(s.peer.waitFor("5:8,1[redraw|Show\r"));
     s.peer.received.clear();
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
-    const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
-    const QString chatBefore = control<TMemo>(f, "ChatLog")->text();
+    const QStringList logBefore = lines(control<TextBox>(f, "StatusLogView"));
+    const QString chatBefore = control<TextBox>(f, "ChatLog")->text();
 
     QVERIFY(s.deliver(chunk, &clock));
     QCOMPARE(boardRows(f), board);
@@ -331,9 +352,9 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QCOMPARE(f.core().rules().moveCount, moveCount);
     QCOMPARE(rec.conversions.messages, conversions);
     QCOMPARE(rec.boxes.shown(), boxes);
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).mid(logBefore.size()), logged);
-    QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsLine);
-    QCOMPARE(control<TMemo>(f, "ChatLog")->text(), chatBefore);
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).mid(logBefore.size()), logged);
+    QCOMPARE(control<TextBox>(f, "PointsLine")->text(), pointsLine);
+    QCOMPARE(control<TextBox>(f, "ChatLog")->text(), chatBefore);
     QCOMPARE(f.core().rules().peerCount, 1);
     QCOMPARE(f.core().rules().gamesPlayed, 0);
     // "VER" as a closing round trip: anything sent before it is in front of the answer.
@@ -378,7 +399,7 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     if (chunk.startsWith("Win:"))
         s.ownFourOnTheBoard(); // and won with it
     QVERIFY(s.deliver(chunk));
-    QCOMPARE(control<TMemo>(*s.copy, "PointsLine")->text(), pointsLine);
+    QCOMPARE(control<TextBox>(*s.copy, "PointsLine")->text(), pointsLine);
 }
 
 void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames_data()
@@ -415,9 +436,9 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     QCOMPARE(f.core().rules().player2Wins, player == 2 ? 1 : 0);
     QCOMPARE(f.core().rules().player1Points, player == 1 ? 10000 : 0);
     QCOMPARE(f.core().rules().player2Points, player == 2 ? 10000 : 0);
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
     QCOMPARE(f.core().rules().received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
-    QVERIFY(control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
+    QVERIFY(control<GlyphButton>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden")); // the game is over
     QCOMPARE(f.core().rules().phase, TurnPhase::GameOver);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
@@ -455,19 +476,19 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     Seat s;
     QVERIFY(s.asPlayer(player));
     GameWindow &f = *s.copy;
-    const QString pointsBefore = control<TMemo>(f, "PointsLine")->text();
-    const QStringList logBefore = lines(control<TMemo>(f, "StatusLogView"));
+    const QString pointsBefore = control<TextBox>(f, "PointsLine")->text();
+    const QStringList logBefore = lines(control<TextBox>(f, "StatusLogView"));
     const QString buttonsBefore = columnButtons(f);
 
     QVERIFY(s.deliver(chunk, &clock));
     QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), logBefore);
-    QCOMPARE(control<TMemo>(f, "PointsLine")->text(), pointsBefore);
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), logBefore);
+    QCOMPARE(control<TextBox>(f, "PointsLine")->text(), pointsBefore);
     QCOMPARE(f.core().rules().player1Points, 0);
     QCOMPARE(f.core().rules().player2Points, 0);
     QCOMPARE(f.core().rules().gamesPlayed, 0);
     QCOMPARE(f.core().rules().player1Wins + f.core().rules().player2Wins, 0);
-    QVERIFY(!control<TBitBtn>(f, "PlayAgainButton")->isVisibleTo(&f));
+    QVERIFY(!control<GlyphButton>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
     QCOMPARE(f.core().rules().phase, f.core().rules().openingPhase());
 
@@ -489,7 +510,7 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     QVERIFY(s.deliver(kMoveLine48));
     QVERIFY(s.deliver("QUIT\r"));
     GameWindow &f = *s.copy;
-    const QStringList log = lines(control<TMemo>(f, "StatusLogView"));
+    const QStringList log = lines(control<TextBox>(f, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - 2), sessionEndLines(f, "The opponent has left the game."));
     QCOMPARE(f.core().rules().peerCount, 0);
     QVERIFY(!f.core().rules().peerQuit);
@@ -512,11 +533,11 @@ void DispatcherTest::peerTextIsShownLiterallyNeverAsMarkup()
     QVERIFY(s.deliver("Chat<<i>nick</i>> <h1>big</h1> &amp;"));
     QVERIFY(s.deliver("Win:<b>Player</b> 2 &lt;3\r"));
 
-    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
+    QCOMPARE(lines(control<TextBox>(f, "ChatLog")), (QStringList{"<b>x</b>", "<<i>nick</i>> <h1>big</h1> &amp;"}));
     // A win line of the peer's own words is no result and never reaches the log.
-    QVERIFY(!control<TMemo>(f, "StatusLogView")->toPlainText().contains(QLatin1String("Player</b>")));
-    QCOMPARE(richContentIn(control<TMemo>(f, "ChatLog")->document()), QString());
-    QCOMPARE(richContentIn(control<TMemo>(f, "StatusLogView")->document()), QString());
+    QVERIFY(!control<TextBox>(f, "StatusLogView")->toPlainText().contains(QLatin1String("Player</b>")));
+    QCOMPARE(richContentIn(control<TextBox>(f, "ChatLog")->document()), QString());
+    QCOMPARE(richContentIn(control<TextBox>(f, "StatusLogView")->document()), QString());
 }
 
 QTEST_MAIN(DispatcherTest)

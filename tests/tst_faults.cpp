@@ -14,7 +14,7 @@
 #include "net/wire.h"
 #include "seams/clock.h"
 #include "seams/peer_boxes.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/error_codes.h"
 
 #include <QApplication>
@@ -67,31 +67,31 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
         QVERIFY(peer.waitConnected());
         peer.send("VER\r");
         QVERIFY(peer.waitFor(kAnswer));
-        control<TBitBtn>(*copy, "ColumnButton1")->click();
+        control<GlyphButton>(*copy, "ColumnButton1")->click();
         QVERIFY(peer.waitFor("1:8,2[redraw|Show\r"));
         peer.send("Chat<Bo> one more?");
-        QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")), 5000);
         peer.abort();
         QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                                   QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     }
     // The game is over with the session; what was said and logged stays.
     QCOMPARE(copy->core().rules().cell(1, 8), Cell::Empty);
-    QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")));
-    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")));
-    QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), -1);
-    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
+    QVERIFY(lines(control<TextBox>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")));
+    QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")));
+    QCOMPARE(control<sockets::SocketComponent>(*copy, "Network")->connectedSocket(), -1);
+    QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")));
 
     ScriptedPeer next;
     QVERIFY(next.listen(0));
     copy->core().setPort(QString::number(next.port()));
-    control<TBitBtn>(*copy, "ConnectButton")->click();
+    control<GlyphButton>(*copy, "ConnectButton")->click();
     QVERIFY(next.waitConnected());
     next.send("VER\r");
     QVERIFY(next.waitFor(kAnswer));
     QCOMPARE(copy->core().rules().lastGameMoves, 1); // the unfinished game
     QCOMPARE(copy->core().rules().moveCount, 0);
-    control<TBitBtn>(*copy, "ColumnButton3")->click(); // player 2 moves first in the new game
+    control<GlyphButton>(*copy, "ColumnButton3")->click(); // player 2 moves first in the new game
     QVERIFY(next.waitFor("3:8,2[redraw|Show\r"));
     next.send("2:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(2, 8), Cell::Player1, 5000);
@@ -108,13 +108,13 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
     copy->core().setPort(port);
     auto *const serverModeBox = control<QCheckBox>(*copy, "ServerModeBox");
     serverModeBox->setChecked(true);
-    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(*copy, "StatusLogView");
     QCOMPARE(lines(statusLogView),
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
     QVERIFY(!serverModeBox->isChecked());
     QVERIFY(!copy->core().rules().listening);
     QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet"));
-    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
+    QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
     QVERIFY(rec.boxes.shown().isEmpty());
 
@@ -177,7 +177,7 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
     }
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
     QVERIFY(quitters > 60);
-    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(*copy, "StatusLogView");
     QCOMPARE(lines(statusLogView).count(QStringLiteral("Incoming player discarded: hacking")), silent);
     QCOMPARE(lines(statusLogView).count(
                  QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), hackers);
@@ -218,18 +218,18 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     QVERIFY2(boxed >= 1 && boxed <= seams::PeerBoxGate::kMostPerMinute * minutes, qPrintable(QString::number(boxed)));
     clock.advance(seams::PeerBoxGate::kQuietMs);
     int counted = 0;
-    for (const QString &line : lines(control<TMemo>(*copy, "StatusLogView")))
+    for (const QString &line : lines(control<TextBox>(*copy, "StatusLogView")))
         if (line.startsWith(QLatin1String("Unreadable messages from the opponent ignored: ")))
             counted += line.section(QLatin1Char(' '), -1).toInt();
     QCOMPARE(counted, int(trickle.size() - boxed));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(copy->core().rules().board), 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
-    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
+    QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ColumnButton1")));
 
     // Whole messages still work, a move after this copy's own.
     peer.send("VER\r");
     QVERIFY(peer.waitFor(kAnswer));
-    control<TBitBtn>(*copy, "ColumnButton3")->click();
+    control<GlyphButton>(*copy, "ColumnButton3")->click();
     QVERIFY(peer.waitFor("3:8,2[redraw|Show\r"));
     peer.send("4:8,1[redraw|Show\r");
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player1, 5000);
@@ -247,33 +247,33 @@ void FaultsTest::aPeerThatNeverReadsGetsWholeLinesInOrderUntilTheConnectionEnds(
     connectTo(*copy, peer.port());
     QVERIFY(peer.waitConnected());
     peer.socket()->setReadBufferSize(1); // Qt stops reading from the kernel
-    auto *const network = control<TSockets>(*copy, "Network");
-    const int socket = network->ConnectedSocket();
+    auto *const network = control<sockets::SocketComponent>(*copy, "Network");
+    const int socket = network->connectedSocket();
     const int small = 4096;
     ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
 
     QList<int> errors;
-    const auto handler = network->OnErrorOccurred;
-    network->OnErrorOccurred = [&](QObject *sender, int s, int error, const QString &msg) {
+    const auto handler = network->onError;
+    network->onError = [&](int s, int error, const QString &msg) {
         errors << error;
-        handler(sender, s, error, msg);
+        handler(s, error, msg);
     };
     QByteArray wire;
     QString line;
     int sent = 0;
     while (errors.isEmpty() && sent < 20000) {
         line = QString::number(sent).rightJustified(1000, QLatin1Char('x'));
-        control<TMemo>(*copy, "ChatLine")->setText(line);
-        QTest::keyClick(control<TMemo>(*copy, "ChatLine"), Qt::Key_Return);
+        control<TextBox>(*copy, "ChatLine")->setText(line);
+        QTest::keyClick(control<TextBox>(*copy, "ChatLine"), Qt::Key_Return);
         wire += wire::chatLine(control<QLineEdit>(*copy, "NicknameField")->text(), line).toLatin1();
         ++sent;
     }
-    network->OnErrorOccurred = handler; // errors goes before the copy does
+    network->onError = handler; // errors goes before the copy does
     // Nothing is dropped quietly: the queue fills up and the connection ends.
     QCOMPARE(errors, QList<int>({sockets::WSAENOBUFS}));
-    QCOMPARE(network->ConnectedSocket(), -1);
+    QCOMPARE(network->connectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
-    QVERIFY(lines(control<TMemo>(*copy, "ChatLog")).last().endsWith(line)); // the copy's own lines are shown to the last
+    QVERIFY(lines(control<TextBox>(*copy, "ChatLog")).last().endsWith(line)); // the copy's own lines are shown to the last
 
     // The peer catches up: the lines in order, none missing or merged, then a reset.
     peer.socket()->setReadBufferSize(0);

@@ -5,9 +5,9 @@
 #include "seams/convert.h"
 #include "seams/message_box.h"
 #include "seams/peer_boxes.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "net/wire.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -273,10 +273,10 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine_data()
     // (Bytes without a CR would be one piece a hold long: tst_faults trickles them.)
     QTest::newRow("a short unreadable line every millisecond for 3 s") << QByteArray("x\r") << 1 << 3000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage, as fast as they go, for 2 s")
-        << garbage(sockets::kReceiveLength, 61) << 0 << 2000 << 400 << 1;
+        << garbage(wire::kReceiveLength, 61) << 0 << 2000 << 400 << 1;
     QTest::newRow("8192 bytes of garbage without a CR, as fast as they go")
-        << garbage(sockets::kReceiveLength, 0) << 0 << 2000 << 400 << 2;
-    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(sockets::kReceiveLength, '\r') << 0 << 2000 << 400 << 1;
+        << garbage(wire::kReceiveLength, 0) << 0 << 2000 << 400 << 2;
+    QTest::newRow("8192 CRs, as fast as they go") << QByteArray(wire::kReceiveLength, '\r') << 0 << 2000 << 400 << 1;
     QTest::newRow("a slow player: a short line every millisecond, OK after 2.5 s")
         << QByteArray("x\r") << 1 << 3000 << 2500 << 1;
     QTest::newRow("a line every 10 ms for 3 s") << QByteArray("x\r") << 10 << 3000 << 400 << 0;
@@ -297,7 +297,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(reactionMs);
     const quint64 handledBefore = f.core().rules().messagesHandled;
-    const int logBefore = int(lines(control<TMemo>(f, "StatusLogView")).size());
+    const int logBefore = int(lines(control<TextBox>(f, "StatusLogView")).size());
 
     const MemoryPeak memory;
     Flood flood(s.peer, chunk, intervalMs, durationMs);
@@ -325,7 +325,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
                 skipped = true;
             }
             handled = f.core().rules().messagesHandled;
-            countLines = lines(control<TMemo>(f, "StatusLogView")).mid(logBefore).filter(counted);
+            countLines = lines(control<TextBox>(f, "StatusLogView")).mid(logBefore).filter(counted);
             return !countLines.isEmpty();
         },
         reactionMs + 20000));
@@ -347,7 +347,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
         QCOMPARE(wasLetGo, letGo == 1);
     if (wasLetGo) {
         // Past the budget: let go as a refused peer is, and the next one plays.
-        QVERIFY(lines(control<TMemo>(f, "StatusLogView"))
+        QVERIFY(lines(control<TextBox>(f, "StatusLogView"))
                     .contains(QStringLiteral("The opponent sent more messages than any copy of the game does.")));
         ScriptedPeer next;
         QVERIFY(joinVerified(f, next, s.port));
@@ -376,16 +376,16 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
     const QString oneIgnored = QStringLiteral("Unreadable messages from the opponent ignored: 1");
     clock.advance(seams::PeerBoxGate::kQuietMs - 1);
-    QVERIFY(!lines(control<TMemo>(f, "StatusLogView")).contains(oneIgnored));
+    QVERIFY(!lines(control<TextBox>(f, "StatusLogView")).contains(oneIgnored));
     clock.advance(1);
-    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(oneIgnored));
+    QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(oneIgnored));
 
     // The reason a dropped copy is given still shows.
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
-    clock.advance(seams::PeerBoxGate::kQuietMs); // nothing was counted, so no line comes
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")).count(oneIgnored), 1);
+    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).count(oneIgnored), 1);
 }
 
 void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
@@ -399,11 +399,11 @@ void FloodTest::aResetWhileThePeersBoxIsOpenIsLoggedNotBoxed()
     QTimer::singleShot(300, [&] { s.peer.abort(); });
     s.peer.send("x\r");
     QTRY_COMPARE_WITH_TIMEOUT(player.pressed, 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")), 5000);
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
-    QCOMPARE(control<TSockets>(f, "Network")->ConnectedSocket(), -1);
-    QVERIFY(shown(f, control<TBitBtn>(f, "ConnectButton"))); // the session is over; Connect is back
+    QCOMPARE(control<sockets::SocketComponent>(f, "Network")->connectedSocket(), -1);
+    QVERIFY(shown(f, control<GlyphButton>(f, "ConnectButton"))); // the session is over; Connect is back
 }
 
 void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxed()
@@ -425,7 +425,7 @@ void FloodTest::theNextPeersUnreadableMoveWhileTheResetBoxIsOpenIsCountedNotBoxe
     QCOMPARE(player.mostOpen, 1);
     QCOMPARE(player.pressed, 1);
     clock.skip(seams::PeerBoxGate::kQuietMs);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")),
                              3000);
     QCOMPARE(player.pressed, 1);
     QVERIFY(next.connected());
@@ -448,7 +448,7 @@ void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
     }
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed <= 3, qPrintable(QString::number(player.pressed)));
-    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")));
+    QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("Connection reset by peer.")));
 }
 
 QTEST_MAIN(FloodTest)

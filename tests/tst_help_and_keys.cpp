@@ -19,9 +19,9 @@
 
 namespace {
 
-QDialog *helpWindow(GameWindow &form)
+QDialog *helpWindow(GameWindow &window)
 {
-    return form.findChild<QDialog *>("HelpWindow");
+    return window.findChild<QDialog *>("HelpWindow");
 }
 
 } // namespace
@@ -32,13 +32,13 @@ class HelpAndKeysTest : public QObject {
 private slots:
     void init()
     {
-        form = makeCopy();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
-        QTRY_VERIFY(form->isActiveWindow());
+        window = makeCopy();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
     }
-    void cleanup() { form.reset(); }
+    void cleanup() { window.reset(); }
 
     void theHelpOpensFromF1AndFromItsButton_data();
     void theHelpOpensFromF1AndFromItsButton();
@@ -54,7 +54,7 @@ private slots:
     void theNicknameAndLevelComeBackOnTheNextStart();
 
 private:
-    std::unique_ptr<GameWindow> form;
+    std::unique_ptr<GameWindow> window;
     SeamRecorders recorders;
 };
 
@@ -68,26 +68,26 @@ void HelpAndKeysTest::theHelpOpensFromF1AndFromItsButton_data()
 void HelpAndKeysTest::theHelpOpensFromF1AndFromItsButton()
 {
     QFETCH(bool, byKey);
-    QVERIFY(!helpWindow(*form));
+    QVERIFY(!helpWindow(*window));
     const auto open = [&] {
         if (byKey)
-            QTest::keyClick(form.get(), Qt::Key_F1);
+            QTest::keyClick(window.get(), Qt::Key_F1);
         else
-            QVERIFY(press(form->findChild<QPushButton *>("HelpButton")));
+            QVERIFY(press(window->findChild<QPushButton *>("HelpButton")));
     };
     open();
-    QDialog *help = helpWindow(*form);
+    QDialog *help = helpWindow(*window);
     QVERIFY(help);
     QTRY_VERIFY(help->isVisible());
     QVERIFY(!help->isModal()); // the game goes on beside it
     QCOMPARE(help->findChild<QPlainTextEdit *>("HelpText")->toPlainText(), helpText());
     // Closed and asked for again: the same window comes back.
     help->close();
-    form->activateWindow();
-    QTRY_VERIFY(form->isActiveWindow());
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
     open();
     QTRY_VERIFY(help->isVisible());
-    QCOMPARE(form->findChildren<QDialog *>("HelpWindow").size(), 1);
+    QCOMPARE(window->findChildren<QDialog *>("HelpWindow").size(), 1);
     QVERIFY(recorders.boxes.boxes.empty());
 }
 
@@ -128,17 +128,17 @@ void HelpAndKeysTest::theShortcutsWindowListsEveryKeyOfTheWindow()
 {
     QFETCH(bool, byKey);
     if (byKey) {
-        QTest::keyClick(form.get(), Qt::Key_Question, Qt::ControlModifier);
+        QTest::keyClick(window.get(), Qt::Key_Question, Qt::ControlModifier);
     } else {
-        QTest::keyClick(form.get(), Qt::Key_F1);
-        QVERIFY(helpWindow(*form));
-        QTRY_VERIFY(helpWindow(*form)->isVisible());
-        QVERIFY(press(helpWindow(*form)->findChild<QPushButton *>("ShortcutsButton")));
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        QVERIFY(helpWindow(*window));
+        QTRY_VERIFY(helpWindow(*window)->isVisible());
+        QVERIFY(press(helpWindow(*window)->findChild<QPushButton *>("ShortcutsButton")));
     }
-    auto *window = form->findChild<QDialog *>("ShortcutsWindow");
-    QVERIFY(window);
-    QTRY_VERIFY(window->isVisible());
-    auto *table = window->findChild<QTableWidget *>("ShortcutsTable");
+    auto *shortcuts = window->findChild<QDialog *>("ShortcutsWindow");
+    QVERIFY(shortcuts);
+    QTRY_VERIFY(shortcuts->isVisible());
+    auto *table = shortcuts->findChild<QTableWidget *>("ShortcutsTable");
 
     // What the table lists, "Alt+1 ... Alt+8" as the eight keys it stands for.
     QSet<QString> listed;
@@ -155,12 +155,12 @@ void HelpAndKeysTest::theShortcutsWindowListsEveryKeyOfTheWindow()
     // underlined letters of the buttons a player sees (the hidden move
     // machinery is never shown).
     QStringList keys;
-    for (const QShortcut *shortcut : form->findChildren<QShortcut *>())
+    for (const QShortcut *shortcut : window->findChildren<QShortcut *>())
         keys << shortcut->key().toString(QKeySequence::PortableText);
-    for (const QAction *action : form->findChildren<QAction *>())
+    for (const QAction *action : window->findChildren<QAction *>())
         if (!action->shortcut().isEmpty())
             keys << action->shortcut().toString(QKeySequence::PortableText);
-    for (const QAbstractButton *button : form->findChildren<QAbstractButton *>()) {
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
         const int amp = button->text().indexOf('&');
         if (amp >= 0 && button->objectName() != "MoveButton")
             keys << "Alt+" + button->text().mid(amp + 1, 1).toUpper();
@@ -183,22 +183,22 @@ void HelpAndKeysTest::ctrlQClosesTheWindowFromAnyField_data()
 void HelpAndKeysTest::ctrlQClosesTheWindowFromAnyField()
 {
     QFETCH(QString, focus);
-    QWidget *target = form.get();
+    QWidget *target = window.get();
     if (focus == "help") {
-        QTest::keyClick(form.get(), Qt::Key_F1);
-        target = helpWindow(*form);
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        target = helpWindow(*window);
         QVERIFY(target);
         QVERIFY(QTest::qWaitForWindowExposed(target));
         target->activateWindow();
         QTRY_VERIFY(target->isActiveWindow());
     } else if (focus != "mainWindow") {
-        target = form->findChild<QWidget *>(focus);
+        target = window->findChild<QWidget *>(focus);
         target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), target);
     }
     const QString before = qobject_cast<QLineEdit *>(target) ? qobject_cast<QLineEdit *>(target)->text() : QString();
     QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
-    QTRY_VERIFY(!form->isVisible());
+    QTRY_VERIFY(!window->isVisible());
     if (auto *edit = qobject_cast<QLineEdit *>(target))
         QCOMPARE(edit->text(), before); // no letter typed on the way
 }
@@ -213,13 +213,13 @@ void HelpAndKeysTest::enterInTheNicknameFieldPressesOk_data()
 void HelpAndKeysTest::enterInTheNicknameFieldPressesOk()
 {
     QFETCH(int, key);
-    auto *const nicknameField = control<QLineEdit>(*form, "NicknameField");
+    auto *const nicknameField = control<QLineEdit>(*window, "NicknameField");
     nicknameField->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(nicknameField));
     QTest::keyClicks(nicknameField, "Zed");
     QTest::keyClick(nicknameField, Qt::Key(key));
-    QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
-    QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
+    QVERIFY(!shown(*window, control<CaptionPanel>(*window, "OptionsPanel")));
+    QVERIFY(!control<QTimer>(*window, "LogoBlinkTimer")->isActive());
     QCOMPARE(nicknameField->text(), QStringLiteral("Zed"));
 }
 
@@ -242,15 +242,15 @@ void HelpAndKeysTest::theNicknameAndLevelComeBackOnTheNextStart()
     QFETCH(QStringList, written);
     QTemporaryDir dir;
     const QString file = dir.filePath("tumblegrid.conf");
-    const int startLevel = form->findChild<ComputerPlay *>()->level();
+    const int startLevel = window->findChild<ComputerPlay *>()->level();
     {
         QSettings settings(file, QSettings::IniFormat);
         RememberedSettings remembered;
-        remembered.restore(*form, settings);
-        control<QLineEdit>(*form, "NicknameField")->setText(nickname);
+        remembered.restore(*window, settings);
+        control<QLineEdit>(*window, "NicknameField")->setText(nickname);
         if (level != 0)
-            form->findChild<ComputerPlay *>()->setLevel(level);
-        remembered.save(*form, settings);
+            window->findChild<ComputerPlay *>()->setLevel(level);
+        remembered.save(*window, settings);
     }
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.allKeys(), written);

@@ -51,17 +51,17 @@ bool hasText(const QWidget *w)
         return !button->text().isEmpty();
     if (auto *group = qobject_cast<const QGroupBox *>(w))
         return !group->title().isEmpty();
-    if (auto *panel = qobject_cast<const TPanel *>(w))
+    if (auto *panel = qobject_cast<const CaptionPanel *>(w))
         return !panel->caption().isEmpty();
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
 }
 
 // "name: ratio" for every text of the window under 4.5:1.
-QStringList textsUnder45(const GameWindow &form)
+QStringList textsUnder45(const GameWindow &window)
 {
     QStringList under;
-    for (const QWidget *w : form.findChildren<QWidget *>()) {
-        if (w->window() != &form || !hasText(w) || w->objectName().isEmpty())
+    for (const QWidget *w : window.findChildren<QWidget *>()) {
+        if (w->window() != &window || !hasText(w) || w->objectName().isEmpty())
             continue;
         const TextColours c = textColours(w);
         const double ratio = contrast(c.text, c.background);
@@ -71,15 +71,15 @@ QStringList textsUnder45(const GameWindow &form)
     return under;
 }
 
-void setLook(GameWindow &form, Look look)
+void setLook(GameWindow &window, Look look)
 {
-    QAction *action = form.findChild<QAction *>("HighContrastAction");
+    QAction *action = window.findChild<QAction *>("HighContrastAction");
     if (action->isChecked() != (look == Look::HighContrast))
         action->trigger();
 }
 
 // The pixels of a painted disc that are light, as a mask.
-QImage lightPixels(TShape *disc)
+QImage lightPixels(ShapeWidget *disc)
 {
     const QImage painted = disc->grab().toImage();
     QImage mask(painted.size(), QImage::Format_Mono);
@@ -106,11 +106,11 @@ class HighContrastTest : public QObject {
 private slots:
     void init()
     {
-        form = makeCopy();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        window = makeCopy();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
-    void cleanup() { form.reset(); }
+    void cleanup() { window.reset(); }
 
     void everyTextStandsOutAtLeast45To1InTheHighContrastLook();
     void theStandardLookComesBackAsItWasBuilt();
@@ -120,34 +120,34 @@ private slots:
     void theLookIsRememberedFromOneStartToTheNext();
 
 private:
-    std::unique_ptr<GameWindow> form;
+    std::unique_ptr<GameWindow> window;
     SeamRecorders recorders;
 };
 
 void HighContrastTest::everyTextStandsOutAtLeast45To1InTheHighContrastLook()
 {
     // The standard look falls short (red on blue), which is why the other exists.
-    QVERIFY(!textsUnder45(*form).isEmpty());
-    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
-    QCOMPARE(form->findChild<LookChooser *>()->look(), Look::HighContrast);
-    QCOMPARE(textsUnder45(*form), QStringList{});
+    QVERIFY(!textsUnder45(*window).isEmpty());
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(window->findChild<LookChooser *>()->look(), Look::HighContrast);
+    QCOMPARE(textsUnder45(*window), QStringList{});
 }
 
 void HighContrastTest::theStandardLookComesBackAsItWasBuilt()
 {
     auto fresh = makeCopy();
-    setLook(*form, Look::HighContrast);
-    setLook(*form, Look::Standard);
+    setLook(*window, Look::HighContrast);
+    setLook(*window, Look::Standard);
     for (const QWidget *w : fresh->findChildren<QWidget *>()) {
         if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || w->window() != fresh.get())
             continue;
-        const QWidget *same = form->findChild<QWidget *>(w->objectName());
+        const QWidget *same = window->findChild<QWidget *>(w->objectName());
         QVERIFY2(same, qPrintable(w->objectName()));
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Window, QPalette::ButtonText, QPalette::Text, QPalette::Base})
             QVERIFY2(same->palette().color(role) == w->palette().color(role), qPrintable(w->objectName()));
-        if (auto *shape = qobject_cast<const TShape *>(w)) {
-            QCOMPARE(static_cast<const TShape *>(same)->penColor(), shape->penColor());
-            QVERIFY(!static_cast<const TShape *>(same)->playerSymbols());
+        if (auto *shape = qobject_cast<const ShapeWidget *>(w)) {
+            QCOMPARE(static_cast<const ShapeWidget *>(same)->penColor(), shape->penColor());
+            QVERIFY(!static_cast<const ShapeWidget *>(same)->playerSymbols());
         }
     }
 }
@@ -163,12 +163,12 @@ void HighContrastTest::thePlayersDiscsDifferBySymbolAndTheMarksStillShow_data()
 void HighContrastTest::thePlayersDiscsDifferBySymbolAndTheMarksStillShow()
 {
     QFETCH(QString, mark);
-    setLook(*form, Look::HighContrast);
-    placeCell(form->core(), 1, 8, '1');
-    placeCell(form->core(), 2, 8, '2');
-    TShape *black = disc(*form, 1, 8), *red = disc(*form, 2, 8);
+    setLook(*window, Look::HighContrast);
+    window->core().setUpDisc(1, 8, DiscColour::Black);
+    window->core().setUpDisc(2, 8, DiscColour::Red);
+    ShapeWidget *black = disc(*window, 1, 8), *red = disc(*window, 2, 8);
     const QImage blackPlain = lightPixels(black), redPlain = lightPixels(red);
-    for (TShape *d : {black, red}) {
+    for (ShapeWidget *d : {black, red}) {
         d->setLastMoveMark(mark == "dot");
         d->setWinMark(mark == "ring");
     }
@@ -202,10 +202,10 @@ void HighContrastTest::theLookIsRememberedFromOneStartToTheNext()
     {
         QSettings settings(file, QSettings::IniFormat);
         RememberedSettings remembered;
-        remembered.restore(*form, settings);
+        remembered.restore(*window, settings);
         for (const QString &look : chosen)
-            setLook(*form, look == "high" ? Look::HighContrast : Look::Standard);
-        remembered.save(*form, settings);
+            setLook(*window, look == "high" ? Look::HighContrast : Look::Standard);
+        remembered.save(*window, settings);
     }
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.allKeys(), written);

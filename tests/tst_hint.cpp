@@ -22,23 +22,24 @@
 namespace {
 
 // The position on the board and as drawn.
-void setUpBoard(GameWindow &form, const QStringList &rows)
+void setUpBoard(GameWindow &window, const QStringList &rows)
 {
     const DrawnBoard drawn = readBoard(rows, '1', '2');
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char cell = char(drawn.board[c - 1][r - 1]);
-            placeCell(form.core(), c, r, cell);
+            const char cell = drawn.board[c - 1][r - 1];
+            placeCell(window.core(), c, r, cell);
+            window.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : ViewState::discOf(cell));
         }
 }
 
 // The cells that carry the hint's mark, as "column:row".
-QStringList hintMarks(const GameWindow &form)
+QStringList hintMarks(const GameWindow &window)
 {
     QStringList marked;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            if (disc(form, c, r)->hintMark())
+            if (disc(window, c, r)->hintMark())
                 marked << QStringLiteral("%1:%2").arg(c).arg(r);
     return marked;
 }
@@ -82,31 +83,31 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     QFETCH(QString, kind);
     const ComputerOnPath path(QStringLiteral(TUMBLEGRID_BOT_PROGRAM));
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    auto *hintButton = control<QPushButton>(*form, "HintButton");
-    QVERIFY(!shown(*form, hintButton));
-    form->findChild<ComputerPlay *>()->play(1, ComputerOpponent::FirstMove::Player);
-    QVERIFY(waitUntil([&] { return form->core().rules().peerVerified || columnButtons(*form) == "shown"; }, 20000));
-    QVERIFY(waitUntil([&] { return shown(*form, hintButton) && hintButton->isEnabled(); }, 20000));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto *hintButton = control<QPushButton>(*window, "HintButton");
+    QVERIFY(!shown(*window, hintButton));
+    window->findChild<ComputerPlay *>()->play(1, ComputerOpponent::FirstMove::Player);
+    QVERIFY(waitUntil([&] { return window->core().rules().peerVerified || columnButtons(*window) == "shown"; }, 20000));
+    QVERIFY(waitUntil([&] { return shown(*window, hintButton) && hintButton->isEnabled(); }, 20000));
 
-    setUpBoard(*form, board);
-    giveTurn(form->core(), TurnPhase::OwnMove);
+    setUpBoard(*window, board);
+    giveTurn(window->core(), TurnPhase::OwnMove);
     // The engine's own choice, searched as the hint searches.
     tg::Searcher searcher(16);
     tg::SearchLimits limits;
     limits.thinkMs = HintGiver::kThinkMs;
-    const int engineMove = searcher.think(bot::positionOf(form->core().rules()), limits).move;
+    const int engineMove = searcher.think(bot::positionOf(window->core().state(), 0), limits).move;
     QCOMPARE(tg::moveColumn0(engineMove) + 1, column);
 
-    const QStringList logBefore = lines(control<TMemo>(*form, "StatusLogView"));
+    const QStringList logBefore = lines(control<TextBox>(*window, "StatusLogView"));
     QVERIFY(press(hintButton));
     // The search runs beside the event loop: the press is back before it ends.
-    QVERIFY(form->findChild<HintGiver *>()->thinking());
-    QVERIFY(waitUntil([&] { return !hintMarks(*form).isEmpty(); }));
+    QVERIFY(window->findChild<HintGiver *>()->thinking());
+    QVERIFY(waitUntil([&] { return !hintMarks(*window).isEmpty(); }));
     // A disc's mark on the cell it lands in, a bomb's on the column's top disc.
-    const HintGiver *hint = form->findChild<HintGiver *>();
+    const HintGiver *hint = window->findChild<HintGiver *>();
     if (kind != "either") {
         QCOMPARE(tg::isBomb(engineMove), kind == "bomb");
         QCOMPARE(hint->hintIsBomb(), kind == "bomb");
@@ -116,15 +117,15 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
         if (board.at(r - 1).at(column - 1) != '.')
             top = r;
     const int row = hint->hintIsBomb() ? top : top - 1;
-    QCOMPARE(hintMarks(*form), QStringList{QStringLiteral("%1:%2").arg(column).arg(row)});
-    QVERIFY(disc(*form, column, row)->accessibleName().endsWith(", the hint")); // a reader hears it too
-    QCOMPARE(lines(control<TMemo>(*form, "StatusLogView")).mid(logBefore.size()),
+    QCOMPARE(hintMarks(*window), QStringList{QStringLiteral("%1:%2").arg(column).arg(row)});
+    QVERIFY(disc(*window, column, row)->accessibleName().endsWith(", the hint")); // a reader hears it too
+    QCOMPARE(lines(control<TextBox>(*window, "StatusLogView")).mid(logBefore.size()),
              QStringList{(hint->hintIsBomb() ? "Hint: a bomb on column " : "Hint: column ") + QString::number(column) + "."});
 
     // The player moves elsewhere (column 7 is empty here and on the
     // computer's own board): the mark goes.
-    QVERIFY(pressShown(*form, columnButton(*form, 7)));
-    QVERIFY(hintMarks(*form).isEmpty());
+    QVERIFY(pressShown(*window, columnButton(*window, 7)));
+    QVERIFY(hintMarks(*window).isEmpty());
     QVERIFY(!hintButton->isEnabled()); // the computer's move now
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -145,7 +146,7 @@ void HintTest::thereIsNoHintAgainstAPerson()
         QVERIFY(!copy->findChild<HintGiver *>()->offered());
         QVERIFY(!copy->findChild<HintGiver *>()->thinking()); // no search was started
         QVERIFY(hintMarks(*copy).isEmpty());
-        QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).join('\n').contains("Hint"));
+        QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).join('\n').contains("Hint"));
     }
 }
 

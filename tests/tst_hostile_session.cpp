@@ -11,7 +11,7 @@
 #include "support/socket_fixture.h"
 #include "support/views.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -54,7 +54,7 @@ void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
     bool made = false;
     connectAndReset(port, &made);
     QVERIFY(made);
-    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(*copy, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("Session Accepted, online.")), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
     QCOMPARE(lines(statusLogView).mid(lines(statusLogView).size() - 2),
@@ -81,10 +81,10 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     // Each joiner is gone before the copy hears of it; the next one comes as
     // soon as the copy has let the last one go.
     int knocks = 0;
-    const TSockets::TSessionAvailable available = control<TSockets>(*copy, "Network")->OnSessionAvailable;
-    control<TSockets>(*copy, "Network")->OnSessionAvailable = [&](QObject *sender, int socket) {
+    const sockets::SocketComponent::SocketHandler available = control<sockets::SocketComponent>(*copy, "Network")->onJoinerWaiting;
+    control<sockets::SocketComponent>(*copy, "Network")->onJoinerWaiting = [&](int socket) {
         ++knocks;
-        available(sender, socket);
+        available(socket);
     };
     for (int cycle = 0; cycle < 1000; ++cycle) {
         bool made = false;
@@ -97,7 +97,7 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
     QCOMPARE(copy->core().rules().peerCount, 0);
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
-    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Session Accepted, online.")));
+    QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Session Accepted, online.")));
     QVERIFY(boxes.shown().isEmpty());
 
     // The next honest joiner is taken, verified and plays.
@@ -105,9 +105,9 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     connectTo(*joiner, port);
     QTRY_VERIFY_WITH_TIMEOUT(copy->core().rules().peerVerified, 5000);
     QCOMPARE(copy->core().rules().peerCount, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, control<TMemo>(*joiner, "ChatLine")), 5000);
-    QVERIFY(shown(*joiner, control<TBitBtn>(*joiner, "ColumnButton3")));
-    QTest::mouseClick(control<TBitBtn>(*joiner, "ColumnButton3"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, control<TextBox>(*joiner, "ChatLine")), 5000);
+    QVERIFY(shown(*joiner, control<GlyphButton>(*joiner, "ColumnButton3")));
+    QTest::mouseClick(control<GlyphButton>(*joiner, "ColumnButton3"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(3, 8), Cell::Player2, 5000);
     QVERIFY(boxes.shown().isEmpty());
     QVERIFY(conversions.messages.isEmpty());
@@ -129,7 +129,7 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
         QCOMPARE(copy->core().rules().link, SessionLink::Connecting);
         QVERIFY(sockettest::openDescriptors() <= descriptors + 1);
     }
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
 
     // The newest attempt goes to a host that answers.
     ScriptedPeer host;
@@ -141,9 +141,9 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     QVERIFY(host.waitFor(wire::handshakeAnswer().toLatin1()));
 
     // While the session lasts a press changes nothing.
-    const int live = control<TSockets>(*copy, "Network")->ConnectedSocket();
-    control<TBitBtn>(*copy, "ConnectButton")->click();
-    QCOMPARE(control<TSockets>(*copy, "Network")->ConnectedSocket(), live);
+    const int live = control<sockets::SocketComponent>(*copy, "Network")->connectedSocket();
+    control<GlyphButton>(*copy, "ConnectButton")->click();
+    QCOMPARE(control<sockets::SocketComponent>(*copy, "Network")->connectedSocket(), live);
     QCOMPARE(copy->core().rules().link, SessionLink::Connected);
     QVERIFY(host.connected());
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -182,7 +182,7 @@ void HostileSessionTest::aJoinersGameMessagesBeforeItsAnswerAreRefused()
     joiner.send(chunk);
     QVERIFY(joiner.waitDisconnected(6000));
     QCOMPARE(sinceConnect.elapsed() < 2500, refused);
-    const QStringList log = lines(control<TMemo>(*copy, "StatusLogView"));
+    const QStringList log = lines(control<TextBox>(*copy, "StatusLogView"));
     QCOMPARE(log.contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), refused);
     QCOMPARE(log.contains(QStringLiteral("Incoming player discarded: hacking")), !refused);
     QVERIFY(!log.contains(QStringLiteral("Column: 4 was just nuked!")));

@@ -79,7 +79,7 @@ private slots:
             at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().rules().cell(3, 8), t.copy->core().rules().moveCount};
         };
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(t.copy->core().rules().moveCount, 1);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden());
+        QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden());
         QCOMPARE(rec.boxes.shown(), QStringList());
         QCOMPARE(t.peer.received, line);
     }
@@ -117,14 +117,14 @@ private slots:
         for (int row = 8; row >= 2; --row)
             place(*t.copy, 8, row, row % 2 ? '1' : '2');
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton8")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton8")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
         QCOMPARE(t.copy->core().rules().cell(8, 1), player == 1 ? Cell::Player1 : Cell::Player2);
         QCOMPARE(disc(*t.copy, 8, 1)->brushColor(), colour);
         QCOMPARE(t.copy->core().rules().moveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
+        QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
 
     // A taken top cell is a full column, whatever lies below it.
@@ -145,7 +145,7 @@ private slots:
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.boxes.shown(), QStringList{"Movement Error: Ummmm, the row is full"});
         QCOMPARE(boardRows(*t.copy), board);
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
@@ -176,12 +176,12 @@ private slots:
             atSound = t.peer.received;
         };
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton5")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton5")));
 
         QCOMPARE(atSound, line); // the draw line follows only after the sound
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line + "CATS\r", 5000);
-        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().split('\n').last(), QString("Cats game!"));
-        QVERIFY(control<TBitBtn>(*t.copy, "PlayAgainButton")->isVisible());
+        QCOMPARE(control<TextBox>(*t.copy, "StatusLogView")->toPlainText().split('\n').last(), QString("Cats game!"));
+        QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
         QCOMPARE(t.copy->core().rules().moveCount, 1);
@@ -216,7 +216,7 @@ private slots:
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton5")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton5")));
 
         QVERIFY(t.peer.waitFor(line));
         // A round trip: a draw line would be in front of the answer.
@@ -224,9 +224,76 @@ private slots:
         const QByteArray answer = wire::handshakeAnswer().toLatin1();
         QVERIFY(t.peer.waitFor(answer));
         QCOMPARE(t.peer.received, line + (drawn ? QByteArray("CATS\r") : QByteArray()) + answer);
-        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
-        QCOMPARE(!control<TBitBtn>(*t.copy, "PlayAgainButton")->isHidden(), drawn);
+        QCOMPARE(control<TextBox>(*t.copy, "StatusLogView")->toPlainText().endsWith(QLatin1String("Cats game!")), drawn);
+        QCOMPARE(!control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden(), drawn);
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
+    }
+
+    void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("conversions");
+        const QStringList none;
+        const QStringList range{"dumbass error: must be between 1 and 8, like duh"};
+        QTest::newRow("empty") << "" << QStringList{"dumbass error: its called brains, and you dont got em"} << none;
+        QTest::newRow("not a number") << "x" << none << QStringList{"'x' is not a valid integer value"};
+        QTest::newRow("digit and letter") << "3a" << none << QStringList{"'3a' is not a valid integer value"};
+        QTest::newRow("a blank") << " " << none << QStringList{"' ' is not a valid integer value"};
+        QTest::newRow("zero") << "0" << range << none;
+        QTest::newRow("nine") << "9" << range << none;
+        QTest::newRow("minus one") << "-1" << range << none;
+    }
+
+    void theMoveRoutineRefusesABadColumnTextAndChangesNothing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, conversions);
+        SeamRecorders rec;
+        Seat t;
+        QVERIFY(seat(t, 2));
+        const QStringList board = boardRows(*t.copy);
+        control<QLineEdit>(*t.copy, "MoveColumnField")->setText(text);
+
+        control<GlyphButton>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
+
+        QCOMPARE(rec.boxes.shown(), boxes);
+        QCOMPARE(rec.conversions.messages, conversions);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
+        QCOMPARE(boardRows(*t.copy), board);
+        QCOMPARE(t.copy->core().rules().moveCount, 0);
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
+        QCOMPARE(rec.sounds.played, QStringList());
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton1")));
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
+    }
+
+    void aBoardFullColumnBehindAWhiteTopDiscWritesAndSendsNothing()
+    {
+        SeamRecorders rec;
+        Seat t;
+        QVERIFY(seat(t, 2));
+        // The Board says full, the discs still show white.
+        for (int r = 1; r <= 8; ++r)
+            placeCell(t.copy->core(), 3, r, r % 2 ? '1' : '2');
+        const QStringList board = boardRows(*t.copy);
+        const QList<TColor> discs = discColours(*t.copy);
+
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
+
+        // Column 2 stays empty too: the scan never reads past row 1 into it.
+        QCOMPARE(boardRows(*t.copy), board);
+        QCOMPARE(discColours(*t.copy), discs);
+        QCOMPARE(t.copy->core().rules().moveCount, 0);
+        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
+        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
+        QCOMPARE(rec.sounds.played, QStringList());
+        QCOMPARE(rec.boxes.shown(), QStringList());
+        QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden());
+        giveTurn(t.copy->core(), TurnPhase::OwnMove);
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton4")));
+        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
     }
 
     void aCopyNeverConnectedDropsNoDisc()
@@ -237,7 +304,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(copy.get()));
 
         // Its column buttons show but press nothing, whichever way they are reached.
-        QTest::mouseClick(control<TBitBtn>(*copy, "ColumnButton3"), Qt::LeftButton);
+        QTest::mouseClick(control<GlyphButton>(*copy, "ColumnButton3"), Qt::LeftButton);
         copy->core().pressColumn(3);
 
         QCOMPARE(copy->core().rules().cell(3, 8), Cell::Empty);
@@ -270,14 +337,14 @@ private slots:
         QVERIFY(seat(t, 2));
         if (soundOn == QLatin1String("N"))
             control<QCheckBox>(*t.copy, "SoundBox")->setChecked(false);
-        const QString log = control<TMemo>(*t.copy, "StatusLogView")->toPlainText();
+        const QString log = control<TextBox>(*t.copy, "StatusLogView")->toPlainText();
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton6")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton6")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("6:8,2[redraw|Show\r"), 5000);
         QCOMPARE(rec.sounds.played, played);
         QCOMPARE(rec.boxes.shown(), QStringList());
-        QCOMPARE(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), log);
+        QCOMPARE(control<TextBox>(*t.copy, "StatusLogView")->toPlainText(), log);
         QCOMPARE(disc(*t.copy, 6, 8)->brushColor(), clRed);
     }
 
@@ -305,7 +372,7 @@ private slots:
             rec.boxes.clear();
         }
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
         QCOMPARE(t.copy->core().rules().cell(3, 8), armed == "Y" ? Cell::Empty : Cell::Player2);

@@ -92,11 +92,11 @@ class LookTest : public QObject {
 private slots:
     void init()
     {
-        form = makeCopy();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        window = makeCopy();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
-    void cleanup() { form.reset(); }
+    void cleanup() { window.reset(); }
 
     void groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine_data();
     void groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine();
@@ -113,7 +113,7 @@ private slots:
     void theDoubledWindowPassesTheSameChecks();
 
 private:
-    std::unique_ptr<GameWindow> form;
+    std::unique_ptr<GameWindow> window;
     SeamRecorders recorders;
 };
 
@@ -127,7 +127,7 @@ void LookTest::groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine_data()
 void LookTest::groupFramesShowOnTheNavyWindowWithTheTitleOnTheLine()
 {
     QFETCH(QString, group);
-    auto *box = form->findChild<QGroupBox *>(group);
+    auto *box = window->findChild<QGroupBox *>(group);
     QVERIFY(box);
     const Painted painted(box);
     // Right of the title the top line stands out; so do the left and bottom lines.
@@ -152,7 +152,7 @@ void LookTest::controlsOfAGroupLieInsideItsFrame_data()
 void LookTest::controlsOfAGroupLieInsideItsFrame()
 {
     QFETCH(QString, group);
-    auto *box = form->findChild<QGroupBox *>(group);
+    auto *box = window->findChild<QGroupBox *>(group);
     const Painted painted(box);
     const int line = frameLineRow(painted, box->width() - 8, box->height());
     QVERIFY(line >= 0);
@@ -174,14 +174,14 @@ void LookTest::captionsShowWhole_data()
 void LookTest::captionsShowWhole()
 {
     QFETCH(QString, name);
-    auto *w = form->findChild<QWidget *>(name);
+    auto *w = window->findChild<QWidget *>(name);
     QVERIFY(w);
     // The text fits its control, and no control of its row covers any of it.
     QVERIFY2(w->sizeHint().width() <= w->width(),
              qPrintable(QString("needs %1, has %2").arg(w->sizeHint().width()).arg(w->width())));
     const QRect text(w->pos(), QSize(w->sizeHint().width(), w->height()));
     for (QWidget *other : w->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (other == w || qobject_cast<QLabel *>(other) || qobject_cast<TShape *>(other) || other->isHidden())
+        if (other == w || qobject_cast<QLabel *>(other) || qobject_cast<ShapeWidget *>(other) || other->isHidden())
             continue;
         QVERIFY2(!other->geometry().intersects(text), qPrintable(other->objectName() + " covers the caption"));
     }
@@ -203,7 +203,7 @@ void LookTest::ticksKeepTheToolkitsColourAndCaptionsTheirOwn()
 {
     QFETCH(QString, name);
     QFETCH(bool, redCaption);
-    auto *box = form->findChild<QCheckBox *>(name);
+    auto *box = window->findChild<QCheckBox *>(name);
     QVERIFY(box);
     {
         const QSignalBlocker quiet(box); // the look only; ticking "Server Mode" would listen
@@ -282,20 +282,20 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
 {
     QFETCH(QString, edit);
     QFETCH(bool, buttonsShown);
-    control<TBitBtn>(*form, "OptionsOkButton")->click(); // the options panel out of the way
+    control<GlyphButton>(*window, "OptionsOkButton")->click(); // the options panel out of the way
     // In a session: before one the column buttons press nothing.
     ScriptedPeer peer;
     QVERIFY(peer.listen(0));
-    connectTo(*form, peer.port());
-    QVERIFY(peer.waitConnected() && waitUntil([&] { return form->core().rules().sessionLive(); }));
-    control<TMemo>(*form, "ChatLine")->show();
-    giveTurn(form->core(), buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
-    QWidget *target = form->findChild<QWidget *>(edit);
+    connectTo(*window, peer.port());
+    QVERIFY(peer.waitConnected() && waitUntil([&] { return window->core().rules().sessionLive(); }));
+    control<TextBox>(*window, "ChatLine")->show();
+    giveTurn(window->core(), buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
+    QWidget *target = window->findChild<QWidget *>(edit);
     QVERIFY(target);
     const auto textOf = [&] {
         if (auto *line = qobject_cast<QLineEdit *>(target))
             return line->text();
-        return static_cast<TMemo *>(target)->text();
+        return static_cast<TextBox *>(target)->text();
     };
     target->setFocus();
     const QString before = textOf();
@@ -303,7 +303,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
         int n = 0;
         for (int c = 1; c <= 8; ++c)
             for (int r = 1; r <= 8; ++r)
-                n += form->core().rules().cell(c, r) != Cell::Empty;
+                n += window->core().rules().cell(c, r) != Cell::Empty;
         return n;
     };
     for (Qt::Key key : {Qt::Key_1, Qt::Key_4, Qt::Key_8})
@@ -314,7 +314,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     // key does anything.
     QCoreApplication::processEvents();
     QCOMPARE(discs(), buttonsShown ? 1 : 0);
-    QCOMPARE(form->core().rules().cell(1, 8) != Cell::Empty, buttonsShown);
+    QCOMPARE(window->core().rules().cell(1, 8) != Cell::Empty, buttonsShown);
     // An ordinary digit still types.
     QTest::keyClick(target, Qt::Key_5);
     QVERIFY(textOf().contains('5'));

@@ -47,24 +47,24 @@ private:
 };
 
 // Where the circle of a disc is painted, in window coordinates.
-QRect circleOf(const GameWindow &form, int column, int row)
+QRect circleOf(const GameWindow &window, int column, int row)
 {
-    const TShape *shape = disc(form, column, row);
+    const ShapeWidget *shape = disc(window, column, row);
     return shape->figureRect().translated(shape->pos());
 }
 
 // The board as its discs are painted, eight rows top first: '.' no mark,
 // 'W' a ring of the winning line, 'L' a dot of the last received disc, '+' both.
-QStringList paintedMarks(GameWindow &form)
+QStringList paintedMarks(GameWindow &window)
 {
-    const Painted painted(&form);
+    const Painted painted(&window);
     QStringList rows;
     for (int r = 1; r <= 8; ++r) {
         QString row;
         for (int c = 1; c <= 8; ++c) {
-            const QRect circle = circleOf(form, c, r);
+            const QRect circle = circleOf(window, c, r);
             const bool ring = painted.count(circle, gold) > circle.width(); // a band all round, not a stray pixel
-            const bool dot = disc(form, c, r)->brushColor() != clWhite && whitish(painted.at(circle.center()));
+            const bool dot = disc(window, c, r)->brushColor() != clWhite && whitish(painted.at(circle.center()));
             row += ring && dot ? QLatin1Char('+') : ring ? QLatin1Char('W') : dot ? QLatin1Char('L') : QLatin1Char('.');
         }
         rows << row;
@@ -73,13 +73,13 @@ QStringList paintedMarks(GameWindow &form)
 }
 
 // The same, from the discs' own state.
-QStringList markedDiscs(const GameWindow &form)
+QStringList markedDiscs(const GameWindow &window)
 {
     QStringList rows;
     for (int r = 1; r <= 8; ++r) {
         QString row;
         for (int c = 1; c <= 8; ++c) {
-            const TShape *shape = disc(form, c, r);
+            const ShapeWidget *shape = disc(window, c, r);
             row += shape->winMark() && shape->lastMoveMark() ? QLatin1Char('+')
                    : shape->winMark()                        ? QLatin1Char('W')
                    : shape->lastMoveMark()                   ? QLatin1Char('L')
@@ -103,17 +103,17 @@ void savePicture(QWidget *w, const QString &name)
 }
 
 // A press where the player clicks: the control on top there takes it.
-void pressAt(GameWindow &form, QPoint at)
+void pressAt(GameWindow &window, QPoint at)
 {
-    QWidget *target = form.childAt(at);
+    QWidget *target = window.childAt(at);
     if (!target)
-        target = &form;
-    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&form, at));
+        target = &window;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&window, at));
 }
 
-QString turnWords(const GameWindow &form)
+QString turnWords(const GameWindow &window)
 {
-    return shown(form, control<QLabel>(form, "TurnLabel")) ? control<QLabel>(form, "TurnLabel")->text() : QStringLiteral("<none>");
+    return shown(window, control<QLabel>(window, "TurnLabel")) ? control<QLabel>(window, "TurnLabel")->text() : QStringLiteral("<none>");
 }
 
 QString accessibleText(QWidget *w, QAccessible::Text which)
@@ -184,12 +184,12 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
     TwoCopies game;
     QVERIFY(game.start());
     for (GameWindow *copy : {game.listener.get(), game.connector.get()}) {
-        control<TBitBtn>(*copy, "OptionsOkButton")->click(); // the options panel off the board
+        control<GlyphButton>(*copy, "OptionsOkButton")->click(); // the options panel off the board
         copy->show();
         QVERIFY(QTest::qWaitForWindowExposed(copy));
     }
     QVERIFY(playMoves(*game.connector, *game.listener, moves));
-    QVERIFY(waitUntil([&] { return shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")); }));
+    QVERIFY(waitUntil([&] { return shown(*game.connector, control<GlyphButton>(*game.connector, "PlayAgainButton")); }));
 
     QCOMPARE(markedDiscs(*game.listener), onListener);
     QCOMPARE(markedDiscs(*game.connector), onConnector);
@@ -197,15 +197,15 @@ void MarksTest::aWonGameShowsItsLineAndTheLastDiscOnBothCopiesUntilPlayAgain()
     QCOMPARE(paintedMarks(*game.connector), onConnector);
     // Play Again stands clear of every disc of the board.
     for (int c = 1; c <= 8; ++c)
-        QVERIFY(!control<TBitBtn>(*game.listener, "PlayAgainButton")->geometry().intersects(circleOf(*game.listener, c, 1)));
+        QVERIFY(!control<GlyphButton>(*game.listener, "PlayAgainButton")->geometry().intersects(circleOf(*game.listener, c, 1)));
     if (QByteArray(QTest::currentDataTag()).startsWith("player 2 wins down column 3")) {
         savePicture(game.listener.get(), QStringLiteral("won-game-listener.png"));
         savePicture(game.connector.get(), QStringLiteral("won-game-connector.png"));
     }
 
     // Play Again on one copy starts the next game on both, unmarked.
-    QVERIFY(press(control<TBitBtn>(*game.listener, "PlayAgainButton")));
-    QVERIFY(waitUntil([&] { return !shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")); }));
+    QVERIFY(press(control<GlyphButton>(*game.listener, "PlayAgainButton")));
+    QVERIFY(waitUntil([&] { return !shown(*game.connector, control<GlyphButton>(*game.connector, "PlayAgainButton")); }));
     QCOMPARE(paintedMarks(*game.listener), kUnmarked);
     QCOMPARE(paintedMarks(*game.connector), kUnmarked);
     QCOMPARE(markedDiscs(*game.connector), kUnmarked);
@@ -283,7 +283,7 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
     if (situation != QLatin1String("panel"))
-        control<TBitBtn>(copy, "OptionsOkButton")->click();
+        control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     if (situation == QLatin1String("no turn"))
@@ -329,33 +329,33 @@ void MarksTest::thePressAfterTheBoardMapsToTheColumnHalfwayBetweenDiscs()
 {
     QFETCH(QPoint, at);
     QFETCH(int, column);
-    auto form = makeCopy();
-    QCOMPARE(boardColumnAt(*form, at.x(), at.y()), column);
+    auto window = makeCopy();
+    QCOMPARE(boardColumnAt(*window, at.x(), at.y()), column);
 }
 
 // Each pixel of a disc row belongs to the column whose middle is nearer, the
 // pixel halfway between two middles to the right one, at any window size.
 void MarksTest::columnsMeetHalfwayBetweenTheMiddlesOfTheirDiscs()
 {
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     bool oddHalfway = false; // a size where halfway falls between two pixels
     for (const QSize size : {QSize(633, 432), QSize(701, 499), QSize(1003, 777), QSize(1276, 1020), QSize(950, 650)}) {
-        form->resize(size);
-        QTRY_COMPARE(form->size(), size);
-        const int y = form->Disc(1, 4)->geometry().center().y();
-        const int left = form->Disc(1, 1)->geometry().left(), right = form->Disc(8, 1)->geometry().right();
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
+        const int y = window->Disc(1, 4)->geometry().center().y();
+        const int left = window->Disc(1, 1)->geometry().left(), right = window->Disc(8, 1)->geometry().right();
         for (int x = left; x <= right; ++x) {
             int column = 1;
             while (column < 8
-                   && 2 * x >= form->Disc(column, 1)->geometry().center().x() + form->Disc(column + 1, 1)->geometry().center().x())
+                   && 2 * x >= window->Disc(column, 1)->geometry().center().x() + window->Disc(column + 1, 1)->geometry().center().x())
                 ++column;
-            QVERIFY2(boardColumnAt(*form, x, y) == column,
+            QVERIFY2(boardColumnAt(*window, x, y) == column,
                      qPrintable(QStringLiteral("x %1 at %2x%3").arg(x).arg(size.width()).arg(size.height())));
         }
         for (int c = 1; c < 8; ++c)
-            oddHalfway |= (form->Disc(c, 1)->geometry().center().x() + form->Disc(c + 1, 1)->geometry().center().x()) % 2 != 0;
+            oddHalfway |= (window->Disc(c, 1)->geometry().center().x() + window->Disc(c + 1, 1)->geometry().center().x()) % 2 != 0;
     }
     QVERIFY(oddHalfway);
 }
@@ -386,12 +386,12 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
         columnButton(*connector, 2)->click();
         QVERIFY(waitUntil([&] { return listener->core().rules().moveCount == 2 * i + 3; }));
     }
-    QVERIFY(waitUntil([&] { return shown(*connector, control<TBitBtn>(*connector, "PlayAgainButton")); }));
+    QVERIFY(waitUntil([&] { return shown(*connector, control<GlyphButton>(*connector, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("You won!"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent won"));
 
-    control<TBitBtn>(*connector, "PlayAgainButton")->click();
-    QVERIFY(waitUntil([&] { return !shown(*listener, control<TBitBtn>(*listener, "PlayAgainButton")); }));
+    control<GlyphButton>(*connector, "PlayAgainButton")->click();
+    QVERIFY(waitUntil([&] { return !shown(*listener, control<GlyphButton>(*listener, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
@@ -407,17 +407,17 @@ void MarksTest::aListeningCopyLogsThePortItListensOn()
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy); // asks for any port: the log names the one it got
     QVERIFY(port != 0);
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{QStringLiteral("Waiting for a player on port %1").arg(port)});
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")), QStringList{QStringLiteral("Waiting for a player on port %1").arg(port)});
 }
 
 void MarksTest::everyControlHasANameAndADescriptionForAReader()
 {
-    auto form = makeCopy();
+    auto window = makeCopy();
     QStringList unnamed;
     QSet<QString> seen;
     QStringList repeated;
-    QList<QWidget *> controls = form->findChildren<QWidget *>();
-    controls.prepend(form.get());
+    QList<QWidget *> controls = window->findChildren<QWidget *>();
+    controls.prepend(window.get());
     for (QWidget *w : controls) {
         if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
             continue; // the toolkit's own parts of a control
@@ -426,7 +426,7 @@ void MarksTest::everyControlHasANameAndADescriptionForAReader()
             unnamed << w->objectName();
         // Buttons, discs and logs must be told apart by name.
         const bool distinct = qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w)
-                              || (qobject_cast<TShape *>(w) && w->parentWidget() == form.get());
+                              || (qobject_cast<ShapeWidget *>(w) && w->parentWidget() == window.get());
         if (distinct && !name.isEmpty()) {
             if (seen.contains(name))
                 repeated << name;
@@ -443,7 +443,7 @@ void MarksTest::aDiscTellsAReaderItsCellAndWhatIsInIt()
     Seat seat;
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
-    TShape *landed = disc(copy, 3, 8);
+    ShapeWidget *landed = disc(copy, 3, 8);
     QCOMPARE(accessibleText(landed, QAccessible::Name), QStringLiteral("Column 3, row 8 (bottom): empty"));
     columnButton(copy, 3)->click();
     QCOMPARE(accessibleText(landed, QAccessible::Name), QStringLiteral("Column 3, row 8 (bottom): red disc, player 2"));
@@ -472,8 +472,8 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     QFETCH(int, role);
     QFETCH(bool, pressable);
     SeamRecorders rec;
-    auto form = makeCopy();
-    auto *shape = form->findChild<TShape *>(figure);
+    auto window = makeCopy();
+    auto *shape = window->findChild<ShapeWidget *>(figure);
     QVERIFY(shape);
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(shape);
     QVERIFY(face);
@@ -482,8 +482,8 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     QCOMPARE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
     if (pressable) {
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(form->core().rules().bombChoice, 2);
-        QVERIFY(shown(*form, control<TBitBtn>(*form, "BombOkButton")));
+        QCOMPARE(window->core().rules().bombChoice, 2);
+        QVERIFY(shown(*window, control<GlyphButton>(*window, "BombOkButton")));
     }
 }
 
@@ -493,7 +493,7 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     Seat seat;
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
@@ -501,23 +501,23 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     QTRY_COMPARE(QApplication::focusWidget(), columnButton(copy, 8));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), control<TShape>(copy, "BombDisc1"));
+    QCOMPARE(QApplication::focusWidget(), control<ShapeWidget>(copy, "BombDisc1"));
     // The focused disc shows it: a light frame along its top edge, which the others lack.
-    const auto framed = [](TShape *bomb) {
+    const auto framed = [](ShapeWidget *bomb) {
         const QImage image = bomb->grab().toImage();
         int light = 0;
         for (int x = 0; x < image.width(); ++x)
             light += whitish(image.pixelColor(x, 0)) ? 1 : 0;
         return light > image.width() / 4;
     };
-    QVERIFY(framed(control<TShape>(copy, "BombDisc1")));
-    auto *const bombDisc2 = control<TShape>(copy, "BombDisc2");
+    QVERIFY(framed(control<ShapeWidget>(copy, "BombDisc1")));
+    auto *const bombDisc2 = control<ShapeWidget>(copy, "BombDisc2");
     QVERIFY(!framed(bombDisc2));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bombDisc2);
     QTest::keyClick(bombDisc2, Qt::Key_Space); // chooses the second bomb
-    auto *const bombOkButton = control<TBitBtn>(copy, "BombOkButton");
-    QVERIFY(shown(copy, bombOkButton) && shown(copy, control<TBitBtn>(copy, "BombCancelButton")));
+    auto *const bombOkButton = control<GlyphButton>(copy, "BombOkButton");
+    QVERIFY(shown(copy, bombOkButton) && shown(copy, control<GlyphButton>(copy, "BombCancelButton")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bombOkButton);
@@ -535,16 +535,16 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     Seat seat;
     QVERIFY(seat.asConnector());
     GameWindow &copy = *seat.copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     copy.activateWindow();
-    control<TShape>(copy, "BombDisc3")->setFocus(); // the last control before the chat in the Tab order
-    QTRY_COMPARE(QApplication::focusWidget(), control<TShape>(copy, "BombDisc3"));
+    control<ShapeWidget>(copy, "BombDisc3")->setFocus(); // the last control before the chat in the Tab order
+    QTRY_COMPARE(QApplication::focusWidget(), control<ShapeWidget>(copy, "BombDisc3"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat box
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the chat input
-    auto *const chatLine = control<TMemo>(copy, "ChatLine");
+    auto *const chatLine = control<TextBox>(copy, "ChatLine");
     QCOMPARE(QApplication::focusWidget(), chatLine);
     QTest::keyClicks(chatLine, QStringLiteral("hi"));
     QTest::keyClick(chatLine, Qt::Key_Return);
@@ -555,9 +555,9 @@ void MarksTest::chatAndPlayAgainAreReachedAndUsedFromTheKeyboard()
     // Back past the chat box and the bomb discs, which a game over leaves dead.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), control<TBitBtn>(copy, "PlayAgainButton"));
+    QCOMPARE(QApplication::focusWidget(), control<GlyphButton>(copy, "PlayAgainButton"));
     seat.peer.received.clear();
-    QTest::keyClick(control<TBitBtn>(copy, "PlayAgainButton"), Qt::Key_Space);
+    QTest::keyClick(control<GlyphButton>(copy, "PlayAgainButton"), Qt::Key_Space);
     QVERIFY(seat.peer.waitFor("AGAIN\r"));
 }
 

@@ -3,7 +3,7 @@
 // test moves.
 #include "net/message_joiner.h"
 #include "seams/clock.h"
-#include "sockets/receive_length.h"
+#include "net/receive_length.h"
 
 #include <QtTest>
 
@@ -29,7 +29,7 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
     QTest::addColumn<QString>("held");         // still waiting at the end
     const QString move = QStringLiteral("4:8,2[redraw|Show\r");
     const QString x8000(8000, QLatin1Char('x'));
-    const QString fullReceive(sockets::kReceiveLength, QLatin1Char('x'));
+    const QString fullReceive(wire::kReceiveLength, QLatin1Char('x'));
     QTest::newRow("a whole move") << QStringList{move} << QStringList{move} << QString();
     QTest::newRow("a move in two") << QStringList{"4:", "8,2[redraw|Show\r"} << QStringList{move} << QString();
     QTest::newRow("a move in three") << QStringList{"4", ":8", ",2[redraw|Show\r"} << QStringList{move} << QString();
@@ -48,8 +48,8 @@ void MessageJoinerTest::eachChunkHandsOnTheMessagesItCompletes_data()
     QTest::newRow("a piece that would outgrow one receive goes alone")
         << QStringList{x8000, QString(500, QLatin1Char('y'))} << QStringList{x8000} << QString(500, QLatin1Char('y'));
     QTest::newRow("a message of exactly one receive's length, joined")
-        << QStringList{QString(sockets::kReceiveLength - 1, QLatin1Char('x')), "\r"}
-        << QStringList{QString(sockets::kReceiveLength - 1, QLatin1Char('x')) + "\r"} << QString();
+        << QStringList{QString(wire::kReceiveLength - 1, QLatin1Char('x')), "\r"}
+        << QStringList{QString(wire::kReceiveLength - 1, QLatin1Char('x')) + "\r"} << QString();
     QTest::newRow("a full receive without a CR waits, and goes alone before the next")
         << QStringList{fullReceive, "\r"} << QStringList{fullReceive, "\r"} << QString();
 }

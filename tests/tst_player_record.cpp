@@ -23,14 +23,14 @@
 namespace {
 
 // The record table as the statistics window shows it: "row name: won drawn lost left".
-QStringList recordShown(GameWindow &form)
+QStringList recordShown(GameWindow &window)
 {
-    if (!pressShown(form, control<TBitBtn>(form, "StatsButton")))
+    if (!pressShown(window, control<GlyphButton>(window, "StatsButton")))
         return {"Stats not shown"};
-    auto *window = form.findChild<QDialog *>("StatisticsWindow");
-    if (!window || !window->isVisible())
-        return {"no statistics window"};
-    auto *table = window->findChild<QTableWidget *>("RecordTable");
+    auto *statistics = window.findChild<QDialog *>("StatisticsWindow");
+    if (!statistics || !statistics->isVisible())
+        return {"no statistics statistics"};
+    auto *table = statistics->findChild<QTableWidget *>("RecordTable");
     QStringList rows;
     for (int row = 0; row < table->rowCount(); ++row) {
         QStringList counts;
@@ -79,7 +79,7 @@ void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARest
         // Two games, each won by the connecting copy down column 3.
         for (int game = 0; game < 2; ++game) {
             if (game == 1) {
-                QVERIFY(pressShown(*pair.connector, control<TBitBtn>(*pair.connector, "PlayAgainButton")));
+                QVERIFY(pressShown(*pair.connector, control<GlyphButton>(*pair.connector, "PlayAgainButton")));
                 QVERIFY(waitUntil([&] { return columnButtons(*pair.connector) == "shown" && pair.listener->core().rules().moveCount == 0; }));
             }
             QVERIFY(playMoves(*pair.connector, *pair.listener, "3434343"));
@@ -91,15 +91,15 @@ void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARest
         pair.listener->close();
         listenerRemembered.save(*pair.listener, listenerSettings);
         pair.listener.reset();
-        GameWindow &form = *pair.connector;
-        QVERIFY(waitUntil([&] { return !form.core().rules().sessionLive(); }));
-        form.findChild<ComputerPlay *>()->play(2, ComputerOpponent::FirstMove::Player);
-        QVERIFY(waitUntil([&] { return lines(control<TMemo>(form, "StatusLogView")).contains("Online with host."); }, 20000));
-        QVERIFY(waitUntil([&] { return columnButtons(form) == "shown"; }, 20000));
-        QVERIFY(pressShown(form, columnButton(form, 4)));
-        QVERIFY(waitUntil([&] { return form.core().rules().moveCount == 2; }, 20000)); // the computer answered
-        form.close();
-        connectorRemembered.save(form, connectorSettings);
+        GameWindow &window = *pair.connector;
+        QVERIFY(waitUntil([&] { return !window.core().rules().sessionLive(); }));
+        window.findChild<ComputerPlay *>()->play(2, ComputerOpponent::FirstMove::Player);
+        QVERIFY(waitUntil([&] { return lines(control<TextBox>(window, "StatusLogView")).contains("Online with host."); }, 20000));
+        QVERIFY(waitUntil([&] { return columnButtons(window) == "shown"; }, 20000));
+        QVERIFY(pressShown(window, columnButton(window, 4)));
+        QVERIFY(waitUntil([&] { return window.core().rules().moveCount == 2; }, 20000)); // the computer answered
+        window.close();
+        connectorRemembered.save(window, connectorSettings);
     }
 
     // The next start of each.
@@ -120,14 +120,14 @@ void PlayerRecordTest::theStatisticsWindowShowsTheStatisticsBlockBesideTheRecord
     QVERIFY(pair.start());
     QVERIFY(playMoves(*pair.connector, *pair.listener, "3434343"));
     QVERIFY(waitUntil([&] { return pair.listener->core().rules().phase == TurnPhase::GameOver; }));
-    QVERIFY(pressShown(*pair.listener, control<TBitBtn>(*pair.listener, "StatsButton")));
-    auto *window = pair.listener->findChild<QDialog *>("StatisticsWindow");
-    QVERIFY(window && window->isVisible());
-    const QStringList block = window->findChild<QPlainTextEdit *>("StatisticsText")->toPlainText().split('\n');
+    QVERIFY(pressShown(*pair.listener, control<GlyphButton>(*pair.listener, "StatsButton")));
+    auto *statistics = pair.listener->findChild<QDialog *>("StatisticsWindow");
+    QVERIFY(statistics && statistics->isVisible());
+    const QStringList block = statistics->findChild<QPlainTextEdit *>("StatisticsText")->toPlainText().split('\n');
     QCOMPARE(block.size(), 8);
     QCOMPARE(block.at(4), QStringLiteral("*Wins: 1 out of 1"));
     // The status log has the same eight lines at its end.
-    const QStringList log = lines(control<TMemo>(*pair.listener, "StatusLogView"));
+    const QStringList log = lines(control<TextBox>(*pair.listener, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - 8), block);
     QCOMPARE(recordShown(*pair.listener), recordWith("Against people", "0 0 1 0"));
 }

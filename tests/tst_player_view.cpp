@@ -20,20 +20,20 @@ const QString kWhatToDo = QStringLiteral("Type a host and press Connect, tick Se
 
 // The turn words where the player sees them: beside the board in a session,
 // over it before one; "<none>" when neither shows.
-QString turnWords(const GameWindow &form)
+QString turnWords(const GameWindow &window)
 {
     for (const char *name : {"TurnLabel", "NextStepLabel"}) {
-        auto *label = control<QLabel>(form, name);
-        if (shown(form, label))
+        auto *label = control<QLabel>(window, name);
+        if (shown(window, label))
             return label->accessibleName(); // the whole words, where the label may shorten them
     }
     return QStringLiteral("<none>");
 }
 
 // What the title says before the game's own name, if anything.
-QString titleWords(const GameWindow &form)
+QString titleWords(const GameWindow &window)
 {
-    const QString title = form.windowTitle();
+    const QString title = window.windowTitle();
     const qsizetype at = title.indexOf(QStringLiteral(" \u2014 Tumblegrid by:"));
     return at < 0 ? QString() : title.left(at);
 }
@@ -46,9 +46,9 @@ void showAndActivate(QWidget &w)
     QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
-void chat(GameWindow &form, const QString &text)
+void chat(GameWindow &window, const QString &text)
 {
-    auto *line = control<TMemo>(form, "ChatLine");
+    auto *line = control<TextBox>(window, "ChatLine");
     line->setPlainText(text);
     QTest::keyClick(line, Qt::Key_Return);
 }
@@ -89,59 +89,59 @@ void PlayerViewTest::theKeysGoToTheNicknameAndEnterOnThePanelPressesOk()
     QFETCH(QString, where);
     QFETCH(int, key);
     SeamRecorders rec;
-    auto form = makeCopy();
-    showAndActivate(*form);
-    auto *const nickname = control<QLineEdit>(*form, "NicknameField");
+    auto window = makeCopy();
+    showAndActivate(*window);
+    auto *const nickname = control<QLineEdit>(*window, "NicknameField");
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(nickname));
     // Typing replaces the name offered.
     QTest::keyClicks(QApplication::focusWidget(), "Ann");
     QCOMPARE(nickname->text(), QStringLiteral("Ann"));
 
-    QWidget *const target = control<QWidget>(*form, where.toLatin1().constData());
+    QWidget *const target = control<QWidget>(*window, where.toLatin1().constData());
     target->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), target);
     QTest::keyClick(target, Qt::Key(key));
-    QVERIFY(!shown(*form, control<TPanel>(*form, "OptionsPanel")));
+    QVERIFY(!shown(*window, control<CaptionPanel>(*window, "OptionsPanel")));
     QCOMPARE(nickname->text(), QStringLiteral("Ann"));
-    QVERIFY(!control<QCheckBox>(*form, "BomblessBox")->isChecked()); // Enter is no tick
+    QVERIFY(!control<QCheckBox>(*window, "BomblessBox")->isChecked()); // Enter is no tick
 }
 
 void PlayerViewTest::beforeASessionNothingDropsAndTheWordsSayWhatToDo()
 {
     SeamRecorders rec;
-    auto form = makeCopy();
-    showAndActivate(*form);
-    auto *const playerNumber = control<QLabel>(*form, "PlayerNumberLabel");
+    auto window = makeCopy();
+    showAndActivate(*window);
+    auto *const playerNumber = control<QLabel>(*window, "PlayerNumberLabel");
     QCOMPARE(playerNumber->text(), QStringLiteral("No player number yet"));
-    QCOMPARE(turnWords(*form), QStringLiteral("<none>")); // the options panel comes first
+    QCOMPARE(turnWords(*window), QStringLiteral("<none>")); // the options panel comes first
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(turnWords(*form), kWhatToDo);
+    QCOMPARE(turnWords(*window), kWhatToDo);
 
     // A column button, Alt and its digit, a press on the board, the core itself.
-    TBitBtn *const three = columnButton(*form, 3);
-    QVERIFY(shown(*form, three));
+    GlyphButton *const three = columnButton(*window, 3);
+    QVERIFY(shown(*window, three));
     QTest::mouseClick(three, Qt::LeftButton);
-    QTest::keyClick(form.get(), Qt::Key_4, Qt::AltModifier);
-    const QPoint onColumn5 = disc(*form, 5, 6)->geometry().center();
-    QWidget *under = form->childAt(onColumn5);
+    QTest::keyClick(window.get(), Qt::Key_4, Qt::AltModifier);
+    const QPoint onColumn5 = disc(*window, 5, 6)->geometry().center();
+    QWidget *under = window->childAt(onColumn5);
     QVERIFY(under);
-    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(form.get(), onColumn5));
-    form->core().pressColumn(6);
+    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(window.get(), onColumn5));
+    window->core().pressColumn(6);
     QCoreApplication::processEvents();
-    QCOMPARE(boardRows(*form), QStringList(8, QStringLiteral("........")));
-    QVERIFY(discsShowTheBoard(*form));
-    QCOMPARE(form->core().rules().moveCount, 0);
+    QCOMPARE(boardRows(*window), QStringList(8, QStringLiteral("........")));
+    QVERIFY(discsShowTheBoard(*window));
+    QCOMPARE(window->core().rules().moveCount, 0);
     QVERIFY(rec.sounds.played.isEmpty());
     QVERIFY(rec.boxes.shown().isEmpty());
 
     // A role chosen: the number is a fact, and the words follow.
-    auto *const serverMode = control<QCheckBox>(*form, "ServerModeBox");
+    auto *const serverMode = control<QCheckBox>(*window, "ServerModeBox");
     serverMode->click();
     QCOMPARE(playerNumber->text(), QStringLiteral("You are player number: 1"));
-    QCOMPARE(turnWords(*form), QStringLiteral("Waiting for a player"));
+    QCOMPARE(turnWords(*window), QStringLiteral("Waiting for a player"));
     serverMode->click();
     QCOMPARE(playerNumber->text(), QStringLiteral("No player number yet"));
-    QCOMPARE(turnWords(*form), kWhatToDo);
+    QCOMPARE(turnWords(*window), kWhatToDo);
 }
 
 void PlayerViewTest::theResultStandsInWordsAndInTheTitleOnBothCopies_data()
@@ -172,7 +172,7 @@ void PlayerViewTest::theResultStandsInWordsAndInTheTitleOnBothCopies()
     if (!listenerChats.isEmpty()) {
         control<QLineEdit>(listener, "NicknameField")->setText(QStringLiteral("Ann Lee"));
         chat(listener, listenerChats);
-        QVERIFY(waitUntil([&] { return !lines(control<TMemo>(connector, "ChatLog")).isEmpty(); }));
+        QVERIFY(waitUntil([&] { return !lines(control<TextBox>(connector, "ChatLog")).isEmpty(); }));
         QCOMPARE(turnWords(connector), QStringLiteral("Your move")); // a name alone changes no words
     }
     QVERIFY(playMoves(connector, listener, moves));
@@ -184,11 +184,11 @@ void PlayerViewTest::theResultStandsInWordsAndInTheTitleOnBothCopies()
     QCOMPARE(titleWords(listener), listenerWords);
     for (GameWindow *f : {&connector, &listener}) {
         if (!logLine.isEmpty()) // the log keeps its line
-            QVERIFY(lines(control<TMemo>(*f, "StatusLogView")).contains(logLine));
+            QVERIFY(lines(control<TextBox>(*f, "StatusLogView")).contains(logLine));
     }
 
     // The next game takes the words and the title back.
-    control<TBitBtn>(connector, "PlayAgainButton")->click();
+    control<GlyphButton>(connector, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return listener.core().rules().phase == TurnPhase::PeerMove; }));
     QCOMPARE(turnWords(connector), QStringLiteral("Your move"));
     QCOMPARE(titleWords(connector), QString());
@@ -217,9 +217,9 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
         QVERIFY(seat.deliver(moveLine(2, peerRow, 1)));
     }
     QVERIFY(press(columnButton(copy, 8)));
-    QTest::mousePress(control<TShape>(copy, "BombDisc1"), Qt::LeftButton);
+    QTest::mousePress(control<ShapeWidget>(copy, "BombDisc1"), Qt::LeftButton);
     if (armed)
-        control<TBitBtn>(copy, "BombOkButton")->click();
+        control<GlyphButton>(copy, "BombOkButton")->click();
     const int points = copy.core().rules().ownPoints();
     QCOMPARE(turnWords(copy), QStringLiteral("The opponent's move"));
     QVERIFY(seat.deliver(moveLine(2, 5, 1)));
@@ -227,12 +227,12 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
     QCOMPARE(turnWords(copy), QStringLiteral("The opponent won"));
 
     // No bomb disc is chosen now, and a chosen one went back.
-    auto *const ok = control<TBitBtn>(copy, "BombOkButton");
+    auto *const ok = control<GlyphButton>(copy, "BombOkButton");
     QVERIFY(!shown(copy, ok));
     rec.boxes.clear();
     for (const char *bomb : {"BombDisc1", "BombDisc2", "BombDisc3"}) {
-        QTest::mousePress(control<TShape>(copy, bomb), Qt::LeftButton);
-        QVERIFY(!control<TShape>(copy, bomb)->isEnabled());
+        QTest::mousePress(control<ShapeWidget>(copy, bomb), Qt::LeftButton);
+        QVERIFY(!control<ShapeWidget>(copy, bomb)->isEnabled());
     }
     QVERIFY(!shown(copy, ok));
     QCOMPARE(copy.core().rules().ownPoints(), points + 0);
@@ -240,12 +240,12 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
     QVERIFY(rec.boxes.shown().isEmpty());
 
     // The next game: this copy moves first, and is told of the bomb in hand.
-    QVERIFY(press(control<TBitBtn>(copy, "PlayAgainButton")));
+    QVERIFY(press(control<GlyphButton>(copy, "PlayAgainButton")));
     QCOMPARE(turnWords(copy), armed ? QStringLiteral("Your move \u2014 a bomb is armed") : QStringLiteral("Your move"));
     auto *const turnLabel = control<QLabel>(copy, "TurnLabel");
     QCOMPARE(turnLabel->text(), turnWords(copy));
     QVERIFY(turnLabel->heightForWidth(turnLabel->width()) <= turnLabel->height()); // whole on screen too
-    QVERIFY(control<TShape>(copy, "BombDisc1")->isEnabled());
+    QVERIFY(control<ShapeWidget>(copy, "BombDisc1")->isEnabled());
 }
 
 void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
@@ -253,10 +253,10 @@ void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
     SeamRecorders rec;
     Seat seat;
     GameWindow &copy = *seat.copy;
-    control<TBitBtn>(copy, "OptionsOkButton")->click();
+    control<GlyphButton>(copy, "OptionsOkButton")->click();
     QVERIFY(seat.asConnector());
     showAndActivate(copy);
-    TBitBtn *const three = columnButton(copy, 3);
+    GlyphButton *const three = columnButton(copy, 3);
     three->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(three));
     QTest::keyClick(three, Qt::Key_Space); // drops the disc
@@ -274,7 +274,7 @@ void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
     // on the columns of the next game, not on a bomb.
     seat.ownFourOnTheBoard();
     QVERIFY(seat.deliver("Win:Player 2 has won!\r"));
-    auto *const again = control<TBitBtn>(copy, "PlayAgainButton");
+    auto *const again = control<GlyphButton>(copy, "PlayAgainButton");
     again->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(again));
     QTest::keyClick(again, Qt::Key_Space);
@@ -284,12 +284,12 @@ void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
 
 void PlayerViewTest::aReaderHearsTheBoardsCellsRowByRow()
 {
-    auto form = makeCopy();
-    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
-    QVERIFY(window);
+    auto window = makeCopy();
+    QAccessibleInterface *accessibleWindow = QAccessible::queryAccessibleInterface(window.get());
+    QVERIFY(accessibleWindow);
     QStringList heard;
-    for (int i = 0; i < window->childCount(); ++i) {
-        QAccessibleInterface *child = window->child(i);
+    for (int i = 0; i < accessibleWindow->childCount(); ++i) {
+        QAccessibleInterface *child = accessibleWindow->child(i);
         if (child && child->object() && child->object()->objectName().startsWith(QLatin1String("DiscColumn")))
             heard << child->object()->objectName();
     }

@@ -4,7 +4,7 @@
 #include "net/message_joiner.h"
 #include "seams/clock.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 #include "support/recorders.h"
@@ -189,7 +189,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
         QVERIFY(s.asPlayer(role == QLatin1String("listener") ? 1 : 2));
     }
     GameWindow &f = *s.copy;
-    control<TMemo>(f, "StatusLogView")->clear();
+    control<TextBox>(f, "StatusLogView")->clear();
     const int pointsBefore = f.core().rules().peerPoints();
 
     QVERIFY(s.deliver(chunk));
@@ -202,14 +202,14 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
     QCOMPARE(f.core().rules().moveCount, moves);
-    QCOMPARE(lines(control<TMemo>(f, "StatusLogView")), log);
-    QCOMPARE(lines(control<TMemo>(f, "ChatLog")), chat);
+    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), log);
+    QCOMPARE(lines(control<TextBox>(f, "ChatLog")), chat);
     QStringList shownBoxes = rec.conversions.messages;
     shownBoxes << rec.boxes.shown();
     QCOMPARE(shownBoxes, boxes);
     QCOMPARE(f.core().rules().peerVerified, verified);
     QCOMPARE(shown(f, control<QGroupBox>(f, "BombsGroup")), bombsShown);
-    QCOMPARE(shown(f, control<TBitBtn>(f, "PlayAgainButton")), playAgain);
+    QCOMPARE(shown(f, control<GlyphButton>(f, "PlayAgainButton")), playAgain);
     const int pointsGained = chunk.contains("points\r") ? 10000 : chunk.contains("Bomb:4") ? -5000 : 0;
     QCOMPARE(f.core().rules().peerPoints(), pointsBefore + pointsGained);
     QCOMPARE(f.core().rules().peerCount, role == QLatin1String("connector") ? 0 : 1);
@@ -238,7 +238,7 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
 
     QTRY_VERIFY_WITH_TIMEOUT(one.core().rules().peerVerified, 5000);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
-    auto *const statusLogView = control<TMemo>(one, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(one, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(ack), 5000);
     // The listener's three seconds run out and the verified peer stays.
     clock.advance(GameCore::kHandshakeCheckMs);
@@ -247,20 +247,20 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
 
     // Player 2 drops four into column 1, player 1 answers in column 2.
     QVERIFY(playMoves(two, one, QStringLiteral("1212121")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(two, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&one, &two}) {
         QCOMPARE(f->core().rules().player2Wins, 1);
         QCOMPARE(f->core().rules().gamesPlayed, 1);
         QVERIFY(!shown(*f, control<QGroupBox>(*f, "BombsGroup")));
-        QVERIFY(!shown(*f, control<TShape>(*f, "BombDisc1")));
-        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
-        QVERIFY(!lines(control<TMemo>(*f, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")));
+        QVERIFY(!shown(*f, control<ShapeWidget>(*f, "BombDisc1")));
+        QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
+        QVERIFY(!lines(control<TextBox>(*f, "StatusLogView")).contains(QStringLiteral("The server has disconnected you.")));
     }
     QCOMPARE(boardRows(one), board({"2.......", "21......", "21......", "21......"}));
     QCOMPARE(boardRows(two), boardRows(one));
 
     // The next game is bombless as well.
-    QVERIFY(pressShown(two, control<TBitBtn>(two, "PlayAgainButton")));
+    QVERIFY(pressShown(two, control<GlyphButton>(two, "PlayAgainButton")));
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("Playing Again, get ready!")), 5000);
     QVERIFY(playMoves(two, one, QStringLiteral("45")));
     for (GameWindow *f : {&one, &two})
@@ -282,26 +282,26 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
     QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
-    auto *const network = control<TSockets>(two, "Network");
-    const auto handled = network->OnDataAvailable;
+    auto *const network = control<sockets::SocketComponent>(two, "Network");
+    const auto handled = network->onDataAvailable;
     QStringList chunks;
-    network->OnDataAvailable = [&](QObject *, int) { chunks << QString(); };
+    network->onDataAvailable = [&](int) { chunks << QString(); };
     QVERIFY(pressShown(one, columnButton(one, kDrawnGame.back().digitValue())));
     QTRY_COMPARE_WITH_TIMEOUT(chunks.size(), 1, 5000);
-    const int socket = network->ConnectedSocket();
+    const int socket = network->connectedSocket();
     const int bothLines = int(move(1, 1, 1).size() + wire::drawLine().size());
     QVERIFY(waitUntil([&] { return pendingBytes(socket) >= bothLines; }));
-    network->OnDataAvailable = handled;
-    handled(network, socket);
+    network->onDataAvailable = handled;
+    handled(socket);
 
     QCOMPARE(two.core().rules().moveCount, 64);
-    QVERIFY(lines(control<TMemo>(two, "StatusLogView")).contains(QStringLiteral("Cats Game!")));
-    QVERIFY(lines(control<TMemo>(one, "StatusLogView")).contains(QStringLiteral("Cats game!")));
+    QVERIFY(lines(control<TextBox>(two, "StatusLogView")).contains(QStringLiteral("Cats Game!")));
+    QVERIFY(lines(control<TextBox>(one, "StatusLogView")).contains(QStringLiteral("Cats game!")));
     for (GameWindow *f : {&one, &two}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
         QCOMPARE(f->core().rules().gamesPlayed, 0);
-        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
+        QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(one), boardRows(two));
     QVERIFY(rec.boxes.shown().isEmpty());

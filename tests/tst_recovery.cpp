@@ -11,7 +11,7 @@
 #include "support/recorders.h"
 #include "support/views.h"
 #include "net/wire.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,11 +37,11 @@ QString freshGameProblems(const GameWindow &f)
     const bool listening = f.core().rules().listening;
     if (columnButtons(f) != (listening ? QStringLiteral("hidden") : QStringLiteral("shown")))
         problems << QStringLiteral("column buttons ") + columnButtons(f);
-    if (shown(f, control<TBitBtn>(f, "PlayAgainButton")))
+    if (shown(f, control<GlyphButton>(f, "PlayAgainButton")))
         problems << QStringLiteral("Play Again shown");
     if (shown(f, control<QGroupBox>(f, "BombsGroup")) == control<QCheckBox>(f, "BomblessBox")->isChecked())
         problems << QStringLiteral("bombs group");
-    for (const TShape *bomb : {control<TShape>(f, "BombDisc1"), control<TShape>(f, "BombDisc2"), control<TShape>(f, "BombDisc3")})
+    for (const ShapeWidget *bomb : {control<ShapeWidget>(f, "BombDisc1"), control<ShapeWidget>(f, "BombDisc2"), control<ShapeWidget>(f, "BombDisc3")})
         if (!bomb->isVisibleTo(control<QGroupBox>(f, "BombsGroup")))
             problems << bomb->objectName() + QStringLiteral(" hidden");
     if (!control<QLabel>(f, "BombsLabel")->text().endsWith(QLatin1String(": 3")))
@@ -60,23 +60,23 @@ void nextPeerPlaysAGame(GameWindow &copy, bool copyListens)
     if (!copyListens)
         port = becomeListener(listener);
     QVERIFY(port != 0);
-    QVERIFY2(shown(connector, control<TBitBtn>(connector, "ConnectButton")), "Connect is not offered");
+    QVERIFY2(shown(connector, control<GlyphButton>(connector, "ConnectButton")), "Connect is not offered");
     connector.core().setPort(QString::number(port));
     control<QLineEdit>(connector, "HostField")->setText(QStringLiteral("127.0.0.1"));
-    QVERIFY(pressShown(connector, control<TBitBtn>(connector, "ConnectButton")));
+    QVERIFY(pressShown(connector, control<GlyphButton>(connector, "ConnectButton")));
     QTRY_VERIFY_WITH_TIMEOUT(listener.core().rules().link == SessionLink::Accepted && listener.core().rules().peerVerified, 5000);
     QCOMPARE(listener.core().rules().peerCount, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(connector, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(freshGameProblems(listener), QString());
     QCOMPARE(freshGameProblems(connector), QString());
     QCOMPARE(listener.core().rules().moveCount, 0);
     QCOMPARE(connector.core().rules().moveCount, 0);
 
     QVERIFY(playMoves(connector, listener, QStringLiteral("3434343")));
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(connector, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&listener, &connector}) {
         QCOMPARE(f->core().rules().player2Wins, 1);
-        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
+        QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(listener), boardRows(connector));
     other.reset(); // a connecting copy says goodbye as it closes
@@ -145,7 +145,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
                 peer.send(moveLine(4, 8, 2));
                 QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player2, 5000);
-                QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton5")));
+                QVERIFY(pressShown(*copy, control<GlyphButton>(*copy, "ColumnButton5")));
                 QVERIFY(peer.waitFor(moveLine(5, 8, 1)));
             }
         }
@@ -157,7 +157,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
             QVERIFY(port != 0);
             connectTo(*copy, port);
             QVERIFY(process->waitForLine("verified"));
-            QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton4")));
+            QVERIFY(pressShown(*copy, control<GlyphButton>(*copy, "ColumnButton4")));
             QVERIFY(process->waitForLine("moved"));
             QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 7), Cell::Player1, 5000);
         } else {
@@ -170,7 +170,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 QVERIFY(peer.waitFor(kAnswer));
                 peer.send("BOMBLESS\r");
                 QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
-                QVERIFY(pressShown(*copy, control<TBitBtn>(*copy, "ColumnButton1")));
+                QVERIFY(pressShown(*copy, control<GlyphButton>(*copy, "ColumnButton1")));
                 QVERIFY(peer.waitFor(moveLine(1, 8, 2)));
                 peer.send(moveLine(2, 8, 1));
                 QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(2, 8), Cell::Player1, 5000);
@@ -218,7 +218,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     QCOMPARE(copy->core().rules().peerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());
     QCOMPARE(control<QCheckBox>(*copy, "ServerModeBox")->isChecked(), copyListens);
-    QCOMPARE(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")), !copyListens);
+    QCOMPARE(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")), !copyListens);
     QCOMPARE(shown(*copy, control<QLineEdit>(*copy, "HostField")), !copyListens);
     // Only the copy that was playing is told of a reset, once.
     for (const QString &box : rec.boxes.shown())

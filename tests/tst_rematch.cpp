@@ -1,7 +1,7 @@
 // "&Play Again" and a received "AGAIN": both copies start a new game with
 // player 2 to move, over real loopback connections.
 #include "app/colors.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/recorders.h"
 #include "support/seat.h"
@@ -29,12 +29,12 @@ QString freshGameProblems(const GameWindow &copy)
             if (disc(copy, c, r)->brushColor() != clWhite)
                 problems << QString("disc %1,%2 is not white").arg(c).arg(r);
         }
-    for (TShape *bomb : {control<TShape>(copy, "BombDisc1"), control<TShape>(copy, "BombDisc2"), control<TShape>(copy, "BombDisc3")})
+    for (ShapeWidget *bomb : {control<ShapeWidget>(copy, "BombDisc1"), control<ShapeWidget>(copy, "BombDisc2"), control<ShapeWidget>(copy, "BombDisc3")})
         if (bomb->isHidden())
             problems << bomb->objectName() + " is hidden";
     if (control<QLabel>(copy, "BombsLabel")->text() != QLatin1String("Bombs left: 3"))
         problems << "bombs label reads " + control<QLabel>(copy, "BombsLabel")->text();
-    if (!control<TBitBtn>(copy, "PlayAgainButton")->isHidden())
+    if (!control<GlyphButton>(copy, "PlayAgainButton")->isHidden())
         problems << "Play Again is shown";
     const bool player2 = !copy.core().rules().listening;
     if (columnButtons(copy) != (player2 ? QLatin1String("shown") : QLatin1String("hidden")))
@@ -53,7 +53,7 @@ bool seat(Seat &t, int player)
 // Whatever a copy sent before this marker reached the peer ahead of it.
 void sendMarker(GameWindow &copy)
 {
-    control<TSockets>(copy, "Network")->SetText(QStringLiteral("marker"));
+    control<sockets::SocketComponent>(copy, "Network")->send(QStringLiteral("marker"));
 }
 
 // One move of a real game: the mover presses, the other copy has received it.
@@ -103,28 +103,28 @@ private slots:
         }
         QVERIFY(move(two, one, 1));
         QTRY_VERIFY_WITH_TIMEOUT(
-            control<TBitBtn>(one, "PlayAgainButton")->isVisible() && control<TBitBtn>(two, "PlayAgainButton")->isVisible(), 5000);
+            control<GlyphButton>(one, "PlayAgainButton")->isVisible() && control<GlyphButton>(two, "PlayAgainButton")->isVisible(), 5000);
         QCOMPARE(one.core().rules().moveCount, 7);
         QCOMPARE(two.core().rules().moveCount, 7);
         // Each copy credited its own player with the win.
-        const QString points[] = {control<TMemo>(one, "PointsLine")->toPlainText(), control<TMemo>(two, "PointsLine")->toPlainText()};
+        const QString points[] = {control<TextBox>(one, "PointsLine")->toPlainText(), control<TextBox>(two, "PointsLine")->toPlainText()};
 
         GameWindow &pressing = presser == 1 ? one : two;
         GameWindow &receiving = presser == 1 ? two : one;
-        QVERIFY(press(control<TBitBtn>(pressing, "PlayAgainButton")));
+        QVERIFY(press(control<GlyphButton>(pressing, "PlayAgainButton")));
         QCOMPARE(freshGameProblems(pressing), QString());
-        QCOMPARE(control<TMemo>(pressing, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
+        QCOMPARE(control<TextBox>(pressing, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
         QCOMPARE(pressing.core().rules().lastGameMoves, 7);
         QVERIFY(!pressing.core().rules().peerQuit);
 
-        QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(receiving, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(receiving, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         QCOMPARE(freshGameProblems(receiving), QString());
         QCOMPARE(receiving.core().rules().lastGameMoves, 7);
         QVERIFY(!receiving.core().rules().peerQuit); // only the pressing routine touches it
 
         // Points and wins carry over; the game resumes with player 2.
-        QCOMPARE(control<TMemo>(one, "PointsLine")->toPlainText(), points[0]);
-        QCOMPARE(control<TMemo>(two, "PointsLine")->toPlainText(), points[1]);
+        QCOMPARE(control<TextBox>(one, "PointsLine")->toPlainText(), points[0]);
+        QCOMPARE(control<TextBox>(two, "PointsLine")->toPlainText(), points[1]);
         for (GameWindow *copy : {&one, &two}) {
             QCOMPARE(copy->core().rules().player2Wins, 1);
             QVERIFY(!copy->core().rules().bombArmed);
@@ -148,9 +148,9 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        control<TBitBtn>(*t.copy, "PlayAgainButton")->show(); // as at the end of a game
+        control<GlyphButton>(*t.copy, "PlayAgainButton")->show(); // as at the end of a game
 
-        QVERIFY(press(control<TBitBtn>(*t.copy, "PlayAgainButton")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "PlayAgainButton")));
         sendMarker(*t.copy);
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\rmarker"), 5000);
@@ -171,10 +171,10 @@ private slots:
         Seat t;
         QVERIFY(seat(t, player));
         giveTurn(t.copy->core(), TurnPhase::GameOver); // as at the end of a game
-        control<TBitBtn>(*t.copy, "PlayAgainButton")->show();
+        control<GlyphButton>(*t.copy, "PlayAgainButton")->show();
 
         t.peer.send("AGAIN\r");
-        QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         sendMarker(*t.copy);
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
@@ -197,9 +197,9 @@ private slots:
         t.peer.send("AGAIN\r");
         QVERIFY(t.peer.waitDisconnected());
         QVERIFY2(t.peer.received.isEmpty() || t.peer.received == "Hackers not welcome.\r", t.peer.received.constData());
-        QVERIFY(lines(control<TMemo>(*t.copy, "StatusLogView"))
+        QVERIFY(lines(control<TextBox>(*t.copy, "StatusLogView"))
                     .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
-        QVERIFY(!lines(control<TMemo>(*t.copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
+        QVERIFY(!lines(control<TextBox>(*t.copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
         QCOMPARE(t.copy->core().rules().lastGameMoves, 0);
     }
 
@@ -210,11 +210,11 @@ private slots:
         QVERIFY(seat(t, 1));
         t.peer.send("3:8,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton4")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
         QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().rules().moveCount, 3, 5000);
-        const QStringList log = lines(control<TMemo>(*t.copy, "StatusLogView"));
+        const QStringList log = lines(control<TextBox>(*t.copy, "StatusLogView"));
         QVERIFY(log.contains("Session Accepted, online."));
         t.peer.received.clear();
 
@@ -224,7 +224,7 @@ private slots:
         // Nothing goes back before the copy closes the leaving peer's connection.
         QVERIFY(t.peer.waitDisconnected());
         QCOMPARE(t.peer.received, QByteArray());
-        QCOMPARE(lines(control<TMemo>(*t.copy, "StatusLogView")), log + sessionEndLines(*t.copy, "The opponent has left the game."));
+        QCOMPARE(lines(control<TextBox>(*t.copy, "StatusLogView")), log + sessionEndLines(*t.copy, "The opponent has left the game."));
         QCOMPARE(freshGameProblems(*t.copy), QString());
         QCOMPARE(t.copy->core().rules().lastGameMoves, 3);
         QCOMPARE(t.copy->core().rules().peerCount, 0);
@@ -253,8 +253,8 @@ private slots:
             t.copy->core().enterPointsLine(QStringLiteral("FIZZ"));
             rec.boxes.clear();
         }
-        QTest::mousePress(control<TShape>(*t.copy, "BombDisc1"), Qt::LeftButton);
-        QVERIFY(press(control<TBitBtn>(*t.copy, "BombOkButton")));
+        QTest::mousePress(control<ShapeWidget>(*t.copy, "BombDisc1"), Qt::LeftButton);
+        QVERIFY(press(control<GlyphButton>(*t.copy, "BombOkButton")));
         QCOMPARE(rec.boxes.shown(), QStringList{armedBox});
         QVERIFY(t.copy->core().rules().bombArmed);
         const int choice = t.copy->core().rules().bombChoice;
@@ -262,10 +262,10 @@ private slots:
         if (received) {
             giveTurn(t.copy->core(), TurnPhase::GameOver); // as at the end of a game
             t.peer.send("AGAIN\r");
-            QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         } else {
-            control<TBitBtn>(*t.copy, "PlayAgainButton")->show();
-            QVERIFY(press(control<TBitBtn>(*t.copy, "PlayAgainButton")));
+            control<GlyphButton>(*t.copy, "PlayAgainButton")->show();
+            QVERIFY(press(control<GlyphButton>(*t.copy, "PlayAgainButton")));
             QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\r"), 5000);
         }
         QCOMPARE(freshGameProblems(*t.copy), QString());
@@ -274,7 +274,7 @@ private slots:
         t.peer.received.clear();
 
         // The first column pressed in the new game fires the bomb instead of dropping.
-        QVERIFY(press(control<TBitBtn>(*t.copy, "ColumnButton3")));
+        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("Bomb:3\r"), 5000);
         QCOMPARE(t.copy->core().rules().cell(3, 8), Cell::Empty);
         QVERIFY(!t.copy->core().rules().bombArmed);

@@ -48,10 +48,10 @@ QRect inWindow(const QWidget *w, const QWidget *window)
 
 // Every shown control lies wholly inside its parent, and the groups' and
 // panels' inside the window.
-void verifyNothingClipped(GameWindow &form)
+void verifyNothingClipped(GameWindow &window)
 {
-    for (QWidget *w : form.findChildren<QWidget *>()) {
-        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(&form))
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(&window))
             continue;
         QWidget *parent = w->parentWidget();
         QVERIFY2(parent->rect().contains(w->geometry()),
@@ -96,66 +96,66 @@ void ScalingTest::theLayoutScalesInProportionWithNothingCutOff()
     QFETCH(QSize, size);
     QFETCH(bool, captionsWhole);
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->resize(size);
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(size);
     size = size.expandedTo(QSize(629, 432)); // the smallest the window goes
-    QTRY_COMPARE(form->size(), size);
-    auto *layout = form->findChild<ScaledLayout *>();
+    QTRY_COMPARE(window->size(), size);
+    auto *layout = window->findChild<ScaledLayout *>();
     QVERIFY(layout);
     const double factor = qMin(size.width() / 633.0, size.height() / 432.0);
     QCOMPARE(layout->baseSize(), QSize(633, 432)); // the right panel ends at 633
     QVERIFY(std::abs(layout->scale() - factor) < 1e-9);
 
-    verifyNothingClipped(*form);
+    verifyNothingClipped(*window);
     // The board: each disc and each step between discs in proportion.
-    const QRect first = disc(*form, 1, 1)->geometry(), last = disc(*form, 8, 8)->geometry();
+    const QRect first = disc(*window, 1, 1)->geometry(), last = disc(*window, 8, 8)->geometry();
     QVERIFY(std::abs(first.width() - 65 * factor) <= 1);
     QVERIFY(std::abs(first.height() - 41 * factor) <= 1);
     QVERIFY(std::abs((last.left() - first.left()) - 392 * factor) <= 1);
     QVERIFY(std::abs((last.top() - first.top()) - 336 * factor) <= 1);
     // The right panel keeps its place beside the board.
-    QVERIFY(std::abs((control<TBitBtn>(*form, "ConnectButton")->x() - first.left()) - 464 * factor) <= 1);
-    QVERIFY(std::abs(control<QGroupBox>(*form, "StatusGroup")->height() - 201 * factor) <= 1);
+    QVERIFY(std::abs((control<GlyphButton>(*window, "ConnectButton")->x() - first.left()) - 464 * factor) <= 1);
+    QVERIFY(std::abs(control<QGroupBox>(*window, "StatusGroup")->height() - 201 * factor) <= 1);
     // Centred: the spare room is shared on both sides.
-    auto *const pointsLine = control<TMemo>(*form, "PointsLine");
-    const int spareLeft = pointsLine->x(), spareRight = form->width() - (control<TBitBtn>(*form, "ConnectButton")->geometry().right() + 1);
+    auto *const pointsLine = control<TextBox>(*window, "PointsLine");
+    const int spareLeft = pointsLine->x(), spareRight = window->width() - (control<GlyphButton>(*window, "ConnectButton")->geometry().right() + 1);
     QVERIFY2(std::abs(spareLeft - spareRight) <= 1, qPrintable(QString("%1 left, %2 right").arg(spareLeft).arg(spareRight)));
     // The layout ends 7 pixels below the board at the normal size.
-    const double spareTop = pointsLine->y(), spareBottom = form->height() - (last.bottom() + 1) - 7 * factor;
+    const double spareTop = pointsLine->y(), spareBottom = window->height() - (last.bottom() + 1) - 7 * factor;
     QVERIFY(std::abs(spareTop - spareBottom) <= 1.5);
     // Fonts keep their faces and grow with the rest.
     const auto pixels = [&](int base) { return qMax(1, int(std::lround(base * factor))); };
     QCOMPARE(pointsLine->font().pixelSize(), pixels(11));
-    QCOMPARE(control<QLabel>(*form, "NicknameLabel")->font().pixelSize(), pixels(12));
-    QCOMPARE(control<QLabel>(*form, "LogoLetterT")->font().pixelSize(), pixels(32));
-    QCOMPARE(control<QLabel>(*form, "PlayerNumberLabel")->font().pixelSize(), pixels(11)); // from its group's font
-    QCOMPARE(pointsLine->font().family(), control<TMemo>(*makeCopy(), "PointsLine")->font().family());
-    QVERIFY(control<QLabel>(*form, "LogoLetterT")->font().bold());
-    QCOMPARE(control<TBitBtn>(*form, "ColumnButton1")->iconSize(), QSize(pixels(16), pixels(16)));
+    QCOMPARE(control<QLabel>(*window, "NicknameLabel")->font().pixelSize(), pixels(12));
+    QCOMPARE(control<QLabel>(*window, "LogoLetterT")->font().pixelSize(), pixels(32));
+    QCOMPARE(control<QLabel>(*window, "PlayerNumberLabel")->font().pixelSize(), pixels(11)); // from its group's font
+    QCOMPARE(pointsLine->font().family(), control<TextBox>(*makeCopy(), "PointsLine")->font().family());
+    QVERIFY(control<QLabel>(*window, "LogoLetterT")->font().bold());
+    QCOMPARE(control<GlyphButton>(*window, "ColumnButton1")->iconSize(), QSize(pixels(16), pixels(16)));
     // Captions still show whole.
     if (!captionsWhole)
         return;
-    for (QWidget *w : {control<QWidget>(*form, "PlayerNumberLabel"), control<QWidget>(*form, "ServerModeBox"),
-                       control<QWidget>(*form, "SoundBox"), control<QWidget>(*form, "BomblessBox"),
-                       control<QWidget>(*form, "NicknameLabel")})
+    for (QWidget *w : {control<QWidget>(*window, "PlayerNumberLabel"), control<QWidget>(*window, "ServerModeBox"),
+                       control<QWidget>(*window, "SoundBox"), control<QWidget>(*window, "BomblessBox"),
+                       control<QWidget>(*window, "NicknameLabel")})
         QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
 }
 
 void ScalingTest::atTheLayoutsOwnExtentControlsSitAtTheirTableGeometry()
 {
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->resize(633, 432);
-    QTRY_COMPARE(form->width(), 633);
-    QCOMPARE(control<TBitBtn>(*form, "ConnectButton")->geometry(), QRect(464, 16, 169, 89));
-    QCOMPARE(control<QGroupBox>(*form, "StatusGroup")->geometry(), QRect(464, 224, 169, 201));
-    QCOMPARE(disc(*form, 8, 8)->geometry(), QRect(392, 384, 65, 41));
-    QCOMPARE(control<QLineEdit>(*form, "HostField")->geometry(), QRect(32, 144, 129, 21));
-    QCOMPARE(control<TPanel>(*form, "OptionsPanel")->geometry(), QRect(104, 144, 265, 185));
-    QCOMPARE(control<TMemo>(*form, "PointsLine")->font().pixelSize(), 11);
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(633, 432);
+    QTRY_COMPARE(window->width(), 633);
+    QCOMPARE(control<GlyphButton>(*window, "ConnectButton")->geometry(), QRect(464, 16, 169, 89));
+    QCOMPARE(control<QGroupBox>(*window, "StatusGroup")->geometry(), QRect(464, 224, 169, 201));
+    QCOMPARE(disc(*window, 8, 8)->geometry(), QRect(392, 384, 65, 41));
+    QCOMPARE(control<QLineEdit>(*window, "HostField")->geometry(), QRect(32, 144, 129, 21));
+    QCOMPARE(control<CaptionPanel>(*window, "OptionsPanel")->geometry(), QRect(104, 144, 265, 185));
+    QCOMPARE(control<TextBox>(*window, "PointsLine")->font().pixelSize(), 11);
 }
 
 void ScalingTest::goingBackToTheNormalSizeRestoresTheNormalLayout()
@@ -163,19 +163,19 @@ void ScalingTest::goingBackToTheNormalSizeRestoresTheNormalLayout()
     auto fresh = makeCopy();
     fresh->show();
     QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // Up and down in odd steps: each size is laid out from the tables, not
     // from the last size, so no rounding piles up.
     for (const QSize size : {QSize(1276, 1020), QSize(701, 499), QSize(1003, 777), QSize(629, 432)}) {
-        form->resize(size);
-        QTRY_COMPARE(form->size(), size);
+        window->resize(size);
+        QTRY_COMPARE(window->size(), size);
     }
     for (QWidget *w : fresh->findChildren<QWidget *>()) {
         if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
             continue;
-        auto *same = form->findChild<QWidget *>(w->objectName());
+        auto *same = window->findChild<QWidget *>(w->objectName());
         QVERIFY(same);
         QCOMPARE(same->geometry(), w->geometry());
         QCOMPARE(same->font().pixelSize(), w->font().pixelSize());
@@ -185,25 +185,25 @@ void ScalingTest::goingBackToTheNormalSizeRestoresTheNormalLayout()
 void ScalingTest::theRightPanelIsPaintedWholeAtTheNormalSize()
 {
     SeamRecorders rec;
-    auto form = makeCopy();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QCOMPARE(form->size(), QSize(629, 432));
-    const QImage image = form->grab().toImage();
+    auto window = makeCopy();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->size(), QSize(629, 432));
+    const QImage image = window->grab().toImage();
     keepPicture(image, "normal-629x432.png");
     const qreal ratio = image.devicePixelRatio();
     // The Status frame's right-hand line, the Connect button's and the
     // "Sound" caption all lie on the painted window.
-    const QRect status = control<QGroupBox>(*form, "StatusGroup")->geometry();
+    const QRect status = control<QGroupBox>(*window, "StatusGroup")->geometry();
     const int frameX = int((status.right() - 1) * ratio);
     QVERIFY(frameX < image.width());
     int lit = 0;
     for (int y = status.top() + 20; y < status.bottom() - 20; ++y)
         lit += image.pixelColor(frameX, int(y * ratio)) != kNavy;
     QVERIFY2(lit > status.height() / 2, "the Status frame's right edge is not painted");
-    QVERIFY(control<TBitBtn>(*form, "ConnectButton")->geometry().right() < form->width());
-    QVERIFY(inWindow(control<QCheckBox>(*form, "SoundBox"), form.get()).right() < form->width());
-    verifyNothingClipped(*form);
+    QVERIFY(control<GlyphButton>(*window, "ConnectButton")->geometry().right() < window->width());
+    QVERIFY(inWindow(control<QCheckBox>(*window, "SoundBox"), window.get()).right() < window->width());
+    verifyNothingClipped(*window);
 }
 
 void ScalingTest::theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize()
@@ -239,23 +239,23 @@ void ScalingTest::theMaximisedWindowShowsTheBoardAtLeastTwiceItsNormalSize()
     const int normalDisc = paintedDiscWidth(small, disc(*normal, 4, 8)->geometry());
     QVERIFY2(normalDisc >= 35, qPrintable(QString::number(normalDisc))); // 41 across, less its outline
 
-    auto form = makeCopy();
-    form->showMaximized(); // as the program opens
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->width() > 1200 && form->height() > 1000);
-    const QImage big = form->grab().toImage();
+    auto window = makeCopy();
+    window->showMaximized(); // as the program opens
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->width() > 1200 && window->height() > 1000);
+    const QImage big = window->grab().toImage();
     keepPicture(big, "maximised-1280x1024.png");
     QCOMPARE(big.devicePixelRatio(), 1.0);
-    const int bigDisc = paintedDiscWidth(big, disc(*form, 4, 8)->geometry());
+    const int bigDisc = paintedDiscWidth(big, disc(*window, 4, 8)->geometry());
     QVERIFY2(bigDisc >= 2 * normalDisc, qPrintable(QString("%1 against %2").arg(bigDisc).arg(normalDisc)));
     // The whole board, twice as wide and high as the normal one.
-    const QRect board = disc(*form, 1, 1)->geometry().united(disc(*form, 8, 8)->geometry());
+    const QRect board = disc(*window, 1, 1)->geometry().united(disc(*window, 8, 8)->geometry());
     QVERIFY(board.width() >= 2 * 457 && board.height() >= 2 * 377);
-    QCOMPARE(big.pixelColor(disc(*form, 8, 1)->geometry().center()), QColor(Qt::white));
+    QCOMPARE(big.pixelColor(disc(*window, 8, 1)->geometry().center()), QColor(Qt::white));
     // The window's corners stay the window's blue, the board in the middle.
     QCOMPARE(big.pixelColor(2, big.height() - 3), kNavy);
-    QVERIFY(board.top() > 40 && form->height() - board.bottom() > 40);
-    verifyNothingClipped(*form);
+    QVERIFY(board.top() > 40 && window->height() - board.bottom() > 40);
+    verifyNothingClipped(*window);
 }
 
 QTEST_MAIN(ScalingTest)

@@ -39,7 +39,7 @@ QByteArray sentUntilClosed(Seat &game)
 // Player 2 opens in column 2 and the peer answers on top: two moves made.
 bool openInColumnTwo(Seat &game)
 {
-    control<TBitBtn>(*game.copy, "ColumnButton2")->click();
+    control<GlyphButton>(*game.copy, "ColumnButton2")->click();
     if (!game.peer.waitFor(moveLine(2, 8, 2)))
         return false;
     game.peer.send(moveLine(2, 7, 1));
@@ -110,7 +110,7 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
     };
     GameWindow &copy = *game.copy;
 
-    auto *const pointsLine = control<TMemo>(copy, "PointsLine");
+    auto *const pointsLine = control<TextBox>(copy, "PointsLine");
     QTest::keyClick(pointsLine, Qt::Key_End); // after the existing text
     QTest::keyClicks(pointsLine, typed);
     if (enter)
@@ -135,14 +135,14 @@ void ScoresTest::thePointsCheatCountsOnBothCopies()
     GameWindow &two = *game.connector;
     rec.boxes.clear();
 
-    auto *const pointsLine = control<TMemo>(one, "PointsLine");
+    auto *const pointsLine = control<TextBox>(one, "PointsLine");
     QTest::keyClick(pointsLine, Qt::Key_End);
     QTest::keyClicks(pointsLine, QStringLiteral("PLENTY"));
     QTest::keyClick(pointsLine, Qt::Key_Return);
 
     QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Incremented Points"});
     QCOMPARE(pointsLine->toPlainText(), longForm(10000, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(control<TMemo>(two, "PointsLine")->toPlainText(),
+    QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(two, "PointsLine")->toPlainText(),
                               QStringLiteral("Player 1's points: 10000 --------------- Player 2's points: 0"), 5000);
     QCOMPARE(two.core().rules().player1Points, 10000);
     QCOMPARE(two.core().rules().player2Points, 0);
@@ -158,15 +158,15 @@ void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     const int bottom = std::numeric_limits<int>::min();
 
     setPoints(copy.core(), 0, top - 4999);
-    auto *const pointsLine = control<TMemo>(copy, "PointsLine");
+    auto *const pointsLine = control<TextBox>(copy, "PointsLine");
     QTest::keyClicks(pointsLine, QStringLiteral("PLENTY"));
     QTest::keyClick(pointsLine, Qt::Key_Return);
     QCOMPARE(copy.core().rules().player2Points, bottom + 5000);
     QCOMPARE(pointsLine->toPlainText(), longForm(0, bottom + 5000));
 
     setPoints(copy.core(), 0, bottom + 1000);
-    QTest::mousePress(control<TShape>(copy, "BombDisc1"), Qt::LeftButton);
-    control<TBitBtn>(copy, "BombOkButton")->click();
+    QTest::mousePress(control<ShapeWidget>(copy, "BombDisc1"), Qt::LeftButton);
+    control<GlyphButton>(copy, "BombOkButton")->click();
     QCOMPARE(copy.core().rules().player2Points, top - 3999);
     QCOMPARE(pointsLine->toPlainText(), longForm(0, top - 3999));
 }
@@ -178,12 +178,12 @@ void ScoresTest::theStatisticsBlockBeforeAnyWin()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     QVERIFY(openInColumnTwo(game));
-    const QString logBefore = control<TMemo>(copy, "StatusLogView")->toPlainText();
+    const QString logBefore = control<TextBox>(copy, "StatusLogView")->toPlainText();
 
-    control<TBitBtn>(copy, "StatsButton")->click();
+    control<GlyphButton>(copy, "StatsButton")->click();
 
-    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
-    QCOMPARE(control<TMemo>(copy, "PointsLine")->toPlainText(), startText);
+    QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText(), logBefore + QLatin1Char('\n') + statisticsBlock(0, 0, 0, 0, 2).join('\n'));
+    QCOMPARE(control<TextBox>(copy, "PointsLine")->toPlainText(), startText);
     QVERIFY(rec.boxes.boxes.empty());
 }
 
@@ -194,16 +194,16 @@ void ScoresTest::theStatisticsBlockAfterARematch()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     QVERIFY(openInColumnTwo(game));
-    control<TBitBtn>(copy, "ColumnButton3")->click();
+    control<GlyphButton>(copy, "ColumnButton3")->click();
     QVERIFY(game.peer.waitFor(moveLine(3, 8, 2)));
     game.ownFourOnTheBoard();
     game.peer.send("Win:Player 2 has won!\r");
-    QTRY_VERIFY_WITH_TIMEOUT(!control<TBitBtn>(copy, "PlayAgainButton")->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!control<GlyphButton>(copy, "PlayAgainButton")->isHidden(), 5000);
 
-    control<TBitBtn>(copy, "PlayAgainButton")->click();
-    control<TBitBtn>(copy, "StatsButton")->click();
+    control<GlyphButton>(copy, "PlayAgainButton")->click();
+    control<GlyphButton>(copy, "StatsButton")->click();
 
-    QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')),
+    QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')),
              QStringList{"Playing Again, get ready!"} + statisticsBlock(0, 1, 1, 3, 0));
 }
 

@@ -43,11 +43,11 @@ void SessionTest::anEmptyHostIsRefusedBeforeAnythingHappens()
 {
     SeamRecorders rec;
     auto copy = makeCopy();
-    QTest::mouseClick(control<TBitBtn>(*copy, "ConnectButton"), Qt::LeftButton);
+    QTest::mouseClick(control<GlyphButton>(*copy, "ConnectButton"), Qt::LeftButton);
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("Error: You need an ip fool")});
     QCOMPARE(rec.boxes.boxes.front().buttons, seams::Buttons::Ok);
-    QVERIFY(lines(control<TMemo>(*copy, "StatusLogView")).isEmpty());
-    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
+    QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).isEmpty());
+    QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")));
     QVERIFY(shown(*copy, control<QCheckBox>(*copy, "ServerModeBox")));
 }
 
@@ -60,18 +60,18 @@ void SessionTest::aRefusedConnectionIsShownAndTheCopyMayTryAgain()
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(), QStringList{QStringLiteral("Error in connection:: Connection refused.")},
                               5000);
     // Written right after the attempt starts, with no space before the host.
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{QStringLiteral("Attempting to connect to127.0.0.1")});
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")), QStringList{QStringLiteral("Attempting to connect to127.0.0.1")});
     for (QWidget *w : {control<QWidget>(*copy, "HostField"), control<QWidget>(*copy, "ConnectButton"),
                        control<QWidget>(*copy, "HostLabel"), control<QWidget>(*copy, "ServerModeBox")})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QVERIFY(!shown(*copy, control<TMemo>(*copy, "ChatLog")));
+    QVERIFY(!shown(*copy, control<TextBox>(*copy, "ChatLog")));
 
     // A second attempt, now with someone there, gets through.
     ScriptedPeer peer;
     QVERIFY(peer.listen(port));
-    QTest::mouseClick(control<TBitBtn>(*copy, "ConnectButton"), Qt::LeftButton);
+    QTest::mouseClick(control<GlyphButton>(*copy, "ConnectButton"), Qt::LeftButton);
     QVERIFY(peer.waitConnected());
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
@@ -81,7 +81,7 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     auto copy = makeCopy();
     QStringList logWhenBoxShown;
     const seams::MessageBoxHandler recorder = seams::setMessageBoxHandler([&](const seams::MessageBoxRequest &r) {
-        logWhenBoxShown = lines(control<TMemo>(*copy, "StatusLogView"));
+        logWhenBoxShown = lines(control<TextBox>(*copy, "StatusLogView"));
         rec.boxes.boxes.push_back(r);
     });
     connectTo(*copy, sockettest::unusedPort(), QStringLiteral("no-such-host.invalid"));
@@ -90,8 +90,8 @@ void SessionTest::anUnresolvableHostShowsTheComponentsBoxThenTheAttempt()
     QCOMPARE(rec.boxes.shown(), QStringList{QStringLiteral("WINSOCK ERROR: Cannot convert host address")});
     QCOMPARE(rec.boxes.boxes.front().buttons, seams::Buttons::OkCancel);
     QVERIFY(logWhenBoxShown.isEmpty());
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{QStringLiteral("Attempting to connect tono-such-host.invalid")});
-    QVERIFY(shown(*copy, control<TBitBtn>(*copy, "ConnectButton")));
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")), QStringList{QStringLiteral("Attempting to connect tono-such-host.invalid")});
+    QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")));
     QVERIFY(shown(*copy, control<QCheckBox>(*copy, "ServerModeBox")));
 }
 
@@ -110,7 +110,7 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     GameWindow &copy = *s.copy;
     if (!listening) { // player 2 moves first
-        control<TBitBtn>(copy, "ColumnButton1")->click();
+        control<GlyphButton>(copy, "ColumnButton1")->click();
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
@@ -119,7 +119,7 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     s.peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                               QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
-    const QStringList log = lines(control<TMemo>(copy, "StatusLogView"));
+    const QStringList log = lines(control<TextBox>(copy, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - (listening ? 2 : 1)), sessionEndLines(copy, "Connection lost: Connection reset by peer."));
     QCOMPARE(copy.core().rules().peerCount, 0);
     QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
@@ -127,10 +127,10 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
     QCOMPARE(columnButtons(copy), listening ? QStringLiteral("hidden") : QStringLiteral("shown"));
     // A listener goes on listening; a connector may connect again.
     QVERIFY(shown(copy, control<QCheckBox>(copy, "ServerModeBox")));
-    QCOMPARE(shown(copy, control<TBitBtn>(copy, "ConnectButton")), !listening);
+    QCOMPARE(shown(copy, control<GlyphButton>(copy, "ConnectButton")), !listening);
     QCOMPARE(shown(copy, control<QLineEdit>(copy, "HostField")), !listening);
-    QCOMPARE(shown(copy, control<TMemo>(copy, "ChatLine")), listening);
-    QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1); // its descriptor is gone too
+    QCOMPARE(shown(copy, control<TextBox>(copy, "ChatLine")), listening);
+    QCOMPARE(control<sockets::SocketComponent>(copy, "Network")->connectedSocket(), -1); // its descriptor is gone too
 }
 
 void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole_data()
@@ -151,7 +151,7 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
     GameWindow &copy = *s.copy;
 
     s.peer.close();
-    auto *const statusLogView = control<TMemo>(copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(copy, "StatusLogView");
     QTRY_COMPARE_WITH_TIMEOUT(lines(statusLogView).mid(lines(statusLogView).size() - (listening ? 2 : 1)),
                               sessionEndLines(copy, logged), 5000);
     for (QWidget *w : {control<QWidget>(copy, "ChatLog"), control<QWidget>(copy, "ChatLine"),
@@ -165,7 +165,7 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
     QCOMPARE(control<QCheckBox>(copy, "ServerModeBox")->isChecked(), listening);
     QCOMPARE(copy.core().rules().listening, listening);
     QCOMPARE(copy.core().rules().peerCount, 0);
-    QCOMPARE(control<TSockets>(copy, "Network")->ConnectedSocket(), -1);
+    QCOMPARE(control<sockets::SocketComponent>(copy, "Network")->connectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -191,7 +191,7 @@ void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
     for (QWidget *w : {control<QWidget>(*copy, "HostField"), control<QWidget>(*copy, "HostLabel"),
                        control<QWidget>(*copy, "ConnectButton")})
         QVERIFY2(shown(*copy, w), qPrintable(w->objectName()));
-    QVERIFY(!shown(*copy, control<TMemo>(*copy, "ChatLog")));
+    QVERIFY(!shown(*copy, control<TextBox>(*copy, "ChatLog")));
     QVERIFY(refusesConnections(s.port));
 
     // Ticking it again listens anew and takes the next peer.
@@ -225,7 +225,7 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     QVERIFY(third.waitDisconnected());
     QVERIFY(!second.wasReset() && !third.wasReset());
     QVERIFY(second.received.isEmpty() && third.received.isEmpty());
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(discarded), 2);
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")).count(discarded), 2);
     QCOMPARE(copy->core().rules().peerCount, 1);
 
     // The playing peer is undisturbed; once it leaves, the next one is taken.
@@ -236,7 +236,7 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")).count(accepted), 2);
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")).count(accepted), 2);
     QCOMPARE(copy->core().rules().peerCount, 1);
     QVERIFY(first.waitDisconnected()); // the one that left is let go when the next comes
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -266,17 +266,17 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
     QVERIFY(s.asPlayer(listening ? 1 : 2));
     GameWindow &copy = *s.copy;
     if (!listening) { // player 2 moves first
-        control<TBitBtn>(copy, "ColumnButton1")->click();
+        control<GlyphButton>(copy, "ColumnButton1")->click();
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
-    auto *const statusLogView = control<TMemo>(copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(copy, "StatusLogView");
     const QStringList before = lines(statusLogView);
-    auto *const network = control<TSockets>(copy, "Network");
-    const int socket = network->ConnectedSocket();
-    const QString text = TSockets::ErrorText(error);
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    const int socket = network->connectedSocket();
+    const QString text = sockets::SocketComponent::errorText(error);
 
-    network->OnErrorOccurred(network, socket, error, text);
+    network->onError(socket, error, text);
     if (ends) {
         QCOMPARE(lines(statusLogView), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
         QCOMPARE(copy.core().rules().link, SessionLink::None);
@@ -289,8 +289,8 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
         QCOMPARE(copy.core().rules().cell(4, 8), listening ? Cell::Player2 : Cell::Player1);
     }
     // A reset after the session ended is no news; while it lasts, it is.
-    network->OnErrorOccurred(network, socket, sockets::WSAECONNRESET,
-                                   TSockets::ErrorText(sockets::WSAECONNRESET));
+    network->onError(socket, sockets::WSAECONNRESET,
+                                   sockets::SocketComponent::errorText(sockets::WSAECONNRESET));
     QCOMPARE(rec.boxes.shown(), ends ? QStringList() : QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")});
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 // The colour at the middle of a figure as it paints itself now.
-QColor centreOf(TShape &shape)
+QColor centreOf(ShapeWidget &shape)
 {
     const QImage image = shape.grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
@@ -35,9 +35,9 @@ void ShapeTest::aDiscShowsEachNewColourAtOnce()
 {
     QFETCH(QList<int>, colours);
     QWidget board;
-    auto *disc = new TShape(&board, TShape::Kind::Circle);
+    auto *disc = new ShapeWidget(&board, ShapeWidget::Kind::Circle);
     disc->setGeometry(0, 0, 65, 41);
-    auto *twin = new TShape(&board, TShape::Kind::Circle); // the same look, drawn from the same copy
+    auto *twin = new ShapeWidget(&board, ShapeWidget::Kind::Circle); // the same look, drawn from the same copy
     twin->setGeometry(56, 0, 65, 41);
     for (const int colour : colours) {
         disc->setBrushColor(colour);
@@ -53,11 +53,11 @@ void ShapeTest::aDiscShowsEachNewColourAtOnce()
 void ShapeTest::discsOfOneColourButOtherSizesDrawTheirOwnSize()
 {
     QWidget panel;
-    auto *large = new TShape(&panel, TShape::Kind::Circle);
+    auto *large = new ShapeWidget(&panel, ShapeWidget::Kind::Circle);
     large->setGeometry(0, 0, 65, 41);
-    auto *small = new TShape(&panel, TShape::Kind::Circle);
+    auto *small = new ShapeWidget(&panel, ShapeWidget::Kind::Circle);
     small->setGeometry(100, 0, 25, 17);
-    for (TShape *disc : {large, small})
+    for (ShapeWidget *disc : {large, small})
         disc->setBrushColor(clRed);
     QCOMPARE(centreOf(*large), toQColor(clRed));
     QCOMPARE(centreOf(*small), toQColor(clRed));
@@ -69,10 +69,10 @@ void ShapeTest::discsOfOneColourButOtherSizesDrawTheirOwnSize()
 void ShapeTest::aHatchedBombDiscKeepsItsHatch()
 {
     QWidget group;
-    auto *bomb = new TShape(&group, TShape::Kind::Ellipse);
+    auto *bomb = new ShapeWidget(&group, ShapeWidget::Kind::Ellipse);
     bomb->setGeometry(0, 0, 65, 41);
     bomb->setBrushColor(clRed);
-    bomb->setBrushStyle(TShape::BrushStyle::BDiagonal);
+    bomb->setBrushStyle(ShapeWidget::BrushStyle::BDiagonal);
     const QImage image = bomb->grab().toImage();
     int red = 0, clear = 0;
     for (int x = 20; x < 45; ++x) {

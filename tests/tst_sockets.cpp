@@ -1,10 +1,9 @@
-// TSockets in its default, non-blocking mode over real loopback TCP.
+// The socket component in its default, non-blocking mode over real loopback TCP.
 #include "app/widget_seams.h"
 #include "seams/convert.h"
 #include "seams/end_program.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/error_codes.h"
-#include "sockets/receive_length.h"
 #include "sockets/windows1252.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
@@ -66,8 +65,8 @@ private slots:
     void aServiceNameListensOnThatServicesPort();
     void listenerAndConnectorExchangeTextWithEveryEventInOrder_data();
     void listenerAndConnectorExchangeTextWithEveryEventInOrder();
-    void aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength();
-    void dataIsAnnouncedOnceAndAgainOnlyAfterGetText();
+    void aLargeSendArrivesAsChunksOfAtMostTheReceiveLength();
+    void dataIsAnnouncedOnceAndAgainOnlyAfterAReceive();
     void receivedTextEndsAtTheFirstZeroByte_data();
     void receivedTextEndsAtTheFirstZeroByte();
     void aReceiveLengthOfZeroOrLessIsRefusedAndTheDataKept_data();
@@ -76,13 +75,13 @@ private slots:
     void callsWithoutASocketAreReportedAsNotASocket();
     void aFailedStepIsReportedAndTheOperationGoesOn();
     void aRefusedConnectIsAnErrorAndNeverSessionConnected();
-    void aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported_data();
-    void aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported();
+    void aPeerAbortArrivesAsResetAndSendingAfterItIsReported_data();
+    void aPeerAbortArrivesAsResetAndSendingAfterItIsReported();
     void aCleanCloseIsAnnouncedOnceNothingIsLeftToRead_data();
     void aCleanCloseIsAnnouncedOnceNothingIsLeftToRead();
     void anUnacceptedConnectionIsAnnouncedOnlyOnceUntilAccept();
-    void notificationsPostedBeforeDisconnectNeverReachAReusedHandle();
-    void cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain();
+    void notificationsPostedBeforeAnAbortNeverReachAReusedHandle();
+    void stopListeningKeepsTheConnectionAndThePortCanBeListenedAgain();
     void destroyingTheComponentReleasesItsSockets();
     void aFinishedConnectionIsReleasedWhenTheNextReplacesIt();
     void aLiveConnectionStaysOpenWhenTheNextReplacesIt();
@@ -96,20 +95,20 @@ private slots:
 
 void TestSockets::aNewComponentHasItsDefaults()
 {
-    TSockets sockets;
-    QCOMPARE(sockets.MaximumReceiveLength, 8192);
-    QCOMPARE(sockets.IPAddr, QString());
-    QCOMPARE(sockets.Port, QString());
-    QVERIFY(sockets.NonBlocking());
-    QCOMPARE(sockets.Timeout, 30);
-    QCOMPARE(sockets.ConnectedSocket(), -1);
-    QCOMPARE(sockets.ListeningSocket(), -1);
-    QVERIFY(!sockets.OnDataAvailable && !sockets.OnDataNeeded && !sockets.OnSessionClosed
-            && !sockets.OnSessionAvailable && !sockets.OnSessionConnected && !sockets.OnErrorOccurred);
-    sockets.SetNonBlocking(false);
-    QVERIFY(!sockets.NonBlocking());
-    sockets.SetNonBlocking(true);
-    QVERIFY(sockets.NonBlocking());
+    sockets::SocketComponent sockets;
+    QCOMPARE(sockets.maxReceiveLength, 8192);
+    QCOMPARE(sockets.host, QString());
+    QCOMPARE(sockets.port, QString());
+    QVERIFY(sockets.nonBlocking());
+    QCOMPARE(sockets.timeoutSeconds, 30);
+    QCOMPARE(sockets.connectedSocket(), -1);
+    QCOMPARE(sockets.listeningSocket(), -1);
+    QVERIFY(!sockets.onDataAvailable && !sockets.onReadyToSend && !sockets.onPeerClosed
+            && !sockets.onJoinerWaiting && !sockets.onConnected && !sockets.onError);
+    sockets.setNonBlocking(false);
+    QVERIFY(!sockets.nonBlocking());
+    sockets.setNonBlocking(true);
+    QVERIFY(sockets.nonBlocking());
 }
 
 void TestSockets::ownBoxesStopTheOperationWhateverHandlerIsAssigned_data()
@@ -118,12 +117,12 @@ void TestSockets::ownBoxesStopTheOperationWhateverHandlerIsAssigned_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("box");
-    QTest::newRow("Listen without a port") << true << QString() << QString() << "No Port Specified";
-    QTest::newRow("SConnect without port or address asks only for the port")
+    QTest::newRow("listen without a port") << true << QString() << QString() << "No Port Specified";
+    QTest::newRow("connectToHost without port or address asks only for the port")
         << false << QString() << QString() << "No Port Specified";
-    QTest::newRow("SConnect without a port") << false << QString() << "127.0.0.1" << "No Port Specified";
-    QTest::newRow("SConnect without an address") << false << "80" << QString() << "No IP Address Specified";
-    QTest::newRow("SConnect to a host name that cannot be resolved")
+    QTest::newRow("connectToHost without a port") << false << QString() << "127.0.0.1" << "No Port Specified";
+    QTest::newRow("connectToHost without an address") << false << "80" << QString() << "No IP Address Specified";
+    QTest::newRow("connectToHost to a host name that cannot be resolved")
         << false << "80" << "no such host!" << "Cannot convert host address";
 }
 
@@ -134,18 +133,18 @@ void TestSockets::ownBoxesStopTheOperationWhateverHandlerIsAssigned()
     QFETCH(QString, host);
     QFETCH(QString, box);
     MessageBoxRecorder boxes;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     EventLog log;
     log.attach(sockets);
-    sockets.Port = port;
-    sockets.IPAddr = host;
-    listen ? sockets.Listen() : sockets.SConnect();
+    sockets.port = port;
+    sockets.host = host;
+    listen ? sockets.listen() : sockets.connectToHost();
     QCOMPARE(boxes.boxes.size(), size_t(1));
     QCOMPARE(boxes.boxes[0].text, box);
     QCOMPARE(boxes.boxes[0].title, kWinsockError);
     QCOMPARE(boxes.boxes[0].buttons, seams::Buttons::OkCancel);
-    QCOMPARE(sockets.ListeningSocket(), -1);
-    QCOMPARE(sockets.ConnectedSocket(), -1);
+    QCOMPARE(sockets.listeningSocket(), -1);
+    QCOMPARE(sockets.connectedSocket(), -1);
     settle();
     QCOMPARE(log.kinds(), QStringList());
 }
@@ -153,22 +152,22 @@ void TestSockets::ownBoxesStopTheOperationWhateverHandlerIsAssigned()
 void TestSockets::aPortThatIsNeitherServiceNorNumberFailsTheConversionInTheCaller_data()
 {
     QTest::addColumn<bool>("listen");
-    QTest::newRow("Listen") << true;
-    QTest::newRow("SConnect") << false;
+    QTest::newRow("listen") << true;
+    QTest::newRow("connectToHost") << false;
 }
 
 void TestSockets::aPortThatIsNeitherServiceNorNumberFailsTheConversionInTheCaller()
 {
     QFETCH(bool, listen);
     MessageBoxRecorder boxes;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     EventLog log;
     log.attach(sockets);
-    sockets.Port = QStringLiteral("no-such-service");
-    sockets.IPAddr = QStringLiteral("127.0.0.1");
-    QVERIFY_THROWS_EXCEPTION(EConvertError, listen ? sockets.Listen() : sockets.SConnect());
-    QCOMPARE(sockets.ListeningSocket(), -1);
-    QCOMPARE(sockets.ConnectedSocket(), -1);
+    sockets.port = QStringLiteral("no-such-service");
+    sockets.host = QStringLiteral("127.0.0.1");
+    QVERIFY_THROWS_EXCEPTION(EConvertError, listen ? sockets.listen() : sockets.connectToHost());
+    QCOMPARE(sockets.listeningSocket(), -1);
+    QCOMPARE(sockets.connectedSocket(), -1);
     QVERIFY(boxes.boxes.empty());
     QCOMPARE(log.kinds(), QStringList());
 }
@@ -180,15 +179,15 @@ void TestSockets::aServiceNameListensOnThatServicesPort()
         const servent *entry = ::getservbyname(name, "tcp");
         if (!entry)
             continue;
-        TSockets sockets;
+        sockets::SocketComponent sockets;
         EventLog log;
         log.attach(sockets);
-        sockets.Port = QString::fromLatin1(name);
-        sockets.Listen();
+        sockets.port = QString::fromLatin1(name);
+        sockets.listen();
         if (log.errors().value(0) == sockets::WSAEADDRINUSE)
             continue;
         QCOMPARE(log.errors(), QList<int>());
-        QCOMPARE(boundPort(sockets.ListeningSocket()), ntohs(quint16(entry->s_port)));
+        QCOMPARE(boundPort(sockets.listeningSocket()), ntohs(quint16(entry->s_port)));
         return;
     }
     QSKIP("no free port of a known service here");
@@ -205,46 +204,46 @@ void TestSockets::listenerAndConnectorExchangeTextWithEveryEventInOrder()
 {
     QFETCH(QString, host);
     EventLog serverLog, clientLog;
-    TSockets server, client;
+    sockets::SocketComponent server, client;
     serverLog.attach(server);
     clientLog.attach(client);
     int accepted = -1;
     serverLog.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            accepted = server.Accept();
+            accepted = server.accept();
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    QVERIFY(server.ListeningSocket() > 0);
-    client.IPAddr = host;
-    client.Port = QString::number(boundPort(server.ListeningSocket()));
-    client.SConnect();
-    QVERIFY(client.ConnectedSocket() > 0);
+    server.port = QStringLiteral("0");
+    server.listen();
+    QVERIFY(server.listeningSocket() > 0);
+    client.host = host;
+    client.port = QString::number(boundPort(server.listeningSocket()));
+    client.connectToHost();
+    QVERIFY(client.connectedSocket() > 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(serverLog.kinds(), QStringList({"SessionAvailable", "DataNeeded"}), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(clientLog.kinds(), QStringList({"SessionConnected", "DataNeeded"}), 5000);
-    QCOMPARE(serverLog.events[0].socket, server.ListeningSocket());
+    QCOMPARE(serverLog.events[0].socket, server.listeningSocket());
     QVERIFY(accepted > 0);
-    QCOMPARE(server.ConnectedSocket(), accepted);
+    QCOMPARE(server.connectedSocket(), accepted);
     QCOMPARE(serverLog.events[1].socket, accepted);
-    QCOMPARE(clientLog.events[0].socket, client.ConnectedSocket());
-    QCOMPARE(clientLog.events[1].socket, client.ConnectedSocket());
+    QCOMPARE(clientLog.events[0].socket, client.connectedSocket());
+    QCOMPARE(clientLog.events[1].socket, client.connectedSocket());
 
-    client.SetText(QStringLiteral("hello\r"));
+    client.send(QStringLiteral("hello\r"));
     QTRY_COMPARE_WITH_TIMEOUT(serverLog.count("DataAvailable"), 1, 5000);
     QCOMPARE(serverLog.events.last().socket, accepted);
-    QCOMPARE(server.GetText(), QStringLiteral("hello\r"));
+    QCOMPARE(server.receive(), QStringLiteral("hello\r"));
 
-    server.SetText(QStringLiteral("world"));
+    server.send(QStringLiteral("world"));
     QTRY_COMPARE_WITH_TIMEOUT(clientLog.count("DataAvailable"), 1, 5000);
-    QCOMPARE(client.GetText(), QStringLiteral("world"));
+    QCOMPARE(client.receive(), QStringLiteral("world"));
 
     settle();
     QCOMPARE(serverLog.kinds(), QStringList({"SessionAvailable", "DataNeeded", "DataAvailable"}));
     QCOMPARE(clientLog.kinds(), QStringList({"SessionConnected", "DataNeeded", "DataAvailable"}));
 }
 
-void TestSockets::aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength()
+void TestSockets::aLargeSendArrivesAsChunksOfAtMostTheReceiveLength()
 {
     Pair pair;
     QVERIFY(pair.connect());
@@ -252,40 +251,40 @@ void TestSockets::aLargeSendArrivesAsChunksOfAtMostMaximumReceiveLength()
     qsizetype total = 0;
     pair.serverLog.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("DataAvailable")) {
-            chunks << pair.server.GetText();
+            chunks << pair.server.receive();
             total += chunks.last().size();
         }
     };
     // Every byte value but zero, so the text also has to survive 8 bits.
     const QByteArray sent = cycleOf1To255(20000);
-    pair.client.SetText(sockets::fromWindows1252(sent.constData(), sent.size()));
+    pair.client.send(sockets::fromWindows1252(sent.constData(), sent.size()));
     QTRY_COMPARE_WITH_TIMEOUT(total, qsizetype(20000), 5000);
     QVERIFY2(chunks.size() >= 3, qPrintable(QString::number(chunks.size())));
     for (const QString &chunk : chunks)
-        QVERIFY(!chunk.isEmpty() && chunk.size() <= sockets::kReceiveLength);
+        QVERIFY(!chunk.isEmpty() && chunk.size() <= sockets::SocketComponent::kDefaultReceiveLength);
     QCOMPARE(sockets::toWindows1252(chunks.join(QString())), sent);
     QCOMPARE(pair.serverLog.count("DataAvailable"), chunks.size());
 }
 
-void TestSockets::dataIsAnnouncedOnceAndAgainOnlyAfterGetText()
+void TestSockets::dataIsAnnouncedOnceAndAgainOnlyAfterAReceive()
 {
     Pair pair;
     QVERIFY(pair.connect());
-    pair.server.MaximumReceiveLength = 4;
-    pair.client.SetText(QStringLiteral("abcdefghij"));
+    pair.server.maxReceiveLength = 4;
+    pair.client.send(QStringLiteral("abcdefghij"));
     QTRY_COMPARE_WITH_TIMEOUT(pendingBytes(pair.accepted), 10, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 1, 5000);
     settle();
     QCOMPARE(pair.serverLog.count("DataAvailable"), 1);
 
-    QCOMPARE(pair.server.GetText(), QStringLiteral("abcd"));
+    QCOMPARE(pair.server.receive(), QStringLiteral("abcd"));
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 2, 5000);
     settle();
     QCOMPARE(pair.serverLog.count("DataAvailable"), 2);
 
-    QCOMPARE(pair.server.GetText(), QStringLiteral("efgh"));
+    QCOMPARE(pair.server.receive(), QStringLiteral("efgh"));
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 3, 5000);
-    QCOMPARE(pair.server.GetText(), QStringLiteral("ij"));
+    QCOMPARE(pair.server.receive(), QStringLiteral("ij"));
     settle();
     QCOMPARE(pair.serverLog.count("DataAvailable"), 3);
     QCOMPARE(pair.serverLog.errors(), QList<int>());
@@ -307,15 +306,15 @@ void TestSockets::receivedTextEndsAtTheFirstZeroByte()
     QFETCH(QString, text);
     Pair pair;
     QVERIFY(pair.connect());
-    pair.client.SetText(QString::fromLatin1(bytes));
+    pair.client.send(QString::fromLatin1(bytes));
     QTRY_COMPARE_WITH_TIMEOUT(pendingBytes(pair.accepted), int(bytes.size()), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 1, 5000);
-    QCOMPARE(pair.server.GetText(), text);
+    QCOMPARE(pair.server.receive(), text);
     // What followed the zero went with the same receive.
     QCOMPARE(pendingBytes(pair.accepted), 0);
-    pair.client.SetText(QStringLiteral("next"));
+    pair.client.send(QStringLiteral("next"));
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 2, 5000);
-    QCOMPARE(pair.server.GetText(), QStringLiteral("next"));
+    QCOMPARE(pair.server.receive(), QStringLiteral("next"));
 }
 
 void TestSockets::aReceiveLengthOfZeroOrLessIsRefusedAndTheDataKept_data()
@@ -331,65 +330,65 @@ void TestSockets::aReceiveLengthOfZeroOrLessIsRefusedAndTheDataKept()
     QFETCH(int, length);
     Pair pair;
     QVERIFY(pair.connect());
-    pair.client.SetText(QStringLiteral("kept"));
+    pair.client.send(QStringLiteral("kept"));
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 1, 5000);
-    pair.server.MaximumReceiveLength = length;
-    QCOMPARE(pair.server.GetText(), QString());
+    pair.server.maxReceiveLength = length;
+    QCOMPARE(pair.server.receive(), QString());
     const auto errors = pair.serverLog.ofKind("Error");
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].socket, pair.accepted);
     QCOMPARE(errors[0].error, sockets::WSAEINVAL);
     QCOMPARE(errors[0].msg, QStringLiteral("Invalid argument"));
-    pair.server.MaximumReceiveLength = sockets::kReceiveLength;
-    QCOMPARE(pair.server.GetText(), QStringLiteral("kept"));
+    pair.server.maxReceiveLength = sockets::SocketComponent::kDefaultReceiveLength;
+    QCOMPARE(pair.server.receive(), QStringLiteral("kept"));
 }
 
-enum class Call { GetText, SetText, Disconnect, Accept, CancelListen, CancelListenTwice };
+enum class Call { Receive, Send, Abort, Accept, StopListening, StopListeningTwice };
 Q_DECLARE_METATYPE(Call)
 
 void TestSockets::callsWithoutASocketAreReportedAsNotASocket_data()
 {
     QTest::addColumn<Call>("call");
     QTest::addColumn<QList<int>>("sockets"); // of the reports, in order
-    QTest::newRow("GetText returns nothing and reports nothing") << Call::GetText << QList<int>();
-    QTest::newRow("SetText") << Call::SetText << QList<int>({-1});
-    QTest::newRow("Disconnect") << Call::Disconnect << QList<int>({-1});
-    QTest::newRow("Accept before Listen") << Call::Accept << QList<int>({-1});
-    QTest::newRow("CancelListen before Listen") << Call::CancelListen << QList<int>({-1});
-    QTest::newRow("CancelListen twice leaves handle 0 alone") << Call::CancelListenTwice << QList<int>({-1, 0});
+    QTest::newRow("a receive returns nothing and reports nothing") << Call::Receive << QList<int>();
+    QTest::newRow("a send") << Call::Send << QList<int>({-1});
+    QTest::newRow("an abort") << Call::Abort << QList<int>({-1});
+    QTest::newRow("an accept before listening") << Call::Accept << QList<int>({-1});
+    QTest::newRow("stop listening before listening") << Call::StopListening << QList<int>({-1});
+    QTest::newRow("stop listening twice leaves handle 0 alone") << Call::StopListeningTwice << QList<int>({-1, 0});
 }
 
 void TestSockets::callsWithoutASocketAreReportedAsNotASocket()
 {
     QFETCH(Call, call);
     QFETCH(QList<int>, sockets);
-    TSockets component;
+    sockets::SocketComponent component;
     EventLog log;
     log.attach(component);
     const int stdinFlags = ::fcntl(0, F_GETFD);
     switch (call) {
-    case Call::GetText:
-        QCOMPARE(component.GetText(), QString());
+    case Call::Receive:
+        QCOMPARE(component.receive(), QString());
         break;
-    case Call::SetText:
-        component.SetText(QStringLiteral("x"));
+    case Call::Send:
+        component.send(QStringLiteral("x"));
         break;
-    case Call::Disconnect:
-        component.Disconnect();
-        QCOMPARE(component.ConnectedSocket(), -1);
+    case Call::Abort:
+        component.abort();
+        QCOMPARE(component.connectedSocket(), -1);
         break;
     case Call::Accept:
-        QCOMPARE(component.Accept(), -1);
-        QCOMPARE(component.ConnectedSocket(), -1);
+        QCOMPARE(component.accept(), -1);
+        QCOMPARE(component.connectedSocket(), -1);
         break;
-    case Call::CancelListen:
-        component.CancelListen();
-        QCOMPARE(component.ListeningSocket(), 0);
+    case Call::StopListening:
+        component.stopListening();
+        QCOMPARE(component.listeningSocket(), 0);
         break;
-    case Call::CancelListenTwice:
-        component.CancelListen();
-        component.CancelListen();
-        QCOMPARE(component.ListeningSocket(), 0);
+    case Call::StopListeningTwice:
+        component.stopListening();
+        component.stopListening();
+        QCOMPARE(component.listeningSocket(), 0);
         QCOMPARE(::fcntl(0, F_GETFD), stdinFlags);
         break;
     }
@@ -406,28 +405,28 @@ void TestSockets::callsWithoutASocketAreReportedAsNotASocket()
 void TestSockets::aFailedStepIsReportedAndTheOperationGoesOn()
 {
     RawListener taken;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     EventLog log;
     log.attach(sockets);
-    sockets.Port = QString::number(taken.port);
-    sockets.Listen();
+    sockets.port = QString::number(taken.port);
+    sockets.listen();
     // Bind fails, then listen on the unbound socket fails in its turn.
     QCOMPARE(log.errors(), QList<int>({sockets::WSAEADDRINUSE, sockets::WSAEINVAL}));
     QCOMPARE(log.events[0].msg, QStringLiteral("Address already in use"));
-    QVERIFY(sockets.ListeningSocket() > 0);
-    QCOMPARE(log.events[0].socket, sockets.ListeningSocket());
-    QCOMPARE(log.events[1].socket, sockets.ListeningSocket());
+    QVERIFY(sockets.listeningSocket() > 0);
+    QCOMPARE(log.events[0].socket, sockets.listeningSocket());
+    QCOMPARE(log.events[1].socket, sockets.listeningSocket());
 }
 
 void TestSockets::aRefusedConnectIsAnErrorAndNeverSessionConnected()
 {
-    TSockets client;
+    sockets::SocketComponent client;
     EventLog log;
     log.attach(client);
-    client.IPAddr = QStringLiteral("127.0.0.1");
-    client.Port = QString::number(unusedPort());
-    client.SConnect();
-    const int socket = client.ConnectedSocket();
+    client.host = QStringLiteral("127.0.0.1");
+    client.port = QString::number(unusedPort());
+    client.connectToHost();
+    const int socket = client.connectedSocket();
     QVERIFY(socket > 0);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("Error"), 1, 5000);
     settle();
@@ -435,38 +434,38 @@ void TestSockets::aRefusedConnectIsAnErrorAndNeverSessionConnected()
     QCOMPARE(log.events[0].socket, socket);
     QCOMPARE(log.events[0].error, sockets::WSAECONNREFUSED);
     QCOMPARE(log.events[0].msg, QStringLiteral("Connection refused"));
-    // The failed socket stays until Disconnect or the next SConnect.
-    QCOMPARE(client.ConnectedSocket(), socket);
+    // The failed socket stays until abort or the next connectToHost.
+    QCOMPARE(client.connectedSocket(), socket);
 }
 
-void TestSockets::aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported_data()
+void TestSockets::aPeerAbortArrivesAsResetAndSendingAfterItIsReported_data()
 {
     QTest::addColumn<bool>("clientDisconnects");
     QTest::newRow("connector disconnects") << true;
     QTest::newRow("listener disconnects") << false;
 }
 
-void TestSockets::aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported()
+void TestSockets::aPeerAbortArrivesAsResetAndSendingAfterItIsReported()
 {
     QFETCH(bool, clientDisconnects);
     Pair pair;
     QVERIFY(pair.connect());
-    TSockets &closer = clientDisconnects ? pair.client : pair.server;
-    TSockets &other = clientDisconnects ? pair.server : pair.client;
+    sockets::SocketComponent &closer = clientDisconnects ? pair.client : pair.server;
+    sockets::SocketComponent &other = clientDisconnects ? pair.server : pair.client;
     EventLog &closerLog = clientDisconnects ? pair.clientLog : pair.serverLog;
     EventLog &otherLog = clientDisconnects ? pair.serverLog : pair.clientLog;
-    const int otherSocket = other.ConnectedSocket();
+    const int otherSocket = other.connectedSocket();
     const auto before = closerLog.events.size();
     // Like any owner, the other side takes what is announced.
     otherLog.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("DataAvailable"))
-            other.GetText();
+            other.receive();
     };
 
-    closer.SetText(QStringLiteral("may or may not arrive"));
-    closer.Disconnect();
-    QCOMPARE(closer.ConnectedSocket(), -1);
-    QCOMPARE(closer.GetText(), QString());
+    closer.send(QStringLiteral("may or may not arrive"));
+    closer.abort();
+    QCOMPARE(closer.connectedSocket(), -1);
+    QCOMPARE(closer.receive(), QString());
 
     QTRY_COMPARE_WITH_TIMEOUT(otherLog.count("Error"), 1, 5000);
     const SocketEvent reset = otherLog.ofKind("Error")[0];
@@ -476,7 +475,7 @@ void TestSockets::aPeerDisconnectArrivesAsResetAndSendingAfterItIsReported()
     QCOMPARE(otherLog.count("SessionClosed"), 0);
 
     // No SIGPIPE: the send fails like any other.
-    other.SetText(QStringLiteral("anyone there?"));
+    other.send(QStringLiteral("anyone there?"));
     QCOMPARE(otherLog.errors(), QList<int>({sockets::WSAECONNRESET, sockets::WSAECONNRESET}));
     QCOMPARE(otherLog.ofKind("Error")[1].socket, otherSocket);
     settle();
@@ -494,16 +493,16 @@ void TestSockets::aCleanCloseIsAnnouncedOnceNothingIsLeftToRead_data()
 void TestSockets::aCleanCloseIsAnnouncedOnceNothingIsLeftToRead()
 {
     QFETCH(QByteArray, lastWords);
-    TSockets server;
+    sockets::SocketComponent server;
     EventLog log;
     log.attach(server);
     log.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            server.Accept();
+            server.accept();
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    const int peer = rawConnect(boundPort(server.ListeningSocket()));
+    server.port = QStringLiteral("0");
+    server.listen();
+    const int peer = rawConnect(boundPort(server.listeningSocket()));
     QVERIFY(peer >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("DataNeeded"), 1, 5000);
     if (!lastWords.isEmpty())
@@ -514,12 +513,12 @@ void TestSockets::aCleanCloseIsAnnouncedOnceNothingIsLeftToRead()
         QTRY_COMPARE_WITH_TIMEOUT(log.count("DataAvailable"), 1, 5000);
         settle();
         QCOMPARE(log.count("SessionClosed"), 0);
-        QCOMPARE(server.GetText(), QString::fromLatin1(lastWords));
+        QCOMPARE(server.receive(), QString::fromLatin1(lastWords));
     }
     QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionClosed"), 1, 5000);
-    QCOMPARE(log.ofKind("SessionClosed")[0].socket, server.ConnectedSocket());
+    QCOMPARE(log.ofKind("SessionClosed")[0].socket, server.connectedSocket());
     // The peer has gone: a receive gives the empty text, without an error.
-    QCOMPARE(server.GetText(), QString());
+    QCOMPARE(server.receive(), QString());
     settle();
     QCOMPARE(log.count("SessionClosed"), 1);
     QCOMPARE(log.errors(), QList<int>());
@@ -527,12 +526,12 @@ void TestSockets::aCleanCloseIsAnnouncedOnceNothingIsLeftToRead()
 
 void TestSockets::anUnacceptedConnectionIsAnnouncedOnlyOnceUntilAccept()
 {
-    TSockets server;
+    sockets::SocketComponent server;
     EventLog log;
     log.attach(server);
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    const quint16 port = boundPort(server.ListeningSocket());
+    server.port = QStringLiteral("0");
+    server.listen();
+    const quint16 port = boundPort(server.listeningSocket());
     const int first = rawConnect(port);
     const int second = rawConnect(port);
     QVERIFY(first >= 0 && second >= 0);
@@ -540,21 +539,21 @@ void TestSockets::anUnacceptedConnectionIsAnnouncedOnlyOnceUntilAccept()
     settle();
     QCOMPARE(log.count("SessionAvailable"), 1);
 
-    QVERIFY(server.Accept() > 0);
+    QVERIFY(server.accept() > 0);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionAvailable"), 2, 5000);
-    QVERIFY(server.Accept() > 0);
+    QVERIFY(server.accept() > 0);
     settle();
     QCOMPARE(log.count("SessionAvailable"), 2);
 
     // Nothing waiting: the accept fails, and still re-arms the announcement.
-    QCOMPARE(server.Accept(), -1);
+    QCOMPARE(server.accept(), -1);
     QCOMPARE(log.ofKind("Error").size(), 1);
     QCOMPARE(log.ofKind("Error")[0].socket, -1);
     QCOMPARE(log.ofKind("Error")[0].error, sockets::WSAEWOULDBLOCK);
     const int third = rawConnect(port);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("SessionAvailable"), 3, 5000);
     for (const SocketEvent &e : log.ofKind("SessionAvailable"))
-        QCOMPARE(e.socket, server.ListeningSocket());
+        QCOMPARE(e.socket, server.listeningSocket());
     rawClose(first);
     rawClose(second);
     rawClose(third);
@@ -563,22 +562,22 @@ void TestSockets::anUnacceptedConnectionIsAnnouncedOnlyOnceUntilAccept()
 // FD_WRITE for an accepted socket is posted by the accept itself; closing the
 // socket and accepting again (the lowest free handle comes back) must not
 // let that old notification pass for the new connection.
-void TestSockets::notificationsPostedBeforeDisconnectNeverReachAReusedHandle()
+void TestSockets::notificationsPostedBeforeAnAbortNeverReachAReusedHandle()
 {
-    TSockets server;
+    sockets::SocketComponent server;
     EventLog log;
     log.attach(server);
     int dropped = -1, kept = -1;
     log.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable") && dropped < 0) {
-            dropped = server.Accept();
-            server.Disconnect();
-            kept = server.Accept();
+            dropped = server.accept();
+            server.abort();
+            kept = server.accept();
         }
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    const quint16 port = boundPort(server.ListeningSocket());
+    server.port = QStringLiteral("0");
+    server.listen();
+    const quint16 port = boundPort(server.listeningSocket());
     const int first = rawConnect(port);
     const int second = rawConnect(port);
     QTRY_VERIFY_WITH_TIMEOUT(kept > 0, 5000);
@@ -591,28 +590,28 @@ void TestSockets::notificationsPostedBeforeDisconnectNeverReachAReusedHandle()
     // The first peer was reset, the second is served.
     QVERIFY(rawSend(second, "still here"));
     QTRY_COMPARE_WITH_TIMEOUT(log.count("DataAvailable"), 1, 5000);
-    QCOMPARE(server.GetText(), QStringLiteral("still here"));
+    QCOMPARE(server.receive(), QStringLiteral("still here"));
     rawClose(first);
     rawClose(second);
 }
 
-void TestSockets::cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain()
+void TestSockets::stopListeningKeepsTheConnectionAndThePortCanBeListenedAgain()
 {
     Pair pair;
     QVERIFY(pair.connect());
-    pair.server.CancelListen();
-    QCOMPARE(pair.server.ListeningSocket(), 0);
+    pair.server.stopListening();
+    QCOMPARE(pair.server.listeningSocket(), 0);
     QCOMPARE(pair.serverLog.errors(), QList<int>());
 
-    pair.client.SetText(QStringLiteral("still connected"));
+    pair.client.send(QStringLiteral("still connected"));
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("DataAvailable"), 1, 5000);
-    QCOMPARE(pair.server.GetText(), QStringLiteral("still connected"));
+    QCOMPARE(pair.server.receive(), QStringLiteral("still connected"));
 
     // The accepted connection still holds the port.
-    pair.server.Port = QString::number(pair.port);
-    pair.server.Listen();
+    pair.server.port = QString::number(pair.port);
+    pair.server.listen();
     QCOMPARE(pair.serverLog.errors(), QList<int>());
-    QCOMPARE(boundPort(pair.server.ListeningSocket()), pair.port);
+    QCOMPARE(boundPort(pair.server.listeningSocket()), pair.port);
     const int peer = rawConnect(pair.port);
     QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count("SessionAvailable"), 2, 5000);
     rawClose(peer);
@@ -623,15 +622,15 @@ void TestSockets::cancelListenKeepsTheConnectionAndThePortCanBeListenedAgain()
 void TestSockets::aFinishedConnectionIsReleasedWhenTheNextReplacesIt()
 {
     EventLog log;
-    TSockets server;
+    sockets::SocketComponent server;
     log.attach(server);
     log.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            server.Accept();
+            server.accept();
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    const quint16 port = boundPort(server.ListeningSocket());
+    server.port = QStringLiteral("0");
+    server.listen();
+    const quint16 port = boundPort(server.listeningSocket());
 
     // Each peer connects and leaves cleanly; the next accept replaces its handle.
     int afterFirst = 0;
@@ -652,11 +651,11 @@ void TestSockets::aLiveConnectionStaysOpenWhenTheNextReplacesIt()
 {
     Pair pair;
     QVERIFY(pair.connect());
-    const int first = pair.client.ConnectedSocket();
+    const int first = pair.client.connectedSocket();
     const int firstAccepted = pair.accepted;
-    pair.client.SConnect(); // a second attempt, as a second press of Connect makes
+    pair.client.connectToHost(); // a second attempt, as a second press of Connect makes
     QTRY_COMPARE_WITH_TIMEOUT(pair.clientLog.count("SessionConnected"), 2, 5000);
-    QVERIFY(pair.client.ConnectedSocket() != first);
+    QVERIFY(pair.client.connectedSocket() != first);
     QVERIFY(pair.accepted != firstAccepted);
 
     // Both ends of the first connection still work, each naming its own handle.
@@ -673,7 +672,7 @@ void TestSockets::everySessionSocketGivesUpOnAVanishedPeerWithin45Seconds()
 {
     Pair pair;
     QVERIFY(pair.connect());
-    for (const int fd : {pair.accepted, pair.client.ConnectedSocket()}) {
+    for (const int fd : {pair.accepted, pair.client.connectedSocket()}) {
         const auto option = [fd](int level, int name) {
             int value = -1;
             socklen_t length = sizeof value;
@@ -694,16 +693,16 @@ void TestSockets::destroyingTheComponentReleasesItsSockets()
 {
     Pair survivor;
     QVERIFY(survivor.connect());
-    auto server = std::make_unique<TSockets>();
+    auto server = std::make_unique<sockets::SocketComponent>();
     EventLog log;
     log.attach(*server);
     log.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            server->Accept();
+            server->accept();
     };
-    server->Port = QStringLiteral("0");
-    server->Listen();
-    const quint16 port = boundPort(server->ListeningSocket());
+    server->port = QStringLiteral("0");
+    server->listen();
+    const quint16 port = boundPort(server->listeningSocket());
     const int peer = rawConnect(port);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("DataNeeded"), 1, 5000);
     server.reset();
@@ -713,9 +712,9 @@ void TestSockets::destroyingTheComponentReleasesItsSockets()
     rawClose(peer);
     QCOMPARE(rawConnect(port), -1); // nobody listens there any more
 
-    survivor.client.SetText(QStringLiteral("unaffected"));
+    survivor.client.send(QStringLiteral("unaffected"));
     QTRY_COMPARE_WITH_TIMEOUT(survivor.serverLog.count("DataAvailable"), 1, 5000);
-    QCOMPARE(survivor.server.GetText(), QStringLiteral("unaffected"));
+    QCOMPARE(survivor.server.receive(), QStringLiteral("unaffected"));
 }
 
 void TestSockets::aHandlerWhoseConversionFailsEndsThereAndEventsGoOn()
@@ -724,14 +723,14 @@ void TestSockets::aHandlerWhoseConversionFailsEndsThereAndEventsGoOn()
     Pair pair;
     QVERIFY(pair.connect());
     int handled = 0;
-    pair.server.OnDataAvailable = [&](QObject *, int) {
+    pair.server.onDataAvailable = [&](int) {
         ++handled;
-        const QString text = pair.server.GetText();
+        const QString text = pair.server.receive();
         StrToInt(text);
     };
-    pair.client.SetText(QStringLiteral("x"));
+    pair.client.send(QStringLiteral("x"));
     QTRY_COMPARE_WITH_TIMEOUT(conversions.messages, QStringList({"'x' is not a valid integer value"}), 5000);
-    pair.client.SetText(QStringLiteral("y"));
+    pair.client.send(QStringLiteral("y"));
     QTRY_COMPARE_WITH_TIMEOUT(handled, 2, 5000);
     QCOMPARE(conversions.messages.size(), 2);
 }
@@ -796,12 +795,12 @@ void TestSockets::withoutErrorHandlerAFailureEndsThroughTheProgramsHandler()
         exitCodes << code;
     });
     RawListener taken;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     if (scenario == QLatin1String("send")) {
-        sockets.SetText(QStringLiteral("x"));
+        sockets.send(QStringLiteral("x"));
     } else {
-        sockets.Port = QString::number(taken.port);
-        sockets.Listen();
+        sockets.port = QString::number(taken.port);
+        sockets.listen();
     }
     QVERIFY(!exitCodes.isEmpty());
     QCOMPARE(exitCodes.first(), 0);
@@ -810,7 +809,7 @@ void TestSockets::withoutErrorHandlerAFailureEndsThroughTheProgramsHandler()
 }
 
 namespace {
-// The child side: runs one failure with no OnErrorOccurred, printing each
+// The child side: runs one failure with no onError, printing each
 // box as "title|text" (CR LF escaped). Reaching the end means the program
 // went on, which the parent sees as a wrong exit code.
 int runChild(int argc, char **argv, const QString &scenario)
@@ -825,28 +824,28 @@ int runChild(int argc, char **argv, const QString &scenario)
         std::printf("%s|%s\n", qPrintable(box.title), qPrintable(text));
         std::fflush(stdout);
     });
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     RawListener raw;
     if (scenario == QLatin1String("refused")) {
-        sockets.IPAddr = QStringLiteral("127.0.0.1");
-        sockets.Port = QString::number(unusedPort());
-        sockets.SConnect();
+        sockets.host = QStringLiteral("127.0.0.1");
+        sockets.port = QString::number(unusedPort());
+        sockets.connectToHost();
     } else if (scenario == QLatin1String("reset")) {
-        sockets.OnSessionConnected = [&](QObject *, int) { loopback::resetClose(raw.accept()); };
-        sockets.IPAddr = QStringLiteral("127.0.0.1");
-        sockets.Port = QString::number(raw.port);
-        sockets.SConnect();
+        sockets.onConnected = [&](int) { loopback::resetClose(raw.accept()); };
+        sockets.host = QStringLiteral("127.0.0.1");
+        sockets.port = QString::number(raw.port);
+        sockets.connectToHost();
     } else if (scenario == QLatin1String("send")) {
-        sockets.SetText(QStringLiteral("x"));
+        sockets.send(QStringLiteral("x"));
     } else if (scenario == QLatin1String("bind")) {
-        sockets.Port = QString::number(raw.port);
-        sockets.Listen();
+        sockets.port = QString::number(raw.port);
+        sockets.listen();
     } else if (scenario == QLatin1String("timeout")) {
-        sockets.SetNonBlocking(false);
-        sockets.Timeout = 1;
-        sockets.Port = QStringLiteral("0");
-        sockets.Listen();
-        sockets.Accept();
+        sockets.setNonBlocking(false);
+        sockets.timeoutSeconds = 1;
+        sockets.port = QStringLiteral("0");
+        sockets.listen();
+        sockets.accept();
     }
     QTimer::singleShot(5000, &app, [] {
         std::printf("went on\n");

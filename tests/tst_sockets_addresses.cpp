@@ -1,6 +1,6 @@
 // Host addresses over both families: IPv4 as it always was, IPv6 literals
 // bare or in brackets, and one listener that takes joiners over either.
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/socket_fixture.h"
@@ -81,42 +81,42 @@ void TestSocketsAddresses::aConnectorReachesTheListenerOverEitherFamily()
     if (family == AF_INET6 && !haveIpv6Loopback())
         QSKIP("no IPv6 loopback on this machine");
     EventLog serverLog, clientLog;
-    TSockets server, client;
+    sockets::SocketComponent server, client;
     serverLog.attach(server);
     clientLog.attach(client);
     serverLog.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            server.Accept();
+            server.accept();
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    client.IPAddr = host;
-    client.Port = QString::number(boundPort(server.ListeningSocket()));
-    client.SConnect();
+    server.port = QStringLiteral("0");
+    server.listen();
+    client.host = host;
+    client.port = QString::number(boundPort(server.listeningSocket()));
+    client.connectToHost();
     QTRY_COMPARE_WITH_TIMEOUT(clientLog.kinds(), QStringList({"SessionConnected", "DataNeeded"}), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(serverLog.kinds(), QStringList({"SessionAvailable", "DataNeeded"}), 5000);
-    QCOMPARE(familyOf(client.ConnectedSocket()), family);
-    client.SetText(QStringLiteral("VER\r"));
+    QCOMPARE(familyOf(client.connectedSocket()), family);
+    client.send(QStringLiteral("VER\r"));
     QTRY_COMPARE_WITH_TIMEOUT(serverLog.count("DataAvailable"), 1, 5000);
-    QCOMPARE(server.GetText(), QStringLiteral("VER\r"));
+    QCOMPARE(server.receive(), QStringLiteral("VER\r"));
 }
 
 void TestSocketsAddresses::oneListeningSocketTakesIpv4AndIpv6Joiners()
 {
     if (!haveIpv6Loopback())
         QSKIP("no IPv6 loopback on this machine");
-    TSockets server;
+    sockets::SocketComponent server;
     EventLog log;
     log.attach(server);
     QList<int> accepted;
     log.react = [&](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            accepted << server.Accept();
+            accepted << server.accept();
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
+    server.port = QStringLiteral("0");
+    server.listen();
     QCOMPARE(log.errors(), QList<int>());
-    const quint16 port = boundPort(server.ListeningSocket());
+    const quint16 port = boundPort(server.listeningSocket());
     const int v4 = rawConnect(port);
     QVERIFY(v4 >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, 5000);
@@ -124,10 +124,10 @@ void TestSocketsAddresses::oneListeningSocketTakesIpv4AndIpv6Joiners()
     QVERIFY(v6 >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, 5000);
     for (const SocketEvent &e : log.ofKind("SessionAvailable"))
-        QCOMPARE(e.socket, server.ListeningSocket());
+        QCOMPARE(e.socket, server.listeningSocket());
     QVERIFY(rawSend(v6, "over six"));
     QTRY_COMPARE_WITH_TIMEOUT(log.count("DataAvailable"), 1, 5000);
-    QCOMPARE(server.GetText(), QStringLiteral("over six"));
+    QCOMPARE(server.receive(), QStringLiteral("over six"));
     QCOMPARE(log.errors(), QList<int>());
     rawClose(v4);
     rawClose(v6);
@@ -146,17 +146,17 @@ void TestSocketsAddresses::anAddressThatIsNoneShowsTheBoxAndOpensNoSocket()
 {
     QFETCH(QString, host);
     MessageBoxRecorder boxes;
-    TSockets client;
+    sockets::SocketComponent client;
     EventLog log;
     log.attach(client);
-    client.IPAddr = host;
-    client.Port = QStringLiteral("80");
+    client.host = host;
+    client.port = QStringLiteral("80");
     const int before = openDescriptors();
-    client.SConnect();
+    client.connectToHost();
     QCOMPARE(boxes.boxes.size(), size_t(1));
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Cannot convert host address"));
     QCOMPARE(boxes.boxes[0].title, QStringLiteral("WINSOCK ERROR"));
-    QCOMPARE(client.ConnectedSocket(), -1);
+    QCOMPARE(client.connectedSocket(), -1);
     QCOMPARE(openDescriptors(), before);
     QCOMPARE(log.kinds(), QStringList());
 }

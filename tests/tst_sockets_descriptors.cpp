@@ -1,6 +1,6 @@
 // Descriptors: a socket never lands on 0..2, and a connect that is still
 // pending is given up when the next one starts, so none pile up.
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/socket_service.h"
 #include "support/socket_fixture.h"
 
@@ -23,9 +23,9 @@ class TestSocketsDescriptors : public QObject {
 private slots:
     void aProgramStartedWithStdioClosedGetsSocketsAboveIt_data();
     void aProgramStartedWithStdioClosedGetsSocketsAboveIt();
-    void connectingHoldsFromSConnectUntilTheOutcome_data();
-    void connectingHoldsFromSConnectUntilTheOutcome();
-    void repeatedSConnectsAgainstAStalledListenerKeepOneSocket();
+    void connectingHoldsFromConnectToHostUntilTheOutcome_data();
+    void connectingHoldsFromConnectToHostUntilTheOutcome();
+    void repeatedConnectsAgainstAStalledListenerKeepOneSocket();
 };
 
 void TestSocketsDescriptors::aProgramStartedWithStdioClosedGetsSocketsAboveIt_data()
@@ -58,64 +58,64 @@ void TestSocketsDescriptors::aProgramStartedWithStdioClosedGetsSocketsAboveIt()
     QCOMPARE(child.exitCode(), 0);
 }
 
-void TestSocketsDescriptors::connectingHoldsFromSConnectUntilTheOutcome_data()
+void TestSocketsDescriptors::connectingHoldsFromConnectToHostUntilTheOutcome_data()
 {
     QTest::addColumn<bool>("refused");
     QTest::newRow("a connect that succeeds") << false;
     QTest::newRow("a connect that is refused") << true;
 }
 
-void TestSocketsDescriptors::connectingHoldsFromSConnectUntilTheOutcome()
+void TestSocketsDescriptors::connectingHoldsFromConnectToHostUntilTheOutcome()
 {
     QFETCH(bool, refused);
     Pair pair;
     if (refused) {
         pair.clientLog.attach(pair.client);
-        pair.client.IPAddr = QStringLiteral("127.0.0.1");
-        pair.client.Port = QString::number(unusedPort());
+        pair.client.host = QStringLiteral("127.0.0.1");
+        pair.client.port = QString::number(unusedPort());
     } else {
         pair.serverLog.attach(pair.server);
         pair.clientLog.attach(pair.client);
         pair.serverLog.react = [&](const SocketEvent &e) {
             if (e.kind == QLatin1String("SessionAvailable"))
-                pair.server.Accept();
+                pair.server.accept();
         };
-        pair.server.Port = QStringLiteral("0");
-        pair.server.Listen();
-        pair.client.IPAddr = QStringLiteral("127.0.0.1");
-        pair.client.Port = QString::number(boundPort(pair.server.ListeningSocket()));
+        pair.server.port = QStringLiteral("0");
+        pair.server.listen();
+        pair.client.host = QStringLiteral("127.0.0.1");
+        pair.client.port = QString::number(boundPort(pair.server.listeningSocket()));
     }
-    QVERIFY(!pair.client.Connecting());
-    pair.client.SConnect();
-    QVERIFY(pair.client.Connecting());
+    QVERIFY(!pair.client.isConnecting());
+    pair.client.connectToHost();
+    QVERIFY(pair.client.isConnecting());
     QTRY_COMPARE_WITH_TIMEOUT(pair.clientLog.events.size() > 0, true, 5000);
     QCOMPARE(pair.clientLog.events[0].kind, QString::fromLatin1(refused ? "Error" : "SessionConnected"));
-    QVERIFY(!pair.client.Connecting());
-    pair.client.Disconnect();
-    QVERIFY(!pair.client.Connecting());
+    QVERIFY(!pair.client.isConnecting());
+    pair.client.abort();
+    QVERIFY(!pair.client.isConnecting());
 }
 
-void TestSocketsDescriptors::repeatedSConnectsAgainstAStalledListenerKeepOneSocket()
+void TestSocketsDescriptors::repeatedConnectsAgainstAStalledListenerKeepOneSocket()
 {
     StalledListener stalled;
     QVERIFY(stalled.port() != 0);
-    TSockets client;
+    sockets::SocketComponent client;
     EventLog log;
     log.attach(client);
-    client.IPAddr = QStringLiteral("127.0.0.1");
-    client.Port = QString::number(stalled.port());
-    client.SConnect();
+    client.host = QStringLiteral("127.0.0.1");
+    client.port = QString::number(stalled.port());
+    client.connectToHost();
     settle();
-    QVERIFY(client.Connecting());
+    QVERIFY(client.isConnecting());
     const int afterFirst = openDescriptors();
     for (int press = 2; press <= 30; ++press) {
-        client.SConnect();
-        QVERIFY(client.Connecting());
+        client.connectToHost();
+        QVERIFY(client.isConnecting());
         QCOMPARE(openDescriptors(), afterFirst);
     }
     settle();
     QCOMPARE(log.kinds(), QStringList());
-    client.Disconnect();
+    client.abort();
     QCOMPARE(openDescriptors(), afterFirst - 1);
 }
 

@@ -1,5 +1,5 @@
 // The error texts and the errno translation behind every reported failure.
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/socket_service.h"
 
 #include <QTest>
@@ -37,7 +37,7 @@ void TestSocketsErrorText::codesOutsideTheListAreNotWinSockErrors_data()
 void TestSocketsErrorText::codesOutsideTheListAreNotWinSockErrors()
 {
     QFETCH(int, code);
-    QCOMPARE(TSockets::ErrorText(code), QStringLiteral("Not a WinSock error"));
+    QCOMPARE(sockets::SocketComponent::errorText(code), QStringLiteral("Not a WinSock error"));
 }
 
 // Every platform failure becomes a failure code (never 0, which reads as
@@ -50,9 +50,9 @@ void TestSocketsErrorText::everyErrnoBecomesAFailureCodeWithItsText()
         const QString what = QStringLiteral("errno %1 -> %2").arg(err).arg(code);
         QVERIFY2(code != 0, qPrintable(what));
         if (code > 10000)
-            QVERIFY2(TSockets::ErrorText(code) != QLatin1String("Not a WinSock error"), qPrintable(what));
+            QVERIFY2(sockets::SocketComponent::errorText(code) != QLatin1String("Not a WinSock error"), qPrintable(what));
         else
-            QVERIFY2(code == err && TSockets::ErrorText(code) == QString::fromLocal8Bit(std::strerror(err)),
+            QVERIFY2(code == err && sockets::SocketComponent::errorText(code) == QString::fromLocal8Bit(std::strerror(err)),
                      qPrintable(what));
     }
 }
@@ -78,7 +78,7 @@ void TestSocketsErrorText::errnosAreReportedAsTheirCodeAndText()
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(sockets::errnoToCode(err), code);
-    QCOMPARE(TSockets::ErrorText(sockets::errnoToCode(err)), text);
+    QCOMPARE(sockets::SocketComponent::errorText(sockets::errnoToCode(err)), text);
 }
 
 QTEST_GUILESS_MAIN(TestSocketsErrorText)

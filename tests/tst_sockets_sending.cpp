@@ -1,7 +1,7 @@
 // What the kernel does not take at once waits in the component and leaves
 // in order as the socket becomes writable; a peer that never reads ends the
 // connection with an error instead of losing or cutting a message.
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/error_codes.h"
 #include "sockets/socket_service.h"
 #include "sockets/windows1252.h"
@@ -87,7 +87,7 @@ struct SlowPeer {
 // A listening component that has accepted the slow peer.
 struct Sender {
     EventLog log;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     SlowPeer peer;
     bool start(bool smallWindow = true)
     {
@@ -95,10 +95,10 @@ struct Sender {
             return false;
         if (!QTest::qWaitFor([&] { return log.count(QStringLiteral("DataNeeded")) == 1; }, 5000))
             return false;
-        shrinkSendBuffer(sockets.ConnectedSocket());
+        shrinkSendBuffer(sockets.connectedSocket());
         return true;
     }
-    qsizetype queued() const { return sockets::SocketService::instance().queuedBytes(sockets.ConnectedSocket()); }
+    qsizetype queued() const { return sockets::SocketService::instance().queuedBytes(sockets.connectedSocket()); }
 };
 } // namespace
 
@@ -118,7 +118,7 @@ void TestSocketsSending::textTheKernelCannotTakeLeavesLaterInOrderThenDataNeeded
     QByteArray all;
     for (int i = 0; i < 40; ++i) {
         const QByteArray line = lineNumber(i);
-        sender.sockets.SetText(sockets::fromWindows1252(line.constData(), line.size()));
+        sender.sockets.send(sockets::fromWindows1252(line.constData(), line.size()));
         all += line;
     }
     QCOMPARE(sender.log.errors(), QList<int>());
@@ -130,11 +130,11 @@ void TestSocketsSending::textTheKernelCannotTakeLeavesLaterInOrderThenDataNeeded
     QTRY_COMPARE_WITH_TIMEOUT(sender.peer.received.size(), all.size(), 20000);
     QCOMPARE(sender.peer.received, all);
     QTRY_COMPARE_WITH_TIMEOUT(sender.log.count("DataNeeded"), 2, 5000);
-    QCOMPARE(sender.log.ofKind("DataNeeded")[1].socket, sender.sockets.ConnectedSocket());
+    QCOMPARE(sender.log.ofKind("DataNeeded")[1].socket, sender.sockets.connectedSocket());
     QCOMPARE(sender.queued(), qsizetype(0));
 
     // With the queue empty, the next text goes straight out again.
-    sender.sockets.SetText(QStringLiteral("1:8,2[redraw|Show\r"));
+    sender.sockets.send(QStringLiteral("1:8,2[redraw|Show\r"));
     QTRY_VERIFY_WITH_TIMEOUT(sender.peer.received.endsWith("1:8,2[redraw|Show\r"), 5000);
     QCOMPARE(sender.log.errors(), QList<int>());
 }
@@ -154,7 +154,7 @@ void TestSocketsSending::longChatLinesToASlowPeerArriveWholeInOrderOrTheConnecti
     QFETCH(bool, mustEnd);
     Sender sender;
     QVERIFY(sender.start(!peerReadsMeanwhile));
-    const int socket = sender.sockets.ConnectedSocket();
+    const int socket = sender.sockets.connectedSocket();
     QByteArray all;
     for (int i = 0; i < kLines; ++i)
         all += lineNumber(i);
@@ -163,7 +163,7 @@ void TestSocketsSending::longChatLinesToASlowPeerArriveWholeInOrderOrTheConnecti
     qsizetype mostQueued = 0;
     auto sendOne = [&] {
         const QByteArray line = lineNumber(sent++);
-        sender.sockets.SetText(sockets::fromWindows1252(line.constData(), line.size()));
+        sender.sockets.send(sockets::fromWindows1252(line.constData(), line.size()));
         mostQueued = qMax(mostQueued, sender.queued());
     };
     if (peerReadsMeanwhile) {
@@ -196,7 +196,7 @@ void TestSocketsSending::longChatLinesToASlowPeerArriveWholeInOrderOrTheConnecti
         QCOMPARE(error.socket, socket);
         QCOMPARE(error.error, sockets::WSAENOBUFS);
         QCOMPARE(error.msg, QStringLiteral("No buffer space available"));
-        QCOMPARE(sender.sockets.ConnectedSocket(), -1); // closed abortively, at once
+        QCOMPARE(sender.sockets.connectedSocket(), -1); // closed abortively, at once
         QTRY_VERIFY_WITH_TIMEOUT(sender.peer.ended, 20000);
         QVERIFY(sender.peer.reset); // the peer can tell the text wasn't whole
     } else {
@@ -212,10 +212,10 @@ void TestSocketsSending::aPeerThatResetsWhileTextWaitsIsReportedOnceAsAReset()
 {
     Sender sender;
     QVERIFY(sender.start());
-    const int socket = sender.sockets.ConnectedSocket();
+    const int socket = sender.sockets.connectedSocket();
     for (int i = 0; i < 40; ++i) {
         const QByteArray line = lineNumber(i);
-        sender.sockets.SetText(sockets::fromWindows1252(line.constData(), line.size()));
+        sender.sockets.send(sockets::fromWindows1252(line.constData(), line.size()));
     }
     QVERIFY(sender.queued() > 0);
     const linger abortive{1, 0};
@@ -229,7 +229,7 @@ void TestSocketsSending::aPeerThatResetsWhileTextWaitsIsReportedOnceAsAReset()
     QCOMPARE(sender.log.ofKind("Error")[0].error, sockets::WSAECONNRESET);
     QCOMPARE(sender.queued(), qsizetype(0)); // nothing left to go anywhere
     // A later send is refused as on any reset connection, and nothing else follows.
-    sender.sockets.SetText(QStringLiteral("anyone there?"));
+    sender.sockets.send(QStringLiteral("anyone there?"));
     settle();
     QCOMPARE(sender.log.errors(), QList<int>({sockets::WSAECONNRESET, sockets::WSAECONNRESET}));
 }

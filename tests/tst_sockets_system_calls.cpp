@@ -2,7 +2,7 @@
 // test can't make it answer on demand: a call interrupted by a signal, an
 // accept that fails, a send buffer that takes nothing. The system calls are
 // replaced beneath the wrappers, so the wrappers' own rules are what is tested.
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/socket_service.h"
 #include "sockets/system_calls.h"
 #include "support/scoped_seam.h"
@@ -69,13 +69,13 @@ sys::Calls interruptOne(const QString &call, Interrupter &interrupter)
 void collect(Pair &pair, bool server, QString &into)
 {
     EventLog &log = server ? pair.serverLog : pair.clientLog;
-    TSockets &sockets = server ? pair.server : pair.client;
+    sockets::SocketComponent &sockets = server ? pair.server : pair.client;
     const auto before = log.react;
     log.react = [&into, &sockets, before](const SocketEvent &e) {
         if (before)
             before(e);
         if (e.kind == QLatin1String("DataAvailable"))
-            into += sockets.GetText();
+            into += sockets.receive();
     };
 }
 
@@ -116,12 +116,12 @@ void SystemCallsTest::anInterruptedCallIsMadeAgain()
         QString atServer, atClient;
         collect(pair, true, atServer);
         collect(pair, false, atClient);
-        pair.client.SetText(QStringLiteral("4:8,2[redraw|Show\r"));
-        pair.server.SetText(QStringLiteral("Chat<ann> hi"));
+        pair.client.send(QStringLiteral("4:8,2[redraw|Show\r"));
+        pair.server.send(QStringLiteral("Chat<ann> hi"));
         QTRY_COMPARE_WITH_TIMEOUT(atServer, QStringLiteral("4:8,2[redraw|Show\r"), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(atClient, QStringLiteral("Chat<ann> hi"), 5000);
         // The client's end of stream reaches the server as a clean close.
-        QCOMPARE(sockets::SocketService::instance().shutdown(pair.client.ConnectedSocket(), 1), 0);
+        QCOMPARE(sockets::SocketService::instance().shutdown(pair.client.connectedSocket(), 1), 0);
         QTRY_COMPARE_WITH_TIMEOUT(pair.serverLog.count(QStringLiteral("SessionClosed")), 1, 5000);
         QCOMPARE(pair.serverLog.errors(), QList<int>());
         QCOMPARE(pair.clientLog.errors(), QList<int>());
@@ -161,7 +161,7 @@ void SystemCallsTest::anInterruptedConnectGoesOnAndAnInterruptedCloseHasClosed()
         const int descriptors = openDescriptors();
         closes = 0;
         interruptClose = true;
-        pair.client.Disconnect();
+        pair.client.abort();
         QCOMPARE(closes, 1); // never a second close: the number may be another socket's by now
         QCOMPARE(openDescriptors(), descriptors - 1);
         QCOMPARE(pair.clientLog.errors(), QList<int>());
@@ -200,7 +200,7 @@ void SystemCallsTest::aFailedAcceptLeavesTheWaitingJoinerToTheNextAccept()
     QCOMPARE(pair.serverLog.count(QStringLiteral("SessionAvailable")), 2);
     QString atServer;
     collect(pair, true, atServer);
-    pair.client.SetText(QStringLiteral("VER\r"));
+    pair.client.send(QStringLiteral("VER\r"));
     QTRY_COMPARE_WITH_TIMEOUT(atServer, QStringLiteral("VER\r"), 5000);
 }
 
@@ -227,22 +227,22 @@ void SystemCallsTest::aListenerWithNoDescriptorFreeWaitsForOneInsteadOfSpinning(
     StarvedAccepts accepts(err);
     auto &service = sockets::SocketService::instance();
     EventLog log;
-    TSockets listener;
+    sockets::SocketComponent listener;
     log.attach(listener);
     int taken = -1;
     log.react = [&](const SocketEvent &e) {
         if (e.kind != QLatin1String("SessionAvailable"))
             return;
         if (turnsAway)
-            listener.TurnAway();
+            listener.turnAway();
         else
-            taken = listener.Accept();
+            taken = listener.accept();
     };
-    listener.Port = QStringLiteral("0");
-    listener.Listen();
+    listener.port = QStringLiteral("0");
+    listener.listen();
     const int spare = service.socket(AF_INET, SOCK_STREAM, 0, &listener);
     QVERIFY(spare >= 0);
-    RawPeer joiner(boundPort(listener.ListeningSocket()));
+    RawPeer joiner(boundPort(listener.listeningSocket()));
     QVERIFY(joiner.connected());
     QElapsedTimer clock;
     clock.start();
@@ -285,7 +285,7 @@ void SystemCallsTest::theSendQueueTakesExactlyItsBoundAndEndsTheConnectionPastIt
     QFETCH(int, endsAt);
     Pair pair;
     QVERIFY(pair.connect());
-    const int blocked = pair.client.ConnectedSocket();
+    const int blocked = pair.client.connectedSocket();
     sys::Calls calls = sys::systemCalls();
     const auto realSend = calls.send;
     calls.send = [&](int s, const void *data, size_t length, int flags) -> ssize_t {
@@ -298,14 +298,14 @@ void SystemCallsTest::theSendQueueTakesExactlyItsBoundAndEndsTheConnectionPastIt
     ScopedSeam seam(sys::setCalls, calls);
     qsizetype queued = 0;
     for (int i = 0; i < texts.size(); ++i) {
-        pair.client.SetText(QString(texts.at(i), QLatin1Char('a')));
+        pair.client.send(QString(texts.at(i), QLatin1Char('a')));
         if (i == endsAt) {
-            QCOMPARE(pair.client.ConnectedSocket(), -1);
+            QCOMPARE(pair.client.connectedSocket(), -1);
             QCOMPARE(pair.clientLog.errors(), QList<int>{10055});
             return;
         }
         queued += texts.at(i);
-        QCOMPARE(pair.client.ConnectedSocket(), blocked);
+        QCOMPARE(pair.client.connectedSocket(), blocked);
         QCOMPARE(sockets::SocketService::instance().queuedBytes(blocked), queued);
         QCOMPARE(pair.clientLog.errors(), QList<int>());
     }

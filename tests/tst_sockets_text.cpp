@@ -1,5 +1,5 @@
 // Text on the wire is Windows-1252, and the wire trace shows it escaped.
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "sockets/windows1252.h"
 #include "sockets/wire_trace.h"
 #include "support/controls_of.h"
@@ -19,7 +19,7 @@ namespace {
 // A listening component with a raw peer connected and accepted.
 struct RawPair {
     EventLog log;
-    TSockets sockets;
+    sockets::SocketComponent sockets;
     int peer = -1;
     bool start()
     {
@@ -70,13 +70,13 @@ void TestSocketsText::textLeavesAsWindows1252()
     QFETCH(bool, replaced);
     RawPair pair;
     QVERIFY(pair.start());
-    pair.sockets.SetText(text);
-    QCOMPARE(pair.sockets.LastTextReplaced(), replaced);
+    pair.sockets.send(text);
+    QCOMPARE(pair.sockets.lastSendReplacedCharacters(), replaced);
     QByteArray got;
     QTRY_COMPARE_WITH_TIMEOUT((got += rawRead(pair.peer, 50)), bytes, 5000);
     // The flag speaks of the latest text only.
-    pair.sockets.SetText(QStringLiteral("x"));
-    QVERIFY(!pair.sockets.LastTextReplaced());
+    pair.sockets.send(QStringLiteral("x"));
+    QVERIFY(!pair.sockets.lastSendReplacedCharacters());
 }
 
 void TestSocketsText::everyByteComesInAndGoesBackOutUnchanged()
@@ -87,12 +87,12 @@ void TestSocketsText::everyByteComesInAndGoesBackOutUnchanged()
     RawPair pair;
     QVERIFY(pair.start());
     QVERIFY(rawSend(pair.peer, all));
-    QTRY_COMPARE_WITH_TIMEOUT(pendingBytes(pair.sockets.ConnectedSocket()), 255, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingBytes(pair.sockets.connectedSocket()), 255, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(pair.log.count("DataAvailable"), 1, 5000);
-    const QString text = pair.sockets.GetText();
+    const QString text = pair.sockets.receive();
     QCOMPARE(text.size(), 255);
-    pair.sockets.SetText(text);
-    QVERIFY(!pair.sockets.LastTextReplaced());
+    pair.sockets.send(text);
+    QVERIFY(!pair.sockets.lastSendReplacedCharacters());
     QByteArray back;
     QTRY_COMPARE_WITH_TIMEOUT((back += rawRead(pair.peer, 50)), all, 5000);
     // And byte 0 too, where the codec alone sees it.
@@ -108,10 +108,10 @@ void TestSocketsText::chatWithTheCodePagesSignsArrivesAsTyped()
     TwoCopies game;
     QVERIFY(game.start());
     const QString typed = QStringLiteral("\u20AC5 \u2013 \u201Cna\u00EFve\u201D \u2122");
-    control<TMemo>(*game.connector, "ChatLine")->setPlainText(typed); // key clicks know ASCII only
-    QTest::keyClick(control<TMemo>(*game.connector, "ChatLine"), Qt::Key_Return);
-    QVERIFY(!control<TSockets>(*game.connector, "Network")->LastTextReplaced());
-    auto *const chatLog = control<TMemo>(*game.listener, "ChatLog");
+    control<TextBox>(*game.connector, "ChatLine")->setPlainText(typed); // key clicks know ASCII only
+    QTest::keyClick(control<TextBox>(*game.connector, "ChatLine"), Qt::Key_Return);
+    QVERIFY(!control<sockets::SocketComponent>(*game.connector, "Network")->lastSendReplacedCharacters());
+    auto *const chatLog = control<TextBox>(*game.listener, "ChatLog");
     QTRY_VERIFY_WITH_TIMEOUT(!lines(chatLog).isEmpty(), 5000);
     QVERIFY2(lines(chatLog).last().endsWith(QStringLiteral("> ") + typed),
              qPrintable(lines(chatLog).last()));
@@ -211,15 +211,15 @@ int runTraceChild(int argc, char **argv)
     Pair pair;
     if (!pair.connect())
         return 2;
-    pair.client.SetText(QStringLiteral("VER\r"));
+    pair.client.send(QStringLiteral("VER\r"));
     if (!QTest::qWaitFor([&] { return pair.serverLog.count(QStringLiteral("DataAvailable")) == 1; }, 5000))
         return 3;
-    pair.server.GetText();
-    pair.server.SetText(QStringLiteral("\u20AC \"a\nb\""));
+    pair.server.receive();
+    pair.server.send(QStringLiteral("\u20AC \"a\nb\""));
     if (!QTest::qWaitFor([&] { return pair.clientLog.count(QStringLiteral("DataAvailable")) == 1; }, 5000))
         return 4;
-    pair.client.GetText();
-    std::printf("%d %d\n", pair.client.ConnectedSocket(), pair.server.ConnectedSocket());
+    pair.client.receive();
+    std::printf("%d %d\n", pair.client.connectedSocket(), pair.server.connectedSocket());
     return 0;
 }
 } // namespace

@@ -318,7 +318,7 @@ private slots:
         Seat seat;
         QVERIFY(seat.asListener());
         GameWindow &copy = *seat.copy;
-        control<TBitBtn>(copy, "OptionsOkButton")->click();
+        control<GlyphButton>(copy, "OptionsOkButton")->click();
         copy.show();
         QVERIFY(QTest::qWaitForWindowExposed(&copy));
         const sound::PlayerState before = sound::playerState();
@@ -326,8 +326,8 @@ private slots:
         for (int round = 1; round <= 6; ++round) {
             // The bomb clears the disc this copy dropped last round, with its sound.
             QVERIFY(seat.deliver("Bomb:1\r"));
-            QVERIFY(control<TBitBtn>(copy, "ColumnButton1")->isVisible());
-            QTest::mouseClick(control<TBitBtn>(copy, "ColumnButton1"), Qt::LeftButton);
+            QVERIFY(control<GlyphButton>(copy, "ColumnButton1")->isVisible());
+            QTest::mouseClick(control<GlyphButton>(copy, "ColumnButton1"), Qt::LeftButton);
             QVERIFY(seat.peer.waitForCount(8));
             seat.peer.received.clear();
             QVERIFY(sound::playerState().voices >= 1);

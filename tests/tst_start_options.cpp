@@ -33,11 +33,11 @@ void TestStartOptions::aCopyStartedWithConnectJoinsItsHostOnceOkIsPressed()
 
     QCOMPARE(control<QLineEdit>(*copy, "HostField")->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(copy->core().port(), options.port);
-    auto *const statusLogView = control<TMemo>(*copy, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(*copy, "StatusLogView");
     QVERIFY(!lines(statusLogView).contains(attempt)); // nothing happens before OK
 
-    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
-    QVERIFY(!shown(*copy, control<TPanel>(*copy, "OptionsPanel")));
+    QVERIFY(press(control<GlyphButton>(*copy, "OptionsOkButton")));
+    QVERIFY(!shown(*copy, control<CaptionPanel>(*copy, "OptionsPanel")));
     QCOMPARE(lines(statusLogView), QStringList{attempt});
     QVERIFY(peer.waitConnected());
     QVERIFY(waitUntil([&] { return lines(statusLogView).contains(QStringLiteral("Online with host.")); }));
@@ -54,8 +54,8 @@ void TestStartOptions::serverModeTickedBeforeOkKeepsTheCopyFromConnecting()
     applyStartOptions(*copy, options);
     control<QCheckBox>(*copy, "ServerModeBox")->setChecked(true);
 
-    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
-    QVERIFY(!lines(control<TMemo>(*copy, "StatusLogView")).contains(attempt));
+    QVERIFY(press(control<GlyphButton>(*copy, "OptionsOkButton")));
+    QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).contains(attempt));
     QVERIFY(copy->core().rules().listening);
 }
 
@@ -71,8 +71,8 @@ void TestStartOptions::theHostStaysEditableUntilOk()
     applyStartOptions(*copy, options);
     control<QLineEdit>(*copy, "HostField")->setText(QStringLiteral("127.0.0.1"));
 
-    QVERIFY(press(control<TBitBtn>(*copy, "OptionsOkButton")));
-    QCOMPARE(lines(control<TMemo>(*copy, "StatusLogView")), QStringList{attempt});
+    QVERIFY(press(control<GlyphButton>(*copy, "OptionsOkButton")));
+    QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")), QStringList{attempt});
     QVERIFY(peer.waitConnected());
 }
 

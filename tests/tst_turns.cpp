@@ -43,14 +43,14 @@ bool run(Seat &s, const QString &step)
         return s.peer.waitForCount(sent + 1);
     }
     if (verb == QLatin1String("arm")) {
-        QTest::mousePress(control<TShape>(f, "BombDisc1"), Qt::LeftButton);
-        control<TBitBtn>(f, "BombOkButton")->click();
+        QTest::mousePress(control<ShapeWidget>(f, "BombDisc1"), Qt::LeftButton);
+        control<GlyphButton>(f, "BombOkButton")->click();
         return f.core().rules().bombArmed;
     }
     if (verb == QLatin1String("again")) {
-        if (!shown(f, control<TBitBtn>(f, "PlayAgainButton")))
+        if (!shown(f, control<GlyphButton>(f, "PlayAgainButton")))
             return false;
-        control<TBitBtn>(f, "PlayAgainButton")->click();
+        control<GlyphButton>(f, "PlayAgainButton")->click();
         return true;
     }
     return false;
@@ -134,7 +134,7 @@ void TurnsTest::aMoveOrBombOutOfTurnIsRefusedAsHacking()
     // The answer to the last step: the refusal line, unless the abortive close lost it.
     const QByteArray answer = s.peer.received.mid(before);
     QVERIFY2(answer.isEmpty() || answer == kRefusal, answer.constData());
-    QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(kHackerLine));
+    QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(kHackerLine));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(f.core().rules().link, SessionLink::None);
@@ -197,7 +197,7 @@ void TurnsTest::whatAnHonestPeerSendsIsTaken()
 
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
-    QVERIFY(!lines(control<TMemo>(f, "StatusLogView")).contains(kHackerLine));
+    QVERIFY(!lines(control<TextBox>(f, "StatusLogView")).contains(kHackerLine));
     QCOMPARE(f.core().rules().phase, TurnPhase::OwnMove); // the peer's last step handed this copy the turn
     QCOMPARE(columnButtons(f), QStringLiteral("shown"));
     // "VER" as a closing round trip: the connection stands and nothing was refused.
@@ -220,15 +220,15 @@ void TurnsTest::theWinLineAfterThisCopysDrawingMoveIsTheResult()
     GameWindow &f = *s.copy;
     // Every cell taken but the top of column 4; three red discs to its left.
     fillAllButTheTopOfColumn4(f);
-    control<TBitBtn>(f, "ColumnButton4")->click();
+    control<GlyphButton>(f, "ColumnButton4")->click();
     QVERIFY(s.peer.waitFor("4:1,2[redraw|Show\rCATS\r"));
     QCOMPARE(f.core().rules().phase, TurnPhase::GameOver);
 
     QVERIFY(s.deliver("Win:Player 2 has won!\r"));
-    const QStringList log = lines(control<TMemo>(f, "StatusLogView"));
+    const QStringList log = lines(control<TextBox>(f, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - 2), (QStringList{"Cats game!", "Player 2 has won!"}));
     QCOMPARE(f.core().rules().player2Wins, 1);
-    QCOMPARE(control<TMemo>(f, "PointsLine")->text(), longForm(0, 10000));
+    QCOMPARE(control<TextBox>(f, "PointsLine")->text(), longForm(0, 10000));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -249,15 +249,15 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
         columnButton(mover, column)->click();
         QVERIFY(waitUntil([&] { return other.core().rules().moveCount == moves + 1; }));
     }
-    QVERIFY(waitUntil([&] { return shown(one, control<TBitBtn>(one, "PlayAgainButton")) && shown(two, control<TBitBtn>(two, "PlayAgainButton")); }));
+    QVERIFY(waitUntil([&] { return shown(one, control<GlyphButton>(one, "PlayAgainButton")) && shown(two, control<GlyphButton>(two, "PlayAgainButton")); }));
 
-    control<TBitBtn>(one, "PlayAgainButton")->click();
-    control<TBitBtn>(two, "PlayAgainButton")->click();
+    control<GlyphButton>(one, "PlayAgainButton")->click();
+    control<GlyphButton>(two, "PlayAgainButton")->click();
     // Each copy has had the other's "AGAIN" and answered nothing.
     const QString again = wire::rematchLine();
     QVERIFY(waitUntil([&] { return one.core().rules().received == again && two.core().rules().received == again; }));
     for (GameWindow *f : {&one, &two})
-        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{"Playing Again, get ready!"});
+        QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")), QStringList{"Playing Again, get ready!"});
     QCOMPARE(one.core().rules().phase, TurnPhase::PeerMove);
     QCOMPARE(two.core().rules().phase, TurnPhase::OwnMove);
 
@@ -268,7 +268,7 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
     QVERIFY(waitUntil([&] { return two.core().rules().cell(5, 7) == Cell::Player1; }));
     QCOMPARE(boardRows(one), boardRows(two));
     for (GameWindow *f : {&one, &two}) {
-        QVERIFY(!lines(control<TMemo>(*f, "StatusLogView")).contains(kHackerLine));
+        QVERIFY(!lines(control<TextBox>(*f, "StatusLogView")).contains(kHackerLine));
         QCOMPARE(f->core().rules().link, f == &one ? SessionLink::Accepted : SessionLink::Connected);
     }
     QVERIFY(rec.boxes.shown().isEmpty());

@@ -78,7 +78,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
 
     QVERIFY(listener.core().rules().peerVerified);
     QCOMPARE(listener.core().rules().peerCount, 1);
-    auto *const statusLogView = control<TMemo>(listener, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(listener, "StatusLogView");
     QCOMPARE(lines(statusLogView), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
                                                  QStringLiteral("Session Accepted, online.")}));
     QCOMPARE(control<QLabel>(listener, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
@@ -89,7 +89,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
                        control<QWidget>(listener, "HostLabel")})
         QVERIFY(!shown(listener, w));
 
-    QTRY_COMPARE_WITH_TIMEOUT(lines(control<TMemo>(connector, "StatusLogView")),
+    QTRY_COMPARE_WITH_TIMEOUT(lines(control<TextBox>(connector, "StatusLogView")),
                               (QStringList{QStringLiteral("Attempting to connect to127.0.0.1"),
                                            QStringLiteral("Online with host."), QStringLiteral("Its your move.")}),
                               5000);
@@ -149,7 +149,7 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
 
     GameWindow &winnersCopy = winner == 1 ? *game.listener : *game.connector;
     const QString winText = QStringLiteral("Player %1 has won!").arg(winner);
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(winnersCopy, "StatusLogView")).contains(winText), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(winnersCopy, "StatusLogView")).contains(winText), 5000);
 
     for (GameWindow *f : {game.listener.get(), game.connector.get()}) {
         const char *who = f == game.listener.get() ? "listener" : "connector";
@@ -159,13 +159,13 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
         QCOMPARE(f->core().rules().player2Wins, winner == 2 ? 1 : 0);
         QCOMPARE(f->core().rules().gamesPlayed, 1);
         QCOMPARE(f->core().rules().moveCount, int(moves.size()));
-        QVERIFY2(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")), who);
+        QVERIFY2(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")), who);
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
         QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
         QCOMPARE(f->core().rules().bombChoice, 3);
         // The loser's copy, which found the win, logs the same line as the winner's.
-        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")).count(winText), 1);
-        QCOMPARE(control<TMemo>(*f, "PointsLine")->text(), points);
+        QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")).count(winText), 1);
+        QCOMPARE(control<TextBox>(*f, "PointsLine")->text(), points);
         QCOMPARE(f->core().rules().phase, TurnPhase::GameOver);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -188,7 +188,7 @@ static void playToADraw(TwoCopies &game)
     });
     QTest::mouseClick(columnButton(mover, kDrawnGame.back().digitValue()), Qt::LeftButton);
     seams::setSoundHandler(recorder);
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")); }));
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")); }));
 }
 
 void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
@@ -202,14 +202,14 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
     GameWindow &mover = *game.listener;
     GameWindow &other = *game.connector;
 
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")), 5000);
-    QVERIFY(lines(control<TMemo>(mover, "StatusLogView")).contains(QStringLiteral("Cats game!")));
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")), 5000);
+    QVERIFY(lines(control<TextBox>(mover, "StatusLogView")).contains(QStringLiteral("Cats game!")));
     QCOMPARE(other.core().rules().moveCount, 64);
     for (GameWindow *f : {&mover, &other}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
         QCOMPARE(f->core().rules().gamesPlayed, 0);
-        QVERIFY(shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
+        QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(mover), boardRows(other));
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -244,31 +244,31 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
 
     // A bomb disc can't be chosen now; a column button pressed (as Alt+3
     // would), then a disc on the other copy in that column: neither takes.
-    QTest::mousePress(control<TShape>(bomber, "BombDisc1"), Qt::LeftButton);
-    QVERIFY(!shown(bomber, control<TBitBtn>(bomber, "BombOkButton")));
+    QTest::mousePress(control<ShapeWidget>(bomber, "BombDisc1"), Qt::LeftButton);
+    QVERIFY(!shown(bomber, control<GlyphButton>(bomber, "BombOkButton")));
     bomber.core().chooseBomb(1);
     QVERIFY(!bomber.core().view().bombConfirmShown);
     bomber.core().pressColumn(3);
     other.core().pressColumn(3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
     for (GameWindow *f : {&bomber, &other}) {
-        control<TMemo>(*f, "ChatLine")->setPlainText(QStringLiteral("gg"));
-        QTest::keyClick(control<TMemo>(*f, "ChatLine"), Qt::Key_Return);
+        control<TextBox>(*f, "ChatLine")->setPlainText(QStringLiteral("gg"));
+        QTest::keyClick(control<TextBox>(*f, "ChatLine"), Qt::Key_Return);
     }
-    QVERIFY(waitUntil([&] { return lines(control<TMemo>(bomber, "ChatLog")).size() == 2 && lines(control<TMemo>(other, "ChatLog")).size() == 2; }));
+    QVERIFY(waitUntil([&] { return lines(control<TextBox>(bomber, "ChatLog")).size() == 2 && lines(control<TextBox>(other, "ChatLog")).size() == 2; }));
     for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(boardRows(*f), full);
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(!control<TMemo>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("nuked")));
-        QVERIFY(!control<TMemo>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("has won")));
+        QVERIFY(!control<TextBox>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("nuked")));
+        QVERIFY(!control<TextBox>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("has won")));
         QCOMPARE(f->core().rules().moveCount, 64);
         QCOMPARE(f->core().rules().gamesPlayed, 0);
     }
     QVERIFY(!bomber.core().rules().bombArmed);
 
     // Play Again: player 2 moves first again.
-    QVERIFY(shown(other, control<TBitBtn>(other, "PlayAgainButton")));
-    control<TBitBtn>(other, "PlayAgainButton")->click();
+    QVERIFY(shown(other, control<GlyphButton>(other, "PlayAgainButton")));
+    control<GlyphButton>(other, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
     QCOMPARE(game.connector->core().rules().phase, TurnPhase::OwnMove);
     QCOMPARE(game.listener->core().rules().phase, TurnPhase::PeerMove);
@@ -291,19 +291,19 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     playMoves(game, QStringLiteral("3434343"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, control<GlyphButton>(*game.connector, "PlayAgainButton")), 5000);
 
     GameWindow &presser = listenerPresses ? *game.listener : *game.connector;
     GameWindow &other = listenerPresses ? *game.connector : *game.listener;
-    QTest::mouseClick(control<TBitBtn>(presser, "PlayAgainButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, control<TBitBtn>(other, "PlayAgainButton")), 5000);
+    QTest::mouseClick(control<GlyphButton>(presser, "PlayAgainButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(other, control<GlyphButton>(other, "PlayAgainButton")), 5000);
 
     const QStringList empty(8, QStringLiteral("........"));
     for (GameWindow *f : {&presser, &other}) {
-        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
+        QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
         QCOMPARE(boardRows(*f), empty);
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(!shown(*f, control<TBitBtn>(*f, "PlayAgainButton")));
+        QVERIFY(!shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
         QCOMPARE(f->core().rules().moveCount, 0);
         QCOMPARE(f->core().rules().lastGameMoves, 7);
         QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
@@ -320,7 +320,7 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     for (GameWindow *f : {&presser, &other}) {
         QCOMPARE(f->core().rules().lastGameMoves, 7);
         QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
-        QCOMPARE(lines(control<TMemo>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
+        QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
     }
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -336,14 +336,14 @@ void TwoCopiesTest::playAgainOnBothCopiesAtOnceStartsOneGameOnBoth()
     playMoves(game, QStringLiteral("3434343"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, control<TBitBtn>(*game.connector, "PlayAgainButton")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(*game.connector, control<GlyphButton>(*game.connector, "PlayAgainButton")), 5000);
 
     // No event runs between the clicks: neither copy has read the other's line.
-    QTest::mouseClick(control<TBitBtn>(*game.connector, "PlayAgainButton"), Qt::LeftButton);
-    QTest::mouseClick(control<TBitBtn>(*game.connector, "ColumnButton2"), Qt::LeftButton);
-    QTest::mouseClick(control<TBitBtn>(*game.listener, "PlayAgainButton"), Qt::LeftButton);
+    QTest::mouseClick(control<GlyphButton>(*game.connector, "PlayAgainButton"), Qt::LeftButton);
+    QTest::mouseClick(control<GlyphButton>(*game.connector, "ColumnButton2"), Qt::LeftButton);
+    QTest::mouseClick(control<GlyphButton>(*game.listener, "PlayAgainButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(game.listener->core().rules().cell(2, 8), Cell::Player2, 5000);
-    QTest::mouseClick(control<TBitBtn>(*game.listener, "ColumnButton3"), Qt::LeftButton);
+    QTest::mouseClick(control<GlyphButton>(*game.listener, "ColumnButton3"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().rules().moveCount, 2, 5000);
 
     for (GameWindow *f : {game.listener.get(), game.connector.get()}) {
@@ -351,7 +351,7 @@ void TwoCopiesTest::playAgainOnBothCopiesAtOnceStartsOneGameOnBoth()
         QVERIFY(discsShowTheBoard(*f));
         QVERIFY(f->core().rules().sessionLive());
         QCOMPARE(f->core().rules().lastGameMoves, 7);
-        QVERIFY(!lines(control<TMemo>(*f, "StatusLogView"))
+        QVERIFY(!lines(control<TextBox>(*f, "StatusLogView"))
                      .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
     }
     QCOMPARE(columnButtons(*game.connector), QStringLiteral("shown"));
@@ -367,7 +367,7 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     if (QTest::currentTestFailed())
         return;
     GameWindow &listener = *game.listener;
-    auto *const statusLogView = control<TMemo>(listener, "StatusLogView");
+    auto *const statusLogView = control<TextBox>(listener, "StatusLogView");
     const QStringList before = lines(statusLogView);
 
     game.connector.reset();
@@ -382,7 +382,7 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     QCOMPARE(boardRows(listener), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(listener));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
-    QVERIFY(!shown(listener, control<TBitBtn>(listener, "PlayAgainButton")));
+    QVERIFY(!shown(listener, control<GlyphButton>(listener, "PlayAgainButton")));
 
     // With the count back at 0 the next copy is taken and checked afresh.
     auto next = makeCopy();
@@ -418,9 +418,9 @@ void TwoCopiesTest::aBomblessRequestHidesThePeersBombs()
     QVERIFY(port != 0);
     connectTo(*game.connector, port);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
-    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TMemo>(other, "StatusLogView")).contains(ack), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(other, "StatusLogView")).contains(ack), 5000);
     QVERIFY(!shown(other, control<QGroupBox>(other, "BombsGroup")));
-    QVERIFY(!lines(control<TMemo>(asker, "StatusLogView")).contains(ack));
+    QVERIFY(!lines(control<TextBox>(asker, "StatusLogView")).contains(ack));
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 

@@ -559,7 +559,7 @@ private slots:
             if (i == moves.size() - 1) {
                 peer.received.clear();
                 rec.boxes.clear();
-                log = control<TMemo>(*copy, "StatusLogView")->text();
+                log = control<TextBox>(*copy, "StatusLogView")->text();
             }
             giveTurn(copy->core(), TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
@@ -568,26 +568,26 @@ private slots:
 
         QVERIFY(peer.waitForCount(int(winLine.size())));
         QCOMPARE(peer.received, winLine);
-        QCOMPARE(control<TMemo>(*copy, "PointsLine")->text(), pointsLine);
-        QCOMPARE(s.player1Wins, player == 2 ? 1 : 0);
-        QCOMPARE(s.player2Wins, player == 1 ? 1 : 0);
-        QCOMPARE(s.gamesPlayed, 1);
-        QVERIFY(!control<TBitBtn>(*copy, "PlayAgainButton")->isHidden());
+        QCOMPARE(control<TextBox>(*copy, "PointsLine")->text(), pointsLine);
+        QCOMPARE(s.Player1Wins, player == 2 ? 1 : 0);
+        QCOMPARE(s.Player2Wins, player == 1 ? 1 : 0);
+        QCOMPARE(s.GamesPlayed, 1);
+        QVERIFY(!control<GlyphButton>(*copy, "PlayAgainButton")->isHidden());
         for (int c = 1; c <= 8; ++c)
             QVERIFY(columnButton(*copy, c)->isHidden());
         if (unlimited == "Y") {
-            QVERIFY(control<TShape>(*copy, "BombDisc2")->isHidden());
+            QVERIFY(control<ShapeWidget>(*copy, "BombDisc2")->isHidden());
             QCOMPARE(control<QLabel>(*copy, "BombsLabel")->text(), QString("Bombs Left: -"));
             QCOMPARE(s.bombChoice, 2);
         } else {
-            for (TShape *bomb : {control<TShape>(*copy, "BombDisc1"), control<TShape>(*copy, "BombDisc2"), control<TShape>(*copy, "BombDisc3")})
+            for (ShapeWidget *bomb : {control<ShapeWidget>(*copy, "BombDisc1"), control<ShapeWidget>(*copy, "BombDisc2"), control<ShapeWidget>(*copy, "BombDisc3")})
                 QVERIFY(!bomb->isHidden());
             QCOMPARE(control<QLabel>(*copy, "BombsLabel")->text(), QString("Bombs left: 3"));
             QCOMPARE(s.bombChoice, 3);
         }
         // The win adds the result's line, in the winner's copy's words, and shows no box.
-        QCOMPARE(control<TMemo>(*copy, "StatusLogView")->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
-        QCOMPARE(s.phase, TurnPhase::GameOver);
+        QCOMPARE(control<TextBox>(*copy, "StatusLogView")->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
+        QCOMPARE(s.Phase, TurnPhase::GameOver);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -610,10 +610,10 @@ private slots:
         QCOMPARE(topDisc(copy, 4)->brushColor(), clRed);
         QCOMPARE(copy.core().rules().player2Wins, 1);
         QCOMPARE(copy.core().rules().gamesPlayed, 1);
-        QCOMPARE(control<TMemo>(copy, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
-        QCOMPARE(control<TMemo>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
-        QVERIFY(lines(control<TMemo>(copy, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")));
-        QVERIFY(!control<TBitBtn>(copy, "PlayAgainButton")->isHidden());
+        QCOMPARE(control<TextBox>(copy, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
+        QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
+        QVERIFY(lines(control<TextBox>(copy, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")));
+        QVERIFY(!control<GlyphButton>(copy, "PlayAgainButton")->isHidden());
         QCOMPARE(seat.peer.received, QByteArray("Win:Player 2 has won!\r"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }

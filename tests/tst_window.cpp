@@ -40,14 +40,14 @@ private slots:
 void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
 {
     SeamRecorders rec;
-    auto form = makeCopy();
-    QCOMPARE(form->windowTitle().left(42), QStringLiteral("Tumblegrid by: Orvel (Version 1.8)  [kzr] "));
-    QVERIFY(form->windowTitle().contains(QLatin1String(" (http")));
-    QCOMPARE(form->geometry(), QRect(5, 13, 629, 432));
-    QCOMPARE(form->palette().color(QPalette::Window), QColor(0, 0, 0xA0));
+    auto window = makeCopy();
+    QCOMPARE(window->windowTitle().left(42), QStringLiteral("Tumblegrid by: Orvel (Version 1.8)  [kzr] "));
+    QVERIFY(window->windowTitle().contains(QLatin1String(" (http")));
+    QCOMPARE(window->geometry(), QRect(5, 13, 629, 432));
+    QCOMPARE(window->palette().color(QPalette::Window), QColor(0, 0, 0xA0));
 
     const auto text = [&](const char *name) {
-        QObject *o = form->findChild<QObject *>(QLatin1String(name));
+        QObject *o = window->findChild<QObject *>(QLatin1String(name));
         if (auto *l = qobject_cast<QLabel *>(o))
             return l->text();
         if (auto *b = qobject_cast<QAbstractButton *>(o))
@@ -72,18 +72,18 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
     QCOMPARE(text("BombsGroup"), QStringLiteral("Bombs:"));
     QCOMPARE(text("ChatLabel"), QStringLiteral("Chatting: "));
     QCOMPARE(text("NicknameLabel"), QStringLiteral("Your Name To use in Chat:"));
-    QCOMPARE(control<TPanel>(*form, "OptionsTitle")->caption(), QStringLiteral("Please config here, then play."));
+    QCOMPARE(control<CaptionPanel>(*window, "OptionsTitle")->caption(), QStringLiteral("Please config here, then play."));
     for (int c = 1; c <= 8; ++c)
-        QCOMPARE(columnButton(*form, c)->text(), QStringLiteral("&%1").arg(c));
+        QCOMPARE(columnButton(*window, c)->text(), QStringLiteral("&%1").arg(c));
     QVERIFY(text("StatusLogView").isEmpty());
 
-    QVERIFY(!control<QCheckBox>(*form, "ServerModeBox")->isChecked());
-    QVERIFY(control<QCheckBox>(*form, "SoundBox")->isChecked());
-    QVERIFY(!control<QCheckBox>(*form, "BomblessBox")->isChecked());
+    QVERIFY(!control<QCheckBox>(*window, "ServerModeBox")->isChecked());
+    QVERIFY(control<QCheckBox>(*window, "SoundBox")->isChecked());
+    QVERIFY(!control<QCheckBox>(*window, "BomblessBox")->isChecked());
 
-    // visibleTo(form): as it would be once the window is shown.
+    // visibleTo(window): as it would be once the window is shown.
     const auto shown = [&](const char *name) {
-        return form->findChild<QWidget *>(QLatin1String(name))->isVisibleTo(form.get());
+        return window->findChild<QWidget *>(QLatin1String(name))->isVisibleTo(window.get());
     };
     for (const char *name : {"PointsLine", "ColumnButton1", "ColumnButton8", "ConnectButton", "StatusGroup", "BombsGroup", "BombDisc1", "BombDisc2",
                              "BombDisc3", "BombsLabel", "OptionsPanel", "NicknameField", "OptionsOkButton", "BomblessBox", "DiscColumn1Row8", "DiscColumn8Row1",
@@ -95,21 +95,21 @@ void WindowTest::aFreshCopyLooksAsStartUpLeavesIt()
 
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(disc(*form, c, r)->brushColor(), clWhite);
-    QCOMPARE(control<TShape>(*form, "Player2LegendDisc")->brushColor(), clRed);
-    QCOMPARE(control<TShape>(*form, "Player1LegendDisc")->brushColor(), clBlack);
-    auto *const bombDisc1 = control<TShape>(*form, "BombDisc1");
+            QCOMPARE(disc(*window, c, r)->brushColor(), clWhite);
+    QCOMPARE(control<ShapeWidget>(*window, "Player2LegendDisc")->brushColor(), clRed);
+    QCOMPARE(control<ShapeWidget>(*window, "Player1LegendDisc")->brushColor(), clBlack);
+    auto *const bombDisc1 = control<ShapeWidget>(*window, "BombDisc1");
     QCOMPARE(bombDisc1->brushColor(), clFuchsia);
-    QCOMPARE(bombDisc1->brushStyle(), TShape::BrushStyle::BDiagonal);
-    QCOMPARE(bombDisc1->penStyle(), TShape::PenStyle::Dash);
+    QCOMPARE(bombDisc1->brushStyle(), ShapeWidget::BrushStyle::BDiagonal);
+    QCOMPARE(bombDisc1->penStyle(), ShapeWidget::PenStyle::Dash);
     QCOMPARE(bombDisc1->penColor(), clTeal);
-    QVERIFY(!control<seams::OneShot>(*form, "HandshakeTimer")->isActive());
-    QVERIFY(control<QTimer>(*form, "LogoBlinkTimer")->isActive());
-    QCOMPARE(control<TMemo>(*form, "PointsLine")->font().pixelSize(), 11);
-    auto *const logoLetterT = control<QLabel>(*form, "LogoLetterT");
+    QVERIFY(!control<seams::OneShot>(*window, "HandshakeTimer")->isActive());
+    QVERIFY(control<QTimer>(*window, "LogoBlinkTimer")->isActive());
+    QCOMPARE(control<TextBox>(*window, "PointsLine")->font().pixelSize(), 11);
+    auto *const logoLetterT = control<QLabel>(*window, "LogoLetterT");
     QCOMPARE(logoLetterT->font().pixelSize(), 32);
     QVERIFY(logoLetterT->font().bold());
-    QCOMPARE(control<QLabel>(*form, "NicknameLabel")->font().pixelSize(), 12);
+    QCOMPARE(control<QLabel>(*window, "NicknameLabel")->font().pixelSize(), 12);
     QCOMPARE(logoLetterT->textFormat(), Qt::PlainText);
     QVERIFY(rec.boxes.boxes.empty());
 }
@@ -146,8 +146,8 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
-    auto form = makeCopy();
-    auto *widget = form->findChild<QWidget *>(name);
+    auto window = makeCopy();
+    auto *widget = window->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget()->objectName(), parent);
     if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QLabel *>(widget)) {
@@ -163,8 +163,8 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
 
 void WindowTest::formCreateSetsOnlyTheFourStartValues()
 {
-    auto form = makeCopy();
-    const RulesState &s = form->core().rules();
+    auto window = makeCopy();
+    const RulesState &s = window->core().rules();
     QCOMPARE(s.playerNumber(), QStringLiteral("2"));
     QVERIFY(!s.listening);
     QVERIFY(s.soundOn);
@@ -204,9 +204,9 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
     QFETCH(int, row);
     QFETCH(QString, name);
     QFETCH(QPoint, place);
-    auto form = makeCopy();
-    TShape *named = control<TShape>(*form, name.toLatin1().constData());
-    QCOMPARE(disc(*form, column, row), named);
+    auto window = makeCopy();
+    ShapeWidget *named = control<ShapeWidget>(*window, name.toLatin1().constData());
+    QCOMPARE(disc(*window, column, row), named);
     QCOMPARE(named->geometry(), QRect(place, QSize(65, 41)));
 
     // The whole grid is a permutation of the 64 discs.
@@ -217,52 +217,89 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
     QCOMPARE(seen.size(), 64);
 }
 
+void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("listening copy hides its buttons") << true;
+    QTest::newRow("connecting copy shows its buttons") << false;
+}
+
+void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
+{
+    QFETCH(bool, listening);
+    SeamRecorders rec;
+    auto window = makeCopy();
+    takeRole(window->core(), listening);
+    placeCell(window->core(), 3, 8, '1');
+    placeCell(window->core(), 4, 8, 'x'); // any byte is emptied
+    window->core().setUpDisc(3, 8, DiscColour::Black);
+    giveTurn(window->core(), listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
+    control<GlyphButton>(*window, "PlayAgainButton")->show();
+    window->core().chooseBomb(1);
+    window->core().armBomb();
+    setPoints(window->core(), -5000, 0);
+
+    window->core().resetBoard();
+
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r)
+            QCOMPARE(disc(*window, c, r)->brushColor(), clWhite);
+    for (int c = 1; c <= 8; ++c) {
+        QCOMPARE(columnButton(*window, c)->isVisibleTo(window.get()), !listening);
+        for (int r = 1; r <= 8; ++r)
+            QCOMPARE(window->core().rules().cell(c, r), Cell::Empty);
+    }
+    QVERIFY(!control<GlyphButton>(*window, "PlayAgainButton")->isVisibleTo(window.get()));
+    QCOMPARE(window->core().rules().player1Points, -5000);
+    QVERIFY(window->core().rules().bombArmed);
+}
+
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
 {
-    auto form = makeCopy();
-    QWidget *logo[] = {control<QWidget>(*form, "LogoLetterT"), control<QWidget>(*form, "LogoLetterG"),
-                       control<QWidget>(*form, "LogoLetterX"), control<QWidget>(*form, "LogoLine")};
+    auto window = makeCopy();
+    QWidget *logo[] = {control<QWidget>(*window, "LogoLetterT"), control<QWidget>(*window, "LogoLetterG"),
+                       control<QWidget>(*window, "LogoLetterX"), control<QWidget>(*window, "LogoLine")};
     const auto logoShown = [&] {
         for (QWidget *part : logo)
-            if (part->isVisibleTo(form.get()) != logo[0]->isVisibleTo(form.get()))
+            if (part->isVisibleTo(window.get()) != logo[0]->isVisibleTo(window.get()))
                 return -1; // the four parts must blink together
-        return logo[0]->isVisibleTo(form.get()) ? 1 : 0;
+        return logo[0]->isVisibleTo(window.get()) ? 1 : 0;
     };
     QCOMPARE(logoShown(), 1);
-    QVERIFY(control<TShape>(*form, "LogoDisc1")->isVisibleTo(form.get()));
+    QVERIFY(control<ShapeWidget>(*window, "LogoDisc1")->isVisibleTo(window.get()));
 
     const int expected[] = {1, 0, 1, 0};
     for (int shownAfter : expected) {
-        QVERIFY(QMetaObject::invokeMethod(control<QTimer>(*form, "LogoBlinkTimer"), "timeout"));
+        QVERIFY(QMetaObject::invokeMethod(control<QTimer>(*window, "LogoBlinkTimer"), "timeout"));
         QCOMPARE(logoShown(), shownAfter);
-        QVERIFY(control<TShape>(*form, "LogoDisc1")->isVisibleTo(form.get())); // the red discs never blink
+        QVERIFY(control<ShapeWidget>(*window, "LogoDisc1")->isVisibleTo(window.get())); // the red discs never blink
     }
 
     // OK in the hidden phase: the panel goes and the timer stops.
-    control<TBitBtn>(*form, "OptionsOkButton")->click();
-    QVERIFY(!control<QTimer>(*form, "LogoBlinkTimer")->isActive());
-    QVERIFY(!control<TPanel>(*form, "OptionsPanel")->isVisibleTo(form.get()));
+    control<GlyphButton>(*window, "OptionsOkButton")->click();
+    QVERIFY(!control<QTimer>(*window, "LogoBlinkTimer")->isActive());
+    QVERIFY(!control<CaptionPanel>(*window, "OptionsPanel")->isVisibleTo(window.get()));
     QCOMPARE(logoShown(), 0);
 }
 
 void WindowTest::theSoundSwitchSetsTheFlagAndLogs()
 {
-    auto form = makeCopy();
-    control<QCheckBox>(*form, "SoundBox")->click();
-    QVERIFY(!form->core().rules().soundOn);
-    control<QCheckBox>(*form, "SoundBox")->click();
-    QVERIFY(form->core().rules().soundOn);
-    QCOMPARE(control<TMemo>(*form, "StatusLogView")->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
+    auto window = makeCopy();
+    control<QCheckBox>(*window, "SoundBox")->click();
+    QVERIFY(!window->core().rules().soundOn);
+    control<QCheckBox>(*window, "SoundBox")->click();
+    QVERIFY(window->core().rules().soundOn);
+    QCOMPARE(control<TextBox>(*window, "StatusLogView")->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
 }
 
 void WindowTest::bomblessGameHidesAndShowsTheBombsGroup()
 {
-    auto form = makeCopy();
-    control<QCheckBox>(*form, "BomblessBox")->click();
-    QVERIFY(!control<QGroupBox>(*form, "BombsGroup")->isVisibleTo(form.get()));
-    control<QCheckBox>(*form, "BomblessBox")->click();
-    QVERIFY(control<QGroupBox>(*form, "BombsGroup")->isVisibleTo(form.get()));
-    QVERIFY(control<TMemo>(*form, "StatusLogView")->toPlainText().isEmpty());
+    auto window = makeCopy();
+    control<QCheckBox>(*window, "BomblessBox")->click();
+    QVERIFY(!control<QGroupBox>(*window, "BombsGroup")->isVisibleTo(window.get()));
+    control<QCheckBox>(*window, "BomblessBox")->click();
+    QVERIFY(control<QGroupBox>(*window, "BombsGroup")->isVisibleTo(window.get()));
+    QVERIFY(control<TextBox>(*window, "StatusLogView")->toPlainText().isEmpty());
 }
 
 void WindowTest::closingTheConnectingCopySaysGoodbye_data()
@@ -290,34 +327,34 @@ void WindowTest::closingTheConnectingCopySaysGoodbye()
 void WindowTest::closingWithoutAPeerStillEndsCleanly()
 {
     SeamRecorders rec;
-    auto form = makeCopy();
-    form.reset(); // the failed send is reported to the window's own handler, which ignores it
+    auto window = makeCopy();
+    window.reset(); // the failed send is reported to the window's own handler, which ignores it
     QVERIFY(rec.boxes.boxes.empty());
 }
 
 void WindowTest::controlsGrowInProportionWhenTheWindowIsMaximised()
 {
-    auto form = makeCopy();
-    form->showMaximized();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTRY_VERIFY(form->width() > 633 && form->height() > 432);
+    auto window = makeCopy();
+    window->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(window->width() > 633 && window->height() > 432);
     // One factor for all, against the layout's extent of 633 x 432.
-    const double factor = qMin(form->width() / 633.0, form->height() / 432.0);
-    const QRect corner = disc(*form, 8, 8)->geometry(), connect = control<TBitBtn>(*form, "ConnectButton")->geometry();
+    const double factor = qMin(window->width() / 633.0, window->height() / 432.0);
+    const QRect corner = disc(*window, 8, 8)->geometry(), connect = control<GlyphButton>(*window, "ConnectButton")->geometry();
     QVERIFY(std::abs(connect.width() - 169 * factor) <= 1 && std::abs(connect.height() - 89 * factor) <= 1);
     QVERIFY(std::abs(corner.width() - 65 * factor) <= 1 && std::abs(corner.height() - 41 * factor) <= 1);
     QVERIFY(std::abs((connect.left() - corner.left()) - (464 - 392) * factor) <= 1);
-    QVERIFY(std::abs(control<QGroupBox>(*form, "StatusGroup")->height() - 201 * factor) <= 1);
+    QVERIFY(std::abs(control<QGroupBox>(*window, "StatusGroup")->height() - 201 * factor) <= 1);
 }
 
 void WindowTest::drawnOnlyControlsLieBeneathWindowControls()
 {
-    auto form = makeCopy();
-    const QObjectList children = form->children();
+    auto window = makeCopy();
+    const QObjectList children = window->children();
     const auto index = [&](QObject *o) { return children.indexOf(o); };
     // Later window-type controls lie above earlier ones ...
-    QVERIFY(index(control<TPanel>(*form, "OptionsPanel")) > index(control<TBitBtn>(*form, "PlayAgainButton")));
-    QVERIFY(index(control<QGroupBox>(*form, "BombsGroup")) > index(control<TMemo>(*form, "ChatLine")));
+    QVERIFY(index(control<CaptionPanel>(*window, "OptionsPanel")) > index(control<GlyphButton>(*window, "PlayAgainButton")));
+    QVERIFY(index(control<QGroupBox>(*window, "BombsGroup")) > index(control<TextBox>(*window, "ChatLine")));
     // ... and every figure or label lies below every window-type control.
     int highestDrawn = -1;
     int lowestWindowed = int(children.size());
@@ -325,7 +362,7 @@ void WindowTest::drawnOnlyControlsLieBeneathWindowControls()
         auto *w = qobject_cast<QWidget *>(children[i]);
         if (!w)
             continue;
-        if (qobject_cast<TShape *>(w) || qobject_cast<QLabel *>(w))
+        if (qobject_cast<ShapeWidget *>(w) || qobject_cast<QLabel *>(w))
             highestDrawn = qMax(highestDrawn, i);
         else
             lowestWindowed = qMin(lowestWindowed, i);
@@ -358,15 +395,15 @@ void WindowTest::theTabKeyFollowsTheScreen()
     QFETCH(QStringList, order);
     SeamRecorders rec;
     Seat seat;
-    GameWindow &form = *seat.copy;
+    GameWindow &window = *seat.copy;
     if (inASession) {
-        control<TBitBtn>(form, "OptionsOkButton")->click();
+        control<GlyphButton>(window, "OptionsOkButton")->click();
         QVERIFY(seat.asConnector());
     }
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QWidget *const first = control<QWidget>(form, order.first().toLatin1().constData());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QWidget *const first = control<QWidget>(window, order.first().toLatin1().constData());
     first->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), first);
     for (qsizetype i = 1; i < order.size(); ++i) {
@@ -377,10 +414,10 @@ void WindowTest::theTabKeyFollowsTheScreen()
 
 void WindowTest::thePaintedWindowShowsWhiteDiscsOnDarkBlue()
 {
-    auto form = makeCopy();
-    control<TBitBtn>(*form, "OptionsOkButton")->click(); // the options panel covers part of the board
-    disc(*form, 2, 8)->setBrushColor(clRed);
-    const QImage image = form->grab().toImage();
+    auto window = makeCopy();
+    control<GlyphButton>(*window, "OptionsOkButton")->click(); // the options panel covers part of the board
+    disc(*window, 2, 8)->setBrushColor(clRed);
+    const QImage image = window->grab().toImage();
     QCOMPARE(image.pixelColor(600, 204), QColor(0, 0, 0xA0));                    // background, above the legend
     QCOMPARE(image.pixelColor(32, 48 + 20), QColor(Qt::white));                  // disc (1,1) centre
     QCOMPARE(image.pixelColor(56 + 32, 384 + 20), QColor(Qt::red));              // disc (2,8) centre

@@ -27,19 +27,19 @@ T *control(const QObject &window, const char *objectName)
 }
 
 // The board disc of a cell, row 1 at the top.
-inline TShape *disc(const QObject &window, int column, int row)
+inline ShapeWidget *disc(const QObject &window, int column, int row)
 {
-    return control<TShape>(window, controls::discName(column, row).toLatin1().constData());
+    return control<ShapeWidget>(window, controls::discName(column, row).toLatin1().constData());
 }
 
 // The disc a column fills last: its top one.
-inline TShape *topDisc(const QObject &window, int column)
+inline ShapeWidget *topDisc(const QObject &window, int column)
 {
     return disc(window, column, 1);
 }
 
 // The button above a column, 1 to 8.
-inline TBitBtn *columnButton(const QObject &window, int column)
+inline GlyphButton *columnButton(const QObject &window, int column)
 {
-    return control<TBitBtn>(window, ("ColumnButton" + QByteArray::number(column)).constData());
+    return control<GlyphButton>(window, ("ColumnButton" + QByteArray::number(column)).constData());
 }

@@ -1,6 +1,6 @@
 #include "support/copies.h"
 
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
@@ -26,7 +26,7 @@ quint16 becomeListener(GameWindow &copy)
 
 quint16 listeningPort(const GameWindow &copy)
 {
-    const int socket = control<TSockets>(copy, "Network")->ListeningSocket();
+    const int socket = control<sockets::SocketComponent>(copy, "Network")->listeningSocket();
     return socket > 0 ? sockettest::boundPort(socket) : 0;
 }
 
@@ -34,7 +34,7 @@ void connectTo(GameWindow &copy, quint16 port, const QString &host)
 {
     copy.core().setPort(QString::number(port));
     control<QLineEdit>(copy, "HostField")->setText(host);
-    control<TBitBtn>(copy, "ConnectButton")->click();
+    control<GlyphButton>(copy, "ConnectButton")->click();
 }
 
 bool TwoCopies::start(int ms)

@@ -1,7 +1,5 @@
 #include "support/fake_connection.h"
 
-#include "sockets/error_codes.h"
-
 #include <utility>
 
 void FakeConnection::send(const QString &text)
@@ -22,11 +20,11 @@ void FakeConnection::close()
     open = -1;
 }
 
-void FakeConnection::listen(const QString &port)
+void FakeConnection::listen(const QString &port, core::Reach reach)
 {
-    actions << QStringLiteral("listen ") + port;
+    actions << QStringLiteral("listen ") + port + (reach == core::Reach::ThisMachine ? QStringLiteral(" on this machine") : QString());
     if (!listenError.isEmpty() && core) {
-        core->connectionFailed(-1, sockets::WSAEADDRINUSE, listenError);
+        core->connectionFailed(-1, {core::FailureKind::Other, listenError});
         return;
     }
     m_listening = true;

@@ -13,11 +13,11 @@
 class FakeConnection : public core::Connection {
 public:
     QStringList sent;    // every message sent, in order
-    QStringList actions; // "listen 0", "connect host:0", "accept", "turn away", "close", "stop listening"
+    QStringList actions; // "listen 0", "listen 0 on this machine", "connect host:0", "accept", "turn away", "close", "stop listening"
     QString incoming;    // what the next received() returns
     int open = -1;       // the open connection's handle
     bool replacesCharacters = false;
-    QString listenError; // a failure Listen reports (through the core's failure handler)
+    QString listenError; // a failure the listen reports (through the core's failure handler)
     bool connectMakesSocket = true; // false: an attempt that got no socket and reported nothing
     GameCore *core = nullptr;
     // Runs for each message sent while the connection is open, after it is recorded.
@@ -28,7 +28,7 @@ public:
     void close() override;
     int openConnection() const override { return open; }
     bool lastSendReplacedCharacters() const override { return replacesCharacters; }
-    void listen(const QString &port) override;
+    void listen(const QString &port, core::Reach reach) override;
     void stopListening() override;
     quint16 listeningPort() const override { return m_listening ? 40000 : 0; }
     void connectTo(const QString &host, const QString &port) override;

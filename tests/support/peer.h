@@ -34,7 +34,7 @@ public:
     // One write of exactly these bytes, flushed at once.
     void send(const QByteArray &bytes);
     void close();
-    void abort(); // a reset, as the game's own Disconnect does
+    void abort(); // a reset, as the game's own abort does
 
     QByteArray received;
     bool connected() const;

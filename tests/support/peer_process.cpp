@@ -6,7 +6,7 @@
 #include "seams/sound.h"
 #include "seams/convert.h"
 #include "seams/message_box.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
 
@@ -47,11 +47,11 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port, const char *ni
     bool verifiedSaid = false;
     int landedColumn = 0; // the column of the peer's last disc
     QObject::connect(&copy.core(), &GameCore::peerDiscLanded, [&](int column, int) { landedColumn = column; });
-    auto *const network = control<TSockets>(copy, "Network");
-    const auto handled = network->OnDataAvailable;
-    network->OnDataAvailable = [&](QObject *sender, int socket) {
+    auto *const network = control<sockets::SocketComponent>(copy, "Network");
+    const auto handled = network->onDataAvailable;
+    network->onDataAvailable = [&](int socket) {
         const int movesBefore = copy.core().rules().moveCount;
-        handled(sender, socket);
+        handled(socket);
         if (copy.core().rules().peerVerified && !verifiedSaid) {
             verifiedSaid = true;
             say("verified");
@@ -69,16 +69,16 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port, const char *ni
         }
     };
     // "ended" once a session is over, whichever way the component told of it.
-    const auto closed = network->OnSessionClosed;
-    network->OnSessionClosed = [&copy, closed](QObject *sender, int socket) {
-        closed(sender, socket);
+    const auto closed = network->onPeerClosed;
+    network->onPeerClosed = [&copy, closed](int socket) {
+        closed(socket);
         if (copy.core().rules().link == SessionLink::None)
             say("ended");
     };
-    const auto failed = network->OnErrorOccurred;
-    network->OnErrorOccurred = [&copy, failed](QObject *sender, int socket, int error, const QString &msg) {
+    const auto failed = network->onError;
+    network->onError = [&copy, failed](int socket, int error, const QString &msg) {
         const bool live = copy.core().rules().sessionLive();
-        failed(sender, socket, error, msg);
+        failed(socket, error, msg);
         if (live && copy.core().rules().link == SessionLink::None)
             say("ended");
     };
@@ -88,9 +88,9 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port, const char *ni
             return 1;
         say("listening " + QByteArray::number(bound));
     } else {
-        const auto connected = network->OnSessionConnected;
-        network->OnSessionConnected = [connected](QObject *sender, int socket) {
-            connected(sender, socket);
+        const auto connected = network->onConnected;
+        network->onConnected = [connected](int socket) {
+            connected(socket);
             say("connected");
         };
         connectTo(copy, port);

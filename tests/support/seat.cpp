@@ -3,7 +3,7 @@
 #include "net/message_joiner.h"
 #include "net/wire.h"
 #include "seams/clock.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/controls_of.h"
 #include "support/positions.h"
 
@@ -27,7 +27,7 @@ bool Seat::asConnector()
     port = peer.port();
     connectTo(*copy, port);
     const bool online = peer.waitConnected()
-                        && waitUntil([&] { return control<TMemo>(*copy, "StatusLogView")->toPlainText().contains("Online with host."); });
+                        && waitUntil([&] { return control<TextBox>(*copy, "StatusLogView")->toPlainText().contains("Online with host."); });
     peer.received.clear();
     return online;
 }
@@ -39,7 +39,7 @@ bool Seat::deliver(const QByteArray &chunk, seams::ManualClock *clock)
     peer.send(chunk);
     const auto unread = [&] {
         int pending = 0;
-        const int socket = control<TSockets>(*copy, "Network")->ConnectedSocket();
+        const int socket = control<sockets::SocketComponent>(*copy, "Network")->connectedSocket();
         return socket >= 0 && ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0;
     };
     // Held: once the whole chunk is in, the hold passes on the test's clock.

@@ -11,7 +11,7 @@
 
 namespace sockettest {
 
-void EventLog::attach(TSockets &sockets)
+void EventLog::attach(sockets::SocketComponent &sockets)
 {
     auto record = [this](const QString &kind, int socket, int error = 0, const QString &msg = QString()) {
         const SocketEvent event{kind, socket, error, msg};
@@ -19,12 +19,12 @@ void EventLog::attach(TSockets &sockets)
         if (react)
             react(event);
     };
-    sockets.OnDataAvailable = [record](QObject *, int s) { record(QStringLiteral("DataAvailable"), s); };
-    sockets.OnDataNeeded = [record](QObject *, int s) { record(QStringLiteral("DataNeeded"), s); };
-    sockets.OnSessionClosed = [record](QObject *, int s) { record(QStringLiteral("SessionClosed"), s); };
-    sockets.OnSessionAvailable = [record](QObject *, int s) { record(QStringLiteral("SessionAvailable"), s); };
-    sockets.OnSessionConnected = [record](QObject *, int s) { record(QStringLiteral("SessionConnected"), s); };
-    sockets.OnErrorOccurred = [record](QObject *, int s, int error, const QString &msg) {
+    sockets.onDataAvailable = [record](int s) { record(QStringLiteral("DataAvailable"), s); };
+    sockets.onReadyToSend = [record](int s) { record(QStringLiteral("DataNeeded"), s); };
+    sockets.onPeerClosed = [record](int s) { record(QStringLiteral("SessionClosed"), s); };
+    sockets.onJoinerWaiting = [record](int s) { record(QStringLiteral("SessionAvailable"), s); };
+    sockets.onConnected = [record](int s) { record(QStringLiteral("SessionConnected"), s); };
+    sockets.onError = [record](int s, int error, const QString &msg) {
         record(QStringLiteral("Error"), s, error, msg);
     };
 }
@@ -73,16 +73,16 @@ int pendingBytes(int fd)
     return ::ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
-quint16 listenAccepting(EventLog &log, TSockets &sockets)
+quint16 listenAccepting(EventLog &log, sockets::SocketComponent &sockets)
 {
     log.attach(sockets);
     log.react = [&sockets](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            sockets.Accept();
+            sockets.accept();
     };
-    sockets.Port = QStringLiteral("0");
-    sockets.Listen();
-    return boundPort(sockets.ListeningSocket());
+    sockets.port = QStringLiteral("0");
+    sockets.listen();
+    return boundPort(sockets.listeningSocket());
 }
 
 bool Pair::connect()
@@ -91,14 +91,14 @@ bool Pair::connect()
     clientLog.attach(client);
     serverLog.react = [this](const SocketEvent &e) {
         if (e.kind == QLatin1String("SessionAvailable"))
-            accepted = server.Accept();
+            accepted = server.accept();
     };
-    server.Port = QStringLiteral("0");
-    server.Listen();
-    port = boundPort(server.ListeningSocket());
-    client.IPAddr = QStringLiteral("127.0.0.1");
-    client.Port = QString::number(port);
-    client.SConnect();
+    server.port = QStringLiteral("0");
+    server.listen();
+    port = boundPort(server.listeningSocket());
+    client.host = QStringLiteral("127.0.0.1");
+    client.port = QString::number(port);
+    client.connectToHost();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 5000

@@ -1,10 +1,10 @@
 #pragma once
 // Helpers for the socket component's tests: an event log that records every
-// event TSockets raises, and the raw POSIX peer (support/raw_peer.h) for the
-// cases the component can't play itself (a clean close, a backlog of
+// event the component raises, and the raw POSIX peer (support/raw_peer.h) for
+// the cases the component can't play itself (a clean close, a backlog of
 // unaccepted connections).
 #include "loopback/loopback_socket.h"
-#include "sockets/Sockets.h"
+#include "sockets/socket_component.h"
 #include "support/raw_peer.h"
 
 #include <QByteArray>
@@ -23,10 +23,10 @@ struct SocketEvent {
 };
 
 // Assigns all six handlers of a component and records what they see.
-// `react` (optional) runs after each event is recorded, e.g. to Accept.
+// `react` (optional) runs after each event is recorded, e.g. to accept.
 class EventLog {
 public:
-    void attach(TSockets &sockets);
+    void attach(sockets::SocketComponent &sockets);
     QList<SocketEvent> events;
     std::function<void(const SocketEvent &)> react;
 
@@ -51,19 +51,19 @@ int pendingBytes(int fd);
 
 // Logs every event of sockets, accepts every joiner and listens on an
 // ephemeral port; answers that port, 0 when it does not listen.
-quint16 listenAccepting(EventLog &log, TSockets &sockets);
+quint16 listenAccepting(EventLog &log, sockets::SocketComponent &sockets);
 
 // A listening component on an ephemeral port with its events logged, and a
 // connected component talking to it: the pair most tests start from.
 struct Pair {
     EventLog serverLog; // before the components: they may report while going away
     EventLog clientLog;
-    TSockets server;
-    TSockets client;
+    sockets::SocketComponent server;
+    sockets::SocketComponent client;
     int accepted = -1;
     quint16 port = 0;
-    // Listens, connects, accepts on OnSessionAvailable and waits until both
-    // sides have their first OnDataNeeded. False if that didn't happen in time.
+    // Listens, connects, accepts on onJoinerWaiting and waits until both
+    // sides have their first onReadyToSend. False if that didn't happen in time.
     bool connect();
 };
 

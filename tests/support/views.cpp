@@ -10,9 +10,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
-QStringList lines(const TMemo *memo)
+QStringList lines(const TextBox *box)
 {
-    const QString text = memo->toPlainText();
+    const QString text = box->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 

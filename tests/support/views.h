@@ -10,8 +10,8 @@
 class QAbstractButton;
 class QTextDocument;
 
-// The lines of a memo; none for an empty one.
-QStringList lines(const TMemo *memo);
+// The lines of a text box; none for an empty one.
+QStringList lines(const TextBox *box);
 
 // What a copy logs as a session ends with `line`: a listening copy then says
 // again where it waits for the next player.
@@ -32,7 +32,7 @@ bool discsShowTheBoard(const GameWindow &f);
 // A player can press only what is on screen.
 bool press(QAbstractButton *button);
 
-// Whatever the text, a memo must never hold rich content: names the first
+// Whatever the text, a text box must never hold rich content: names the first
 // piece found, or nothing.
 QString richContentIn(const QTextDocument *document);
 

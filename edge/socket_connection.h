@@ -1,16 +1,19 @@
 #pragma once
 // The program's network for a game core: the socket component, whose
-// events go to the core's handlers for as long as this lives.
+// events go to the core's handlers for as long as this lives. The window
+// and the computer sit above both; the core knows only core::Connection.
 #include "core/connection.h"
 
 class GameCore;
-class TSockets;
+namespace sockets {
+class SocketComponent;
+} // namespace sockets
 
-namespace core {
+namespace edge {
 
-class SocketConnection : public Connection {
+class SocketConnection : public core::Connection {
 public:
-    SocketConnection(TSockets &sockets, GameCore &core);
+    SocketConnection(sockets::SocketComponent &component, GameCore &core);
     ~SocketConnection() override;
     SocketConnection(const SocketConnection &) = delete;
     SocketConnection &operator=(const SocketConnection &) = delete;
@@ -21,7 +24,7 @@ public:
     int openConnection() const override;
     bool lastSendReplacedCharacters() const override;
     int retransmitTimeoutMs() const override;
-    void listen(const QString &port) override;
+    void listen(const QString &port, core::Reach reach) override;
     void stopListening() override;
     quint16 listeningPort() const override;
     void connectTo(const QString &host, const QString &port) override;
@@ -29,7 +32,7 @@ public:
     void turnAway() override;
 
 private:
-    TSockets &m_sockets;
+    sockets::SocketComponent &m_component;
 };
 
-} // namespace core
+} // namespace edge
