@@ -56,8 +56,8 @@ void GameWindow::ConnectCoreSignals()
     connect(m_core, &GameCore::statusCleared, StatusLogView, &TextBox::clear);
     connect(m_core, &GameCore::chatLine, ChatLog, &TextBox::addLine);
     connect(m_core, &GameCore::chatSent, ChatLine, &TextBox::clear);
-    connect(m_core, &GameCore::pointsChanged, this, [this, &s] { PointsLine->setText(s.PointsText); });
-    connect(m_core, &GameCore::bombsChanged, this, [this, &s] {
+    connect(m_core, &GameCore::pointsChanged, this, [this, &v] { PointsLine->setText(v.pointsText); });
+    connect(m_core, &GameCore::bombsChanged, this, [this, &s, &v] {
         ShapeWidget *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
         for (int b = 0; b < 3; ++b)
             bombs[b]->setVisible(v.bombDiscShown[b]);

@@ -64,7 +64,7 @@ void HintGiver::ask()
         return;
     stopSearch(); // one that ended on its own, its result already in
     clear();
-    const tg::Position position = bot::positionOf(m_window.core().state(), m_peerBombs);
+    const tg::Position position = bot::positionOf(m_window.core().rules());
     if (position.playable() == 0)
         return;
     if (!m_searcher)

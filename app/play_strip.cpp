@@ -26,9 +26,9 @@ void GameWindow::ShowPlayStrip()
         ColumnButton(c)->setVisible(own);
         ColumnButton(c)->setEnabled(live);
     }
-    PlayAgainButton->setVisible(s.PlayAgainShown);
+    PlayAgainButton->setVisible(m_core->view().playAgainShown);
     for (ShapeWidget *bomb : {BombDisc1, BombDisc2, BombDisc3})
-        bomb->setEnabled(s.Phase != TurnPhase::GameOver);
+        bomb->setEnabled(s.phase != TurnPhase::GameOver);
     if (m_focusColumn != 0 && columnsLive) {
         // Unless the player has put the focus elsewhere meanwhile.
         if (!focusWidget())

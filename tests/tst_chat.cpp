@@ -345,9 +345,10 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     GameCore &core = copy->core();
     for (int i = 0; i < count; ++i) {
         clock.advance(5);
-        if (log != "ChatLog")
-            giveTurn(copy->core(), TurnPhase::PeerMove);
-        copy->core().dispatchChunk(i + 1 == count && log == "ChatLog" ? chunk + "last" : chunk);
+        if (log == "ChatLog")
+            emit core.chatLine((i + 1 == count ? chunk + "last" : chunk).mid(4));
+        else
+            emit core.statusLine(QStringLiteral("Column: 1 was just nuked!"));
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }

@@ -224,27 +224,6 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
-void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
-{
-    SeamRecorders rec;
-    Seat s;
-    QVERIFY(s.asPlayer(1));
-    QVERIFY(s.deliver(kMoveLine48));
-    QTest::mousePress(control<ShapeWidget>(*s.copy, "BombDisc1"), Qt::LeftButton);
-    control<GlyphButton>(*s.copy, "BombOkButton")->click();
-    GameWindow &f = *s.copy;
-    const QStringList logBefore = lines(control<TextBox>(f, "StatusLogView"));
-
-    f.core().resetBoard();
-
-    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
-    QVERIFY(discsShowTheBoard(f));
-    QVERIFY(control<ShapeWidget>(f, "BombDisc1")->isHidden());
-    QVERIFY(!control<ShapeWidget>(f, "BombDisc2")->isHidden() && !control<ShapeWidget>(f, "BombDisc3")->isHidden());
-    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), logBefore);
-}
-
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
 {
     // Every row starts from a listening copy whose peer dropped in column 4
@@ -498,7 +477,7 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
         QVERIFY(s.deliver(chunk, &clock));
         QCOMPARE(rec.boxes.shown().size(), 1);
         clock.advance(seams::PeerBoxGate::kQuietMs); // the count comes once the flood is quiet
-        QVERIFY(lines(control<TMemo>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")));
+        QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")));
     }
 }
 

@@ -384,7 +384,7 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
-    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
+    clock.advance(seams::PeerBoxGate::kQuietMs); // nothing was counted, so no line comes
     QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).count(oneIgnored), 1);
 }
 

@@ -27,9 +27,8 @@ void setUpBoard(GameWindow &window, const QStringList &rows)
     const DrawnBoard drawn = readBoard(rows, '1', '2');
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char cell = drawn.board[c - 1][r - 1];
+            const char cell = char(drawn.board[c - 1][r - 1]);
             placeCell(window.core(), c, r, cell);
-            window.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : ViewState::discOf(cell));
         }
 }
 
@@ -98,7 +97,7 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     tg::Searcher searcher(16);
     tg::SearchLimits limits;
     limits.thinkMs = HintGiver::kThinkMs;
-    const int engineMove = searcher.think(bot::positionOf(window->core().state(), 0), limits).move;
+    const int engineMove = searcher.think(bot::positionOf(window->core().rules()), limits).move;
     QCOMPARE(tg::moveColumn0(engineMove) + 1, column);
 
     const QStringList logBefore = lines(control<TextBox>(*window, "StatusLogView"));

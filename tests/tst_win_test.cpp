@@ -569,9 +569,9 @@ private slots:
         QVERIFY(peer.waitForCount(int(winLine.size())));
         QCOMPARE(peer.received, winLine);
         QCOMPARE(control<TextBox>(*copy, "PointsLine")->text(), pointsLine);
-        QCOMPARE(s.Player1Wins, player == 2 ? 1 : 0);
-        QCOMPARE(s.Player2Wins, player == 1 ? 1 : 0);
-        QCOMPARE(s.GamesPlayed, 1);
+        QCOMPARE(s.player1Wins, player == 2 ? 1 : 0);
+        QCOMPARE(s.player2Wins, player == 1 ? 1 : 0);
+        QCOMPARE(s.gamesPlayed, 1);
         QVERIFY(!control<GlyphButton>(*copy, "PlayAgainButton")->isHidden());
         for (int c = 1; c <= 8; ++c)
             QVERIFY(columnButton(*copy, c)->isHidden());
@@ -587,7 +587,7 @@ private slots:
         }
         // The win adds the result's line, in the winner's copy's words, and shows no box.
         QCOMPARE(control<TextBox>(*copy, "StatusLogView")->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
-        QCOMPARE(s.Phase, TurnPhase::GameOver);
+        QCOMPARE(s.phase, TurnPhase::GameOver);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 

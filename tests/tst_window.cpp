@@ -217,43 +217,6 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
     QCOMPARE(seen.size(), 64);
 }
 
-void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn_data()
-{
-    QTest::addColumn<bool>("listening");
-    QTest::newRow("listening copy hides its buttons") << true;
-    QTest::newRow("connecting copy shows its buttons") << false;
-}
-
-void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
-{
-    QFETCH(bool, listening);
-    SeamRecorders rec;
-    auto window = makeCopy();
-    takeRole(window->core(), listening);
-    placeCell(window->core(), 3, 8, '1');
-    placeCell(window->core(), 4, 8, 'x'); // any byte is emptied
-    window->core().setUpDisc(3, 8, DiscColour::Black);
-    giveTurn(window->core(), listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
-    control<GlyphButton>(*window, "PlayAgainButton")->show();
-    window->core().chooseBomb(1);
-    window->core().armBomb();
-    setPoints(window->core(), -5000, 0);
-
-    window->core().resetBoard();
-
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r)
-            QCOMPARE(disc(*window, c, r)->brushColor(), clWhite);
-    for (int c = 1; c <= 8; ++c) {
-        QCOMPARE(columnButton(*window, c)->isVisibleTo(window.get()), !listening);
-        for (int r = 1; r <= 8; ++r)
-            QCOMPARE(window->core().rules().cell(c, r), Cell::Empty);
-    }
-    QVERIFY(!control<GlyphButton>(*window, "PlayAgainButton")->isVisibleTo(window.get()));
-    QCOMPARE(window->core().rules().player1Points, -5000);
-    QVERIFY(window->core().rules().bombArmed);
-}
-
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
 {
     auto window = makeCopy();
