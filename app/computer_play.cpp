@@ -63,7 +63,7 @@ void ComputerPlay::setLevel(int level)
 void ComputerPlay::offer()
 {
     const auto *watch = m_window.findChild<OpponentWatch *>();
-    if (!m_window.core().state().sessionLive() || (watch && watch->againstComputer()))
+    if (!m_window.core().rules().sessionLive() || (watch && watch->againstComputer()))
         return chooseGame();
     // A person is playing this copy: leaving needs the player's word.
     auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kBoxTitle),
@@ -162,7 +162,7 @@ void ComputerPlay::computerListens(quint16 port)
 void ComputerPlay::joinComputer()
 {
     GameCore &core = m_window.core();
-    if (core.state().Listening)
+    if (core.rules().listening)
         return; // the player chose to listen meanwhile
     // The computer's port for this connection only: the game's own stays
     // what the command line made it.

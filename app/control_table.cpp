@@ -100,7 +100,8 @@ void WindowRows::boardDiscs(std::vector<Control> &rows)
             }
 }
 
-// The move machinery, never shown.
+// The old move machinery: part of the window, never shown and never
+// pressed. The column buttons go to the core directly; the field stays empty.
 void WindowRows::moveMachinery(std::vector<Control> &rows)
 {
     rows.push_back(CONTROL(MoveButton, Kind::GlyphButton, nullptr, 8, 360, 105, 33).glyphed(Glyph::All).text("&Move").hidden());

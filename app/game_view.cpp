@@ -40,12 +40,13 @@ GlyphButton *GameWindow::ColumnButton(int column) const
 void GameWindow::ConnectCoreSignals()
 {
     const GameCore &core = *m_core;
-    const GameState &s = core.state();
-    connect(m_core, &GameCore::discsChanged, this, [this, &s] {
+    const RulesState &s = core.rules();
+    const ViewState &v = core.view();
+    connect(m_core, &GameCore::discsChanged, this, [this, &v] {
         // A disc given the colour it has keeps its marks.
         for (int c = 1; c <= 8; ++c)
             for (int r = 1; r <= 8; ++r)
-                Disc(c, r)->setBrushColor(colourOf(s.drawn(c, r)));
+                Disc(c, r)->setBrushColor(colourOf(v.painted(c, r)));
     });
     connect(m_core, &GameCore::turnChanged, this, [this] {
         ShowPlayStrip();
@@ -55,24 +56,24 @@ void GameWindow::ConnectCoreSignals()
     connect(m_core, &GameCore::statusCleared, StatusLogView, &TextBox::clear);
     connect(m_core, &GameCore::chatLine, ChatLog, &TextBox::addLine);
     connect(m_core, &GameCore::chatSent, ChatLine, &TextBox::clear);
-    connect(m_core, &GameCore::pointsChanged, this, [this, &s] { PointsLine->setText(s.PointsText); });
-    connect(m_core, &GameCore::bombsChanged, this, [this, &s] {
+    connect(m_core, &GameCore::pointsChanged, this, [this, &v] { PointsLine->setText(v.pointsText); });
+    connect(m_core, &GameCore::bombsChanged, this, [this, &s, &v] {
         ShapeWidget *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
         for (int b = 0; b < 3; ++b)
-            bombs[b]->setVisible(s.BombDiscShown[b]);
-        BombsLabel->setText(s.bombsLabelText());
-        BombOkButton->setVisible(s.BombConfirmShown);
-        BombCancelButton->setVisible(s.BombConfirmShown);
-        BombsGroup->setVisible(s.BombsShown);
+            bombs[b]->setVisible(v.bombDiscShown[b]);
+        BombsLabel->setText(v.bombsLabelText(s.ownBombsLeft));
+        BombOkButton->setVisible(v.bombConfirmShown);
+        BombCancelButton->setVisible(v.bombConfirmShown);
+        BombsGroup->setVisible(!s.bomblessGame);
         ShowWhoseTurn(); // an armed bomb is told beside the move
     });
     connect(m_core, &GameCore::playAgainChanged, this, &GameWindow::ShowPlayStrip);
-    connect(m_core, &GameCore::connectionControlsChanged, this, [this, &s] {
+    connect(m_core, &GameCore::connectionControlsChanged, this, [this, &v] {
         for (QWidget *chat : {static_cast<QWidget *>(ChatLog), static_cast<QWidget *>(ChatLabel), static_cast<QWidget *>(ChatLine)})
-            chat->setVisible(s.ChatShown);
+            chat->setVisible(v.chatShown);
         for (QWidget *host : {static_cast<QWidget *>(HostField), static_cast<QWidget *>(HostLabel), static_cast<QWidget *>(ConnectButton)})
-            host->setVisible(s.HostShown);
-        ServerModeBox->setVisible(s.ServerModeShown);
+            host->setVisible(v.hostShown);
+        ServerModeBox->setVisible(v.serverModeShown);
         ShowPlayerNumber();
         ShowPlayStrip();
         ShowWhoseTurn();
@@ -84,10 +85,6 @@ void GameWindow::ConnectCoreSignals()
     });
     connect(m_core, &GameCore::winningLineFound, this, &GameWindow::MarkWinningLine);
     connect(m_core, &GameCore::peerDiscLanded, this, &GameWindow::MarkLastReceived);
-    connect(m_core, &GameCore::moveEntryChanged, this, [this, &s] {
-        if (MoveColumnField->text() != s.MoveEntry)
-            MoveColumnField->setText(s.MoveEntry);
-    });
     connect(m_core, &GameCore::soundSilenced, this, [] { sound::silence(); });
 }
 

@@ -19,15 +19,12 @@ void GameWindow::ConnectHandlers()
     };
     for (int c = 1; c <= 8; ++c)
         onClick(ColumnButton(c), [&core, c] { core.pressColumn(c); });
-    onClick(MoveButton, [&core] { core.makeMove(); });
-    onClick(BoardResetButton, [&core] { core.resetBoard(); });
     onClick(PlayAgainButton, [&core] { core.playAgain(); });
     onClick(ConnectButton, [this, &core] { core.connectTo(HostField->text()); });
     onClick(BombOkButton, [&core] { core.armBomb(); });
     onClick(BombCancelButton, [&core] { core.cancelBomb(); });
     onClick(StatsButton, [&core] { core.showStats(); });
     onClick(OptionsOkButton, [this] { CloseOptions(); });
-    connect(MoveColumnField, &QLineEdit::textChanged, this, [&core](const QString &text) { core.setMoveEntry(text); });
 
     // A check box's click event follows every change of its state.
     const auto onToggle = [this](QCheckBox *box, std::function<void(bool)> action) {

@@ -36,8 +36,6 @@ HintGiver::HintGiver(GameWindow &window, OpponentWatch &watch)
     const GameCore *core = &window.core();
     connect(core, &GameCore::turnChanged, this, &HintGiver::follow);
     connect(core, &GameCore::discsChanged, this, &HintGiver::follow);
-    connect(core, &GameCore::gameStarted, this, [this] { m_peerBombs = 0; });
-    connect(core, &GameCore::peerBombed, this, [this] { ++m_peerBombs; });
     connect(&watch, &OpponentWatch::opponentChanged, this, &HintGiver::follow);
 }
 
@@ -48,8 +46,8 @@ HintGiver::~HintGiver()
 
 bool HintGiver::offered() const
 {
-    const GameState &s = m_window.core().state();
-    return m_watch.againstComputer() && s.Phase == TurnPhase::OwnMove;
+    const RulesState &s = m_window.core().rules();
+    return m_watch.againstComputer() && s.phase == TurnPhase::OwnMove;
 }
 
 void HintGiver::stopSearch()
@@ -62,11 +60,11 @@ void HintGiver::stopSearch()
 
 void HintGiver::ask()
 {
-    if (!offered() || m_thinking || m_window.core().state().BombArmed)
+    if (!offered() || m_thinking || m_window.core().rules().bombArmed)
         return;
     stopSearch(); // one that ended on its own, its result already in
     clear();
-    const tg::Position position = bot::positionOf(m_window.core().state(), m_peerBombs);
+    const tg::Position position = bot::positionOf(m_window.core().rules());
     if (position.playable() == 0)
         return;
     if (!m_searcher)
@@ -93,8 +91,8 @@ void HintGiver::show(quint64 serial, int move)
     m_column = tg::moveColumn0(move) + 1;
     m_bomb = tg::isBomb(move);
     // A disc: the cell it lands in; a bomb: the column's top disc.
-    const GameState &s = m_window.core().state();
-    int row = rules::landingRow(s.Board, m_column);
+    const RulesState &s = m_window.core().rules();
+    int row = rules::landingRow(s.board, m_column);
     if (m_bomb)
         row = qMin(row + 1, 8);
     m_window.Disc(m_column, row)->setHintMark(true);

@@ -47,7 +47,6 @@ private:
     std::thread m_search;
     quint64 m_serial = 0; // goes up whenever the position the hint was for changes
     bool m_thinking = false;
-    int m_peerBombs = 0;  // fired by the computer this game, which the core does not count
     int m_column = 0;
     bool m_bomb = false;
 };

@@ -7,7 +7,7 @@
 
 void GameWindow::MarkWinningLine(char player)
 {
-    for (const BoardCell &cell : winningCells(m_core->state().Board, player))
+    for (const BoardCell &cell : winningCells(m_core->rules().board, player))
         Disc(cell.column, cell.row)->setWinMark(true);
 }
 

@@ -94,10 +94,10 @@ NetworkGames::~NetworkGames() = default;
 
 void NetworkGames::updatePublication()
 {
-    const GameState &s = m_window.core().state();
+    const RulesState &s = m_window.core().rules();
     const quint16 port = m_window.Network->listeningPort();
     // A listener for the computer on this machine is no game for others.
-    const bool open = s.Listening && port != 0 && !m_window.findChild<ComputerPlay *>()->listensForComputer();
+    const bool open = s.listening && port != 0 && !m_window.findChild<ComputerPlay *>()->listensForComputer();
     if (!open) {
         if (m_publisher.wanted())
             m_publisher.withdraw();
@@ -108,8 +108,8 @@ void NetworkGames::updatePublication()
         name = QStringLiteral("Tumblegrid");
     m_publisher.publish({name, port,
                          {{"protocol", wire::kHandshakeAnswer.toLatin1()},
-                          {"bombless", flag(s.Bombless)},
-                          {"busy", flag(s.Link != SessionLink::None)}}});
+                          {"bombless", flag(s.asksBombless)},
+                          {"busy", flag(s.link != SessionLink::None)}}});
 }
 
 QString NetworkGames::describe(const discovery::FoundGame &game)

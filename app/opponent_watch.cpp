@@ -16,7 +16,7 @@ OpponentWatch::OpponentWatch(GameWindow &window) : QObject(&window), m_window(wi
     connect(core, &GameCore::turnChanged, this, &OpponentWatch::noteProgress);
     connect(core, &GameCore::discsChanged, this, &OpponentWatch::noteProgress);
     connect(core, &GameCore::winningLineFound, this, [this, core](char winner) {
-        finish(winner == core->state().ownPlayer() ? &OpponentWatch::gameWon : &OpponentWatch::gameLost);
+        finish(winner == core->rules().ownPlayer() ? &OpponentWatch::gameWon : &OpponentWatch::gameLost);
     });
     connect(core, &GameCore::gameDrawn, this, [this] { finish(&OpponentWatch::gameDrawn); });
     window.installEventFilter(this);
@@ -24,7 +24,7 @@ OpponentWatch::OpponentWatch(GameWindow &window) : QObject(&window), m_window(wi
 
 void OpponentWatch::sessionMayHaveChanged()
 {
-    const bool live = m_window.core().state().sessionLive();
+    const bool live = m_window.core().rules().sessionLive();
     if (live == m_live)
         return;
     if (!live && m_underWay)
@@ -41,10 +41,10 @@ void OpponentWatch::noteProgress()
 {
     // A move made, not a count kept: a session's end leaves the last game's
     // count as it was while the board resets.
-    const GameState &s = m_window.core().state();
-    if (m_live && s.Phase != TurnPhase::GameOver && s.MoveCount > m_movesSeen)
+    const RulesState &s = m_window.core().rules();
+    if (m_live && s.phase != TurnPhase::GameOver && s.moveCount > m_movesSeen)
         m_underWay = true;
-    m_movesSeen = s.MoveCount;
+    m_movesSeen = s.moveCount;
 }
 
 void OpponentWatch::finish(void (OpponentWatch::*result)())

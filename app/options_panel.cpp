@@ -59,7 +59,7 @@ void GameWindow::CloseOptions()
     // ticked "Server Mode" meanwhile; the host is whatever "Host:" holds by then.
     if (!ConnectOnStart.isEmpty()) {
         ConnectOnStart.clear();
-        if (!m_core->state().Listening)
+        if (!m_core->rules().listening)
             m_core->connectTo(HostField->text());
     }
 }

@@ -7,8 +7,8 @@
 
 void GameWindow::ShowPlayStrip()
 {
-    const GameState &s = m_core->state();
-    const bool own = s.Phase == TurnPhase::OwnMove;
+    const RulesState &s = m_core->rules();
+    const bool own = s.phase == TurnPhase::OwnMove;
     const bool live = s.sessionLive();
     const bool columnsLive = own && live;
 
@@ -17,7 +17,7 @@ void GameWindow::ShowPlayStrip()
     for (int c = 1; c <= 8; ++c)
         if (focus && focus == ColumnButton(c))
             focusColumn = c;
-    const bool leaving = (focusColumn != 0 && !columnsLive) || (focus && focus == PlayAgainButton && !s.PlayAgainShown);
+    const bool leaving = (focusColumn != 0 && !columnsLive) || (focus && focus == PlayAgainButton && !m_core->view().playAgainShown);
     if (leaving) {
         m_focusColumn = focusColumn != 0 ? focusColumn : 1;
         focus->clearFocus(); // before the control goes, so Qt hands the focus on to nothing
@@ -26,9 +26,9 @@ void GameWindow::ShowPlayStrip()
         ColumnButton(c)->setVisible(own);
         ColumnButton(c)->setEnabled(live);
     }
-    PlayAgainButton->setVisible(s.PlayAgainShown);
+    PlayAgainButton->setVisible(m_core->view().playAgainShown);
     for (ShapeWidget *bomb : {BombDisc1, BombDisc2, BombDisc3})
-        bomb->setEnabled(s.Phase != TurnPhase::GameOver);
+        bomb->setEnabled(s.phase != TurnPhase::GameOver);
     if (m_focusColumn != 0 && columnsLive) {
         // Unless the player has put the focus elsewhere meanwhile.
         if (!focusWidget())
@@ -40,7 +40,7 @@ void GameWindow::ShowPlayStrip()
 void GameWindow::ShowPlayerNumber()
 {
     // Before a role is chosen the copy is neither player yet.
-    const GameState &s = m_core->state();
+    const RulesState &s = m_core->rules();
     PlayerNumberLabel->setText(s.roleChosen() ? QStringLiteral("You are player number: ") + s.playerNumber()
                                               : QStringLiteral("No player number yet"));
 }

@@ -6,14 +6,14 @@
 #include "app/game_window.h"
 
 
-Turn whoseTurn(const GameState &state)
+Turn whoseTurn(const RulesState &state)
 {
     if (!state.sessionLive()) {
-        if (state.Listening)
+        if (state.listening)
             return Turn::Waiting;
-        return state.Link == SessionLink::Connecting ? Turn::Connecting : Turn::NoGame;
+        return state.link == SessionLink::Connecting ? Turn::Connecting : Turn::NoGame;
     }
-    switch (state.Phase) {
+    switch (state.phase) {
     case TurnPhase::OwnMove:
         return Turn::Yours;
     case TurnPhase::PeerMove:
@@ -21,7 +21,7 @@ Turn whoseTurn(const GameState &state)
     case TurnPhase::GameOver:
         break;
     }
-    if (state.Result == GameOutcome::Drawn)
+    if (state.result == GameOutcome::Drawn)
         return Turn::Drawn;
     return state.ownWin() ? Turn::Won : Turn::Lost;
 }
@@ -61,7 +61,7 @@ QString GameWindow::OpponentName() const
     if (watch && watch->againstComputer())
         return QStringLiteral("The computer");
     // The peer's own words: one line, and short enough for the title.
-    const QString nickname = TextBox::asOneLine(m_core->state().PeerNickname).trimmed();
+    const QString nickname = TextBox::asOneLine(m_core->rules().peerNickname).trimmed();
     if (nickname.isEmpty())
         return QStringLiteral("The opponent");
     constexpr int kLongest = 24;
@@ -72,9 +72,9 @@ void GameWindow::ShowWhoseTurn()
 {
     if (!TurnLabel || !NextStepLabel) // still being built
         return;
-    const GameState &s = m_core->state();
+    const RulesState &s = m_core->rules();
     const Turn turn = whoseTurn(s);
-    const QString text = turnText(turn, OpponentName(), s.BombArmed);
+    const QString text = turnText(turn, OpponentName(), s.bombArmed);
     // The host field takes the status group's place while there is no game:
     // the words stand over the board then, once the options panel is gone.
     const bool hostShown = HostField->isVisibleTo(this);

@@ -2,7 +2,7 @@
 // Whose turn it is, or how the game ended, as the window shows it in words.
 #include <QString>
 
-struct GameState;
+struct RulesState;
 
 enum class Turn {
     NoGame,     // a connecting copy before it is online: its host field stands there
@@ -15,7 +15,7 @@ enum class Turn {
     Drawn,      // or nobody
 };
 
-Turn whoseTurn(const GameState &state);
+Turn whoseTurn(const RulesState &state);
 // The words for the turn; opponent names the other side in the result
 // ("The opponent", the peer's nickname, "The computer"), and an armed bomb
 // is told beside this player's move.

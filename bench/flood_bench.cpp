@@ -206,11 +206,11 @@ void measure(const std::string &message, int everyMs, int floodMs, int afterMs, 
     const double cpuStopped = threadCpuMs();
     const Clock::time_point stopped = Clock::now();
     // What is still in the connection is read until nothing more comes for 300 ms.
-    quint64 handled = copy.core().state().MessagesHandled;
+    quint64 handled = copy.core().rules().messagesHandled;
     Clock::time_point lastChange = Clock::now();
     spinUntil([&] {
-        if (copy.core().state().MessagesHandled != handled) {
-            handled = copy.core().state().MessagesHandled;
+        if (copy.core().rules().messagesHandled != handled) {
+            handled = copy.core().rules().messagesHandled;
             lastChange = Clock::now();
         }
         // A backlog that would take longer than two minutes is reported as two.

@@ -23,7 +23,7 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
       m_idle([this] { idleLimitReached(); }), m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))),
       m_rematch(
           [this] {
-              if (!m_hungUp && m_core.state().Phase == TurnPhase::GameOver)
+              if (!m_hungUp && m_core.rules().phase == TurnPhase::GameOver)
                   m_core.playAgain();
           },
           kRematchDelayMs)
@@ -54,7 +54,7 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     connect(&m_core, &GameCore::peerBombed, this, [this] { ++m_game.peerBombs; });
     connect(&m_core, &GameCore::gameStarted, this, &Conversation::newGame);
     connect(&m_core, &GameCore::winningLineFound, this, [this](char winner) {
-        gameEnded(winner == m_core.state().ownPlayer() ? Result::ComputerWon : Result::PeerWon);
+        gameEnded(winner == m_core.rules().ownPlayer() ? Result::ComputerWon : Result::PeerWon);
     });
     connect(&m_core, &GameCore::gameDrawn, this, [this] {
         if (!m_winLineDue)
@@ -81,7 +81,7 @@ bool Conversation::thinking() const
 
 tg::Position Conversation::position() const
 {
-    return positionOf(m_core.state(), m_game.peerBombs);
+    return positionOf(m_core.rules());
 }
 
 void Conversation::begin()
@@ -128,11 +128,11 @@ void Conversation::receive(const QString &chunk)
         return;
     // Only a whole message counts as being there: a byte now and then that
     // never makes one does not keep the place.
-    const quint64 handled = m_core.state().MessagesHandled;
+    const quint64 handled = m_core.rules().messagesHandled;
     m_connection.hand(chunk);
     m_core.dataArrived(PacedConnection::kHandle);
     m_connection.hand(QString());
-    if (m_core.state().MessagesHandled != handled)
+    if (m_core.rules().messagesHandled != handled)
         m_lastHeardAt = seams::nowMs();
 }
 
@@ -205,7 +205,7 @@ void Conversation::gameEnded(Result result)
 
 void Conversation::think()
 {
-    if (!m_ready || m_hungUp || m_core.state().Phase != TurnPhase::OwnMove)
+    if (!m_ready || m_hungUp || m_core.rules().phase != TurnPhase::OwnMove)
         return;
     const tg::Position p = position();
     // The peer's disc filled the top row: the game is drawn, and the draw
@@ -250,7 +250,7 @@ void Conversation::decided(int move, int generation)
     const tg::Position p = position();
     if (generation != m_generation || !(p == m_searched))
         return think();
-    if (!m_ready || m_core.state().Phase != TurnPhase::OwnMove)
+    if (!m_ready || m_core.rules().phase != TurnPhase::OwnMove)
         return;
     if (!p.legal(move)) {
         move = anyLegalMove(p);
@@ -258,7 +258,7 @@ void Conversation::decided(int move, int generation)
             return;
     }
     play(move);
-    if (!m_hungUp && m_core.state().Phase != TurnPhase::GameOver)
+    if (!m_hungUp && m_core.rules().phase != TurnPhase::GameOver)
         m_thinker->ponder(position());
 }
 

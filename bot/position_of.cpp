@@ -6,23 +6,22 @@
 
 namespace bot {
 
-tg::Position positionOf(const GameState &state, int peerBombsFired)
+tg::Position positionOf(const RulesState &state)
 {
     tg::Position p;
     p.disc[0] = p.disc[1] = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char x = state.cell(c, r);
-            if (x == '1' || x == '2')
-                p.disc[x - '1'] |= tg::cellBit(c - 1, tg::kRows - r);
+            const Cell x = state.cell(c, r);
+            if (x != Cell::Empty)
+                p.disc[x == Cell::Player1 ? 0 : 1] |= tg::cellBit(c - 1, tg::kRows - r);
         }
-    const int own = state.Listening ? 0 : 1;
+    const int own = state.listening ? 0 : 1;
     p.side = std::uint8_t(own);
-    // A bombless game hides the bombs group: neither side has any to fire.
-    const int ownBombs = int(std::count(std::begin(state.BombDiscShown), std::end(state.BombDiscShown), true));
-    const int peerBombs = std::max(0, tg::kBombsPerGame - peerBombsFired);
-    p.bombs[own] = std::uint8_t(state.BombsShown ? ownBombs : 0);
-    p.bombs[own ^ 1] = std::uint8_t(state.BombsShown ? peerBombs : 0);
+    // In a bombless game neither side has any to fire.
+    const auto bombs = [&](int left) { return std::uint8_t(state.bomblessGame ? 0 : std::clamp(left, 0, int(tg::kBombsPerGame))); };
+    p.bombs[own] = bombs(state.ownBombsLeft);
+    p.bombs[own ^ 1] = bombs(state.peerBombsLeft);
     return p;
 }
 
@@ -30,9 +29,9 @@ void playOnCore(GameCore &core, int move)
 {
     const int column = tg::moveColumn0(move) + 1;
     if (tg::isBomb(move)) {
-        const GameState &s = core.state();
+        const ViewState &v = core.view();
         int disc = 1;
-        while (disc < tg::kBombsPerGame && !s.BombDiscShown[disc - 1])
+        while (disc < tg::kBombsPerGame && !v.bombDiscShown[disc - 1])
             ++disc;
         core.chooseBomb(disc);
         core.armBomb();

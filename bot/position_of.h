@@ -1,17 +1,15 @@
 #pragma once
-// Between the game core and the engine: the core's position as the engine
-// takes it (the Board's discs, the bombs each side still has and the
+// Between the game core and the engine: the rules' position as the engine
+// takes it (the board's discs, the bombs each side still has and the
 // computer to move), and an engine move made through the core's actions.
 #include "bot/engine/position.h"
-#include "game/game_state.h"
+#include "game/rules_state.h"
 
 class GameCore;
 
 namespace bot {
 
-// peerBombsFired: the bombs the peer has fired in this game, which the core
-// does not count.
-tg::Position positionOf(const GameState &state, int peerBombsFired);
+tg::Position positionOf(const RulesState &state);
 
 // Plays a move of the engine's numbering as a player makes it: a bomb is the
 // first bomb disc still shown, armed, then the column.

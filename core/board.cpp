@@ -1,4 +1,4 @@
-// The turn, the discs as drawn, and the one reset every end of a game or a
+// The turn, the discs as painted, and the one reset every end of a game or a
 // session goes through.
 #include "core/game_core.h"
 
@@ -7,53 +7,54 @@
 #include "seams/sound.h"
 
 GameCore::GameCore(QObject *parent)
-    : QObject(parent), m_handshakeCheck([this] { guard([this] { handshakeTimedOut(); }); }, kHandshakeCheckMs)
+    : QObject(parent)
 {
-    m_state.emptyBoard();
-    m_handshakeCheck.setObjectName(QStringLiteral("HandshakeTimer"));
-    m_handshakeCheck.setParent(this);
-    m_handshakeCheck.setPrecise(); // the peer gets its full three seconds
 }
 
 GameCore::~GameCore() = default;
 
 void GameCore::setTurn(TurnPhase phase)
 {
-    GameState &s = m_state;
-    s.Phase = phase;
+    RulesState &s = m_rules;
+    s.phase = phase;
     // A bomb chosen but not armed when the game ends goes back: OK would
     // arm it after the end. An armed one stays armed for the next game.
-    if (phase == TurnPhase::GameOver && s.BombConfirmShown) {
-        s.BombConfirmShown = false;
+    if (phase == TurnPhase::GameOver && m_view.bombConfirmShown) {
+        m_view.bombConfirmShown = false;
         emit bombsChanged();
     }
     if (phase == TurnPhase::GameOver)
-        s.RematchAsked = false; // the game it began is over
+        s.rematchAsked = false; // the game it began is over
     emit turnChanged();
 }
 
 void GameCore::paintColumn(int column, DiscColour colour)
 {
     for (int row = 1; row <= 8; ++row)
-        m_state.drawn(column, row) = colour;
+        m_view.painted(column, row) = colour;
     emit discsChanged();
 }
 
-void GameCore::setUpDisc(int column, int row, DiscColour colour)
+void GameCore::takePosition(const GamePosition &position)
 {
-    m_state.drawn(column, row) = colour;
+    RulesState &s = m_rules;
+    for (int c = 1; c <= 8; ++c)
+        for (int r = 1; r <= 8; ++r) {
+            const Cell cell = position.board[c - 1][r - 1];
+            s.cell(c, r) = cell;
+            m_view.painted(c, r) = cell == Cell::Empty ? DiscColour::White : ViewState::discOf(char(cell));
+        }
     emit discsChanged();
-}
-
-void GameCore::setUpPoints(int player1, int player2)
-{
-    m_state.Player1Points = player1;
-    m_state.Player2Points = player2;
+    s.listening = position.listening;
+    s.player1Points = position.player1Points;
+    s.player2Points = position.player2Points;
+    if (position.phase != s.phase)
+        setTurn(position.phase);
 }
 
 void GameCore::paintAllDiscsWhite()
 {
-    for (auto &column : m_state.Drawn)
+    for (auto &column : m_view.paintedDiscs)
         for (DiscColour &disc : column)
             disc = DiscColour::White;
     emit discsChanged();
@@ -61,47 +62,44 @@ void GameCore::paintAllDiscsWhite()
 
 void GameCore::showPlayAgain(bool shown)
 {
-    m_state.PlayAgainShown = shown;
+    m_view.playAgainShown = shown;
     emit playAgainChanged();
 }
 
 void GameCore::setPoints(const QString &text)
 {
-    m_state.PointsText = text;
+    m_view.pointsText = text;
     emit pointsChanged();
-}
-
-void GameCore::resetBoard()
-{
-    resetGame(Reset::Board);
 }
 
 void GameCore::resetGame(Reset reset)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     // The moves of the game that ends count as the last game's: always on a
     // rematch, and when a session begins only if a game had begun. A session
     // that ends leaves its game's count in the statistics until the next.
-    if (reset == Reset::Rematch || (reset == Reset::SessionBegins && s.MoveCount != 0)) {
-        s.LastGameMoves = s.MoveCount;
-        s.MoveCount = 0;
+    if (reset == Reset::Rematch || (reset == Reset::SessionBegins && s.moveCount != 0)) {
+        s.lastGameMoves = s.moveCount;
+        s.moveCount = 0;
     }
     if (reset == Reset::Rematch) {
         showFreshBombs(); // whether or not bombs are unlimited or the game is bombless
     } else if (reset == Reset::SessionBegins || reset == Reset::SessionEnds) {
         // A copy that has used no bomb keeps its label as it stands; a
         // departed peer's "BOMBLESS" does not bind the next one.
-        if (s.BombsLabel == BombsLabelForm::AsBuilt) {
-            for (bool &shown : s.BombDiscShown)
+        if (m_view.bombsLabel == BombsLabelForm::AsBuilt) {
+            for (bool &shown : m_view.bombDiscShown)
                 shown = true;
         } else {
             showFreshBombs();
         }
-        s.BombsShown = !s.Bombless;
+        s.bomblessGame = s.asksBombless;
         emit bombsChanged();
     }
-    s.RematchAsked = false;
-    s.Result = GameOutcome::Open;
+    if (reset != Reset::Board)
+        s.peerBombsLeft = RulesState::kBombsPerGame; // a fresh game: the peer's three are back
+    s.rematchAsked = false;
+    s.result = GameOutcome::Open;
     setTurn(s.openingPhase());
     showPlayAgain(false);
     s.emptyBoard();
@@ -113,13 +111,13 @@ void GameCore::resetGame(Reset reset)
 void GameCore::playSound(const QString &fileName, bool logMissing)
 {
     // A missing drop sound is silent; a missing bomb sound is worth a line.
-    if (seams::playSoundRule(m_state.SoundOn, fileName) == seams::SoundOutcome::Missing && logMissing)
+    if (seams::playSoundRule(m_rules.soundOn, fileName) == seams::SoundOutcome::Missing && logMissing)
         log(QStringLiteral("'") + fileName + QStringLiteral("' does not exist!"));
 }
 
 void GameCore::setSoundOn(bool on)
 {
-    m_state.SoundOn = on;
+    m_rules.soundOn = on;
     if (on) {
         log(QStringLiteral("Sound enabled."));
     } else {
@@ -130,8 +128,8 @@ void GameCore::setSoundOn(bool on)
 
 void GameCore::setBombless(bool bombless)
 {
-    m_state.Bombless = bombless;
-    m_state.BombsShown = !bombless;
+    m_rules.asksBombless = bombless;
+    m_rules.bomblessGame = bombless;
     emit bombsChanged();
 }
 
@@ -147,11 +145,3 @@ void GameCore::conversionBox(const QString &message)
         seams::showConversionError(message);
 }
 
-void GameCore::guard(const std::function<void()> &handler)
-{
-    try {
-        handler();
-    } catch (const EConvertError &error) {
-        conversionBox(error.message());
-    }
-}

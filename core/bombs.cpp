@@ -10,56 +10,56 @@
 // A bomb disc the player could press: one in view, of a game with bombs.
 bool GameCore::bombAtHand(int disc) const
 {
-    const GameState &s = m_state;
-    return s.BombsShown && disc >= 1 && disc <= 3 && (s.UnlimitedBombs || s.BombDiscShown[disc - 1]);
+    const RulesState &s = m_rules;
+    return !s.bomblessGame && disc >= 1 && disc <= 3 && (s.unlimitedBombs || m_view.bombDiscShown[disc - 1]);
 }
 
 void GameCore::chooseBomb(int disc)
 {
     // Not once a game is over: a bomb armed then would take the first move
     // of the next game without the player knowing.
-    if (!bombAtHand(disc) || m_state.Phase == TurnPhase::GameOver)
+    if (!bombAtHand(disc) || m_rules.phase == TurnPhase::GameOver)
         return;
-    m_state.BombChoice = disc;
-    m_state.BombConfirmShown = true;
+    m_rules.bombChoice = disc;
+    m_view.bombConfirmShown = true;
     emit bombsChanged();
 }
 
 void GameCore::cancelBomb()
 {
-    m_state.BombArmed = false;
-    m_state.BombConfirmShown = false;
+    m_rules.bombArmed = false;
+    m_view.bombConfirmShown = false;
     emit bombsChanged();
     box(QStringLiteral("canceling nuke"), QStringLiteral("Canceled."));
 }
 
 void GameCore::armBomb()
 {
-    GameState &s = m_state;
-    s.BombConfirmShown = false;
+    RulesState &s = m_rules;
+    m_view.bombConfirmShown = false;
     emit bombsChanged();
-    if (!bombAtHand(s.BombChoice))
+    if (!bombAtHand(s.bombChoice))
         return; // no bomb disc chosen, or it is spent: three a game
-    if (s.UnlimitedBombs) {
-        s.BombArmed = true;
+    if (s.unlimitedBombs) {
+        s.bombArmed = true;
         box(QStringLiteral("Bleh, free nuke, cheater!"), QStringLiteral("Cheater!"));
-        s.BombsLabel = BombsLabelForm::Unlimited;
+        m_view.bombsLabel = BombsLabelForm::Unlimited;
         emit bombsChanged();
         return;
     }
-    s.BombDiscShown[s.BombChoice - 1] = false;
-    s.BombArmed = true;
+    m_view.bombDiscShown[s.bombChoice - 1] = false;
+    s.bombArmed = true;
     addWrapping(s.ownPoints(), -5000);
-    setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
-    s.BombsLeft = rules::bombsLeftAfterArming(s.BombsLeft);
-    s.BombsLabel = BombsLabelForm::Counting;
+    setPoints(pointsLineLong(s.player1Points, s.player2Points));
+    s.ownBombsLeft = rules::bombsLeftAfterArming(s.ownBombsLeft);
+    m_view.bombsLabel = BombsLabelForm::Counting;
     emit bombsChanged();
     box(QStringLiteral("Click on the button of the row to nuke"), QStringLiteral("NUKE"));
 }
 
 void GameCore::fireBomb(int column)
 {
-    m_state.BombArmed = false; // before the turn passes, so the turn words know
+    m_rules.bombArmed = false; // before the turn passes, so the turn words know
     // Column 1 sends its line before the sound, the others after it.
     if (column == 1)
         m_connection->send(wire::bombLine(column));
@@ -69,20 +69,20 @@ void GameCore::fireBomb(int column)
     if (column != 1)
         m_connection->send(wire::bombLine(column));
     for (int row = 1; row <= 8; ++row)
-        m_state.cell(column, row) = ' ';
+        m_rules.cell(column, row) = Cell::Empty;
 }
 
 void GameCore::showFreshBombs()
 {
-    for (bool &shown : m_state.BombDiscShown)
+    for (bool &shown : m_view.bombDiscShown)
         shown = true;
-    m_state.BombsLeft = 3;
-    m_state.BombsLabel = BombsLabelForm::Counting;
+    m_rules.ownBombsLeft = RulesState::kBombsPerGame;
+    m_view.bombsLabel = BombsLabelForm::Counting;
     emit bombsChanged();
 }
 
 void GameCore::refillBombs()
 {
     showFreshBombs();
-    m_state.BombChoice = 3;
+    m_rules.bombChoice = 3;
 }

@@ -42,5 +42,5 @@ void GameCore::notePeerNickname(const QString &line)
     // shows only up to it.
     const qsizetype end = line.indexOf(QLatin1String("> "));
     if (line.startsWith(QLatin1Char('<')) && end > 1)
-        m_state.PeerNickname = line.mid(1, end - 1);
+        m_rules.peerNickname = line.mid(1, end - 1);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Everything one copy of the game decides, without a window: the board and
-// the discs as drawn, moves both ways and the win and draw tests, bombs,
-// points, statistics and the cheats, the rematch, chat, the receive
+// Everything one copy of the game decides, without a window: the rules'
+// state and the view's beside it (the discs as painted), moves both ways
+// and the win and draw tests, bombs, points, statistics and the cheats, the rematch, chat, the receive
 // dispatcher and the session with its handshake check. The window shows
 // what the core says and hands it the player's clicks and keys; the network
 // reaches it through a core::Connection and the handlers below.
@@ -11,11 +11,11 @@
 // sent, then the sound, then the disc painted). Boxes go through the box
 // seam, after the chunk of data that caused them.
 #include "core/connection.h"
-#include "game/game_state.h"
-#include "net/message_budget.h"
-#include "net/message_joiner.h"
-#include "seams/clock.h"
-#include "seams/peer_boxes.h"
+#include "core/peer_session.h"
+#include "core/receive_dispatcher.h"
+#include "game/game_position.h"
+#include "game/rules_state.h"
+#include "game/view_state.h"
 
 #include <QObject>
 #include <QString>
@@ -24,10 +24,10 @@
 #include <functional>
 #include <vector>
 
-class GameCore : public QObject {
+class GameCore : public QObject, private core::PeerMessageHandler {
     Q_OBJECT
 public:
-    static constexpr int kHandshakeCheckMs = 3000;
+    static constexpr int kHandshakeCheckMs = core::PeerSession::kHandshakeCheckMs;
 
     explicit GameCore(QObject *parent = nullptr);
     ~GameCore() override;
@@ -38,10 +38,11 @@ public:
     // what would have been boxed is left out, and the log lines stay.
     void setShowsBoxes(bool shows) { m_showsBoxes = shows; }
 
-    const GameState &state() const { return m_state; }
-    const seams::PeerBoxGate &peerBoxes() const { return m_peerBoxes; }
+    // What the rules decide from, and what the view shows beside it.
+    const RulesState &rules() const { return m_rules; }
+    const ViewState &view() const { return m_view; }
     // A piece of a message waits for its rest.
-    bool holdingPiece() const { return m_joiner.holding(); }
+    bool holdingPiece() const { return m_dispatcher.holdingPiece(); }
     // The statistics block's eight lines, as Stats writes them now.
     QStringList statisticsBlock() const;
 
@@ -54,9 +55,6 @@ public:
 
     // The player's actions.
     void pressColumn(int column);       // a column button: a disc, or the armed bomb
-    void setMoveEntry(const QString &column) { m_state.MoveEntry = column; }
-    void makeMove();                    // drops a disc into the column of the move entry
-    void resetBoard();                  // the hidden reset of the board alone
     void playAgain();
     void chooseBomb(int disc);          // 1 to 3
     void armBomb();
@@ -75,14 +73,10 @@ public:
     void quitSession();                 // ends a session saying "QUIT" to the peer first
     void shutDown();                    // the window closes
 
-    // Setting up a position to start from, as a test or a saved game does:
-    // a Board cell alone, a drawn disc alone (the two may differ), whose
-    // move it is, and the role without a listening socket.
-    void setUpCell(int column, int row, char content) { m_state.cell(column, row) = content; }
-    void setUpDisc(int column, int row, DiscColour colour);
-    void setUpTurn(TurnPhase phase) { setTurn(phase); }
-    void setUpRole(bool listening) { m_state.Listening = listening; }
-    void setUpPoints(int player1, int player2);
+    // Goes on from a position, as a saved game or a test sets one up: its
+    // board (the discs painted to match), its role without a listening
+    // socket, whose move it is and the points. The session stays as it is.
+    void takePosition(const GamePosition &position);
 
     // The room the chat input leaves for its text: the line with "Chat" and
     // the nickname stays within one receive.
@@ -103,13 +97,9 @@ public:
     void connectedToHost(int socket);
     void connectionClosed(int socket);
     void connectionFailed(int socket, const core::NetworkFailure &failure);
-    void handshakeTimedOut();
-    // One chunk as received, cut into messages and each handled, with no
-    // piece held for later.
-    void dispatchChunk(const QString &chunk);
 
 signals:
-    void discsChanged();              // the drawn board; the marks of changed discs go
+    void discsChanged();              // the painted discs; the marks of changed discs go
     void turnChanged();               // Phase, or the session that the turn words depend on
     void statusLine(const QString &line);
     void statusCleared();
@@ -122,7 +112,6 @@ signals:
     void listeningFailed();           // server mode could not start: the box unticks
     void winningLineFound(char player);
     void peerDiscLanded(int column, int row);
-    void moveEntryChanged();
     void soundSilenced();             // sound switched off: what plays stops
     void peerVerified();              // the accepted peer answered the version query
     void versionQueryAnswered();      // this copy answered the peer's
@@ -138,16 +127,14 @@ private:
     void setTurn(TurnPhase phase);
     void paintColumn(int column, DiscColour colour);
     void paintAllDiscsWhite();
-    bool anyTopDiscWhite() const;
-    void dropBranch(int column);
-    void winTest(int column, int row);
+    void dropDisc(int column);         // a disc into the column, or the box of a full one
+    void endGameIfPeerWon(int column, int row); // after the peer's disc: the win line sent and booked
     void creditWin(char winner);
     void refusePeer();
     void playSound(const QString &fileName, bool logMissing);
-    void log(const QString &line) { emit statusLine(line); }
+    void log(const QString &line) override { emit statusLine(line); }
     void box(const QString &text, const QString &title);
     void conversionBox(const QString &message);
-    void guard(const std::function<void()> &handler); // a failed conversion ends the handler with its box
     void setPoints(const QString &text);
     void showPlayAgain(bool shown);
     // The ends of a game and of a session
@@ -158,11 +145,11 @@ private:
     void fireBomb(int column);
     void showFreshBombs();
     void refillBombs();
-    // The receive dispatcher
-    void dispatchMessages(const QStringList &messages);
-    void pieceTimedOut(const QString &piece);
-    void dispatchOne(const QString &message);
-    void dispatchMessage(const QString &message);
+    // The peer's messages, as the receive dispatcher hands them over
+    void messageCame(const QString &message) override;
+    void handlePeerMessage(wire::Message kind, const QString &message) override;
+    void peerHeldTooMany() override { refusePeer(); }
+    int openConnection() const override { return m_connection->openConnection(); }
     void answerVersionQuery();
     void peerUsedPointsCheat();
     void peerAskedBombless();
@@ -176,13 +163,14 @@ private:
     void peerMove(const QString &message);
     void peerBomb(const QString &message);
     void unreadableMessage(); // no copy sends it, or it changes nothing: the "error" box
-    void peerFlooded();
+    void unconvertible(const QString &text); // a number in the peer's message that is none
+    void peerFlooded() override;
     void peerFault(std::function<void()> showBox);
-    void reportPeerFault(const std::function<void()> &showBox);
     // The session
+    void handshakeTimedOut();
     void beginSession(SessionLink link, int socket);
     void endSession(const QString &line);
-    void afterPeerData();
+    void afterPeerData() override;
     void noteUnsentCharacters();
     void showConnectionBox(const QString &text, bool fromPeer);
     void releaseLeftover(int socket);
@@ -191,21 +179,14 @@ private:
     void startListening(const QString &port, core::Reach reach);
     void stopListeningRole();
 
-    GameState m_state;
+    RulesState m_rules;
+    ViewState m_view;
     core::Connection *m_connection = nullptr;
     QString m_port = QStringLiteral("7531");
     QString m_nickname;
-    seams::OneShot m_handshakeCheck;
-    seams::PeerBoxGate m_peerBoxes;
-    std::vector<std::function<void()>> *m_faults = nullptr; // boxes the chunk in hand has caused
     bool m_chatFullTold = false;     // the chat input is at its room and the log said so
-    // A message split over receives is joined; its start belongs to the session it came in.
-    wire::MessageJoiner m_joiner{[this](const QString &piece) { pieceTimedOut(piece); }};
-    wire::MessageBudget m_budget;    // the session's peer, message by message
-    // The accepted peer's game messages that came before its version answer.
-    static constexpr qsizetype kMostHeldForAnswer = 8;
-    QStringList m_heldForAnswer;
-    quint64 m_sessionSerial = 0;     // goes up as each session begins and ends
+    core::ReceiveDispatcher m_dispatcher{*this, m_rules};
+    core::PeerSession m_session{m_rules, m_dispatcher, this, [this] { handshakeTimedOut(); }};
     bool m_showsBoxes = true;
     bool m_closing = false;          // the window is going: the parting "QUIT" fails silently
     bool m_startingListen = false;   // the listen's own failures are collected, not shown

@@ -10,14 +10,14 @@ void GameCore::playAgain()
 {
     resetGame(Reset::Rematch);
     // After the peer has quit the reset is silent and keeps the log in view.
-    const bool peerLeft = m_state.PeerQuit;
+    const bool peerLeft = m_rules.peerQuit;
     if (!peerLeft) {
         emit statusCleared();
         log(QStringLiteral("Playing Again, get ready!"));
         m_connection->send(wire::rematchLine());
-        m_state.RematchAsked = true;
+        m_rules.rematchAsked = true;
     }
-    m_state.PeerQuit = false;
+    m_rules.peerQuit = false;
     // The dispatcher has logged the leaving; whatever the peer sends after
     // "QUIT" is not read, so its connection closes here.
     if (peerLeft)
@@ -26,12 +26,12 @@ void GameCore::playAgain()
 
 void GameCore::peerAskedRematch()
 {
-    GameState &s = m_state;
-    if (s.Phase != TurnPhase::GameOver) {
+    RulesState &s = m_rules;
+    if (s.phase != TurnPhase::GameOver) {
         // The peer pressed too before this copy's line reached it: its line
         // comes before anything it plays in the new game, and changes nothing.
-        if (s.RematchAsked) {
-            s.RematchAsked = false;
+        if (s.rematchAsked) {
+            s.rematchAsked = false;
             return;
         }
         // In a game still in play no copy asks: a losing peer would end it at will.

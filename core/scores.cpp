@@ -7,32 +7,32 @@
 
 void GameCore::enterPointsLine(const QString &typed)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     if (typed.contains(QLatin1String("PLENTY"))) {
         addWrapping(s.ownPoints(), 10000);
         box(QStringLiteral("Incremented Points"), QStringLiteral("Cheater!"));
         m_connection->send(wire::pointsLine());
     } else if (typed.contains(QLatin1String("FIZZ"))) {
-        s.BombsLabel = BombsLabelForm::Unlimited;
+        m_view.bombsLabel = BombsLabelForm::Unlimited;
         emit bombsChanged();
-        s.UnlimitedBombs = true;
+        s.unlimitedBombs = true;
         box(QStringLiteral("You've got yerself unlimited bombs, foo"), QStringLiteral("Cheat up"));
     }
-    setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
+    setPoints(pointsLineLong(s.player1Points, s.player2Points));
 }
 
 QStringList GameCore::statisticsBlock() const
 {
-    const GameState &s = m_state;
+    const RulesState &s = m_rules;
     const QString frame = QStringLiteral("************************");
     return {frame,
             QStringLiteral("*Player one:           *"),
-            QStringLiteral("*Wins: %1 out of %2").arg(s.Player1Wins).arg(s.GamesPlayed),
+            QStringLiteral("*Wins: %1 out of %2").arg(s.player1Wins).arg(s.gamesPlayed),
             QStringLiteral("*Player two:           *"),
-            QStringLiteral("*Wins: %1 out of %2").arg(s.Player2Wins).arg(s.GamesPlayed),
+            QStringLiteral("*Wins: %1 out of %2").arg(s.player2Wins).arg(s.gamesPlayed),
             frame,
-            QStringLiteral("*Last game won in: %1 moves").arg(s.LastGameMoves),
-            QStringLiteral("*This game has gone: %1 moves").arg(s.MoveCount)};
+            QStringLiteral("*Last game won in: %1 moves").arg(s.lastGameMoves),
+            QStringLiteral("*This game has gone: %1 moves").arg(s.moveCount)};
 }
 
 void GameCore::showStats()

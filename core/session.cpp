@@ -1,23 +1,16 @@
 // Session set-up: which copy listens and which connects, one peer at a time,
-// and the listener's three-second check that the peer is a copy of this game.
+// and what the listener does when the three-second check (core/peer_session.h)
+// finds that the peer is no copy of this game.
 // Every session starts on a fresh game and ends, whichever way, in one place
 // that lets the peer go, resets the game and leaves the copy ready for the next.
 #include "core/game_core.h"
 
 #include "net/wire.h"
-#include "seams/convert.h"
 #include "seams/message_box.h"
-
-namespace {
-// The socket handle of an attempt while the connect is still being made.
-constexpr int kAttemptStarting = -2;
-// A path whose lost segments take this long to come again is a slow one.
-constexpr int kSlowRetransmitMs = 1000;
-} // namespace
 
 void GameCore::setChatShown(bool shown)
 {
-    m_state.ChatShown = shown;
+    m_view.chatShown = shown;
     emit connectionControlsChanged();
 }
 
@@ -25,13 +18,14 @@ void GameCore::setChatShown(bool shown)
 // closes (or resets), its descriptor goes, quietly.
 void GameCore::releaseLeftover(int socket)
 {
-    if (m_state.Link == SessionLink::None && socket >= 0 && socket == m_connection->openConnection())
+    if (m_rules.link == SessionLink::None && socket >= 0 && socket == m_connection->openConnection())
         m_connection->close();
 }
 
 void GameCore::setListening(bool listening)
 {
-    if (listening == m_state.Listening)
+    RulesState &s = m_rules;
+    if (listening == s.listening)
         return;
     if (!listening)
         return stopListeningRole();
@@ -40,22 +34,22 @@ void GameCore::setListening(bool listening)
 
 quint16 GameCore::listenOnThisMachine()
 {
-    if (m_state.Listening)
+    if (m_rules.listening)
         stopListeningRole(); // the game's listener gives way
     startListening(QStringLiteral("0"), core::Reach::ThisMachine);
-    return m_state.Listening ? m_connection->listeningPort() : 0;
+    return m_rules.listening ? m_connection->listeningPort() : 0;
 }
 
 void GameCore::startListening(const QString &port, core::Reach reach)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     endSession(QString()); // one connection at a time: an attempt under way ends here
-    s.Listening = true;
+    s.listening = true;
     m_startingListen = true;
     m_listenError.clear();
     m_connection->listen(port, reach);
     m_startingListen = false;
-    s.HostShown = false;
+    m_view.hostShown = false;
     emit connectionControlsChanged();
     setTurn(TurnPhase::PeerMove); // player 2 moves first
     s.emptyBoard(); // the discs keep their colours
@@ -70,12 +64,12 @@ void GameCore::startListening(const QString &port, core::Reach reach)
 
 void GameCore::stopListeningRole()
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     m_connection->stopListening();
-    s.Listening = false;
+    s.listening = false;
     endSession(QString()); // the accepted peer goes with the role
     s.emptyBoard();
-    s.HostShown = true;
+    m_view.hostShown = true;
     emit connectionControlsChanged();
     setTurn(TurnPhase::OwnMove);
 }
@@ -87,7 +81,7 @@ void GameCore::connectTo(const QString &host)
 
 void GameCore::connectTo(const QString &host, const QString &port)
 {
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     if (host.isEmpty()) {
         box(QStringLiteral("You need an ip fool"), QStringLiteral("Error"));
         return;
@@ -97,14 +91,9 @@ void GameCore::connectTo(const QString &host, const QString &port)
     // The newest press wins: an attempt still under way is closed first, so a
     // stalled or mistyped host never holds the copy and no socket piles up.
     endSession(QString());
-    s.Link = SessionLink::Connecting;
-    s.SessionSocket = kAttemptStarting;
+    m_session.attemptStarts();
     m_connection->connectTo(host, port);
-    if (s.Link == SessionLink::Connecting) {
-        s.SessionSocket = m_connection->openConnection();
-        if (s.SessionSocket < 0)
-            s.Link = SessionLink::None; // no socket: nothing to wait for
-    }
+    m_session.attemptGot(m_connection->openConnection());
     log(QStringLiteral("Attempting to connect to") + host);
 }
 
@@ -117,7 +106,7 @@ void GameCore::quitSession()
 {
     // The peer hears "QUIT", as from a connecting copy that closes, so its
     // player reads that this one left instead of a reset connection.
-    if (m_state.sessionLive())
+    if (m_rules.sessionLive())
         m_connection->send(wire::quitLine());
     endSession(QString());
 }
@@ -127,17 +116,16 @@ void GameCore::shutDown()
     // Whatever the parting line meets (a reset, no connection) is no news any
     // more: no box may outlive the window or hold the program open.
     m_closing = true;
-    m_handshakeCheck.stop();
+    m_session.stopAnswerCheck();
     // Only the connecting copy says goodbye; the listener leaves without a word.
-    if (!m_state.Listening)
-        guard([this] { m_connection->send(wire::quitLine()); });
+    if (!m_rules.listening)
+        m_connection->send(wire::quitLine());
 }
 
 void GameCore::joinerWaiting(int)
 {
-    GameState &s = m_state;
     afterPeerData();
-    if (s.Link != SessionLink::None || s.PeerCount != 0) {
+    if (!m_session.acceptsJoiner()) {
         log(QStringLiteral("Incoming connection Discarded, too many players."));
         m_connection->turnAway();
         return;
@@ -154,68 +142,56 @@ void GameCore::joinerWaiting(int)
 
 void GameCore::serveAccepted(int socket)
 {
-    m_state.Listening = true;
+    m_rules.listening = true;
     // Taken before the first send: whatever that send meets, this peer counts.
     beginSession(SessionLink::Accepted, socket);
-    m_state.PeerVerified = false; // this peer must answer for itself
+    m_rules.peerVerified = false; // this peer must answer for itself
     log(QStringLiteral("Session Accepted, online."));
     setChatShown(true);
-    // Counts from this acceptance. On a slow path a lost "VER" or answer comes
-    // again a retransmission time-out later: an honest peer gets that much
-    // more (at most three seconds), and one that never answers is still let
-    // go. Where a retransmission is quick (a LAN: 200 ms) it is three seconds.
-    const int timeout = m_connection->retransmitTimeoutMs();
-    const int allowance = timeout >= kSlowRetransmitMs ? qMin(timeout, kHandshakeCheckMs) : 0;
-    m_handshakeCheck.setInterval(kHandshakeCheckMs + allowance);
-    m_handshakeCheck.start();
+    m_session.startAnswerCheck(m_connection->retransmitTimeoutMs()); // counts from this acceptance
     m_connection->send(wire::versionQuery()); // a peer already gone ends the session here
 }
 
 void GameCore::serveConnected(int socket)
 {
-    m_state.Listening = false;
-    m_state.Link = SessionLink::Connecting;
-    m_state.SessionSocket = socket;
+    m_rules.listening = false;
+    m_session.attemptOn(socket);
     connectedToHost(socket);
 }
 
 void GameCore::connectedToHost(int socket)
 {
-    GameState &s = m_state;
-    if (s.Link != SessionLink::Connecting || socket != s.SessionSocket)
+    if (!m_session.isAttempt(socket))
         return; // an attempt already let go
     beginSession(SessionLink::Connected, socket);
     log(QStringLiteral("Online with host."));
     log(QStringLiteral("Its your move."));
-    s.ServerModeShown = false;
-    s.ChatShown = true;
-    s.HostShown = false;
+    m_view.serverModeShown = false;
+    m_view.chatShown = true;
+    m_view.hostShown = false;
     emit connectionControlsChanged();
 }
 
 void GameCore::handshakeTimedOut()
 {
-    GameState &s = m_state;
-    if (s.Link == SessionLink::Accepted && !s.PeerVerified) {
+    if (m_session.answerOverdue()) {
         log(QStringLiteral("Incoming player discarded: hacking"));
         // Let go before the parting line: its failure is no news about this peer.
-        const int socket = s.SessionSocket;
-        s.SessionSocket = -1;
+        const int socket = m_session.letGoOfSocket();
         m_connection->send(wire::partingLine());
         if (socket >= 0 && m_connection->openConnection() == socket)
             m_connection->close();
         endSession(QString());
         emit handshakeFailed();
     }
-    m_handshakeCheck.stop();
+    m_session.stopAnswerCheck();
 }
 
 void GameCore::connectionClosed(int socket)
 {
-    GameState &s = m_state;
-    if (s.Link == SessionLink::None || socket != s.SessionSocket)
+    if (!m_session.owns(socket))
         return releaseLeftover(socket);
-    switch (s.Link) {
+    switch (m_rules.link) {
     case SessionLink::Accepted:
         endSession(QStringLiteral("The opponent has left the game."));
         setChatShown(false);
@@ -232,7 +208,7 @@ void GameCore::connectionClosed(int socket)
 void GameCore::connectionFailed(int socket, const core::NetworkFailure &failure)
 {
     using core::FailureKind;
-    GameState &s = m_state;
+    RulesState &s = m_rules;
     if (m_closing)
         return; // the window is going; nobody is left to tell
     if (m_startingListen) {
@@ -240,14 +216,14 @@ void GameCore::connectionFailed(int socket, const core::NetworkFailure &failure)
             m_listenError = failure.text;
         return;
     }
-    const bool starting = s.SessionSocket == kAttemptStarting && socket == m_connection->openConnection();
-    if (s.Link == SessionLink::None || socket < 0 || (socket != s.SessionSocket && !starting))
+    const bool starting = m_session.attemptStarting(socket, m_connection->openConnection());
+    if (s.link == SessionLink::None || socket < 0 || (!m_session.owns(socket) && !starting))
         return releaseLeftover(socket); // about a connection already let go
     if (failure.kind == FailureKind::WouldBlock)
         return; // nothing is lost, the connection stands
-    const SessionLink link = s.Link;
+    const SessionLink link = s.link;
     // A peer that has not answered yet is no game to lose: a line, no box.
-    const bool playing = link == SessionLink::Connected || (link == SessionLink::Accepted && s.PeerVerified);
+    const bool playing = link == SessionLink::Connected || (link == SessionLink::Accepted && s.peerVerified);
     const bool refused = failure.kind == FailureKind::Refused;
     if (link == SessionLink::Connecting) {
         endSession(QString());
@@ -269,42 +245,23 @@ void GameCore::showConnectionBox(const QString &text, bool fromPeer)
 {
     // Events go on while a box is open; a box on top of another, or more than
     // the peer's few a minute, would only pile up, so then the log tells it.
-    m_peerBoxes.reportConnection([&] { box(text, QStringLiteral("Error in connection:")); },
+    m_dispatcher.connectionBox([&] { box(text, QStringLiteral("Error in connection:")); },
                                  [&] { log(text); }, fromPeer);
 }
 
 void GameCore::beginSession(SessionLink link, int socket)
 {
-    GameState &s = m_state;
-    ++m_sessionSerial;
-    m_joiner.drop();
-    m_heldForAnswer.clear();
-    s.Link = link;
-    s.SessionSocket = socket;
-    s.PeerCount = link == SessionLink::Accepted ? 1 : 0;
-    s.UnsentCharactersLogged = false;
-    s.PeerMayAskBombless = true;
-    m_budget.refill();
-    s.PeerNickname.clear();
+    m_session.begin(link, socket);
     resetGame(Reset::SessionBegins);
 }
 
 void GameCore::endSession(const QString &line)
 {
-    GameState &s = m_state;
-    const SessionLink link = s.Link;
+    const core::PeerSession::Ended ended = m_session.end();
+    const SessionLink link = ended.link;
     if (link == SessionLink::None)
         return;
-    const int socket = s.SessionSocket;
-    // Over before anything else runs, so that what the close reports is
-    // ignored and nothing the peer sent acts any more.
-    ++m_sessionSerial;
-    m_joiner.drop();
-    m_heldForAnswer.clear();
-    s.Link = SessionLink::None;
-    s.SessionSocket = -1;
-    s.PeerCount = 0;
-    m_handshakeCheck.stop();
+    const int socket = ended.socket;
     const int open = m_connection->openConnection();
     if (open >= 0 && (open == socket || link == SessionLink::Connecting))
         m_connection->close();
@@ -315,10 +272,10 @@ void GameCore::endSession(const QString &line)
     resetGame(Reset::SessionEnds);
     // A listening copy goes on listening, its chat box in view; a connecting
     // one may connect or listen again, its Connect button where the chat was.
-    if (!s.Listening)
-        s.ChatShown = false;
-    s.HostShown = !s.Listening;
-    s.ServerModeShown = true;
+    if (!m_rules.listening)
+        m_view.chatShown = false;
+    m_view.hostShown = !m_rules.listening;
+    m_view.serverModeShown = true;
     emit connectionControlsChanged();
     waitingForAPlayer(); // a listening copy says again where it waits
 }
@@ -326,24 +283,24 @@ void GameCore::endSession(const QString &line)
 void GameCore::afterPeerData()
 {
     // An illegal move closes the connection inside the dispatcher; the
-    // session ends with it. PeerCount follows the session alone:
-    // beginSession and endSession are the only places that set it.
-    if (m_state.sessionLive() && m_connection->openConnection() != m_state.SessionSocket)
+    // session ends with it. peerCount follows the session alone:
+    // the session's begin and end are the only places that set it.
+    if (m_rules.sessionLive() && m_connection->openConnection() != m_rules.sessionSocket)
         endSession(QString());
 }
 
 void GameCore::noteUnsentCharacters()
 {
-    GameState &s = m_state;
-    if (!s.sessionLive() || s.UnsentCharactersLogged || !m_connection->lastSendReplacedCharacters())
+    RulesState &s = m_rules;
+    if (!s.sessionLive() || s.unsentCharactersLogged || !m_connection->lastSendReplacedCharacters())
         return;
-    s.UnsentCharactersLogged = true;
+    s.unsentCharactersLogged = true;
     log(QStringLiteral("Some typed characters could not be sent."));
 }
 
 void GameCore::waitingForAPlayer()
 {
-    if (!m_state.Listening || m_state.sessionLive())
+    if (!m_rules.listening || m_rules.sessionLive())
         return;
     const quint16 port = m_connection->listeningPort();
     if (port != 0)

@@ -6,18 +6,18 @@
 #include "game/win_test.h"
 #include "net/wire.h"
 
-void GameCore::winTest(int column, int row)
+void GameCore::endGameIfPeerWon(int column, int row)
 {
-    GameState &s = m_state;
-    const WinResult win = findWin(s.Board, column, row);
+    RulesState &s = m_rules;
+    const WinResult win = findWin(s.board, column, row);
     if (!win)
         return;
     m_connection->send(wire::winLine(win.player));
     // This copy's player lost; it says so in the same words the winner's copy logs.
     log(wire::winText(win.player));
     creditWin(win.player);
-    addWrapping(win.player == '1' ? s.Player1Wins : s.Player2Wins, 1);
-    addWrapping(s.GamesPlayed, 1);
+    addWrapping(win.player == '1' ? s.player1Wins : s.player2Wins, 1);
+    addWrapping(s.gamesPlayed, 1);
     setTurn(TurnPhase::GameOver);
     emit winningLineFound(win.player);
 }
@@ -27,11 +27,11 @@ void GameCore::winTest(int column, int row)
 // two points lines agree.
 void GameCore::creditWin(char winner)
 {
-    GameState &s = m_state;
-    s.Result = winner == '1' ? GameOutcome::Player1Won : GameOutcome::Player2Won;
-    addWrapping(winner == '1' ? s.Player1Points : s.Player2Points, 10000);
-    setPoints(pointsLineLong(s.Player1Points, s.Player2Points));
-    if (!s.UnlimitedBombs)
+    RulesState &s = m_rules;
+    s.result = winner == '1' ? GameOutcome::Player1Won : GameOutcome::Player2Won;
+    addWrapping(winner == '1' ? s.player1Points : s.player2Points, 10000);
+    setPoints(pointsLineLong(s.player1Points, s.player2Points));
+    if (!s.unlimitedBombs)
         refillBombs();
     showPlayAgain(true);
 }

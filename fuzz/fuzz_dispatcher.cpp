@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -27,12 +28,13 @@ std::unique_ptr<GameCore> copy;
 
 constexpr std::size_t kMaximumReceiveLength = wire::kReceiveLength;
 
-// A network that takes whatever the core sends and never fails: the
-// dispatcher is what is fuzzed here.
+// A network that takes whatever the core sends and never fails, and hands
+// the core one chunk per data event: the dispatcher is what is fuzzed here.
 class NullConnection : public core::HandedConnection {
 public:
+    QString chunk;
     void send(const QString &) override {}
-    QString received() override { return {}; }
+    QString received() override { return std::exchange(chunk, {}); }
     void close() override {}
     int openConnection() const override { return -1; }
     bool lastSendReplacedCharacters() const override { return false; }
@@ -62,7 +64,8 @@ void dispatch(const std::uint8_t *bytes, std::size_t size)
         size = kMaximumReceiveLength;
     const QString chunk = QString::fromLatin1(reinterpret_cast<const char *>(bytes), qsizetype(size));
     // The same boundary the component's data event runs the handler in.
-    seams::guardHandler([&] { copy->dispatchChunk(chunk); });
+    network.chunk = chunk;
+    seams::guardHandler([&] { copy->dataArrived(-1); });
 }
 
 } // namespace

@@ -94,7 +94,7 @@ bool showing(const GameWindow &copy, const QWidget *widget)
 int honestRow(const GameWindow &copy, int column)
 {
     for (int row = 8; row >= 1; --row)
-        if (copy.core().state().cell(column, row) == ' ')
+        if (copy.core().rules().cell(column, row) == Cell::Empty)
             return row;
     return 8;
 }
@@ -102,7 +102,7 @@ int honestRow(const GameWindow &copy, int column)
 QByteArray gameMessage(const GameWindow &copy, std::uint8_t which, std::uint8_t parameter)
 {
     // The peer plays the other number.
-    const QString peerNumber = copy.core().state().playerNumber() == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
+    const QString peerNumber = copy.core().rules().playerNumber() == QLatin1String("1") ? QStringLiteral("2") : QStringLiteral("1");
     const int column = parameter % 8 + 1;
     QString message;
     switch (which % 14) {
@@ -179,7 +179,7 @@ public:
             std::fprintf(stderr, "-- status log:\n%s\n-- chat:\n%s\n-- peer count %d, verified %d, boxes %d\n",
                          qPrintable(tail(control<TextBox>(*m_copy, "StatusLogView")->toPlainText())),
                          qPrintable(tail(control<TextBox>(*m_copy, "ChatLog")->toPlainText())),
-                         m_copy->core().state().PeerCount, int(m_copy->core().state().PeerVerified), boxguard::shownThisRun());
+                         m_copy->core().rules().peerCount, int(m_copy->core().rules().peerVerified), boxguard::shownThisRun());
         }
         m_copy.reset(); // says goodbye and releases its sockets
         m_peer.resetAll();

@@ -2,7 +2,7 @@
 
 namespace rules {
 
-int landingRow(const char (&board)[8][8], int column)
+int landingRow(const BoardCells &board, int column)
 {
     for (int row = 8; row >= 1; --row)
         if (isFree(board[column - 1][row - 1]))
@@ -21,12 +21,11 @@ QString bombColumn(const QString &message)
     return message.mid(5, 1);
 }
 
-Verdict peerMoveVerdict(const char (&board)[8][8], int column, int row)
+Verdict peerMoveVerdict(const BoardCells &board, int column, int row)
 {
     if (!isFree(board[column - 1][row - 1]))
         return Verdict::Occupied;
-    // Only an empty cell (a space) below counts as a gap, as the board keeps it.
-    if (row != 8 && board[column - 1][row] == ' ')
+    if (row != 8 && isFree(board[column - 1][row]))
         return Verdict::Hanging;
     return Verdict::Legal;
 }

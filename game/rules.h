@@ -1,19 +1,20 @@
 #pragma once
 // The decisions the handlers make, free of any window or socket, so that the
 // window and the computer opponent decide alike and tests can table them.
+#include "game/rules_state.h"
+
 #include <QString>
 
 namespace rules {
 
-// A cell holding neither '1' nor '2' is free, whatever byte it holds.
-inline bool isFree(char cell)
+inline bool isFree(Cell cell)
 {
-    return cell != '1' && cell != '2';
+    return cell == Cell::Empty;
 }
 
 // Row (8 at the bottom, 1 at the top) where a disc dropped into column lands
-// by the Board, or 0 when every cell of the column is taken.
-int landingRow(const char (&board)[8][8], int column);
+// by the board, or 0 when every cell of the column is taken.
+int landingRow(const BoardCells &board, int column);
 
 // The column and row digits of a received move message, as text: its first
 // and third characters once the last character (the CR) is cut off; empty
@@ -31,9 +32,10 @@ QString bombColumn(const QString &message);
 // Whether the peer may place a disc on (column, row), both 1 to 8: not on a
 // taken cell, and not above a free one.
 enum class Verdict { Legal, Occupied, Hanging };
-Verdict peerMoveVerdict(const char (&board)[8][8], int column, int row);
+Verdict peerMoveVerdict(const BoardCells &board, int column, int row);
 
-// The bombs left after one more is confirmed; never fewer than none.
+// The bombs left after one more is armed (or, for the peer, fired); never
+// fewer than none.
 inline int bombsLeftAfterArming(int left)
 {
     return left > 0 ? left - 1 : 0;

@@ -34,14 +34,14 @@ const Window kDiagonal[8] = {
     {WinWindow::D8, {{0, 0}, {1, -1}, {2, -2}, {3, -3}}},
 };
 
-bool holds(const char (&board)[8][8], int column, int row, const Window &window, char player)
+bool holds(const BoardCells &board, int column, int row, const Window &window, char player)
 {
     for (const Offset &offset : window.cells) {
         const int c = column + offset.column;
         const int r = row + offset.row;
         if (c < 1 || c > 8 || r < 1 || r > 8)
             return false;
-        if (board[c - 1][r - 1] != player)
+        if (board[c - 1][r - 1] != cellOf(player))
             return false;
     }
     return true;
@@ -49,7 +49,7 @@ bool holds(const char (&board)[8][8], int column, int row, const Window &window,
 
 } // namespace
 
-WinResult findWin(const char (&board)[8][8], int column, int row)
+WinResult findWin(const BoardCells &board, int column, int row)
 {
     // V for '1', V for '2', H1-H4 for '1', then for '2', D1-D8 for '1', then for '2'.
     struct Group {

@@ -1,6 +1,6 @@
 #include "game/winning_line.h"
 
-std::vector<BoardCell> winningCells(const char (&board)[8][8], char player)
+std::vector<BoardCell> winningCells(const BoardCells &board, char player)
 {
     bool marked[8][8] = {};
     // Each line is found from its first cell, stepping right, down, down-right and up-right.
@@ -14,7 +14,7 @@ std::vector<BoardCell> winningCells(const char (&board)[8][8], char player)
                     continue;
                 bool four = true;
                 for (int i = 0; i < 4 && four; ++i)
-                    four = board[c + i * step[0] - 1][r + i * step[1] - 1] == player;
+                    four = board[c + i * step[0] - 1][r + i * step[1] - 1] == cellOf(player);
                 if (four)
                     for (int i = 0; i < 4; ++i)
                         marked[c + i * step[0] - 1][r + i * step[1] - 1] = true;

@@ -4,6 +4,8 @@
 // along a diagonal). Both copies ask this of their own board, so they mark
 // the same cells: the four, or more where the last disc made a longer line or
 // closed two lines at once.
+#include "game/rules_state.h"
+
 #include <vector>
 
 struct BoardCell {
@@ -14,4 +16,4 @@ struct BoardCell {
 
 // board[column - 1][row - 1]; player '1' or '2'. The cells column by column,
 // each column top row first; none when the player has no four in a line.
-std::vector<BoardCell> winningCells(const char (&board)[8][8], char player);
+std::vector<BoardCell> winningCells(const BoardCells &board, char player);

@@ -8,11 +8,8 @@
 
 EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
-int StrToInt(const QString &text)
+std::optional<int> parseInteger(const QString &text)
 {
-    const auto fail = [&]() -> int {
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    };
     int i = 0;
     const int n = int(text.size());
     while (i < n && text[i] == QLatin1Char(' '))
@@ -32,7 +29,7 @@ int StrToInt(const QString &text)
         i += 2;
     }
     if (i >= n)
-        return fail();
+        return std::nullopt;
     qint64 value = 0;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
@@ -44,16 +41,28 @@ int StrToInt(const QString &text)
         else if (base == 16 && c >= u'A' && c <= u'F')
             digit = c - u'A' + 10;
         else
-            return fail();
+            return std::nullopt;
         value = value * base + digit;
         if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            return fail();
+            return std::nullopt;
     }
     if (negative)
         value = -value;
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        return fail();
+        return std::nullopt;
     return int(value);
+}
+
+QString notAnIntegerText(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+int StrToInt(const QString &text)
+{
+    if (const std::optional<int> value = parseInteger(text))
+        return *value;
+    throw EConvertError(notAnIntegerText(text));
 }
 
 namespace seams {

@@ -1,10 +1,21 @@
 #pragma once
-// The toolkit-style integer conversion: a text that is no integer throws
-// EConvertError, which ends the event handler that asked for it. The handler
-// boundary (guardHandler) catches it and shows the standard conversion box.
+// Reading the integers a peer or a setting gives as text, as the toolkit
+// did: parseInteger answers none for a text that is no integer, and the
+// caller shows the standard conversion box with notAnIntegerText. Where a
+// failure must end a whole event handler (the socket component's port),
+// StrToInt throws EConvertError, and the handler boundary (guardHandler)
+// catches it and shows the same box.
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+
+// Decimal (optionally signed, leading blanks allowed) or "$"/"0x" hexadecimal,
+// within 32 bits; none for anything else.
+std::optional<int> parseInteger(const QString &text);
+// The standard box's text for a text that is no integer:
+// "'x' is not a valid integer value".
+QString notAnIntegerText(const QString &text);
 
 class EConvertError : public std::runtime_error {
 public:
@@ -12,8 +23,8 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// Decimal (optionally signed, leading blanks allowed) or "$"/"0x" hexadecimal,
-// within 32 bits; anything else throws "'x' is not a valid integer value".
+// parseInteger's value; a text that is no integer throws EConvertError with
+// notAnIntegerText.
 int StrToInt(const QString &text);
 
 namespace seams {

@@ -111,12 +111,13 @@ public:
     }
 
 private:
-    const GameState &state() const { return m_window->core().state(); }
+    const RulesState &rules() const { return m_window->core().rules(); }
+    const ViewState &view() const { return m_window->core().view(); }
 
     void sessionChanged()
     {
-        const bool live = state().sessionLive();
-        if (live && !m_live && state().Link == SessionLink::Connected)
+        const bool live = rules().sessionLive();
+        if (live && !m_live && rules().link == SessionLink::Connected)
             say(QStringLiteral("connected"));
         if (!live && m_live) {
             m_think.stop();
@@ -130,8 +131,8 @@ private:
     bool ownTurn() const
     {
         // The connecting copy opens once it has answered the version query.
-        return state().sessionLive() && state().Phase == TurnPhase::OwnMove && !state().PlayAgainShown
-               && (m_options.listen ? state().PeerVerified : m_answered);
+        return rules().sessionLive() && rules().phase == TurnPhase::OwnMove && !view().playAgainShown
+               && (m_options.listen ? rules().peerVerified : m_answered);
     }
 
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
@@ -140,7 +141,7 @@ private:
     {
         if (!m_window)
             return;
-        if (state().PlayAgainShown && !m_over) {
+        if (view().playAgainShown && !m_over) {
             m_over = true;
             ++m_games;
             say(QStringLiteral("game %1 %2").arg(m_games).arg(boardRows(*m_window).join(QLatin1Char('/'))));
@@ -152,12 +153,12 @@ private:
             }
             if (m_options.rematch)
                 QTimer::singleShot(between(800, 1500), this, [this] {
-                    if (m_window && state().PlayAgainShown)
+                    if (m_window && view().playAgainShown)
                         control<GlyphButton>(*m_window, "PlayAgainButton")->click();
                 });
             return;
         }
-        if (!state().PlayAgainShown)
+        if (!view().playAgainShown)
             m_over = false;
         if (ownTurn() != m_ownTurnSaid) {
             m_ownTurnSaid = !m_ownTurnSaid;
@@ -176,7 +177,7 @@ private:
         GameWindow &f = *m_window;
         QList<int> open;
         for (int c = 1; c <= 8; ++c)
-            if (state().cell(c, 1) == ' ')
+            if (rules().cell(c, 1) == Cell::Empty)
                 open << c;
         if (open.isEmpty())
             return;
@@ -200,10 +201,10 @@ private:
 
     int firstBombDisc() const
     {
-        if (state().BombsLeft <= 0)
+        if (rules().ownBombsLeft <= 0)
             return 0;
         for (int disc = 1; disc <= 3; ++disc)
-            if (state().BombDiscShown[disc - 1])
+            if (view().bombDiscShown[disc - 1])
                 return disc;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -26,7 +27,7 @@ QString discColumn(const GameWindow &window, int column)
 // The Board cells of one column, top row first.
 QByteArray boardColumn(const GameWindow &window, int column)
 {
-    return QByteArray(window.core().state().Board[column - 1], 8);
+    return QByteArray(reinterpret_cast<const char *>(window.core().rules().board[column - 1]), 8);
 }
 
 QString bombForm(int one, int two)
@@ -58,7 +59,7 @@ void typeIntoPointsLine(GameWindow &window, const QString &text)
 // fill columns, and a move out of turn would be refused.
 bool peerMoves(Seat &game, int column, int row)
 {
-    game.copy->core().setUpTurn(TurnPhase::PeerMove);
+    giveTurn(game.copy->core(), TurnPhase::PeerMove);
     game.peer.send(moveLine(column, row, 1));
     return waitUntil([&] { return disc(*game.copy, column, row)->brushColor() == clBlack; });
 }
@@ -112,12 +113,12 @@ void BombsTest::aMouseDownWithAnyButtonAnywhereOnADiscChoosesIt()
 
     choose(*window, bomb, Qt::MouseButton(button), at);
 
-    QCOMPARE(window->core().state().BombChoice, bomb);
+    QCOMPARE(window->core().rules().bombChoice, bomb);
     QVERIFY(shown(control<GlyphButton>(*window, "BombOkButton")));
     QVERIFY(shown(control<GlyphButton>(*window, "BombCancelButton")));
     // Choosing alone arms and costs nothing.
     QVERIFY(shown(bombDisc(*window, bomb)));
-    QVERIFY(!window->core().state().BombArmed);
+    QVERIFY(!window->core().rules().bombArmed);
     QCOMPARE(control<TextBox>(*window, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
     QVERIFY(rec.boxes.boxes.empty());
 }
@@ -152,7 +153,7 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
     choose(one, 2, Qt::RightButton);
     control<GlyphButton>(one, "BombOkButton")->click();
     QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
-    QVERIFY(one.core().state().BombArmed);
+    QVERIFY(one.core().rules().bombArmed);
     QVERIFY(!shown(control<ShapeWidget>(one, "BombDisc2")));
     QVERIFY(shown(control<ShapeWidget>(one, "BombDisc1")) && shown(control<ShapeWidget>(one, "BombDisc3")));
     QVERIFY(!shown(control<GlyphButton>(one, "BombOkButton")) && !shown(control<GlyphButton>(one, "BombCancelButton")));
@@ -161,14 +162,14 @@ void BombsTest::aFiredBombClearsTheColumnOnBothCopiesAndPassesTheTurn()
 
     control<GlyphButton>(one, "ColumnButton3")->click();
 
-    QVERIFY(!one.core().state().BombArmed);
+    QVERIFY(!one.core().rules().bombArmed);
     QCOMPARE(boardColumn(one, 3), QByteArray("        "));
     QCOMPARE(discColumn(one, 3), QStringLiteral("........"));
     QCOMPARE(discColumn(one, 4), QStringLiteral(".......R"));
     QCOMPARE(boardColumn(one, 4), QByteArray("       2"));
     QCOMPARE(columnButtons(one), QStringLiteral("hidden"));
     QCOMPARE(control<TextBox>(one, "PointsLine")->text(), longForm(-5000, 0)); // firing costs nothing more
-    QCOMPARE(one.core().state().MoveCount, 3);                // and counts no move
+    QCOMPARE(one.core().rules().moveCount, 3);                // and counts no move
 
     QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(two, "PointsLine")->text(), bombForm(-5000, 0), 5000);
     QCOMPARE(boardColumn(two, 3), QByteArray("        "));
@@ -253,7 +254,7 @@ void BombsTest::theBombSoundPlaysOrIsReportedMissingUnlessSoundIsOff()
     QVERIFY(game.asConnector());
     GameWindow &copy = *game.copy;
     control<QCheckBox>(copy, "SoundBox")->setChecked(soundOn);
-    QCOMPARE(copy.core().state().SoundOn, soundOn);
+    QCOMPARE(copy.core().rules().soundOn, soundOn);
     const QString logBefore = control<TextBox>(copy, "StatusLogView")->toPlainText();
 
     choose(copy, 3);
@@ -289,8 +290,8 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
         if (box.title != QLatin1String("NUKE"))
             return;
         atBox = QStringLiteral("%1 %2 %3 %4")
-                    .arg(window->core().state().BombArmed ? "Y" : "N", control<QLabel>(*window, "BombsLabel")->text(), control<TextBox>(*window, "PointsLine")->text())
-                    .arg(shown(bombDisc(*window, window->core().state().BombChoice)) ? "shown" : "hidden");
+                    .arg(window->core().rules().bombArmed ? "Y" : "N", control<QLabel>(*window, "BombsLabel")->text(), control<TextBox>(*window, "PointsLine")->text())
+                    .arg(shown(bombDisc(*window, window->core().rules().bombChoice)) ? "shown" : "hidden");
     };
     QSet<int> used;
     for (int i = 0; i < 3; ++i) {
@@ -304,10 +305,10 @@ void BombsTest::eachConfirmedBombStepsTheLabelHidesItsDiscAndCosts5000()
         QCOMPARE(control<QLabel>(*window, "BombsLabel")->text(), labels[i]);
         for (int bomb = 1; bomb <= 3; ++bomb)
             QCOMPARE(shown(bombDisc(*window, bomb)), !used.contains(bomb));
-        QCOMPARE(window->core().state().Player2Points, -5000 * (i + 1));
-        QCOMPARE(window->core().state().Player1Points, 0);
+        QCOMPARE(window->core().rules().player2Points, -5000 * (i + 1));
+        QCOMPARE(window->core().rules().player1Points, 0);
         QCOMPARE(control<TextBox>(*window, "PointsLine")->text(), longForm(0, -5000 * (i + 1)));
-        QVERIFY(window->core().state().BombArmed);
+        QVERIFY(window->core().rules().bombArmed);
         QCOMPARE(rec.boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
     }
 }
@@ -353,14 +354,14 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     control<GlyphButton>(copy, "BombOkButton")->click();
     choose(copy, 2);
     control<GlyphButton>(copy, "BombOkButton")->click();
-    QCOMPARE(copy.core().state().Player2Points, -10000);
+    QCOMPARE(copy.core().rules().player2Points, -10000);
     QCOMPARE(control<TextBox>(copy, "PointsLine")->text(), longForm(0, -10000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 1"));
     QVERIFY(!shown(control<ShapeWidget>(copy, "BombDisc1")) && !shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
 
     control<GlyphButton>(copy, "ColumnButton2")->click();
     QVERIFY(game.peer.waitFor("Bomb:2\r"));
-    QVERIFY(!copy.core().state().BombArmed);
+    QVERIFY(!copy.core().rules().bombArmed);
     QCOMPARE(discColumn(copy, 2), QStringLiteral("........"));
     QCOMPARE(discColumn(copy, 3), QStringLiteral(".......B"));
 
@@ -370,7 +371,7 @@ void BombsTest::confirmingTwiceBeforeFiringSpendsTwoBombsButClearsOneColumn()
     QVERIFY(game.peer.waitFor(moveLine(3, 7, 2)));
     QCOMPARE(game.peer.received, QByteArray("Bomb:2\r") + moveLine(3, 7, 2));
     QCOMPARE(discColumn(copy, 3), QStringLiteral("......RB"));
-    QCOMPARE(copy.core().state().Player2Points, -10000);
+    QCOMPARE(copy.core().rules().player2Points, -10000);
 }
 
 void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
@@ -388,7 +389,7 @@ void BombsTest::aBombArmedBeforeABomblessRequestCanStillBeFired()
 
     QVERIFY(game.peer.waitFor("Bomb:8\r"));
     QCOMPARE(game.peer.received, QByteArray("Bomb:8\r"));
-    QVERIFY(!copy.core().state().BombArmed);
+    QVERIFY(!copy.core().rules().bombArmed);
 }
 
 void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
@@ -400,17 +401,17 @@ void BombsTest::cancelDisarmsAnArmedBombWithoutGivingAnythingBack()
 
     choose(copy, 1);
     control<GlyphButton>(copy, "BombOkButton")->click();
-    QVERIFY(copy.core().state().BombArmed);
+    QVERIFY(copy.core().rules().bombArmed);
     choose(copy, 2);
     control<GlyphButton>(copy, "BombCancelButton")->click();
 
-    QVERIFY(!copy.core().state().BombArmed);
+    QVERIFY(!copy.core().rules().bombArmed);
     QCOMPARE(rec.boxes.shown(),
              (QStringList{"NUKE: Click on the button of the row to nuke", "Canceled.: canceling nuke"}));
     QVERIFY(!shown(control<GlyphButton>(copy, "BombOkButton")) && !shown(control<GlyphButton>(copy, "BombCancelButton")));
     QVERIFY(!shown(control<ShapeWidget>(copy, "BombDisc1")));
     QVERIFY(shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
-    QCOMPARE(copy.core().state().Player2Points, -5000);
+    QCOMPARE(copy.core().rules().player2Points, -5000);
     QCOMPARE(control<TextBox>(copy, "PointsLine")->text(), longForm(0, -5000));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
 
@@ -424,15 +425,15 @@ void BombsTest::confirmingWithoutAChosenDiscArmsNothing()
 {
     SeamRecorders rec;
     auto window = makeCopy();
-    QCOMPARE(window->core().state().BombChoice, 0);
+    QCOMPARE(window->core().rules().bombChoice, 0);
 
     control<GlyphButton>(*window, "BombOkButton")->click();
 
-    QVERIFY(!window->core().state().BombArmed);
+    QVERIFY(!window->core().rules().bombArmed);
     QVERIFY(rec.boxes.boxes.empty());
     QCOMPARE(control<QLabel>(*window, "BombsLabel")->text(), QStringLiteral("Bombs Left: 3"));
     QVERIFY(shown(control<ShapeWidget>(*window, "BombDisc1")) && shown(control<ShapeWidget>(*window, "BombDisc2")) && shown(control<ShapeWidget>(*window, "BombDisc3")));
-    QCOMPARE(window->core().state().Player2Points, 0);
+    QCOMPARE(window->core().rules().player2Points, 0);
     QCOMPARE(control<TextBox>(*window, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 --------------- Player 2's points: 0"));
 }
 
@@ -446,7 +447,7 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
     GameWindow &two = *game.connector;
     rec.boxes.clear();
     typeIntoPointsLine(one, QStringLiteral("FIZZ"));
-    QVERIFY(one.core().state().UnlimitedBombs);
+    QVERIFY(one.core().rules().unlimitedBombs);
 
     const int columns[] = {2, 6};
     for (int round = 1; round <= 2; ++round) {
@@ -458,15 +459,15 @@ void BombsTest::unlimitedBombsAreFreeHereButThePeerStillCharges()
         QCOMPARE(rec.boxes.shown(), QStringList{"Cheater!: Bleh, free nuke, cheater!"});
         QCOMPARE(control<QLabel>(one, "BombsLabel")->text(), QStringLiteral("Bombs Left: -"));
         QVERIFY(shown(control<ShapeWidget>(one, "BombDisc1")) && shown(control<ShapeWidget>(one, "BombDisc2")) && shown(control<ShapeWidget>(one, "BombDisc3")));
-        QVERIFY(one.core().state().BombArmed);
-        QCOMPARE(one.core().state().Player1Points, 0);
+        QVERIFY(one.core().rules().bombArmed);
+        QCOMPARE(one.core().rules().player1Points, 0);
 
         columnButton(one, columns[round - 1])->click();
         QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(two, "PointsLine")->text(), bombForm(-5000 * round, 0), 5000);
         QCOMPARE(columnButtons(two), QStringLiteral("shown"));
     }
     QCOMPARE(control<TextBox>(one, "PointsLine")->text(), longForm(0, 0));
-    QCOMPARE(two.core().state().Player1Points, -10000);
+    QCOMPARE(two.core().rules().player1Points, -10000);
 }
 
 void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice_data()
@@ -488,12 +489,12 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     auto *const bombOkButton = control<GlyphButton>(copy, "BombOkButton");
     bombOkButton->click();
     choose(copy, 2); // chosen, not yet confirmed
-    QCOMPARE(copy.core().state().BombChoice, 2);
+    QCOMPARE(copy.core().rules().bombChoice, 2);
 
     if (detectedHere) {
         for (int row = 8; row >= 6; --row)
             QVERIFY(peerMoves(game, 1, row));
-        copy.core().setUpTurn(TurnPhase::PeerMove);
+        giveTurn(copy.core(), TurnPhase::PeerMove);
         game.peer.send(moveLine(1, 5, 1));
         QVERIFY(game.peer.waitFor("Win:Player 1 has won!\r"));
     } else {
@@ -502,8 +503,8 @@ void BombsTest::aWinRefillsTheBombsAndMakesBombThreeTheChoice()
     }
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(copy, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"), 5000);
     QVERIFY(shown(control<ShapeWidget>(copy, "BombDisc1")) && shown(control<ShapeWidget>(copy, "BombDisc2")) && shown(control<ShapeWidget>(copy, "BombDisc3")));
-    QCOMPARE(copy.core().state().BombChoice, 3);
-    QVERIFY(copy.core().state().BombArmed); // the armed bomb stays armed
+    QCOMPARE(copy.core().rules().bombChoice, 3);
+    QVERIFY(copy.core().rules().bombArmed); // the armed bomb stays armed
     // The chosen one went back with the end: OK would arm it after the game.
     QVERIFY(!shown(bombOkButton));
 }
@@ -528,7 +529,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     auto *const bombDisc1 = control<ShapeWidget>(copy, "BombDisc1");
     QVERIFY(!shown(bombDisc1) && !shown(control<ShapeWidget>(copy, "BombDisc2")) && !shown(control<ShapeWidget>(copy, "BombDisc3")));
     QCOMPARE(bombsLabel->text(), QStringLiteral("Bombs Left: -"));
-    QCOMPARE(copy.core().state().BombChoice, 1); // the last disc chosen, not a refill's 3
+    QCOMPARE(copy.core().rules().bombChoice, 1); // the last disc chosen, not a refill's 3
 
     // The rematch shows the discs again, and from then on they are never hidden.
     control<GlyphButton>(copy, "PlayAgainButton")->click();
@@ -537,7 +538,7 @@ void BombsTest::unlimitedBombsSkipTheRefillAtAWin()
     // The free bomb is armed before its box, the label changes only after it.
     QString atBox;
     rec.boxes.whenShown = [&](const seams::MessageBoxRequest &) {
-        atBox = QLatin1String(copy.core().state().BombArmed ? "Y" : "N") + QLatin1Char(' ') + bombsLabel->text();
+        atBox = QLatin1String(copy.core().rules().bombArmed ? "Y" : "N") + QLatin1Char(' ') + bombsLabel->text();
     };
     copy.core().cancelBomb();
     rec.boxes.clear();

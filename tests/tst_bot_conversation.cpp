@@ -80,7 +80,8 @@ struct Recorded {
     }
 
     QStringList moves() const { return movesIn(sent); }
-    const GameState &state() const { return conversation.core().state(); }
+    const RulesState &rules() const { return conversation.core().rules(); }
+    const ViewState &view() const { return conversation.core().view(); }
 };
 
 // A copy of the game, its core without a window, on the other end of the
@@ -95,7 +96,6 @@ public:
         core.setConnection(&net);
         core.setShowsBoxes(false);
         core.setSoundOn(false);
-        QObject::connect(&core, &GameCore::peerBombed, &core, [this] { ++computerBombs; });
         net.onSend = [this, &computer](const QString &text) {
             QTimer::singleShot(0, &core, [&computer, text] { computer.conversation.receive(text); });
         };
@@ -105,12 +105,11 @@ public:
     }
 
     void play(int move) { bot::playOnCore(core, move); }
-    tg::Position position() const { return bot::positionOf(core.state(), computerBombs); }
+    tg::Position position() const { return bot::positionOf(core.rules()); }
 
     GameCore core;
     FakeConnection net;
     const QStringList &sent = net.sent;
-    int computerBombs = 0; // in this game
 
 private:
     static constexpr int kHandle = 7;
@@ -189,7 +188,7 @@ void BotConversationTest::aDrawnGameEndsLikeAnyOther()
     computer.conversation.receive(wire::versionQuery());
     QVERIFY(settle(clock, [&] { return computer.moves().size() == 1; }));
     int column = 1;
-    while (computer.conversation.core().state().cell(column, 8) != ' ')
+    while (computer.conversation.core().rules().cell(column, 8) != Cell::Empty)
         ++column;
     computer.conversation.receive(QStringLiteral("%1:8,1[redraw|Show\r").arg(column));
     QVERIFY(settle(clock, [&] { return computer.moves().size() == 2; }));
@@ -254,13 +253,13 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
         copy.core.serveAccepted(7);
 
     const auto over = [&] {
-        return computer.conversation.gamesFinished() == 1 && copy.core.state().Phase == TurnPhase::GameOver;
+        return computer.conversation.gamesFinished() == 1 && copy.core.rules().phase == TurnPhase::GameOver;
     };
     for (int ply = 0; ply < 200 && !over(); ++ply) {
         // A full board waits for the draw line that the last disc's mover sends.
         QVERIFY(settle(clock, [&] {
             return over()
-                   || (computer.conversation.ready() && copy.core.state().Phase == TurnPhase::OwnMove
+                   || (computer.conversation.ready() && copy.core.rules().phase == TurnPhase::OwnMove
                        && !copy.position().topRowFull());
         }));
         if (!over())
@@ -283,12 +282,12 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
     QCOMPARE(computer.reports, QStringList{bot::gameResultLine(1, game.result, game.drops, game.ownBombs, game.peerBombs)});
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(computer.state().cell(c, r), copy.core.state().cell(c, r));
-    QCOMPARE(computer.state().Player1Points, copy.core.state().Player1Points);
-    QCOMPARE(computer.state().Player2Points, copy.core.state().Player2Points);
+            QCOMPARE(computer.rules().cell(c, r), copy.core.rules().cell(c, r));
+    QCOMPARE(computer.rules().player1Points, copy.core.rules().player1Points);
+    QCOMPARE(computer.rules().player2Points, copy.core.rules().player2Points);
 
-    const char own = computer.state().ownPlayer();
-    const char other = copy.core.state().ownPlayer();
+    const char own = computer.rules().ownPlayer();
+    const char other = copy.core.rules().ownPlayer();
     const QStringList &said = computer.sent;
     switch (game.result) {
     case bot::Result::PeerWon: {
@@ -296,18 +295,18 @@ void BotConversationTest::aWholeGameAgainstACopyEndsAlikeOnBothSides()
         const qsizetype win = said.indexOf(wire::winLine(other));
         QVERIFY(win > said.lastIndexOf(computer.moves().constLast()));
         QCOMPARE(said.mid(win + 1), QStringList{wire::chatLine(settings.nick, QStringLiteral("Well played, you won."))});
-        QCOMPARE(copy.core.state().GamesPlayed, 1);
+        QCOMPARE(copy.core.rules().gamesPlayed, 1);
         break;
     }
     case bot::Result::ComputerWon:
         QVERIFY(copy.sent.contains(wire::winLine(own)));
         QVERIFY(!said.contains(wire::winLine(other)));
         QCOMPARE(said.constLast(), wire::chatLine(settings.nick, QStringLiteral("Good game! Another one?")));
-        QCOMPARE(computer.state().GamesPlayed, 1);
+        QCOMPARE(computer.rules().gamesPlayed, 1);
         break;
     case bot::Result::Draw:
         QVERIFY(said.contains(wire::drawLine()) || copy.sent.contains(wire::drawLine()));
-        QCOMPARE(copy.core.state().GamesPlayed, 0);
+        QCOMPARE(copy.core.rules().gamesPlayed, 0);
         break;
     case bot::Result::None:
         QFAIL("the game did not end on the computer's side");
@@ -416,7 +415,7 @@ void BotConversationTest::onlyTheWinLineThatNamesTheComputerEndsTheGame()
     QCOMPARE(computer.conversation.gamesFinished(), 0);
     QCOMPARE(computer.hungUp, hangUp.isEmpty() ? QStringList() : QStringList{hangUp});
     if (hangUp.isEmpty())
-        QVERIFY(computer.state().Phase != TurnPhase::GameOver);
+        QVERIFY(computer.rules().phase != TurnPhase::GameOver);
 }
 
 // Lines no copy sends, on the peer's turn: the computer waits for a real move.
@@ -432,7 +431,7 @@ void BotConversationTest::unreadableMovesGetNoMoveFromTheComputer()
         QTest::qWait(10);
     }
     QVERIFY2(computer.moves().isEmpty(), qPrintable(computer.moves().join(" | ")));
-    QCOMPARE(computer.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(computer.rules().phase, TurnPhase::PeerMove);
     QVERIFY(computer.hungUp.isEmpty());
     computer.conversation.receive(QStringLiteral("4:8,2[redraw|Show\r"));
     QTRY_VERIFY2(computer.moves().size() == 1, qPrintable(computer.sent.join(" | ") + computer.hungUp.join(",")));

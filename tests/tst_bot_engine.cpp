@@ -20,15 +20,15 @@ namespace {
 
 // The game's view of a position: board[column - 1][row - 1], row 1 at the top.
 struct GameBoard {
-    char cells[8][8];
+    Cell cells[8][8];
     int bombs[2] = {kBombsPerGame, kBombsPerGame};
     int side = 1;
 
     GameBoard()
     {
         for (auto &column : cells)
-            for (char &cell : column)
-                cell = ' ';
+            for (Cell &cell : column)
+                cell = Cell::Empty;
     }
     bool topRowFull() const
     {
@@ -74,7 +74,7 @@ void compareBoards(const Position &p, const GameBoard &g)
 {
     for (int c = 0; c < 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(p.cell(c, r), g.cells[c][r - 1]);
+            QCOMPARE(p.cell(c, r), char(g.cells[c][r - 1]));
     QCOMPARE(int(p.side), g.side);
     QCOMPARE(int(p.bombs[0]), g.bombs[0]);
     QCOMPARE(int(p.bombs[1]), g.bombs[1]);
@@ -99,7 +99,7 @@ public:
             const int row = rules::landingRow(g.cells, c);
             if (row == 0)
                 continue;
-            g.cells[c - 1][row - 1] = me;
+            g.cells[c - 1][row - 1] = Cell(me);
             int v;
             if (findWin(g.cells, c, row).player == me)
                 v = 1;
@@ -110,7 +110,7 @@ public:
                 v = -value(g);
                 g.side ^= 1;
             }
-            g.cells[c - 1][row - 1] = ' ';
+            g.cells[c - 1][row - 1] = Cell::Empty;
             best = std::max(best, v);
         }
         for (int c = 1; c <= 8 && best < 1 && g.bombs[g.side] > 0; ++c) {
@@ -138,7 +138,7 @@ GameBoard toGame(const Position &p)
     GameBoard g;
     for (int c = 0; c < 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            g.cells[c][r - 1] = p.cell(c, r);
+            g.cells[c][r - 1] = Cell(p.cell(c, r));
     g.bombs[0] = p.bombs[0];
     g.bombs[1] = p.bombs[1];
     g.side = p.side;
@@ -208,7 +208,7 @@ private slots:
                     const int c = int(rng() % 8);
                     p.bomb(c);
                     for (int r = 0; r < 8; ++r)
-                        g.cells[c][r] = ' ';
+                        g.cells[c][r] = Cell::Empty;
                     --g.bombs[g.side];
                     g.side ^= 1;
                     ++bombsFired;
@@ -223,7 +223,7 @@ private slots:
                 const char me = g.side == 0 ? '1' : '2';
                 const bool predicted = (winningCells(p.disc[p.side], p.occupied()) & p.playable() & columnMask(c)) != 0;
                 const Outcome outcome = p.drop(c);
-                g.cells[c][row - 1] = me;
+                g.cells[c][row - 1] = Cell(me);
                 g.side ^= 1;
                 compareBoards(p, g);
                 const WinResult win = findWin(g.cells, c + 1, row);

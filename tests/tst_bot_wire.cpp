@@ -81,9 +81,6 @@ Outcome simulate(std::uint64_t seed, bool bombless)
     }
     pair.joiner->setBombless(bombless); // the copy's "Bombless game" box
     Outcome o;
-    int botBombsSeen = 0, copyBombsSeen = 0; // as each side's peer counts them
-    QObject::connect(pair.joiner.core.get(), &GameCore::peerBombed, [&] { ++botBombsSeen; });
-    QObject::connect(pair.listener.core.get(), &GameCore::peerBombed, [&] { ++copyBombsSeen; });
     // The computer's result: the first end its core finds, but for a last disc
     // that fills the top row and wins, whose end comes with the copy's win line.
     bool winLineDue = false;
@@ -99,13 +96,13 @@ Outcome simulate(std::uint64_t seed, bool bombless)
     tg::LevelPlayer botPlayer(kBotLevel, kNoClockMs, seed);
     CopyPlayer copyPlayer(seed);
     for (int ply = 0; ply < 300; ++ply) {
-        const tg::Position botView = bot::positionOf(pair.listener.state(), copyBombsSeen);
-        const tg::Position copyView = bot::positionOf(pair.joiner.state(), botBombsSeen);
-        if (pair.joiner.state().Phase == TurnPhase::OwnMove && !copyView.topRowFull()) {
+        const tg::Position botView = bot::positionOf(pair.listener.rules());
+        const tg::Position copyView = bot::positionOf(pair.joiner.rules());
+        if (pair.joiner.rules().phase == TurnPhase::OwnMove && !copyView.topRowFull()) {
             const int m = copyPlayer.choose(copyView);
             o.copyBombs += tg::isBomb(m) ? 1 : 0;
             bot::playOnCore(*pair.joiner.core, m);
-        } else if (pair.listener.state().Phase == TurnPhase::OwnMove && !botView.topRowFull()) {
+        } else if (pair.listener.rules().phase == TurnPhase::OwnMove && !botView.topRowFull()) {
             const int m = botPlayer.choose(botView).move;
             o.botBombs += tg::isBomb(m) ? 1 : 0;
             tg::Position after = botView;
@@ -134,11 +131,11 @@ tg::Position positionOf(const GameWindow &copy, int botBombsFired)
     p.disc[0] = p.disc[1] = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char x = copy.core().state().cell(c, r);
+            const char x = char(copy.core().rules().cell(c, r));
             if (x == '1' || x == '2')
                 p.disc[x - '1'] |= tg::cellBit(c - 1, 8 - r);
         }
-    p.side = copy.core().state().Listening ? 0 : 1;
+    p.side = copy.core().rules().listening ? 0 : 1;
     const bool bombless = !shown(copy, control<QGroupBox>(copy, "BombsGroup"));
     int own = 0;
     for (const ShapeWidget *s : {control<ShapeWidget>(copy, "BombDisc1"), control<ShapeWidget>(copy, "BombDisc2"), control<ShapeWidget>(copy, "BombDisc3")})
@@ -286,7 +283,7 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     // Both sides know how it ended.
     QVERIFY(waitUntil([&] { return computer.conversation()->gamesFinished() == 1 && shown(*copy, playAgainButton); }));
     const bot::GameTally &m = computer.conversation()->game();
-    const GameState &computerSide = computer.conversation()->core().state();
+    const RulesState &computerSide = computer.conversation()->core().rules();
     QCOMPARE(int(m.result), int(expected.result));
     QCOMPARE(m.ownBombs, expected.botBombs);
     QCOMPARE(copyBombs, expected.copyBombs);
@@ -295,29 +292,29 @@ void BotWireTest::aCopyPlaysWholeGamesAgainstTheComputer()
     const QStringList log = lines(statusLogView);
     switch (expected.result) {
     case bot::Result::ComputerWon: // the copy finds the computer's four, books and logs it
-        QTRY_COMPARE(copy->core().state().Player1Wins, 1);
-        QCOMPARE(copy->core().state().Player2Wins, 0);
+        QTRY_COMPARE(copy->core().rules().player1Wins, 1);
+        QCOMPARE(copy->core().rules().player2Wins, 0);
         QVERIFY(lines(statusLogView).contains(QStringLiteral("Player 1 has won!")));
         break;
     case bot::Result::PeerWon: // the computer tells the copy it has won
         QTRY_VERIFY(lines(statusLogView).contains(QStringLiteral("Player 2 has won!")));
-        QCOMPARE(copy->core().state().Player2Wins, 1);
+        QCOMPARE(copy->core().rules().player2Wins, 1);
         break;
     default:
         QTRY_VERIFY(lines(statusLogView).contains(QStringLiteral("Cats Game!"))
                     || lines(statusLogView).contains(QStringLiteral("Cats game!")));
-        QCOMPARE(copy->core().state().GamesPlayed, 0);
+        QCOMPARE(copy->core().rules().gamesPlayed, 0);
         break;
     }
     // The winner's points, whoever found the four; every bomb costs its bomber.
     const int computerWon = expected.result == bot::Result::ComputerWon ? 1 : 0;
     const int copyWon = expected.result == bot::Result::PeerWon ? 1 : 0;
-    QCOMPARE(copy->core().state().Player1Points, 10000 * computerWon - 5000 * expected.botBombs);
-    QCOMPARE(copy->core().state().Player2Points, 10000 * copyWon - 5000 * copyBombs);
+    QCOMPARE(copy->core().rules().player1Points, 10000 * computerWon - 5000 * expected.botBombs);
+    QCOMPARE(copy->core().rules().player2Points, 10000 * copyWon - 5000 * copyBombs);
     // Both boards show the same final position.
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(computerSide.cell(c, r), copy->core().state().cell(c, r));
+            QCOMPARE(computerSide.cell(c, r), copy->core().rules().cell(c, r));
     QVERIFY(!log.join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
@@ -341,7 +338,7 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     s.thinkMs = 3;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified; }));
+    QVERIFY(waitUntil([&] { return copy->core().rules().peerVerified; }));
 
     std::mt19937_64 rng(5);
     const int games = 12;
@@ -362,8 +359,8 @@ void BotWireTest::theComputerAsConnectorNeverSendsAnIllegalMoveToARandomMover()
     QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     QCOMPARE(unexpectedBoxes(seams.boxes), QStringList());
     QCOMPARE(seams.conversions.messages, QStringList());
-    QCOMPARE(copy->core().state().GamesPlayed, copy->core().state().Player2Wins); // every decided game the computer's
-    QVERIFY(copy->core().state().Player2Wins >= games - 1);
+    QCOMPARE(copy->core().rules().gamesPlayed, copy->core().rules().player2Wins); // every decided game the computer's
+    QVERIFY(copy->core().rules().player2Wins >= games - 1);
 }
 
 void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
@@ -383,7 +380,7 @@ void BotWireTest::aListeningCopyTakesTheComputersAnswerAndBomblessRequestBoth()
     s.bombless = true;
     bot::Session computer(s);
     QVERIFY(computer.start());
-    QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified && !shown(*copy, control<QGroupBox>(*copy, "BombsGroup")); }));
+    QVERIFY(waitUntil([&] { return copy->core().rules().peerVerified && !shown(*copy, control<QGroupBox>(*copy, "BombsGroup")); }));
     QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Bombless game asked for, acknowledged.")));
     // Its first move arrives as a move of its own, after the greeting.
     QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
@@ -474,7 +471,7 @@ void BotWireTest::twoCopiesPlayTheComputerAtOnce()
     }
     for (GameWindow *copy : {first.get(), second.get()}) {
         QVERIFY(waitUntil([&] { return copyMayMove(*copy); }));
-        QCOMPARE(copy->core().state().cell(4, 8), '2');
+        QCOMPARE(copy->core().rules().cell(4, 8), Cell::Player2);
         QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).join('\n').contains(QLatin1String("hacker")));
     }
     QCOMPARE(computer.peersServed(), 2);
@@ -520,7 +517,7 @@ void BotWireTest::anUnverifiedPeerIsDroppedAfterThreeSeconds()
     QVERIFY(peer.waitFor("VER\r"));
     // A move before any answer counts for nothing: no reply comes.
     peer.send("4:8,2[redraw|Show\r");
-    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->core().state().MessagesHandled > 0; }));
+    QVERIFY(waitUntil([&] { return computer.conversation() && computer.conversation()->core().rules().messagesHandled > 0; }));
     clock.advance(GameCore::kHandshakeCheckMs - 1);
     QVERIFY(!peer.waitDisconnected(50));
     clock.advance(1);
@@ -585,7 +582,7 @@ void BotWireTest::messagesSharingAChunkAreEachHandledAndChatIsNeverActedOn()
     // A move and a rematch in one chunk: the move is applied, then the reset.
     peer.send("4:8,2[redraw|Show\rAGAIN\r");
     QTRY_COMPARE(computer.conversation()->game().drops, 0);
-    QCOMPARE(computer.conversation()->core().state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(computer.conversation()->core().rules().phase, TurnPhase::PeerMove);
     // Two moves in one chunk are two moves: the second comes before the
     // computer's answer, out of turn, and is refused as a copy refuses it.
     peer.received.clear();
@@ -617,7 +614,7 @@ void BotWireTest::aMoveInTwoReceivesIsOneHonestMove()
     QVERIFY(computer.ready());
     for (const QString &piece : pieces)
         computer.receive(piece); // each as one receive returned it
-    QTRY_COMPARE(computer.core().state().cell(4, 8), '2');
+    QTRY_COMPARE(computer.core().rules().cell(4, 8), Cell::Player2);
     QVERIFY(hungUp.isEmpty());
     QVERIFY(!sent.contains(wire::refusalLine()));
 }

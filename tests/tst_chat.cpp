@@ -6,6 +6,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QFile>
 #include <QTextDocument>
@@ -225,15 +226,15 @@ void ChatTest::aChatLineHoldingAKeywordIsShownAndNeverActedOn()
         QTRY_COMPARE_WITH_TIMEOUT(lines(control<TextBox>(one, "ChatLog")), expected, 5000);
     }
 
-    QCOMPARE(one.core().state().Player2Points, 0);
+    QCOMPARE(one.core().rules().player2Points, 0);
     QCOMPARE(control<TextBox>(one, "PointsLine")->toPlainText(), pointsBefore);
     QVERIFY(!control<QGroupBox>(one, "BombsGroup")->isHidden());
     QCOMPARE(control<TextBox>(one, "StatusLogView")->toPlainText(), logBefore);
-    QCOMPARE(one.core().state().Board[4][7], ' ');
+    QCOMPARE(one.core().rules().board[4][7], Cell::Empty);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.boxes.empty());
     // No answer went back: the connector never heard a handshake answer.
-    QVERIFY(!two.core().state().PeerVerified);
+    QVERIFY(!two.core().rules().peerVerified);
 }
 
 void ChatTest::aLineTypedAfterTheListenerDroppedItsPeerIsStillShownHere()
@@ -339,13 +340,15 @@ void ChatTest::floodsOfPeerTextKeepMemoryBounded()
     const qint64 before = residentBytes();
     QVERIFY(before > 0);
     seams::ManualClock clock;
+    // What the core hands the memos for each of the peer's lines, as fast as
+    // a peer may send them: the chat line after "Chat", the bomb's log line.
+    GameCore &core = copy->core();
     for (int i = 0; i < count; ++i) {
-        // Each a chunk of its own, as the peer's notifications hand them over,
-        // as fast as a peer may send; the number marks the newest.
         clock.advance(5);
-        if (log != "ChatLog")
-            copy->core().setUpTurn(TurnPhase::PeerMove);
-        copy->core().dispatchChunk(i + 1 == count && log == "ChatLog" ? chunk + "last" : chunk);
+        if (log == "ChatLog")
+            emit core.chatLine((i + 1 == count ? chunk + "last" : chunk).mid(4));
+        else
+            emit core.statusLine(QStringLiteral("Column: 1 was just nuked!"));
         if (i % 500 == 0)
             QCoreApplication::processEvents();
     }

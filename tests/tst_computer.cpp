@@ -99,7 +99,7 @@ int cellsOf(const GameWindow &window, char player)
     int n = 0;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            n += window.core().state().cell(c, r) == player;
+            n += window.core().rules().cell(c, r) == cellOf(player);
     return n;
 }
 
@@ -281,7 +281,7 @@ void ComputerTest::theComputerMovesFirstAtTheChosenLevelFromTheWindowAlone()
     QVERIFY(chooseGame(*window, "Beginner", true));
 
     // This copy listens, on a free port, as player 1; the computer joins and moves.
-    QVERIFY(window->core().state().Listening);
+    QVERIFY(window->core().rules().listening);
     QCOMPARE(control<QLabel>(*window, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
     QVERIFY(listeningPort(*window) != 0);
     QVERIFY(waitUntil([&] { return cellsOf(*window, '2') == 1; }, 20000));
@@ -360,7 +360,7 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     QVERIFY(chooseGame(*window, "Medium", false));
 
     QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).contains("Online with host."); }, 15000));
-    QVERIFY(!window->core().state().Listening);
+    QVERIFY(!window->core().rules().listening);
     QCOMPARE(window->core().port(), gamePort); // the game's own port is left as it was
     auto *computer = window->findChild<ComputerOpponent *>();
     const QStringList arguments = computer->arguments();
@@ -369,7 +369,7 @@ void ComputerTest::thePlayerMovesFirstAgainstTheComputer()
     // The computer serves this player alone: no other address reaches it.
     QCOMPARE(listening.count(), 1);
     QVERIFY(!reachable("127.0.0.2", listening.first().first().value<quint16>()));
-    QVERIFY(waitUntil([&] { return window->core().state().PeerVerified || columnButtons(*window) == "shown"; }, 15000));
+    QVERIFY(waitUntil([&] { return window->core().rules().peerVerified || columnButtons(*window) == "shown"; }, 15000));
     QVERIFY(press(control<GlyphButton>(*window, "ColumnButton4")));
     QCOMPARE(cellsOf(*window, '2'), 1);
     QVERIFY(waitUntil([&] { return cellsOf(*window, '1') == 1; }, 20000));
@@ -404,7 +404,7 @@ void ComputerTest::choosingAnotherGameEndsTheLastComputerQuietly()
     QVERIFY(chooseGame(*window, "Beginner", false));
     QVERIFY(processGone(second));
     QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).count("Online with host.") == 2; }, 15000));
-    QVERIFY(!window->core().state().Listening);
+    QVERIFY(!window->core().rules().listening);
     QCOMPARE(cellsOf(*window, '2') + cellsOf(*window, '1'), 0);
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
@@ -420,18 +420,18 @@ void ComputerTest::aWinOfTheComputersIsSaidAsTheComputers()
     // The player stacks three discs in a column and moves on, never four: the computer wins.
     const QString columns = QStringLiteral("111888222777333666444555");
     int next = 0;
-    while (window->core().state().Phase != TurnPhase::GameOver) {
+    while (window->core().rules().phase != TurnPhase::GameOver) {
         QVERIFY(waitUntil([&] { return (columnButtons(*window) == "shown" && columnButton(*window, 1)->isEnabled())
-                                       || window->core().state().Phase == TurnPhase::GameOver; },
+                                       || window->core().rules().phase == TurnPhase::GameOver; },
                           20000));
-        if (window->core().state().Phase == TurnPhase::GameOver)
+        if (window->core().rules().phase == TurnPhase::GameOver)
             break;
-        while (next < columns.size() && window->core().state().drawn(columns[next].digitValue(), 1) != DiscColour::White)
+        while (next < columns.size() && window->core().view().painted(columns[next].digitValue(), 1) != DiscColour::White)
             ++next;
         QVERIFY(next < columns.size());
         QVERIFY(press(columnButton(*window, columns[next++].digitValue())));
     }
-    QVERIFY(!window->core().state().ownWin());
+    QVERIFY(!window->core().rules().ownWin());
     QCOMPARE(control<QLabel>(*window, "TurnLabel")->text(), QStringLiteral("The computer won"));
     QVERIFY(window->windowTitle().startsWith(QStringLiteral("The computer won \u2014 ")));
 }
@@ -463,7 +463,7 @@ void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
     question()->findChild<QPushButton *>("KeepPlaying")->click();
     QVERIFY(waitUntil([&] { return !question(); }));
     QVERIFY(!leaver.findChild<QDialog *>("ComputerDialog"));
-    QVERIFY(person.core().state().sessionLive() && leaver.core().state().sessionLive());
+    QVERIFY(person.core().rules().sessionLive() && leaver.core().rules().sessionLive());
 
     // Asked again, and the player leaves: the person reads that this copy left.
     QVERIFY(press(button));
@@ -472,11 +472,11 @@ void ComputerTest::choosingTheComputerDuringAGameWithAPersonAsksAndSaysQuit()
     auto *dialog = leaver.findChild<QDialog *>("ComputerDialog");
     QVERIFY(dialog && waitUntil([&] { return dialog->isVisible(); }));
     dialog->findChild<QPushButton *>("PlayComputer")->click();
-    QVERIFY(waitUntil([&] { return !person.core().state().sessionLive(); }));
+    QVERIFY(waitUntil([&] { return !person.core().rules().sessionLive(); }));
     const QStringList personLog = lines(control<TextBox>(person, "StatusLogView"));
     QVERIFY2(personLog.contains("The opponent has left the game."), qPrintable(personLog.join('\n')));
     QVERIFY2(!personLog.join('\n').contains("reset"), qPrintable(personLog.join('\n')));
-    QVERIFY(waitUntil([&] { return leaver.core().state().sessionLive(); }, 15000)); // the computer's game
+    QVERIFY(waitUntil([&] { return leaver.core().rules().sessionLive(); }, 15000)); // the computer's game
     QVERIFY2(rec.boxes.boxes.empty(), qPrintable(rec.boxes.shown().join('\n')));
 }
 
@@ -511,7 +511,7 @@ void ComputerTest::theStartUpGameJoinsTheComputerOnceOkIsPressed()
     QCoreApplication::processEvents();
     // Ready, but the player has not pressed OK yet.
     QVERIFY(!lines(control<TextBox>(*window, "StatusLogView")).join('\n').contains("Attempting to connect"));
-    QCOMPARE(window->core().state().Link, SessionLink::None);
+    QCOMPARE(window->core().rules().link, SessionLink::None);
     QVERIFY(press(control<GlyphButton>(*window, "OptionsOkButton")));
     QVERIFY(waitUntil([&] { return lines(control<TextBox>(*window, "StatusLogView")).contains("Online with host."); }, 15000));
     const QStringList arguments = computer->arguments();

@@ -28,7 +28,7 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
 {
     return peer.connectTo(port) && peer.waitFor("VER\r") && (peer.send(kAnswer), true)
            && waitUntil([&] {
-                  return listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified;
+                  return listener.core().rules().link == SessionLink::Accepted && listener.core().rules().peerVerified;
               });
 }
 
@@ -99,17 +99,17 @@ void ConnectionMessagesTest::whatIsLeftOfAResetPeersChunkNeverActsOnTheNextPeer(
     QCoreApplication::processEvents();
 
     // The next peer's session is as it began.
-    QCOMPARE(copy->core().state().Link, SessionLink::Accepted);
-    QCOMPARE(copy->core().state().PeerCount, 1);
+    QCOMPARE(copy->core().rules().link, SessionLink::Accepted);
+    QCOMPARE(copy->core().rules().peerCount, 1);
     QVERIFY(next.connected());
     QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
-    QCOMPARE(copy->core().state().Player2Points, 0);
-    QCOMPARE(copy->core().state().Player1Wins, 0);
-    QCOMPARE(copy->core().state().GamesPlayed, 0);
+    QCOMPARE(copy->core().rules().player2Points, 0);
+    QCOMPARE(copy->core().rules().player1Wins, 0);
+    QCOMPARE(copy->core().rules().gamesPlayed, 0);
 
     // Its honest first move is its own.
     next.send(kHonestFirstMove);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player2, 5000);
     QVERIFY(!next.received.contains("Hackers not welcome."));
     QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).contains(kHackerLine));
     QVERIFY(next.connected());
@@ -136,13 +136,13 @@ void ConnectionMessagesTest::afterQuitTheConnectionIsClosedAndNotRead()
         s.peer.send(message);
     QVERIFY(s.peer.waitDisconnected());
     QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("The opponent has left the game.")));
-    QCOMPARE(f.core().state().Link, SessionLink::None);
+    QCOMPARE(f.core().rules().link, SessionLink::None);
     QCOMPARE(control<sockets::SocketComponent>(f, "Network")->connectedSocket(), -1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
-    QCOMPARE(f.core().state().Player2Points, 0);
-    QCOMPARE(f.core().state().Player1Wins, 0);
-    QCOMPARE(f.core().state().GamesPlayed, 0);
+    QCOMPARE(f.core().rules().player2Points, 0);
+    QCOMPARE(f.core().rules().player1Wins, 0);
+    QCOMPARE(f.core().rules().gamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
 
     // The next joiner is taken.
@@ -178,15 +178,15 @@ void ConnectionMessagesTest::aMessageInSeveralReceivesIsReadAsOne()
         if (piece != pieces.first() && restAfterMs > 0) {
             QTest::qWait(restAfterMs);
             // Meanwhile the peer's turn goes on.
-            QCOMPARE(f.core().state().MoveCount, 0);
+            QCOMPARE(f.core().rules().moveCount, 0);
             QCOMPARE(columnButtons(f), QStringLiteral("hidden"));
         }
         const int before = notifications.count;
         s.peer.send(piece);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(f.core().state().cell(4, 8), '2', 5000);
-    QCOMPARE(f.core().state().MoveCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.core().rules().cell(4, 8), Cell::Player2, 5000);
+    QCOMPARE(f.core().rules().moveCount, 1);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(!s.peer.received.contains("Hackers not welcome."));
     QVERIFY(s.peer.connected());
@@ -208,8 +208,8 @@ void ConnectionMessagesTest::aPieceWithoutItsRestIsHandledAloneOnceItsHoldIsOver
     QVERIFY(rec.conversions.messages.isEmpty());
     clock.advance(1);
     QCOMPARE(rec.conversions.messages, QStringList{"'x' is not a valid integer value"});
-    QCOMPARE(f.core().state().MoveCount, 0); // unreadable: no move, and the turn stays
-    QCOMPARE(f.core().state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(f.core().rules().moveCount, 0); // unreadable: no move, and the turn stays
+    QCOMPARE(f.core().rules().phase, TurnPhase::PeerMove);
 }
 
 void ConnectionMessagesTest::chatIsNeverHeld()
@@ -249,17 +249,17 @@ void ConnectionMessagesTest::aHeldPieceGoesWithItsSession()
         first.send(piece);
         QTRY_COMPARE_WITH_TIMEOUT(notifications.count, before + 1, 5000);
         first.close();
-        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
     }
     ScriptedPeer next;
     QVERIFY(joinVerified(*copy, next, port));
-    QCOMPARE(copy->core().state().Player2Points, 0);
+    QCOMPARE(copy->core().rules().player2Points, 0);
     // A while longer than a piece is held: nothing more comes of it.
     clock.advance(wire::MessageJoiner::kHoldMs * 2);
     QTest::qWait(50); // what the copy would send meanwhile
     QCOMPARE(next.received, QByteArray("VER\r"));
-    QCOMPARE(copy->core().state().Player2Points, 0);
-    QVERIFY(copy->core().state().PeerVerified);
+    QCOMPARE(copy->core().rules().player2Points, 0);
+    QVERIFY(copy->core().rules().peerVerified);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 

@@ -54,13 +54,13 @@ private:
 };
 
 // The board of one copy as eight rows, top first: '.' empty, '1', '2'.
-QStringList rowsOf(const GameState &s)
+QStringList rowsOf(const RulesState &s)
 {
     QStringList rows;
     for (int r = 1; r <= 8; ++r) {
         QString row;
         for (int c = 1; c <= 8; ++c)
-            row += s.cell(c, r) == ' ' ? QLatin1Char('.') : QLatin1Char(s.cell(c, r));
+            row += s.cell(c, r) == Cell::Empty ? QLatin1Char('.') : QLatin1Char(char(s.cell(c, r)));
         rows << row;
     }
     return rows;
@@ -110,7 +110,7 @@ void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
     pair.connect();
     QCOMPARE(pair.listener.net.sent.first(), QStringLiteral("VER\r"));
     QCOMPARE(pair.joiner.net.sent.first(), QStringLiteral("TUMBLEGRID18\r"));
-    QVERIFY(pair.listener.state().PeerVerified);
+    QVERIFY(pair.listener.rules().peerVerified);
 
     QSignalSpy listenerLine(pair.listener.core.get(), &GameCore::winningLineFound);
     QSignalSpy joinerLine(pair.joiner.core.get(), &GameCore::winningLineFound);
@@ -121,18 +121,18 @@ void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
                                                        "1:6,2[redraw|Show\r", "1:5,2[redraw|Show\r"}));
     QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("Win:Player 2 has won!\r"));
     for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
-        const GameState &s = copy->state();
-        QCOMPARE(s.Phase, TurnPhase::GameOver);
-        QCOMPARE(s.Player2Points, 10000);
-        QCOMPARE(s.Player1Points, 0);
-        QCOMPARE(s.Player2Wins, 1);
-        QCOMPARE(s.GamesPlayed, 1);
-        QVERIFY(s.PlayAgainShown);
+        const RulesState &s = copy->rules();
+        QCOMPARE(s.phase, TurnPhase::GameOver);
+        QCOMPARE(s.player2Points, 10000);
+        QCOMPARE(s.player1Points, 0);
+        QCOMPARE(s.player2Wins, 1);
+        QCOMPARE(s.gamesPlayed, 1);
+        QVERIFY(copy->view().playAgainShown);
         // The loser's copy logs the result in the winner's words; the winner's logs the line it got, CR and all.
         const QString result = copy == &pair.joiner ? QStringLiteral("Player 2 has won!\r") : QStringLiteral("Player 2 has won!");
         QVERIFY2(copy->log.contains(result), qPrintable(copy->log.join(" | ")));
-        QCOMPARE(s.drawn(1, 5), DiscColour::Red);
-        QCOMPARE(s.drawn(2, 8), DiscColour::Black);
+        QCOMPARE(copy->view().painted(1, 5), DiscColour::Red);
+        QCOMPARE(copy->view().painted(2, 8), DiscColour::Black);
     }
     QCOMPARE(listenerLine.size(), 1);
     QCOMPARE(joinerLine.size(), 1);
@@ -145,12 +145,12 @@ void CoreTest::aWholeGameIsBookedAlikeOnBothCores()
     pair.listener->playAgain();
     pair.deliver();
     QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("AGAIN\r"));
-    QCOMPARE(pair.joiner.state().Phase, TurnPhase::OwnMove);
-    QCOMPARE(pair.listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(pair.joiner.rules().phase, TurnPhase::OwnMove);
+    QCOMPARE(pair.listener.rules().phase, TurnPhase::PeerMove);
     QCOMPARE(pair.joiner.log, QStringList{"Playing Again, get ready!"});
     // Every disc of the game counts, whoever dropped it.
-    QCOMPARE(pair.joiner.state().LastGameMoves, 7);
-    QCOMPARE(pair.listener.state().LastGameMoves, 7);
+    QCOMPARE(pair.joiner.rules().lastGameMoves, 7);
+    QCOMPARE(pair.listener.rules().lastGameMoves, 7);
 }
 
 void CoreTest::aDrawEndsTheGameOnBothCoresUntilTheRematch()
@@ -175,9 +175,9 @@ void CoreTest::aDrawEndsTheGameOnBothCoresUntilTheRematch()
     QVERIFY(pair.listener.log.contains("Cats game!"));
     QVERIFY(pair.joiner.log.contains("Cats Game!"));
     for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
-        QCOMPARE(copy->state().Phase, TurnPhase::GameOver);
-        QVERIFY(copy->state().PlayAgainShown);
-        QCOMPARE(copy->state().GamesPlayed, 0);
+        QCOMPARE(copy->rules().phase, TurnPhase::GameOver);
+        QVERIFY(copy->view().playAgainShown);
+        QCOMPARE(copy->rules().gamesPlayed, 0);
     }
     const int sent = int(pair.joiner.net.sent.size());
     pair.joiner->chooseBomb(1);
@@ -218,20 +218,20 @@ void CoreTest::everyEndLeavesTheSameFreshGame()
             copy->connectedToHost(copy.net.open);
         }
     }
-    const GameState &s = copy.state();
+    const RulesState &s = copy.rules();
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            QCOMPARE(s.cell(c, r), ' ');
-            QCOMPARE(s.drawn(c, r), DiscColour::White);
+            QCOMPARE(s.cell(c, r), Cell::Empty);
+            QCOMPARE(copy.view().painted(c, r), DiscColour::White);
         }
-    QCOMPARE(s.Phase, TurnPhase::OwnMove);
-    QVERIFY(!s.PlayAgainShown);
-    QCOMPARE(s.bombsLabelText(), QStringLiteral("Bombs left: 3"));
-    QCOMPARE(s.BombDiscShown[1], true);
+    QCOMPARE(s.phase, TurnPhase::OwnMove);
+    QVERIFY(!copy.view().playAgainShown);
+    QCOMPARE(copy.view().bombsLabelText(copy.rules().ownBombsLeft), QStringLiteral("Bombs left: 3"));
+    QCOMPARE(copy.view().bombDiscShown[1], true);
     // A session that ended keeps its game's count until the next one begins.
     const bool ended = end == QLatin1String("session ended");
-    QCOMPARE(s.MoveCount, ended ? 6 : 0);
-    QCOMPARE(s.LastGameMoves, ended ? 0 : 6);
+    QCOMPARE(s.moveCount, ended ? 6 : 0);
+    QCOMPARE(s.lastGameMoves, ended ? 0 : 6);
 }
 
 void CoreTest::aSessionEndsEveryWay_data()
@@ -257,6 +257,7 @@ void CoreTest::aSessionEndsEveryWay()
     QFETCH(QString, line);
     QFETCH(QStringList, boxes);
     MessageBoxRecorder shown;
+    seams::ManualClock clock;
     CorePair pair;
     if (how == QLatin1String("handshake")) {
         pair.listener->setListening(true);
@@ -276,16 +277,16 @@ void CoreTest::aSessionEndsEveryWay()
     else if (how == QLatin1String("timed out"))
         copy->connectionFailed(socket, {core::FailureKind::TimedOut, QStringLiteral("Connection timed out")});
     else
-        copy->handshakeTimedOut();
+        clock.advance(GameCore::kHandshakeCheckMs);
 
     QVERIFY2(copy.log.contains(line), qPrintable(copy.log.join(" | ")));
     QCOMPARE(shown.shown(), boxes);
-    const GameState &s = copy.state();
-    QCOMPARE(s.Link, SessionLink::None);
-    QCOMPARE(s.PeerCount, 0);
+    const RulesState &s = copy.rules();
+    QCOMPARE(s.link, SessionLink::None);
+    QCOMPARE(s.peerCount, 0);
     QCOMPARE(copy.net.open, -1);
     // A listening copy says where it waits again; a connecting one may connect again.
-    QCOMPARE(s.HostShown, !onListener);
+    QCOMPARE(copy.view().hostShown, !onListener);
     if (onListener)
         QCOMPARE(copy.log.last(), QStringLiteral("Waiting for a player on port 40000"));
     if (how == QLatin1String("handshake"))
@@ -297,9 +298,9 @@ void CoreTest::chatIsFoundAtEachMessageOfAChunk()
     CorePair pair;
     pair.connect();
     pair.listener.net.receive(QStringLiteral("1:8,2[redraw|Show\rChat<a> hi\rQUIT\r"));
-    QCOMPARE(pair.listener.state().cell(1, 8), '2');
+    QCOMPARE(pair.listener.rules().cell(1, 8), Cell::Player2);
     QCOMPARE(pair.listener.chat, QStringList{"<a> hi\rQUIT\r"});
-    QCOMPARE(pair.listener.state().Link, SessionLink::Accepted); // the QUIT was chat
+    QCOMPARE(pair.listener.rules().link, SessionLink::Accepted); // the QUIT was chat
 }
 
 void CoreTest::unsentCharactersAreToldOncePerSession()
@@ -351,7 +352,7 @@ void CoreTest::movesAndBombsOutOfTurnAreRefused()
     }
     QCOMPARE(joiner.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
     QVERIFY(joiner.log.contains("The player who we connected to was found to be a hacker, discarded."));
-    QCOMPARE(joiner.state().Link, SessionLink::None);
+    QCOMPARE(joiner.rules().link, SessionLink::None);
     QCOMPARE(joiner.net.actions.count(QStringLiteral("close")), 1);
     QCOMPARE(openWhenTold, (QList<int>{-1, -1}));
 }
@@ -366,20 +367,20 @@ void CoreTest::aBombClearsTheColumnOnBothBoardsAndCountsDown()
     // The listener's turn: it arms its second bomb disc and fires on column 3.
     pair.listener->chooseBomb(2);
     pair.listener->armBomb();
-    QCOMPARE(pair.listener.state().bombsLabelText(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(pair.listener.state().Player1Points, -5000);
-    QVERIFY(!pair.listener.state().BombDiscShown[1]);
+    QCOMPARE(pair.listener.view().bombsLabelText(pair.listener.rules().ownBombsLeft), QStringLiteral("Bombs left: 2"));
+    QCOMPARE(pair.listener.rules().player1Points, -5000);
+    QVERIFY(!pair.listener.view().bombDiscShown[1]);
     pair.listener->pressColumn(3);
     pair.deliver();
     QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("Bomb:3\r"));
     for (CoreCopy *copy : {&pair.listener, &pair.joiner})
         for (int r = 1; r <= 8; ++r) {
-            QCOMPARE(copy->state().cell(3, r), ' ');
-            QCOMPARE(copy->state().drawn(3, r), DiscColour::White);
+            QCOMPARE(copy->rules().cell(3, r), Cell::Empty);
+            QCOMPARE(copy->view().painted(3, r), DiscColour::White);
         }
-    QCOMPARE(pair.joiner.state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(pair.joiner.rules().phase, TurnPhase::OwnMove);
     QVERIFY(pair.joiner.log.contains("Column: 3 was just nuked!"));
-    QCOMPARE(pair.joiner.state().PointsText,
+    QCOMPARE(pair.joiner.view().pointsText,
              QStringLiteral("Player 1's poins: -5000 --------------- Player 2's points: 0"));
     QCOMPARE(boxes.shown(), QStringList{"NUKE: Click on the button of the row to nuke"});
 }
@@ -392,9 +393,9 @@ void CoreTest::aFailedListenGoesBackToConnecting()
     copy->setPort(QStringLiteral("40001"));
     copy->setListening(true);
     QCOMPARE(failed.size(), 1);
-    QVERIFY(!copy.state().Listening);
-    QVERIFY(copy.state().HostShown);
-    QCOMPARE(copy.state().Phase, TurnPhase::OwnMove);
+    QVERIFY(!copy.rules().listening);
+    QVERIFY(copy.view().hostShown);
+    QCOMPARE(copy.rules().phase, TurnPhase::OwnMove);
     QCOMPARE(copy.log, QStringList{"Could not listen on port 40001: Address already in use"});
 }
 
@@ -419,12 +420,12 @@ void CoreTest::thePeerHasThreeSecondsToAnswerTheVersionQuery()
     QCOMPARE(listener.net.sent, QStringList{"VER\r"});
     if (answerAfterMs >= 0) {
         clock.advance(answerAfterMs);
-        if (listener.state().Link == SessionLink::Accepted)
+        if (listener.rules().link == SessionLink::Accepted)
             listener.net.receive(QStringLiteral("TUMBLEGRID18\r"));
     }
     clock.advance(10000);
-    QCOMPARE(listener.state().Link == SessionLink::Accepted, kept);
-    QCOMPARE(listener.state().PeerVerified, kept);
+    QCOMPARE(listener.rules().link == SessionLink::Accepted, kept);
+    QCOMPARE(listener.rules().peerVerified, kept);
     QCOMPARE(listener.log.contains("Incoming player discarded: hacking"), !kept);
     QCOMPARE(listener.net.sent.last(), kept ? QStringLiteral("VER\r") : QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
 }
@@ -457,7 +458,7 @@ void CoreTest::aFloodOfUnreadableDataCostsOneBoxUntilTwoQuietSeconds()
     // After two quiet seconds the next one has a box of its own.
     joiner.net.receive(QStringLiteral("x\r"));
     QCOMPARE(rec.conversions.messages.size(), 2);
-    QCOMPARE(joiner.state().Link, SessionLink::Connected);
+    QCOMPARE(joiner.rules().link, SessionLink::Connected);
 }
 
 void CoreTest::aMessageSplitOverReceivesWaitsItsHoldForItsRest()
@@ -471,21 +472,21 @@ void CoreTest::aMessageSplitOverReceivesWaitsItsHoldForItsRest()
     listener.net.receive(QStringLiteral("4:"));
     clock.advance(hold - 1);
     listener.net.receive(QStringLiteral("8,2[redraw|Show\r"));
-    QCOMPARE(listener.state().cell(4, 8), '2');
-    QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(listener.rules().cell(4, 8), Cell::Player2);
+    QCOMPARE(listener.rules().phase, TurnPhase::OwnMove);
 
     // A piece whose rest never comes is a message of its own after the hold:
     // here a move with no row, which changes nothing.
     listener->pressColumn(1);
-    const quint64 handled = listener.state().MessagesHandled;
+    const quint64 handled = listener.rules().messagesHandled;
     listener.net.receive(QStringLiteral("5:"));
     clock.advance(hold - 1);
-    QCOMPARE(listener.state().MessagesHandled, handled);
+    QCOMPARE(listener.rules().messagesHandled, handled);
     clock.advance(1);
-    QCOMPARE(listener.state().MessagesHandled, handled + 1);
-    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(listener.rules().messagesHandled, handled + 1);
+    QCOMPARE(listener.rules().phase, TurnPhase::PeerMove);
     QCOMPARE(conversions.messages, QStringList{"'' is not a valid integer value"});
-    QCOMPARE(listener.state().Link, SessionLink::Accepted);
+    QCOMPARE(listener.rules().link, SessionLink::Accepted);
 }
 
 void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards_data()
@@ -508,16 +509,16 @@ void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards()
     CorePair pair;
     pair.connect();
     pair.play({1, 1, 1, 1}, {2, 2, 2}); // the joiner wins
-    QCOMPARE(pair.joiner.state().Phase, TurnPhase::GameOver);
+    QCOMPARE(pair.joiner.rules().phase, TurnPhase::GameOver);
     SlowPath path(pair, clock, 150);
 
     // Each player moves as soon as the new game gives it the turn: the
     // joiner at once, the listener on the joiner's first disc.
     const auto playersMove = [&] {
         for (CoreCopy *copy : {&pair.joiner, &pair.listener}) {
-            const GameState &s = copy->state();
+            const RulesState &s = copy->rules();
             const int moveDue = copy == &pair.joiner ? 0 : 1;
-            if (s.Phase == TurnPhase::OwnMove && !s.PlayAgainShown && s.MoveCount == moveDue)
+            if (s.phase == TurnPhase::OwnMove && !copy->view().playAgainShown && s.moveCount == moveDue)
                 (*copy)->pressColumn(copy == &pair.joiner ? 4 : 5);
         }
     };
@@ -527,7 +528,7 @@ void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards()
     playersMove();
     for (int ms = 0; ms < 1000; ++ms) {
         if (ms == secondPressMs) {
-            QVERIFY(second.state().PlayAgainShown); // the first line has not arrived yet
+            QVERIFY(second.view().playAgainShown); // the first line has not arrived yet
             second->playAgain();
             playersMove();
         }
@@ -539,14 +540,14 @@ void CoreTest::aRematchAskedByBothSidesStartsOneGameOnBothBoards()
                             "........", "........", "........", "...21..."};
     for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
         QVERIFY2(!copy->net.sent.contains(QStringLiteral("Hackers not welcome.\r")), qPrintable(copy->net.sent.join(" | ")));
-        QVERIFY(copy->state().sessionLive());
-        QCOMPARE(rowsOf(copy->state()), board);
-        QCOMPARE(copy->state().MoveCount, 2);
-        QCOMPARE(copy->state().LastGameMoves, 7);
-        QVERIFY(!copy->state().PlayAgainShown);
+        QVERIFY(copy->rules().sessionLive());
+        QCOMPARE(rowsOf(copy->rules()), board);
+        QCOMPARE(copy->rules().moveCount, 2);
+        QCOMPARE(copy->rules().lastGameMoves, 7);
+        QVERIFY(!copy->view().playAgainShown);
     }
-    QCOMPARE(pair.joiner.state().Phase, TurnPhase::OwnMove);
-    QCOMPARE(pair.listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(pair.joiner.rules().phase, TurnPhase::OwnMove);
+    QCOMPARE(pair.listener.rules().phase, TurnPhase::PeerMove);
     QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
 }
 
@@ -590,14 +591,14 @@ void CoreTest::messagesNoHonestCopySendsThereAreRefused()
             pair.deliver();
         }
     }
-    const int games = listener.state().GamesPlayed;
-    const int points = listener.state().Player1Points;
+    const int games = listener.rules().gamesPlayed;
+    const int points = listener.rules().player1Points;
     listener.net.receive(chunk);
     QCOMPARE(listener.net.sent.last(), QStringLiteral("Hackers not welcome.\r"));
     QVERIFY(listener.log.contains("The player who we connected to was found to be a hacker, discarded."));
-    QCOMPARE(listener.state().Link, SessionLink::None);
-    QCOMPARE(listener.state().GamesPlayed, games);
-    QCOMPARE(listener.state().Player1Points, points);
+    QCOMPARE(listener.rules().link, SessionLink::None);
+    QCOMPARE(listener.rules().gamesPlayed, games);
+    QCOMPARE(listener.rules().player1Points, points);
     QVERIFY2(!listener.log.contains("Playing Again, get ready!") || when == QLatin1String("rematched"), qPrintable(listener.log.join(" | ")));
     QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
 }
@@ -628,21 +629,21 @@ void CoreTest::whatTheJoinerPlaysBeforeItsAnswerWaitsForIt()
     listener->joinerWaiting(0);
     clock.advance(200);
     listener.net.receive(chunk);
-    QCOMPARE(rowsOf(listener.state()).last(), QStringLiteral("........"));
-    QCOMPARE(listener.state().Player2Points, 0);
-    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(rowsOf(listener.rules()).last(), QStringLiteral("........"));
+    QCOMPARE(listener.rules().player2Points, 0);
+    QCOMPARE(listener.rules().phase, TurnPhase::PeerMove);
     QCOMPARE(listener.net.sent, QStringList{"VER\r"});
     if (answers) {
         listener.net.receive(QStringLiteral("TUMBLEGRID18\r"));
-        QCOMPARE(rowsOf(listener.state()).last() + ' ' + QString::number(listener.state().Player2Points), after);
+        QCOMPARE(rowsOf(listener.rules()).last() + ' ' + QString::number(listener.rules().player2Points), after);
         if (!chunk.startsWith(QLatin1String("points")))
-            QCOMPARE(listener.state().Phase, TurnPhase::OwnMove); // a disc or a bomb took the joiner's turn
+            QCOMPARE(listener.rules().phase, TurnPhase::OwnMove); // a disc or a bomb took the joiner's turn
     }
     clock.advance(GameCore::kHandshakeCheckMs);
-    QCOMPARE(listener.state().sessionLive(), answers);
+    QCOMPARE(listener.rules().sessionLive(), answers);
     if (!answers) {
         QCOMPARE(listener.net.sent.last(), QStringLiteral("WINDOZ HACKERZ ARE ELITE MUH BRO\r"));
-        QCOMPARE(listener.state().Player2Points, 0);
+        QCOMPARE(listener.rules().player2Points, 0);
     }
     QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
 }
@@ -672,10 +673,10 @@ void CoreTest::anUnreadableMoveOrBombLeavesThePeersTurn()
     CoreCopy &listener = pair.listener; // the joiner's turn: its move is awaited here
     const int sent = int(listener.net.sent.size());
     listener.net.receive(chunk);
-    QCOMPARE(listener.state().Phase, TurnPhase::PeerMove);
-    QCOMPARE(listener.state().MoveCount, 0);
-    QCOMPARE(listener.state().Player2Points, 0);
-    QCOMPARE(rowsOf(listener.state()), QStringList(8, QStringLiteral("........")));
+    QCOMPARE(listener.rules().phase, TurnPhase::PeerMove);
+    QCOMPARE(listener.rules().moveCount, 0);
+    QCOMPARE(listener.rules().player2Points, 0);
+    QCOMPARE(rowsOf(listener.rules()), QStringList(8, QStringLiteral("........")));
     QCOMPARE(listener.net.sent.size(), sent);
     QVERIFY(sounds.played.isEmpty());
     QStringList shown = rec.boxes.shown();
@@ -685,9 +686,9 @@ void CoreTest::anUnreadableMoveOrBombLeavesThePeersTurn()
     // The joiner's real move still comes on its turn.
     pair.joiner->pressColumn(4);
     pair.deliver();
-    QCOMPARE(listener.state().cell(4, 8), '2');
-    QCOMPARE(listener.state().Phase, TurnPhase::OwnMove);
-    QVERIFY(listener.state().sessionLive());
+    QCOMPARE(listener.rules().cell(4, 8), Cell::Player2);
+    QCOMPARE(listener.rules().phase, TurnPhase::OwnMove);
+    QVERIFY(listener.rules().sessionLive());
 }
 
 void CoreTest::aMessageThatChangesNothingIsUnreadable_data()
@@ -718,18 +719,19 @@ void CoreTest::aMessageThatChangesNothingIsUnreadable()
     if (when == QLatin1String("won"))
         pair.play({1, 1, 1, 1}, {2, 2, 2});
     QCOMPARE(boxes.boxes.size(), std::size_t(0));
-    const GameState before = joiner.state();
+    const RulesState before = joiner.rules();
+    const bool playAgainShown = joiner.view().playAgainShown;
     const QStringList log = joiner.log;
     joiner.net.receive(chunk);
     QCOMPARE(boxes.shown(), QStringList{"error: error"});
-    const GameState &s = joiner.state();
+    const RulesState &s = joiner.rules();
     QCOMPARE(joiner.log, log);
-    QCOMPARE(s.Phase, before.Phase);
-    QCOMPARE(s.BombsShown, before.BombsShown);
-    QCOMPARE(s.GamesPlayed, before.GamesPlayed);
-    QCOMPARE(s.Player2Wins, before.Player2Wins);
-    QCOMPARE(s.Player2Points, before.Player2Points);
-    QCOMPARE(s.PlayAgainShown, before.PlayAgainShown);
+    QCOMPARE(s.phase, before.phase);
+    QCOMPARE(s.bomblessGame, before.bomblessGame);
+    QCOMPARE(s.gamesPlayed, before.gamesPlayed);
+    QCOMPARE(s.player2Wins, before.player2Wins);
+    QCOMPARE(s.player2Points, before.player2Points);
+    QCOMPARE(joiner.view().playAgainShown, playAgainShown);
     QVERIFY(s.sessionLive());
 }
 
@@ -755,9 +757,9 @@ void CoreTest::bomblessCopiesAgreeWhenTheAsksCrossTheFirstMove()
     QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.shown().join("; ")));
     for (CoreCopy *copy : {&pair.listener, &pair.joiner}) {
         QCOMPARE(copy->log.count("Bombless game asked for, acknowledged."), 1);
-        QVERIFY(copy->state().sessionLive());
+        QVERIFY(copy->rules().sessionLive());
     }
-    QCOMPARE(pair.listener.state().cell(2, 8), '2');
+    QCOMPARE(pair.listener.rules().cell(2, 8), Cell::Player2);
 }
 
 void CoreTest::aPeerPastTheMessageBudgetIsLetGo_data()
@@ -791,13 +793,13 @@ void CoreTest::aPeerPastTheMessageBudgetIsLetGo()
             listener.net.receive(points);
         }
     }
-    QCOMPARE(listener.state().sessionLive(), !letGo);
+    QCOMPARE(listener.rules().sessionLive(), !letGo);
     QCOMPARE(listener.net.sent.last() == QStringLiteral("Hackers not welcome.\r"), letGo);
     if (letGo) {
         QVERIFY(listener.log.contains("The opponent sent more messages than any copy of the game does."));
-        QVERIFY2(listener.state().MessagesHandled <= quint64(count), qPrintable(QString::number(listener.state().MessagesHandled)));
+        QVERIFY2(listener.rules().messagesHandled <= quint64(count), qPrintable(QString::number(listener.rules().messagesHandled)));
     } else {
-        QCOMPARE(listener.state().Player2Points, 10000 * count);
+        QCOMPARE(listener.rules().player2Points, 10000 * count);
     }
 }
 
@@ -819,7 +821,7 @@ void CoreTest::thePlayersOwnBoxHoldsThePeersBoxBack()
     clock.advance(seams::PeerBoxGate::kQuietMs);
     QVERIFY2(listener.log.contains("Unreadable messages from the opponent ignored: 1"), qPrintable(listener.log.join(" | ")));
     QCOMPARE(boxes.boxes.size(), std::size_t(1));
-    QVERIFY(listener.state().sessionLive());
+    QVERIFY(listener.rules().sessionLive());
 }
 
 QTEST_GUILESS_MAIN(CoreTest)

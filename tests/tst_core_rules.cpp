@@ -8,6 +8,7 @@
 #include "net/wire.h"
 #include "seams/clock.h"
 #include "support/recorders.h"
+#include "support/positions.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -45,6 +46,7 @@ private slots:
     void theFullChatInputIsToldOncePerReach();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn_data();
     void aPlayerHasThreeBombsAGameUnlessTheCheatIsOn();
+    void eachCopyCountsThePeersBombsAsThePeerSpendsThem();
     void aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired_data();
     void aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired();
     void aWinRefillsTheBombsUnlessTheyAreUnlimited_data();
@@ -179,30 +181,58 @@ void CoreRulesTest::aPlayerHasThreeBombsAGameUnlessTheCheatIsOn()
         }
         if (before.endsWith(QLatin1String("rematch"))) {
             for (CoreCopy *copy : {&pair.listener, &pair.joiner})
-                (*copy)->setUpTurn(TurnPhase::GameOver); // a rematch comes once the game is over
+                giveTurn(*copy->core, TurnPhase::GameOver); // a rematch comes once the game is over
             pair.joiner->playAgain();
             pair.deliver();
         }
     }
-    const GameState &s = pair.joiner.state();
-    QCOMPARE(s.Phase, TurnPhase::OwnMove);
-    const int points = s.Player2Points;
-    const int left = s.BombsLeft;
+    const RulesState &s = pair.joiner.rules();
+    QCOMPARE(s.phase, TurnPhase::OwnMove);
+    const int points = s.player2Points;
+    const int left = s.ownBombsLeft;
     const int sent = int(pair.joiner.net.sent.size());
 
     pair.joiner->chooseBomb(disc);
     pair.joiner->armBomb();
-    QCOMPARE(s.BombArmed, fires);
+    QCOMPARE(s.bombArmed, fires);
     pair.joiner->pressColumn(5);
     const QStringList after = pair.joiner.net.sent.mid(sent);
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.first(), fires ? QStringLiteral("Bomb:5\r") : QStringLiteral("5:8,2[redraw|Show\r"));
     // Only a bomb that fires costs its points and a disc of the count.
-    const bool paid = fires && !s.UnlimitedBombs;
-    QCOMPARE(s.Player2Points, paid ? points - 5000 : points);
-    QCOMPARE(s.BombsLeft, paid ? left - 1 : left);
+    const bool paid = fires && !s.unlimitedBombs;
+    QCOMPARE(s.player2Points, paid ? points - 5000 : points);
+    QCOMPARE(s.ownBombsLeft, paid ? left - 1 : left);
     pair.deliver();
-    QCOMPARE(pair.listener.state().Link, SessionLink::Accepted); // nothing here is a hacker's
+    QCOMPARE(pair.listener.rules().link, SessionLink::Accepted); // nothing here is a hacker's
+}
+
+// The computer reads both players' bombs from the rules: the listener's
+// count of the joiner's bombs follows the joiner's own, never below none,
+// and is three again in the next game.
+void CoreRulesTest::eachCopyCountsThePeersBombsAsThePeerSpendsThem()
+{
+    MessageBoxRecorder boxes;
+    CorePair pair;
+    pair.connect();
+    QCOMPARE(pair.listener.rules().peerBombsLeft, 3);
+    for (int d = 1; d <= 3; ++d) {
+        bomb(pair, d, d);
+        QCOMPARE(pair.listener.rules().peerBombsLeft, 3 - d);
+        QCOMPARE(pair.listener.rules().peerBombsLeft, pair.joiner.rules().ownBombsLeft);
+        pair.listener->pressColumn(8);
+        pair.deliver();
+    }
+    pair.joiner->enterPointsLine(QStringLiteral("FIZZ")); // a fourth, as the cheat lets the peer fire
+    bomb(pair, 1, 4);
+    QCOMPARE(pair.joiner.net.sent.last(), QStringLiteral("Bomb:4\r"));
+    QCOMPARE(pair.listener.rules().peerBombsLeft, 0);
+    for (CoreCopy *copy : {&pair.listener, &pair.joiner})
+        giveTurn(*copy->core, TurnPhase::GameOver);
+    pair.joiner->playAgain();
+    pair.deliver();
+    QCOMPARE(pair.listener.rules().peerBombsLeft, 3);
+    QCOMPARE(pair.joiner.rules().peerBombsLeft, 3);
 }
 
 void CoreRulesTest::aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired_data()
@@ -247,11 +277,11 @@ void CoreRulesTest::aBombIsPaidWhenConfirmedAndChargedByThePeerWhenFired()
             copy->pressColumn(4);
     }
     pair.deliver();
-    QCOMPARE(copy.state().BombsLeft, left);
-    QCOMPARE(copy.state().Player2Points, points);
-    QCOMPARE(pair.listener.state().Player2Points, peerCharged);
+    QCOMPARE(copy.rules().ownBombsLeft, left);
+    QCOMPARE(copy.rules().player2Points, points);
+    QCOMPARE(pair.listener.rules().player2Points, peerCharged);
     QCOMPARE(int(copy.net.sent.filter(QStringLiteral("Bomb:")).size()), fired);
-    QVERIFY(!copy.state().BombArmed);
+    QVERIFY(!copy.rules().bombArmed);
 }
 
 void CoreRulesTest::aWinRefillsTheBombsUnlessTheyAreUnlimited_data()
@@ -274,12 +304,12 @@ void CoreRulesTest::aWinRefillsTheBombsUnlessTheyAreUnlimited()
     if (unlimited)
         copy->enterPointsLine(QStringLiteral("FIZZ"));
     pair.play({2, 2, 2, 2}, {3, 3, 3}); // the joiner's four down column 2
-    const GameState &s = copy.state();
-    QCOMPARE(s.Phase, TurnPhase::GameOver);
-    QCOMPARE(s.BombDiscShown[0], !unlimited);
-    QCOMPARE(s.BombsLeft, unlimited ? 2 : 3);
-    QCOMPARE(s.BombChoice, unlimited ? 1 : 3);
-    QCOMPARE(s.bombsLabelText(), unlimited ? QStringLiteral("Bombs Left: -") : QStringLiteral("Bombs left: 3"));
+    const RulesState &s = copy.rules();
+    QCOMPARE(s.phase, TurnPhase::GameOver);
+    QCOMPARE(copy.view().bombDiscShown[0], !unlimited);
+    QCOMPARE(s.ownBombsLeft, unlimited ? 2 : 3);
+    QCOMPARE(s.bombChoice, unlimited ? 1 : 3);
+    QCOMPARE(copy.view().bombsLabelText(copy.rules().ownBombsLeft), unlimited ? QStringLiteral("Bombs Left: -") : QStringLiteral("Bombs left: 3"));
 }
 
 void CoreRulesTest::aCheatActsOnBothCoresAlike_data()
@@ -312,15 +342,15 @@ void CoreRulesTest::aCheatActsOnBothCoresAlike()
     pair.joiner->enterPointsLine(typed);
     QCOMPARE(pair.joiner.net.sent.mid(before), sent);
     pair.deliver();
-    QCOMPARE(pair.joiner.state().Player2Points, points);
-    QCOMPARE(pair.listener.state().Player2Points, points);
-    QCOMPARE(pair.joiner.state().Player1Points, 0);
-    QCOMPARE(pair.joiner.state().UnlimitedBombs, unlimited);
-    QCOMPARE(pair.joiner.state().bombsLabelText(), label);
+    QCOMPARE(pair.joiner.rules().player2Points, points);
+    QCOMPARE(pair.listener.rules().player2Points, points);
+    QCOMPARE(pair.joiner.rules().player1Points, 0);
+    QCOMPARE(pair.joiner.rules().unlimitedBombs, unlimited);
+    QCOMPARE(pair.joiner.view().bombsLabelText(pair.joiner.rules().ownBombsLeft), label);
     // Enter rewrites the cheater's line in the long form; the peer's shows the short one once points came.
-    QCOMPARE(pair.joiner.state().PointsText, pointsLineLong(0, points));
+    QCOMPARE(pair.joiner.view().pointsText, pointsLineLong(0, points));
     if (points)
-        QCOMPARE(pair.listener.state().PointsText, pointsLineShort(0, points));
+        QCOMPARE(pair.listener.view().pointsText, pointsLineShort(0, points));
 }
 
 void CoreRulesTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
@@ -330,19 +360,19 @@ void CoreRulesTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     pair.connect();
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
-    pair.joiner->setUpPoints(0, top - 4999);
+    setPoints(*pair.joiner.core, 0, top - 4999);
     pair.joiner->enterPointsLine(QStringLiteral("PLENTY"));
-    QCOMPARE(pair.joiner.state().Player2Points, bottom + 5000);
-    pair.joiner->setUpPoints(0, bottom + 1000);
+    QCOMPARE(pair.joiner.rules().player2Points, bottom + 5000);
+    setPoints(*pair.joiner.core, 0, bottom + 1000);
     pair.joiner->chooseBomb(1);
     pair.joiner->armBomb();
-    QCOMPARE(pair.joiner.state().Player2Points, top - 3999);
+    QCOMPARE(pair.joiner.rules().player2Points, top - 3999);
     // The peer's copy charges the bomb and wraps alike.
     pair.deliver();
-    pair.listener->setUpPoints(0, bottom + 1000);
+    setPoints(*pair.listener.core, 0, bottom + 1000);
     pair.joiner->pressColumn(4);
     pair.deliver();
-    QCOMPARE(pair.listener.state().Player2Points, top - 3999);
+    QCOMPARE(pair.listener.rules().player2Points, top - 3999);
 }
 
 void CoreRulesTest::theStatisticsCountEveryDiscAndEveryWin()
@@ -384,7 +414,7 @@ void CoreRulesTest::aLeftoverConnectionClosesBeforeTheNextJoinerIsTaken()
     copy.net.actions.clear();
     copy->joinerWaiting(0);
     QCOMPARE(copy.net.actions, (QStringList{"close", "accept"}));
-    QCOMPARE(copy.state().Link, SessionLink::Accepted);
+    QCOMPARE(copy.rules().link, SessionLink::Accepted);
 }
 
 void CoreRulesTest::aPieceOfALeftoverConnectionNeverReachesTheNextSession()
@@ -397,10 +427,10 @@ void CoreRulesTest::aPieceOfALeftoverConnectionNeverReachesTheNextSession()
     copy->joinerWaiting(0);
     clock.advance(wire::MessageJoiner::kHoldMs);
     QVERIFY2(conversions.messages.isEmpty(), qPrintable(conversions.messages.join(" | ")));
-    QCOMPARE(copy.state().Phase, TurnPhase::PeerMove);
-    QCOMPARE(copy.state().MoveCount, 0);
+    QCOMPARE(copy.rules().phase, TurnPhase::PeerMove);
+    QCOMPARE(copy.rules().moveCount, 0);
     copy.net.receive(wire::handshakeAnswer()); // whole, not the rest of anything
-    QVERIFY(copy.state().PeerVerified);
+    QVERIFY(copy.rules().peerVerified);
 }
 
 void CoreRulesTest::anAttemptThatGotNoSocketLeavesNothingUnderWay()
@@ -408,13 +438,13 @@ void CoreRulesTest::anAttemptThatGotNoSocketLeavesNothingUnderWay()
     CoreCopy copy;
     copy.net.connectMakesSocket = false;
     copy->connectTo(QStringLiteral("192.0.2.1"));
-    QCOMPARE(copy.state().Link, SessionLink::None);
+    QCOMPARE(copy.rules().link, SessionLink::None);
     QCOMPARE(copy.log, QStringList{"Attempting to connect to192.0.2.1"});
     // The listening role it may take next turns no joiner away.
     copy->setListening(true);
     copy->joinerWaiting(0);
     QVERIFY(!copy.net.actions.contains("turn away"));
-    QCOMPARE(copy.state().Link, SessionLink::Accepted);
+    QCOMPARE(copy.rules().link, SessionLink::Accepted);
 }
 
 void CoreRulesTest::aSessionThatBeginsKeepsTheLastGamesMovesWhenNoGameHadBegun()
@@ -425,19 +455,19 @@ void CoreRulesTest::aSessionThatBeginsKeepsTheLastGamesMovesWhenNoGameHadBegun()
     pair.joiner->playAgain();
     pair.deliver();
     CoreCopy &copy = pair.joiner;
-    QCOMPARE(copy.state().LastGameMoves, 7);
+    QCOMPARE(copy.rules().lastGameMoves, 7);
     copy->connectionClosed(copy.net.open);
     copy->connectTo(QStringLiteral("192.0.2.1"));
     copy->connectedToHost(copy.net.open);
-    QCOMPARE(copy.state().MoveCount, 0);
-    QCOMPARE(copy.state().LastGameMoves, 7);
+    QCOMPARE(copy.rules().moveCount, 0);
+    QCOMPARE(copy.rules().lastGameMoves, 7);
 
     // A game that had begun is the last game once the next session begins.
     copy->pressColumn(3);
     copy->connectionClosed(copy.net.open);
     copy->connectTo(QStringLiteral("192.0.2.1"));
     copy->connectedToHost(copy.net.open);
-    QCOMPARE(copy.state().LastGameMoves, 1);
+    QCOMPARE(copy.rules().lastGameMoves, 1);
 }
 
 QTEST_GUILESS_MAIN(CoreRulesTest)

@@ -169,30 +169,30 @@ bool playToTheEnd(GameWindow &copy, int ms)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
-        const GameState &s = copy.core().state();
-        if (s.Phase == TurnPhase::GameOver)
+        const RulesState &s = copy.core().rules();
+        if (s.phase == TurnPhase::GameOver)
             return true;
         if (!s.sessionLive()) {
             qWarning("the session ended before the game");
             return false;
         }
-        if (s.Phase == TurnPhase::OwnMove) {
+        if (s.phase == TurnPhase::OwnMove) {
             for (int c = 1; c <= 8; ++c)
-                if (s.cell(c, 1) == ' ' && columnButton(copy, c)->isVisibleTo(&copy)) {
+                if (s.cell(c, 1) == Cell::Empty && columnButton(copy, c)->isVisibleTo(&copy)) {
                     columnButton(copy, c)->click();
                     break;
                 }
         }
         // The peer's move, or the end.
-        const int moves = s.MoveCount;
+        const int moves = s.moveCount;
         waitUntil([&] {
-            const GameState &now = copy.core().state();
-            return (now.Phase == TurnPhase::OwnMove && now.MoveCount > moves) || now.Phase == TurnPhase::GameOver
+            const RulesState &now = copy.core().rules();
+            return (now.phase == TurnPhase::OwnMove && now.moveCount > moves) || now.phase == TurnPhase::GameOver
                    || !now.sessionLive();
         }, 5000);
     }
-    const GameState &s = copy.core().state();
-    qWarning("the game did not end: phase %d, link %d, %d moves", int(s.Phase), int(s.Link), s.MoveCount);
+    const RulesState &s = copy.core().rules();
+    qWarning("the game did not end: phase %d, link %d, %d moves", int(s.phase), int(s.link), s.moveCount);
     return false;
 }
 
@@ -254,7 +254,7 @@ private slots:
         if (!ended)
             qWarning() << "the listening copy said" << listener.output();
         QVERIFY(ended);
-        QVERIFY(copy->core().state().Player2Points > 0);
+        QVERIFY(copy->core().rules().player2Points > 0);
 
         QVERIFY(listener.closeWindow(5000));
         clock.restart();
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(game->value("busy"), QByteArray("0"));
         QVERIFY(browseSees(name, game->port, "\"places=2\""));
         QVERIFY(chooseByKeyboard(*copy, name));
-        QVERIFY(waitUntil([&] { return copy->core().state().Link == SessionLink::Connected; }, 5000));
+        QVERIFY(waitUntil([&] { return copy->core().rules().link == SessionLink::Connected; }, 5000));
         QVERIFY(waitForGame(*copy, name, kAppearMs, [](const auto &g) { return g.value("places") == "1"; }));
         QVERIFY(playToTheEnd(*copy, 60000));
         computer.terminate();
@@ -372,8 +372,8 @@ private slots:
             1, computerFirst ? ComputerOpponent::FirstMove::Computer : ComputerOpponent::FirstMove::Player);
         qputenv("PATH", path);
         QVERIFY(waitUntil([&] {
-            const GameState &s = copy->core().state();
-            return computerFirst ? s.Listening && s.PeerVerified : s.Link == SessionLink::Connected;
+            const RulesState &s = copy->core().rules();
+            return computerFirst ? s.listening && s.peerVerified : s.link == SessionLink::Connected;
         }, 10000));
         // What host a sees of this host: nothing of the game's type.
         const QString here = hostAddress("b");

@@ -9,6 +9,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -38,7 +39,6 @@ private slots:
     void theVersionQueryIsAnsweredByteForByte();
     void anIllegalMoveIsRefusedAndThePeerReset_data();
     void anIllegalMoveIsRefusedAndThePeerReset();
-    void theBoardResetEmptiesTheBoardAndNothingElse();
     void anyChunkLeavesTheStateItsHandlingSays_data();
     void anyChunkLeavesTheStateItsHandlingSays();
     void thePointsLineTakesTheFormOfTheMessage_data();
@@ -71,7 +71,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(s.asListener());
     // The first peer answered and left; its answer must not count for the next one.
     s.peer.send("QUIT\r");
-    QTRY_COMPARE_WITH_TIMEOUT(s.copy->core().state().PeerCount, 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.copy->core().rules().peerCount, 0, 5000);
 
     ScriptedPeer silent;
     QVERIFY(silent.connectTo(s.port));
@@ -85,7 +85,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY2(silent.received == "VER\r" || silent.received == "VER\rWINDOZ HACKERZ ARE ELITE MUH BRO\r",
              silent.received.constData());
     QCOMPARE(occurrences(control<TextBox>(*s.copy, "StatusLogView"), QStringLiteral("Incoming player discarded: hacking")), 1);
-    QCOMPARE(s.copy->core().state().PeerCount, 0);
+    QCOMPARE(s.copy->core().rules().peerCount, 0);
     QVERIFY(!control<seams::OneShot>(*s.copy, "HandshakeTimer")->isActive());
     QVERIFY(control<TextBox>(*s.copy, "ChatLog")->isVisibleTo(s.copy.get()));
     QVERIFY(rec.boxes.shown().isEmpty());
@@ -94,7 +94,7 @@ void DispatcherTest::aPeerThatNeverAnswersIsDroppedAfterThreeSeconds()
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
     QCOMPARE(occurrences(control<TextBox>(*s.copy, "StatusLogView"), QStringLiteral("Session Accepted, online.")), 3);
-    QCOMPARE(s.copy->core().state().PeerCount, 1);
+    QCOMPARE(s.copy->core().rules().peerCount, 1);
 }
 
 void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead()
@@ -121,8 +121,8 @@ void DispatcherTest::aSecondConnectionWhileOneIsPlayingIsLoggedOnceAndNeverRead(
     QCOMPARE(occurrences(statusLogView, QStringLiteral("Session Accepted, online.")), 1);
     QVERIFY(second.received.isEmpty());
     QVERIFY(third.received.isEmpty());
-    QCOMPARE(s.copy->core().state().PeerCount, 1);
-    QCOMPARE(s.copy->core().state().MoveCount, 0);
+    QCOMPARE(s.copy->core().rules().peerCount, 1);
+    QCOMPARE(s.copy->core().rules().moveCount, 0);
     QCOMPARE(boardRows(*s.copy), QStringList(8, QStringLiteral("........")));
 }
 
@@ -195,13 +195,13 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     s.peer.received.clear();
     if (!first.isEmpty()) {
         QVERIFY(s.deliver(first));
-        QCOMPARE(s.copy->core().state().cell(4, 8), listening ? '2' : '1');
+        QCOMPARE(s.copy->core().rules().cell(4, 8), listening ? Cell::Player2 : Cell::Player1);
     }
     // A bomb spent in this game: the session's end gives the next one fresh bombs.
     QTest::mousePress(control<ShapeWidget>(*s.copy, "BombDisc1"), Qt::LeftButton);
     control<GlyphButton>(*s.copy, "BombOkButton")->click();
     const QStringList logBefore = lines(control<TextBox>(*s.copy, "StatusLogView"));
-    const int movesBefore = s.copy->core().state().MoveCount;
+    const int movesBefore = s.copy->core().rules().moveCount;
     s.peer.send(illegal);
     QVERIFY(s.peer.waitDisconnected());
     QVERIFY(s.peer.wasReset());
@@ -216,33 +216,12 @@ void DispatcherTest::anIllegalMoveIsRefusedAndThePeerReset()
     for (const char *bomb : {"BombDisc1", "BombDisc2", "BombDisc3"})
         QVERIFY2(!control<ShapeWidget>(f, bomb)->isHidden(), bomb);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
-    QCOMPARE(f.core().state().PeerCount, peerCount);
-    QCOMPARE(f.core().state().MoveCount, movesBefore); // refused before it counts
+    QCOMPARE(f.core().rules().peerCount, peerCount);
+    QCOMPARE(f.core().rules().moveCount, movesBefore); // refused before it counts
     QCOMPARE(columnButtons(f), buttons);
     QVERIFY(!control<GlyphButton>(f, "PlayAgainButton")->isVisibleTo(&f));
-    QCOMPARE(f.core().state().GamesPlayed, 0);
+    QCOMPARE(f.core().rules().gamesPlayed, 0);
     QVERIFY(rec.conversions.messages.isEmpty());
-}
-
-void DispatcherTest::theBoardResetEmptiesTheBoardAndNothingElse()
-{
-    SeamRecorders rec;
-    Seat s;
-    QVERIFY(s.asPlayer(1));
-    QVERIFY(s.deliver(kMoveLine48));
-    QTest::mousePress(control<ShapeWidget>(*s.copy, "BombDisc1"), Qt::LeftButton);
-    control<GlyphButton>(*s.copy, "BombOkButton")->click();
-    GameWindow &f = *s.copy;
-    const QStringList logBefore = lines(control<TextBox>(f, "StatusLogView"));
-
-    f.core().resetBoard();
-
-    QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
-    QVERIFY(discsShowTheBoard(f));
-    QVERIFY(control<ShapeWidget>(f, "BombDisc1")->isHidden());
-    QVERIFY(!control<ShapeWidget>(f, "BombDisc2")->isHidden() && !control<ShapeWidget>(f, "BombDisc3")->isHidden());
-    QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), QStringLiteral("Bombs left: 2"));
-    QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), logBefore);
 }
 
 void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays_data()
@@ -349,14 +328,14 @@ void DispatcherTest::anyChunkLeavesTheStateItsHandlingSays()
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
-    QCOMPARE(f.core().state().MoveCount, moveCount);
+    QCOMPARE(f.core().rules().moveCount, moveCount);
     QCOMPARE(rec.conversions.messages, conversions);
     QCOMPARE(rec.boxes.shown(), boxes);
     QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).mid(logBefore.size()), logged);
     QCOMPARE(control<TextBox>(f, "PointsLine")->text(), pointsLine);
     QCOMPARE(control<TextBox>(f, "ChatLog")->text(), chatBefore);
-    QCOMPARE(f.core().state().PeerCount, 1);
-    QCOMPARE(f.core().state().GamesPlayed, 0);
+    QCOMPARE(f.core().rules().peerCount, 1);
+    QCOMPARE(f.core().rules().gamesPlayed, 0);
     // "VER" as a closing round trip: anything sent before it is in front of the answer.
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitForCount(int(reply.size() + kAnswer.size())));
@@ -395,7 +374,7 @@ void DispatcherTest::thePointsLineTakesTheFormOfTheMessage()
     SeamRecorders rec;
     Seat s;
     QVERIFY(s.asPlayer(listening ? 1 : 2));
-    s.copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
+    giveTurn(s.copy->core(), TurnPhase::PeerMove); // as if this copy had just moved: a bomb is in turn
     if (chunk.startsWith("Win:"))
         s.ownFourOnTheBoard(); // and won with it
     QVERIFY(s.deliver(chunk));
@@ -431,18 +410,18 @@ void DispatcherTest::aWinAnnouncementBooksTheWinForThePlayerItNames()
     const QByteArray chunk = "Win:Player " + QByteArray::number(player) + " has won!\r";
     s.ownFourOnTheBoard();
     QVERIFY(s.deliver(chunk));
-    QCOMPARE(f.core().state().GamesPlayed, 1);
-    QCOMPARE(f.core().state().Player1Wins, player == 1 ? 1 : 0);
-    QCOMPARE(f.core().state().Player2Wins, player == 2 ? 1 : 0);
-    QCOMPARE(f.core().state().Player1Points, player == 1 ? 10000 : 0);
-    QCOMPARE(f.core().state().Player2Points, player == 2 ? 10000 : 0);
+    QCOMPARE(f.core().rules().gamesPlayed, 1);
+    QCOMPARE(f.core().rules().player1Wins, player == 1 ? 1 : 0);
+    QCOMPARE(f.core().rules().player2Wins, player == 2 ? 1 : 0);
+    QCOMPARE(f.core().rules().player1Points, player == 1 ? 10000 : 0);
+    QCOMPARE(f.core().rules().player2Points, player == 2 ? 10000 : 0);
     QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).constLast(), QStringLiteral("Player %1 has won!").arg(player)); // the CR starts no blank line
-    QCOMPARE(f.core().state().Received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
+    QCOMPARE(f.core().rules().received, QString::fromLatin1(chunk.mid(4))); // kept with its CR
     QVERIFY(control<GlyphButton>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden")); // the game is over
-    QCOMPARE(f.core().state().Phase, TurnPhase::GameOver);
+    QCOMPARE(f.core().rules().phase, TurnPhase::GameOver);
     QCOMPARE(control<QLabel>(f, "BombsLabel")->text(), unlimitedBombs ? labelBefore : QStringLiteral("Bombs left: 3"));
-    QCOMPARE(f.core().state().BombChoice, unlimitedBombs ? 0 : 3);
+    QCOMPARE(f.core().rules().bombChoice, unlimitedBombs ? 0 : 3);
     QVERIFY(rec.conversions.messages.isEmpty());
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -484,20 +463,21 @@ void DispatcherTest::anyOtherWinLineIsUnreadableAndNoResult()
     QCOMPARE(rec.boxes.shown(), QStringList{"error: error"});
     QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), logBefore);
     QCOMPARE(control<TextBox>(f, "PointsLine")->text(), pointsBefore);
-    QCOMPARE(f.core().state().Player1Points, 0);
-    QCOMPARE(f.core().state().Player2Points, 0);
-    QCOMPARE(f.core().state().GamesPlayed, 0);
-    QCOMPARE(f.core().state().Player1Wins + f.core().state().Player2Wins, 0);
+    QCOMPARE(f.core().rules().player1Points, 0);
+    QCOMPARE(f.core().rules().player2Points, 0);
+    QCOMPARE(f.core().rules().gamesPlayed, 0);
+    QCOMPARE(f.core().rules().player1Wins + f.core().rules().player2Wins, 0);
     QVERIFY(!control<GlyphButton>(f, "PlayAgainButton")->isVisibleTo(&f));
     QCOMPARE(columnButtons(f), buttonsBefore); // the game goes on
-    QCOMPARE(f.core().state().Phase, f.core().state().openingPhase());
+    QCOMPARE(f.core().rules().phase, f.core().rules().openingPhase());
 
     // A second one soon after is counted, not boxed. (One without its CR is
     // judged only once its hold is over, long after the first box.)
     if (chunk.endsWith('\r')) {
         QVERIFY(s.deliver(chunk, &clock));
         QCOMPARE(rec.boxes.shown().size(), 1);
-        QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 1);
+        clock.advance(seams::PeerBoxGate::kQuietMs); // the count comes once the flood is quiet
+        QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(QStringLiteral("Unreadable messages from the opponent ignored: 1")));
     }
 }
 
@@ -511,9 +491,9 @@ void DispatcherTest::aQuitResetsSilentlyAndFreesThePlace()
     GameWindow &f = *s.copy;
     const QStringList log = lines(control<TextBox>(f, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - 2), sessionEndLines(f, "The opponent has left the game."));
-    QCOMPARE(f.core().state().PeerCount, 0);
-    QVERIFY(!f.core().state().PeerQuit);
-    QCOMPARE(f.core().state().LastGameMoves, 1);
+    QCOMPARE(f.core().rules().peerCount, 0);
+    QVERIFY(!f.core().rules().peerQuit);
+    QCOMPARE(f.core().rules().lastGameMoves, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), QStringLiteral("hidden"));

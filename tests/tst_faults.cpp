@@ -37,10 +37,10 @@ bool aNewPeerPlays(GameWindow &copy, int column)
     if (!peer.connectTo(listeningPort(copy)) || !peer.waitFor("VER\r"))
         return false;
     peer.send(kAnswer);
-    if (!waitUntil([&] { return copy.core().state().PeerVerified; }))
+    if (!waitUntil([&] { return copy.core().rules().peerVerified; }))
         return false;
     peer.send(moveLine(column, 8, 2));
-    return waitUntil([&] { return copy.core().state().cell(column, 8) == '2'; });
+    return waitUntil([&] { return copy.core().rules().cell(column, 8) == Cell::Player2; });
 }
 
 } // namespace
@@ -76,7 +76,7 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
                                   QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     }
     // The game is over with the session; what was said and logged stays.
-    QCOMPARE(copy->core().state().cell(1, 8), ' ');
+    QCOMPARE(copy->core().rules().cell(1, 8), Cell::Empty);
     QVERIFY(lines(control<TextBox>(*copy, "ChatLog")).contains(QStringLiteral("<Bo> one more?")));
     QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Its your move.")));
     QCOMPARE(control<sockets::SocketComponent>(*copy, "Network")->connectedSocket(), -1);
@@ -89,12 +89,12 @@ void FaultsTest::aResetMidGameKeepsTheChatAndTheCopyConnectsAgain()
     QVERIFY(next.waitConnected());
     next.send("VER\r");
     QVERIFY(next.waitFor(kAnswer));
-    QCOMPARE(copy->core().state().LastGameMoves, 1); // the unfinished game
-    QCOMPARE(copy->core().state().MoveCount, 0);
+    QCOMPARE(copy->core().rules().lastGameMoves, 1); // the unfinished game
+    QCOMPARE(copy->core().rules().moveCount, 0);
     control<GlyphButton>(*copy, "ColumnButton3")->click(); // player 2 moves first in the new game
     QVERIFY(next.waitFor("3:8,2[redraw|Show\r"));
     next.send("2:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(2, 8), '1', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(2, 8), Cell::Player1, 5000);
     QCOMPARE(rec.boxes.shown().size(), 1);
 }
 
@@ -112,7 +112,7 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
     QCOMPARE(lines(statusLogView),
              QStringList{QStringLiteral("Could not listen on port %1: Address already in use").arg(port)});
     QVERIFY(!serverModeBox->isChecked());
-    QVERIFY(!copy->core().state().Listening);
+    QVERIFY(!copy->core().rules().listening);
     QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet"));
     QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")) && shown(*copy, control<QLineEdit>(*copy, "HostField")));
     QCOMPARE(listeningPort(*copy), quint16(0)); // nothing half-open is left listening
@@ -136,6 +136,7 @@ void FaultsTest::aTakenPortIsLoggedAndServerModeUnticked()
 void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
 {
     SeamRecorders rec;
+    seams::ManualClock clock;
     auto copy = makeCopy();
     const quint16 port = becomeListener(*copy);
     QVERIFY(port != 0);
@@ -147,30 +148,30 @@ void FaultsTest::twoHundredPeersThatComeAndGoLeaveNoDescriptorBehind()
         QVERIFY(peer.connected());
         QVERIFY2(peer.waitFor("VER\r"), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         if (cycle % 3 == 0) {
-            copy->core().handshakeTimedOut(); // the deadline, without its 3 seconds
+            clock.advance(GameCore::kHandshakeCheckMs); // the deadline, without its wait
             QVERIFY(peer.waitClosed());
             ++silent;
         } else {
             peer.send(kAnswer);
-            QVERIFY(waitUntil([&] { return copy->core().state().PeerVerified; }));
+            QVERIFY(waitUntil([&] { return copy->core().rules().peerVerified; }));
             if (cycle % 3 == 1) {
                 peer.send("4:6,2[redraw|Show\r"); // would hang above an empty cell
                 QVERIFY(peer.waitClosed());
                 ++hackers;
             } else {
                 peer.send("QUIT\r");
-                QVERIFY(waitUntil([&] { return copy->core().state().PeerCount == 0; }));
+                QVERIFY(waitUntil([&] { return copy->core().rules().peerCount == 0; }));
                 ++quitters;
             }
         }
-        QCOMPARE(copy->core().state().PeerCount, 0);
+        QCOMPARE(copy->core().rules().peerCount, 0);
     }
     // The last quitter's socket waits for the next accept; one more peer that
     // is dropped at once makes the count comparable.
     {
         RawPeer last(port);
         QVERIFY(last.waitFor("VER\r"));
-        copy->core().handshakeTimedOut();
+        clock.advance(GameCore::kHandshakeCheckMs);
         QVERIFY(last.waitClosed());
         ++silent;
     }
@@ -202,14 +203,14 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     QVERIFY(peer.waitConnected());
 
     const QByteArray trickle = "VER\r4:8,1[redraw|Show\r";
-    const quint64 handled = copy->core().state().MessagesHandled;
+    const quint64 handled = copy->core().rules().messagesHandled;
     const qint64 started = clock.now();
     for (int i = 0; i < trickle.size(); ++i) {
         peer.send(trickle.mid(i, 1));
         QVERIFY(waitMovingClock(clock, wire::MessageJoiner::kHoldMs,
-                                [&] { return copy->core().state().MessagesHandled == handled + quint64(i) + 1; }));
+                                [&] { return copy->core().rules().messagesHandled == handled + quint64(i) + 1; }));
     }
-    QCOMPARE(copy->core().state().MoveCount, 0); // an unreadable move counts no move
+    QCOMPARE(copy->core().rules().moveCount, 0); // an unreadable move counts no move
     // Each byte is judged a hold after the last, so the peer's few boxes of
     // each minute open and the rest is counted in one line once it stops.
     const auto boxed = rec.conversions.messages.size() + rec.boxes.shown().size();
@@ -221,7 +222,7 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
         if (line.startsWith(QLatin1String("Unreadable messages from the opponent ignored: ")))
             counted += line.section(QLatin1Char(' '), -1).toInt();
     QCOMPARE(counted, int(trickle.size() - boxed));
-    QCOMPARE(QByteArray(&copy->core().state().Board[0][0], 64), QByteArray(64, ' '));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(copy->core().rules().board), 64), QByteArray(64, ' '));
     QVERIFY(!peer.received.contains(kAnswer)); // "VER" never arrived as one message
     QVERIFY(shown(*copy, control<GlyphButton>(*copy, "ColumnButton1")));
 
@@ -231,7 +232,7 @@ void FaultsTest::aPeerSendingOneByteAtATimeHasEachByteHandledAsAMove()
     control<GlyphButton>(*copy, "ColumnButton3")->click();
     QVERIFY(peer.waitFor("3:8,2[redraw|Show\r"));
     peer.send("4:8,1[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '1', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player1, 5000);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 

@@ -172,15 +172,15 @@ bool joinVerified(GameWindow &listener, ScriptedPeer &peer, quint16 port)
         return false;
     peer.send(kAnswer);
     return waitUntil(
-        [&] { return listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified; });
+        [&] { return listener.core().rules().link == SessionLink::Accepted && listener.core().rules().peerVerified; });
 }
 
 // Sends one unreadable move and waits until the copy has read it.
 bool sendUnreadable(GameWindow &copy, ScriptedPeer &peer)
 {
-    const quint64 handled = copy.core().state().MessagesHandled;
+    const quint64 handled = copy.core().rules().messagesHandled;
     peer.send("x\r");
-    return waitUntil([&] { return copy.core().state().MessagesHandled != handled; });
+    return waitUntil([&] { return copy.core().rules().messagesHandled != handled; });
 }
 
 // Sends chunk after chunk for durationMs: every intervalMs, or (intervalMs 0)
@@ -296,7 +296,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QVERIFY(s.asListener());
     GameWindow &f = *s.copy;
     PlayerAtTheBoxes player(reactionMs);
-    const quint64 handledBefore = f.core().state().MessagesHandled;
+    const quint64 handledBefore = f.core().rules().messagesHandled;
     const int logBefore = int(lines(control<TextBox>(f, "StatusLogView")).size());
 
     const MemoryPeak memory;
@@ -308,7 +308,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QElapsedTimer sinceStop;
     sinceStop.start();
     QMetaObject::invokeMethod(control<QCheckBox>(f, "SoundBox"), &QAbstractButton::click, Qt::QueuedConnection);
-    QVERIFY(waitUntil([&] { return !f.core().state().SoundOn; }, 5000));
+    QVERIFY(waitUntil([&] { return !f.core().rules().soundOn; }, 5000));
     const qint64 answeredMs = sinceStop.elapsed();
     QVERIFY2(answeredMs < 500, qPrintable(QStringLiteral("%1 ms").arg(answeredMs)));
 
@@ -320,20 +320,20 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     QVERIFY(waitUntil(
         [&] {
             // Once the player has pressed OK and the last data is handled, the quiet time passes at once.
-            if (!skipped && player.open == 0 && f.core().state().MessagesHandled == handled) {
+            if (!skipped && player.open == 0 && f.core().rules().messagesHandled == handled) {
                 clock.skip(seams::PeerBoxGate::kQuietMs);
                 skipped = true;
             }
-            handled = f.core().state().MessagesHandled;
+            handled = f.core().rules().messagesHandled;
             countLines = lines(control<TextBox>(f, "StatusLogView")).mid(logBefore).filter(counted);
             return !countLines.isEmpty();
         },
         reactionMs + 20000));
     QCOMPARE(countLines.size(), 1);
-    const int handledInFlood = int(f.core().state().MessagesHandled - handledBefore);
+    const int handledInFlood = int(f.core().rules().messagesHandled - handledBefore);
     QCOMPARE(counted.match(countLines.first()).captured(1).toInt(), handledInFlood - player.pressed);
     QVERIFY2(handledInFlood > 1, qPrintable(QString::number(handledInFlood)));
-    QCOMPARE(f.core().state().MoveCount, 0); // unreadable moves count none
+    QCOMPARE(f.core().rules().moveCount, 0); // unreadable moves count none
 
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed >= 1 && player.pressed <= 3, qPrintable(QString::number(player.pressed)));
@@ -342,7 +342,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     const long peakGrowthKb = memory.growthKb();
     QVERIFY2(peakGrowthKb < 20 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peakGrowthKb)));
 
-    const bool wasLetGo = f.core().state().Link == SessionLink::None;
+    const bool wasLetGo = f.core().rules().link == SessionLink::None;
     if (letGo != 2)
         QCOMPARE(wasLetGo, letGo == 1);
     if (wasLetGo) {
@@ -359,7 +359,7 @@ void FloodTest::aFloodOfUnreadableDataCostsOneBoxAndOneLogLine()
     s.peer.received.clear();
     QVERIFY(s.deliver("VER\r"));
     QVERIFY(s.peer.waitFor(kAnswer));
-    QCOMPARE(f.core().state().PeerCount, 1);
+    QCOMPARE(f.core().rules().peerCount, 1);
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(sounds.played.isEmpty());
 }
@@ -384,7 +384,7 @@ void FloodTest::anUnreadableMessageAfterAQuietSpellHasItsOwnBox()
     QVERIFY(s.deliver("Hackers not welcome.\r"));
     QCOMPARE(rec.conversions.messages,
              (QStringList{"'x' is not a valid integer value", "'H' is not a valid integer value"}));
-    QCOMPARE(f.core().peerBoxes().ignoredSoFar(), 0); // nothing to count, so no line to come
+    clock.advance(seams::PeerBoxGate::kQuietMs); // nothing was counted, so no line comes
     QCOMPARE(lines(control<TextBox>(f, "StatusLogView")).count(oneIgnored), 1);
 }
 
@@ -444,7 +444,7 @@ void FloodTest::peersThatKeepResettingWithJunkCostAtMostThreeBoxes()
         QVERIFY2(joinVerified(f, p, port), qPrintable(QStringLiteral("peer %1").arg(peer)));
         QVERIFY(sendUnreadable(f, p));
         p.abort();
-        QVERIFY(waitUntil([&] { return f.core().state().Link == SessionLink::None && player.open == 0; }));
+        QVERIFY(waitUntil([&] { return f.core().rules().link == SessionLink::None && player.open == 0; }));
     }
     QCOMPARE(player.mostOpen, 1);
     QVERIFY2(player.pressed <= 3, qPrintable(QString::number(player.pressed)));

@@ -6,6 +6,7 @@
 #include "support/contrast.h"
 #include "support/controls_of.h"
 #include "support/copies.h"
+#include "support/positions.h"
 #include "support/recorders.h"
 
 #include <QAbstractButton>
@@ -163,8 +164,8 @@ void HighContrastTest::thePlayersDiscsDifferBySymbolAndTheMarksStillShow()
 {
     QFETCH(QString, mark);
     setLook(*window, Look::HighContrast);
-    window->core().setUpDisc(1, 8, DiscColour::Black);
-    window->core().setUpDisc(2, 8, DiscColour::Red);
+    placeCell(window->core(), 1, 8, '1');
+    placeCell(window->core(), 2, 8, '2');
     ShapeWidget *black = disc(*window, 1, 8), *red = disc(*window, 2, 8);
     const QImage blackPlain = lightPixels(black), redPlain = lightPixels(red);
     for (ShapeWidget *d : {black, red}) {

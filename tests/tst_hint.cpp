@@ -11,6 +11,7 @@
 #include "support/drawn_board.h"
 #include "support/recorders.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -26,9 +27,8 @@ void setUpBoard(GameWindow &window, const QStringList &rows)
     const DrawnBoard drawn = readBoard(rows, '1', '2');
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char cell = drawn.board[c - 1][r - 1];
-            window.core().setUpCell(c, r, cell);
-            window.core().setUpDisc(c, r, cell == ' ' ? DiscColour::White : GameState::discOf(cell));
+            const char cell = char(drawn.board[c - 1][r - 1]);
+            placeCell(window.core(), c, r, cell);
         }
 }
 
@@ -88,16 +88,16 @@ void HintTest::theHintMarksTheEnginesMoveUntilThePlayerMoves()
     auto *hintButton = control<QPushButton>(*window, "HintButton");
     QVERIFY(!shown(*window, hintButton));
     window->findChild<ComputerPlay *>()->play(1, ComputerOpponent::FirstMove::Player);
-    QVERIFY(waitUntil([&] { return window->core().state().PeerVerified || columnButtons(*window) == "shown"; }, 20000));
+    QVERIFY(waitUntil([&] { return window->core().rules().peerVerified || columnButtons(*window) == "shown"; }, 20000));
     QVERIFY(waitUntil([&] { return shown(*window, hintButton) && hintButton->isEnabled(); }, 20000));
 
     setUpBoard(*window, board);
-    window->core().setUpTurn(TurnPhase::OwnMove);
+    giveTurn(window->core(), TurnPhase::OwnMove);
     // The engine's own choice, searched as the hint searches.
     tg::Searcher searcher(16);
     tg::SearchLimits limits;
     limits.thinkMs = HintGiver::kThinkMs;
-    const int engineMove = searcher.think(bot::positionOf(window->core().state(), 0), limits).move;
+    const int engineMove = searcher.think(bot::positionOf(window->core().rules()), limits).move;
     QCOMPARE(tg::moveColumn0(engineMove) + 1, column);
 
     const QStringList logBefore = lines(control<TextBox>(*window, "StatusLogView"));

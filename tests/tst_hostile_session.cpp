@@ -56,17 +56,17 @@ void HostileSessionTest::aJoinerGoneBeforeItsVersionQueryIsLoggedNotBoxed()
     QVERIFY(made);
     auto *const statusLogView = control<TextBox>(*copy, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(QStringLiteral("Session Accepted, online.")), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
     QCOMPARE(lines(statusLogView).mid(lines(statusLogView).size() - 2),
              sessionEndLines(*copy, "Connection lost: Connection reset by peer."));
-    QCOMPARE(copy->core().state().PeerCount, 0);
+    QCOMPARE(copy->core().rules().peerCount, 0);
     QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
     QVERIFY(rec.boxes.shown().isEmpty());
 
     ScriptedPeer next;
     QVERIFY(next.connectTo(port));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(copy->core().state().PeerCount, 1);
+    QCOMPARE(copy->core().rules().peerCount, 1);
 }
 
 void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor()
@@ -90,12 +90,12 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
         bool made = false;
         connectAndReset(port, &made);
         QVERIFY(made);
-        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->core().state().Link == SessionLink::None; }, 2000),
+        QVERIFY2(waitUntil([&] { return knocks == cycle + 1 && copy->core().rules().link == SessionLink::None; }, 2000),
                  qPrintable(QStringLiteral("cycle %1").arg(cycle)));
-        QCOMPARE(copy->core().state().PeerCount, 0);
+        QCOMPARE(copy->core().rules().peerCount, 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
-    QCOMPARE(copy->core().state().PeerCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
+    QCOMPARE(copy->core().rules().peerCount, 0);
     QTRY_COMPARE_WITH_TIMEOUT(sockettest::openDescriptors(), descriptors, 5000);
     QVERIFY(lines(control<TextBox>(*copy, "StatusLogView")).contains(QStringLiteral("Session Accepted, online.")));
     QVERIFY(boxes.shown().isEmpty());
@@ -103,12 +103,12 @@ void HostileSessionTest::aThousandConnectAndResetCyclesLeaveNoBoxAndNoDescriptor
     // The next honest joiner is taken, verified and plays.
     auto joiner = makeCopy();
     connectTo(*joiner, port);
-    QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
-    QCOMPARE(copy->core().state().PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(copy->core().rules().peerVerified, 5000);
+    QCOMPARE(copy->core().rules().peerCount, 1);
     QTRY_VERIFY_WITH_TIMEOUT(shown(*joiner, control<TextBox>(*joiner, "ChatLine")), 5000);
     QVERIFY(shown(*joiner, control<GlyphButton>(*joiner, "ColumnButton3")));
     QTest::mouseClick(control<GlyphButton>(*joiner, "ColumnButton3"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(3, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(3, 8), Cell::Player2, 5000);
     QVERIFY(boxes.shown().isEmpty());
     QVERIFY(conversions.messages.isEmpty());
 }
@@ -126,7 +126,7 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     for (int press = 0; press < 30; ++press) {
         connectTo(*copy, stalled.port());
         QCoreApplication::processEvents();
-        QCOMPARE(copy->core().state().Link, SessionLink::Connecting);
+        QCOMPARE(copy->core().rules().link, SessionLink::Connecting);
         QVERIFY(sockettest::openDescriptors() <= descriptors + 1);
     }
     QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")).count(QStringLiteral("Attempting to connect to127.0.0.1")), 30);
@@ -136,7 +136,7 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     QVERIFY(host.listen(0));
     connectTo(*copy, host.port());
     QVERIFY(host.waitConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::Connected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::Connected, 5000);
     host.send("VER\r");
     QVERIFY(host.waitFor(wire::handshakeAnswer().toLatin1()));
 
@@ -144,7 +144,7 @@ void HostileSessionTest::connectPressedAgainWhileAnAttemptStallsKeepsOneSocket()
     const int live = control<sockets::SocketComponent>(*copy, "Network")->connectedSocket();
     control<GlyphButton>(*copy, "ConnectButton")->click();
     QCOMPARE(control<sockets::SocketComponent>(*copy, "Network")->connectedSocket(), live);
-    QCOMPARE(copy->core().state().Link, SessionLink::Connected);
+    QCOMPARE(copy->core().rules().link, SessionLink::Connected);
     QVERIFY(host.connected());
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -186,9 +186,9 @@ void HostileSessionTest::aJoinersGameMessagesBeforeItsAnswerAreRefused()
     QCOMPARE(log.contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")), refused);
     QCOMPARE(log.contains(QStringLiteral("Incoming player discarded: hacking")), !refused);
     QVERIFY(!log.contains(QStringLiteral("Column: 4 was just nuked!")));
-    QCOMPARE(copy->core().state().GamesPlayed, 0);
-    QCOMPARE(copy->core().state().Player2Points, 0);
-    QCOMPARE(copy->core().state().MoveCount, 0);
+    QCOMPARE(copy->core().rules().gamesPlayed, 0);
+    QCOMPARE(copy->core().rules().player2Points, 0);
+    QCOMPARE(copy->core().rules().moveCount, 0);
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
 

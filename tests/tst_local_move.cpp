@@ -7,6 +7,7 @@
 #include "support/seat.h"
 #include "support/sound_dir.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -21,7 +22,7 @@ bool seat(Seat &t, int player)
     if (!t.asPlayer(player))
         return false;
     if (player == 1)
-        t.copy->core().setUpTurn(TurnPhase::OwnMove);
+        giveTurn(t.copy->core(), TurnPhase::OwnMove);
     t.copy->show();
     return QTest::qWaitForWindowExposed(t.copy.get());
 }
@@ -29,8 +30,7 @@ bool seat(Seat &t, int player)
 // Fills cells of the board and their discs together, as moves would have.
 void place(GameWindow &copy, int column, int row, char player)
 {
-    copy.core().setUpCell(column, row, player);
-    copy.core().setUpDisc(column, row, GameState::discOf(player));
+    placeCell(copy.core(), column, row, player);
 }
 
 QList<TColor> discColours(const GameWindow &copy)
@@ -47,7 +47,7 @@ QList<TColor> discColours(const GameWindow &copy)
 struct AtSound {
     QByteArray peerHad;
     TColor disc = -1;
-    char cell = 0;
+    Cell cell = Cell::Empty;
     int moveCount = -1;
 };
 
@@ -76,20 +76,20 @@ private slots:
             // The line must be on its way already: wait for it here, inside the sound.
             while (t.peer.received.size() < line.size() && t.peer.socket()->waitForReadyRead(2000)) {
             }
-            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().state().cell(3, 8), t.copy->core().state().MoveCount};
+            at = {t.peer.received, disc(*t.copy, 3, 8)->brushColor(), t.copy->core().rules().cell(3, 8), t.copy->core().rules().moveCount};
         };
 
         QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
 
         QCOMPARE(rec.sounds.played, QStringList{"drop.wav"});
         QCOMPARE(at.peerHad, line);
-        QCOMPARE(at.cell, '2');
+        QCOMPARE(at.cell, Cell::Player2);
         QCOMPARE(at.disc, clWhite);
         QCOMPARE(at.moveCount, 0);
 
-        QCOMPARE(t.copy->core().state().cell(3, 8), '2');
+        QCOMPARE(t.copy->core().rules().cell(3, 8), Cell::Player2);
         QCOMPARE(disc(*t.copy, 3, 8)->brushColor(), clRed);
-        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(t.copy->core().rules().moveCount, 1);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden());
@@ -120,28 +120,28 @@ private slots:
         QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton8")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, line, 5000);
-        QCOMPARE(t.copy->core().state().cell(8, 1), player == 1 ? '1' : '2');
+        QCOMPARE(t.copy->core().rules().cell(8, 1), player == 1 ? Cell::Player1 : Cell::Player2);
         QCOMPARE(disc(*t.copy, 8, 1)->brushColor(), colour);
-        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(t.copy->core().rules().moveCount, 1);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden()); // the other top discs are still white
     }
 
-    void aColumnWhoseTopDiscIsColouredIsRefused_data()
+    // A taken top cell is a full column, whatever lies below it.
+    void aColumnWhoseTopCellIsTakenIsRefused_data()
     {
-        QTest::addColumn<TColor>("top");
-        QTest::newRow("black top disc") << clBlack;
-        QTest::newRow("red top disc") << clRed;
+        QTest::addColumn<char>("top");
+        QTest::newRow("player 1's top cell") << '1';
+        QTest::newRow("player 2's top cell") << '2';
     }
 
-    void aColumnWhoseTopDiscIsColouredIsRefused()
+    void aColumnWhoseTopCellIsTakenIsRefused()
     {
-        QFETCH(TColor, top);
+        QFETCH(char, top);
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, 2));
-        // Only the colour says full: the Board's column is empty.
-        t.copy->core().setUpDisc(3, 1, top == clBlack ? DiscColour::Black : DiscColour::Red);
+        placeCell(t.copy->core(), 3, 1, top);
         const QStringList board = boardRows(*t.copy);
         const QList<TColor> discs = discColours(*t.copy);
 
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(boardRows(*t.copy), board);
         QCOMPARE(discColours(*t.copy), discs);
         QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString());
-        QCOMPARE(t.copy->core().state().MoveCount, 0);
+        QCOMPARE(t.copy->core().rules().moveCount, 0);
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         // The turn stayed: the next press moves, and its line is the first thing sent.
@@ -184,26 +184,23 @@ private slots:
         QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isVisible());
         QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
-        QCOMPARE(t.copy->core().state().MoveCount, 1);
+        QCOMPARE(t.copy->core().rules().moveCount, 1);
     }
 
-    // The draw test reads the eight top discs after the drop; the Board has no say.
-    void theGameIsDrawnWhenNoTopDiscIsWhite_data()
+    // The draw test reads the board's top row after the drop.
+    void theGameIsDrawnWhenTheTopRowIsFull_data()
     {
-        QTest::addColumn<QString>("tops");     // the top discs before the move, columns 1 to 8
-        QTest::addColumn<QString>("topCells"); // the Board's top row, the same way
+        QTest::addColumn<QString>("topCells"); // the top row before the move, columns 1 to 8
         QTest::addColumn<bool>("drawn");
-        // The move goes into column 5, whose other cells the Board and its discs hold,
-        // so it lands in row 1. 'B', 'R' a coloured top disc, '.' a white one.
-        QTest::newRow("the last white top filled: drawn") << "BRBR.RBR" << "12121212" << true;
-        QTest::newRow("seven coloured tops and one white: not drawn") << "BRBR.RB." << "1212121." << false;
-        QTest::newRow("coloured discs over an empty Board top row: drawn") << "BRBR.RBR" << "........" << true;
-        QTest::newRow("a full Board top row under a white disc: not drawn") << ".RBR.RBR" << "12121212" << false;
+        // The move goes into column 5, whose other cells are taken, so it
+        // lands in row 1. '.' a free top cell.
+        QTest::newRow("the last free top cell filled: drawn") << "1212.212" << true;
+        QTest::newRow("seven taken tops and one free: not drawn") << "1212.21." << false;
+        QTest::newRow("only the moved column's top taken: not drawn") << "........" << false;
     }
 
-    void theGameIsDrawnWhenNoTopDiscIsWhite()
+    void theGameIsDrawnWhenTheTopRowIsFull()
     {
-        QFETCH(QString, tops);
         QFETCH(QString, topCells);
         QFETCH(bool, drawn);
         SeamRecorders rec;
@@ -214,10 +211,8 @@ private slots:
         for (int c = 1; c <= 8; ++c) {
             if (c == 5)
                 continue;
-            const QChar top = tops.at(c - 1);
-            t.copy->core().setUpDisc(c, 1, top == 'B' ? DiscColour::Black : top == 'R' ? DiscColour::Red : DiscColour::White);
             const char cell = topCells.at(c - 1).toLatin1();
-            t.copy->core().setUpCell(c, 1, cell == '.' ? ' ' : cell);
+            placeCell(t.copy->core(), c, 1, cell == '.' ? ' ' : cell);
         }
         const QByteArray line("5:1,2[redraw|Show\r");
 
@@ -234,73 +229,6 @@ private slots:
         QCOMPARE(disc(*t.copy, 5, 1)->brushColor(), clRed);
     }
 
-    void theMoveRoutineRefusesABadColumnTextAndChangesNothing_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<QStringList>("conversions");
-        const QStringList none;
-        const QStringList range{"dumbass error: must be between 1 and 8, like duh"};
-        QTest::newRow("empty") << "" << QStringList{"dumbass error: its called brains, and you dont got em"} << none;
-        QTest::newRow("not a number") << "x" << none << QStringList{"'x' is not a valid integer value"};
-        QTest::newRow("digit and letter") << "3a" << none << QStringList{"'3a' is not a valid integer value"};
-        QTest::newRow("a blank") << " " << none << QStringList{"' ' is not a valid integer value"};
-        QTest::newRow("zero") << "0" << range << none;
-        QTest::newRow("nine") << "9" << range << none;
-        QTest::newRow("minus one") << "-1" << range << none;
-    }
-
-    void theMoveRoutineRefusesABadColumnTextAndChangesNothing()
-    {
-        QFETCH(QString, text);
-        QFETCH(QStringList, boxes);
-        QFETCH(QStringList, conversions);
-        SeamRecorders rec;
-        Seat t;
-        QVERIFY(seat(t, 2));
-        const QStringList board = boardRows(*t.copy);
-        control<QLineEdit>(*t.copy, "MoveColumnField")->setText(text);
-
-        control<GlyphButton>(*t.copy, "MoveButton")->click(); // hidden: only the program itself runs it
-
-        QCOMPARE(rec.boxes.shown(), boxes);
-        QCOMPARE(rec.conversions.messages, conversions);
-        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), text);
-        QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(t.copy->core().state().MoveCount, 0);
-        QCOMPARE(columnButtons(*t.copy), QStringLiteral("shown"));
-        QCOMPARE(rec.sounds.played, QStringList());
-        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton1")));
-        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("1:8,2[redraw|Show\r"), 5000);
-    }
-
-    void aBoardFullColumnBehindAWhiteTopDiscWritesAndSendsNothing()
-    {
-        SeamRecorders rec;
-        Seat t;
-        QVERIFY(seat(t, 2));
-        // The Board says full, the discs still show white.
-        for (int r = 1; r <= 8; ++r)
-            t.copy->core().setUpCell(3, r, r % 2 ? '1' : '2');
-        const QStringList board = boardRows(*t.copy);
-        const QList<TColor> discs = discColours(*t.copy);
-
-        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
-
-        // Column 2 stays empty too: the scan never reads past row 1 into it.
-        QCOMPARE(boardRows(*t.copy), board);
-        QCOMPARE(discColours(*t.copy), discs);
-        QCOMPARE(t.copy->core().state().MoveCount, 0);
-        QCOMPARE(control<QLineEdit>(*t.copy, "MoveColumnField")->text(), QString("3"));
-        QCOMPARE(columnButtons(*t.copy), QStringLiteral("hidden"));
-        QCOMPARE(rec.sounds.played, QStringList());
-        QCOMPARE(rec.boxes.shown(), QStringList());
-        QVERIFY(control<GlyphButton>(*t.copy, "PlayAgainButton")->isHidden());
-        t.copy->core().setUpTurn(TurnPhase::OwnMove);
-        QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton4")));
-        QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,2[redraw|Show\r"), 5000);
-    }
-
     void aCopyNeverConnectedDropsNoDisc()
     {
         SeamRecorders rec;
@@ -312,9 +240,9 @@ private slots:
         QTest::mouseClick(control<GlyphButton>(*copy, "ColumnButton3"), Qt::LeftButton);
         copy->core().pressColumn(3);
 
-        QCOMPARE(copy->core().state().cell(3, 8), ' ');
+        QCOMPARE(copy->core().rules().cell(3, 8), Cell::Empty);
         QCOMPARE(disc(*copy, 3, 8)->brushColor(), clWhite);
-        QCOMPARE(copy->core().state().MoveCount, 0);
+        QCOMPARE(copy->core().rules().moveCount, 0);
         QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
         QCOMPARE(rec.sounds.played, QStringList());
         QCOMPARE(rec.boxes.shown(), QStringList());
@@ -380,8 +308,8 @@ private slots:
         QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, sent, 5000);
-        QCOMPARE(t.copy->core().state().cell(3, 8), armed == "Y" ? ' ' : '2');
-        QCOMPARE(t.copy->core().state().MoveCount, armed == "Y" ? 0 : 1);
+        QCOMPARE(t.copy->core().rules().cell(3, 8), armed == "Y" ? Cell::Empty : Cell::Player2);
+        QCOMPARE(t.copy->core().rules().moveCount, armed == "Y" ? 0 : 1);
     }
 
     void altAndADigitPressesThatColumnsButtonWhileItIsShown()
@@ -401,7 +329,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(columnButtons(*t.copy), QStringLiteral("shown"), 5000);
         QTest::keyClick(t.copy.get(), Qt::Key_3, Qt::AltModifier);
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("3:8,2[redraw|Show\r3:7,2[redraw|Show\r"), 5000);
-        QCOMPARE(t.copy->core().state().cell(4, 8), ' ');
+        QCOMPARE(t.copy->core().rules().cell(4, 8), Cell::Empty);
     }
 
 private:

@@ -10,6 +10,7 @@
 #include "support/peer.h"
 #include "support/copies.h"
 #include "support/recorders.h"
+#include "support/positions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -286,9 +287,9 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     ScriptedPeer peer;
     QVERIFY(peer.listen(0));
     connectTo(*window, peer.port());
-    QVERIFY(peer.waitConnected() && waitUntil([&] { return window->core().state().sessionLive(); }));
+    QVERIFY(peer.waitConnected() && waitUntil([&] { return window->core().rules().sessionLive(); }));
     control<TextBox>(*window, "ChatLine")->show();
-    window->core().setUpTurn(buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
+    giveTurn(window->core(), buttonsShown ? TurnPhase::OwnMove : TurnPhase::PeerMove);
     QWidget *target = window->findChild<QWidget *>(edit);
     QVERIFY(target);
     const auto textOf = [&] {
@@ -302,7 +303,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
         int n = 0;
         for (int c = 1; c <= 8; ++c)
             for (int r = 1; r <= 8; ++r)
-                n += window->core().state().cell(c, r) != ' ';
+                n += window->core().rules().cell(c, r) != Cell::Empty;
         return n;
     };
     for (Qt::Key key : {Qt::Key_1, Qt::Key_4, Qt::Key_8})
@@ -313,7 +314,7 @@ void LookTest::altDigitsNeverTypeIntoAnEdit()
     // key does anything.
     QCoreApplication::processEvents();
     QCOMPARE(discs(), buttonsShown ? 1 : 0);
-    QCOMPARE(window->core().state().cell(1, 8) != ' ', buttonsShown);
+    QCOMPARE(window->core().rules().cell(1, 8) != Cell::Empty, buttonsShown);
     // An ordinary digit still types.
     QTest::keyClick(target, Qt::Key_5);
     QVERIFY(textOf().contains('5'));

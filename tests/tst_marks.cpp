@@ -8,6 +8,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -248,7 +249,8 @@ void MarksTest::onlyTheOpponentsLastDiscIsMarked()
         want[marked.section(',', 1).toInt() - 1][marked.section(',', 0, 0).toInt() - 1] = QLatin1Char('L');
     QCOMPARE(markedDiscs(copy), want);
     // A reset of the board takes any mark.
-    copy.core().resetBoard();
+    changePosition(copy.core(), [](GamePosition &p) { p = GamePosition(); });
+    // (the role and whose move it is go back to the start's as well; only the board matters here)
     QCOMPARE(markedDiscs(copy), kUnmarked);
 }
 
@@ -285,15 +287,16 @@ void MarksTest::aPressOnTheBoardDoesWhatTheColumnButtonDoes()
     copy.show();
     QVERIFY(QTest::qWaitForWindowExposed(&copy));
     if (situation == QLatin1String("no turn"))
-        copy.core().setUpTurn(TurnPhase::PeerMove);
+        giveTurn(copy.core(), TurnPhase::PeerMove);
     if (situation == QLatin1String("armed"))
     {
         copy.core().chooseBomb(1);
         copy.core().armBomb();
         rec.boxes.clear();
     }
-    if (situation == QLatin1String("full"))
-        copy.core().setUpDisc(6, 1, DiscColour::Black);
+    if (situation == QLatin1String("full")) {
+        placeCell(copy.core(), 6, 1, '1');
+    }
 
     // With the panel up the point is the panel's own ground.
     pressAt(copy, at);
@@ -367,21 +370,21 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
     QVERIFY(port != 0);
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
     connectTo(*connector, port);
-    QVERIFY(waitUntil([&] { return listener->core().state().PeerVerified; }));
+    QVERIFY(waitUntil([&] { return listener->core().rules().peerVerified; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("Your move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("The opponent's move"));
 
     columnButton(*connector, 2)->click();
-    QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 1; }));
+    QVERIFY(waitUntil([&] { return listener->core().rules().moveCount == 1; }));
     QCOMPARE(turnWords(*connector), QStringLiteral("The opponent's move"));
     QCOMPARE(turnWords(*listener), QStringLiteral("Your move"));
 
     // Down column 2 against column 1: player 2's fourth disc wins.
     for (int i = 0; i < 3; ++i) {
         columnButton(*listener, 1)->click();
-        QVERIFY(waitUntil([&] { return connector->core().state().MoveCount == 2 * i + 2; }));
+        QVERIFY(waitUntil([&] { return connector->core().rules().moveCount == 2 * i + 2; }));
         columnButton(*connector, 2)->click();
-        QVERIFY(waitUntil([&] { return listener->core().state().MoveCount == 2 * i + 3; }));
+        QVERIFY(waitUntil([&] { return listener->core().rules().moveCount == 2 * i + 3; }));
     }
     QVERIFY(waitUntil([&] { return shown(*connector, control<GlyphButton>(*connector, "PlayAgainButton")); }));
     QCOMPARE(turnWords(*connector), QStringLiteral("You won!"));
@@ -394,7 +397,7 @@ void MarksTest::whoseTurnItIsIsSaidInWordsAllGameLong()
 
     // The connector leaves: the listener waits again, the connector shows its host field.
     connector.reset();
-    QVERIFY(waitUntil([&] { return !listener->core().state().sessionLive(); }));
+    QVERIFY(waitUntil([&] { return !listener->core().rules().sessionLive(); }));
     QCOMPARE(turnWords(*listener), QStringLiteral("Waiting for a player"));
 }
 
@@ -479,7 +482,7 @@ void MarksTest::aReaderTellsBombDiscsFromBoardDiscsAndCanPressABomb()
     QCOMPARE(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
     if (pressable) {
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(window->core().state().BombChoice, 2);
+        QCOMPARE(window->core().rules().bombChoice, 2);
         QVERIFY(shown(*window, control<GlyphButton>(*window, "BombOkButton")));
     }
 }
@@ -519,7 +522,7 @@ void MarksTest::aBombCanBeChosenArmedAndFiredFromTheKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), bombOkButton);
     QTest::keyClick(bombOkButton, Qt::Key_Space); // OK: armed and paid
-    QVERIFY(copy.core().state().BombArmed);
+    QVERIFY(copy.core().rules().bombArmed);
     QVERIFY(bombDisc2->isHidden());
     QTest::keyClick(&copy, Qt::Key_5, Qt::AltModifier);
     QVERIFY(seat.peer.waitFor("Bomb:5\r"));

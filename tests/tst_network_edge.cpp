@@ -146,7 +146,7 @@ void NetworkEdgeTest::eachFailureShowsItsBoxAndLogLineInEachStateOfASession()
     QCOMPARE(copy.log.mid(logged).value(0), line);
     QCOMPARE(shown.shown(), boxes);
     QCOMPARE(copy.net.open == -1, ends);
-    QCOMPARE(copy->state().sessionLive(), !ends && state != QLatin1String("connecting"));
+    QCOMPARE(copy->rules().sessionLive(), !ends && state != QLatin1String("connecting"));
 }
 
 // The real component under the real adapter: a refused connect over

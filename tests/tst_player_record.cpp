@@ -80,10 +80,10 @@ void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARest
         for (int game = 0; game < 2; ++game) {
             if (game == 1) {
                 QVERIFY(pressShown(*pair.connector, control<GlyphButton>(*pair.connector, "PlayAgainButton")));
-                QVERIFY(waitUntil([&] { return columnButtons(*pair.connector) == "shown" && pair.listener->core().state().MoveCount == 0; }));
+                QVERIFY(waitUntil([&] { return columnButtons(*pair.connector) == "shown" && pair.listener->core().rules().moveCount == 0; }));
             }
             QVERIFY(playMoves(*pair.connector, *pair.listener, "3434343"));
-            QVERIFY(waitUntil([&] { return pair.listener->core().state().Phase == TurnPhase::GameOver; }));
+            QVERIFY(waitUntil([&] { return pair.listener->core().rules().phase == TurnPhase::GameOver; }));
         }
 
         // The listener goes first, between games; then the connector plays
@@ -92,12 +92,12 @@ void PlayerRecordTest::gamesAgainstPeopleAndTheComputerShowInTheirRowsAfterARest
         listenerRemembered.save(*pair.listener, listenerSettings);
         pair.listener.reset();
         GameWindow &window = *pair.connector;
-        QVERIFY(waitUntil([&] { return !window.core().state().sessionLive(); }));
+        QVERIFY(waitUntil([&] { return !window.core().rules().sessionLive(); }));
         window.findChild<ComputerPlay *>()->play(2, ComputerOpponent::FirstMove::Player);
         QVERIFY(waitUntil([&] { return lines(control<TextBox>(window, "StatusLogView")).contains("Online with host."); }, 20000));
         QVERIFY(waitUntil([&] { return columnButtons(window) == "shown"; }, 20000));
         QVERIFY(pressShown(window, columnButton(window, 4)));
-        QVERIFY(waitUntil([&] { return window.core().state().MoveCount == 2; }, 20000)); // the computer answered
+        QVERIFY(waitUntil([&] { return window.core().rules().moveCount == 2; }, 20000)); // the computer answered
         window.close();
         connectorRemembered.save(window, connectorSettings);
     }
@@ -119,7 +119,7 @@ void PlayerRecordTest::theStatisticsWindowShowsTheStatisticsBlockBesideTheRecord
     TwoCopies pair;
     QVERIFY(pair.start());
     QVERIFY(playMoves(*pair.connector, *pair.listener, "3434343"));
-    QVERIFY(waitUntil([&] { return pair.listener->core().state().Phase == TurnPhase::GameOver; }));
+    QVERIFY(waitUntil([&] { return pair.listener->core().rules().phase == TurnPhase::GameOver; }));
     QVERIFY(pressShown(*pair.listener, control<GlyphButton>(*pair.listener, "StatsButton")));
     auto *statistics = pair.listener->findChild<QDialog *>("StatisticsWindow");
     QVERIFY(statistics && statistics->isVisible());

@@ -130,7 +130,7 @@ void PlayerViewTest::beforeASessionNothingDropsAndTheWordsSayWhatToDo()
     QCoreApplication::processEvents();
     QCOMPARE(boardRows(*window), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(*window));
-    QCOMPARE(window->core().state().MoveCount, 0);
+    QCOMPARE(window->core().rules().moveCount, 0);
     QVERIFY(rec.sounds.played.isEmpty());
     QVERIFY(rec.boxes.shown().isEmpty());
 
@@ -176,8 +176,8 @@ void PlayerViewTest::theResultStandsInWordsAndInTheTitleOnBothCopies()
         QCOMPARE(turnWords(connector), QStringLiteral("Your move")); // a name alone changes no words
     }
     QVERIFY(playMoves(connector, listener, moves));
-    QVERIFY(waitUntil([&] { return listener.core().state().Phase == TurnPhase::GameOver
-                                   && connector.core().state().Phase == TurnPhase::GameOver; }));
+    QVERIFY(waitUntil([&] { return listener.core().rules().phase == TurnPhase::GameOver
+                                   && connector.core().rules().phase == TurnPhase::GameOver; }));
     QCOMPARE(turnWords(connector), connectorWords);
     QCOMPARE(turnWords(listener), listenerWords);
     QCOMPARE(titleWords(connector), connectorWords);
@@ -189,7 +189,7 @@ void PlayerViewTest::theResultStandsInWordsAndInTheTitleOnBothCopies()
 
     // The next game takes the words and the title back.
     control<GlyphButton>(connector, "PlayAgainButton")->click();
-    QVERIFY(waitUntil([&] { return listener.core().state().Phase == TurnPhase::PeerMove; }));
+    QVERIFY(waitUntil([&] { return listener.core().rules().phase == TurnPhase::PeerMove; }));
     QCOMPARE(turnWords(connector), QStringLiteral("Your move"));
     QCOMPARE(titleWords(connector), QString());
     QCOMPARE(titleWords(listener), QString());
@@ -220,10 +220,10 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
     QTest::mousePress(control<ShapeWidget>(copy, "BombDisc1"), Qt::LeftButton);
     if (armed)
         control<GlyphButton>(copy, "BombOkButton")->click();
-    const int points = copy.core().state().ownPoints();
+    const int points = copy.core().rules().ownPoints();
     QCOMPARE(turnWords(copy), QStringLiteral("The opponent's move"));
     QVERIFY(seat.deliver(moveLine(2, 5, 1)));
-    QCOMPARE(copy.core().state().Phase, TurnPhase::GameOver);
+    QCOMPARE(copy.core().rules().phase, TurnPhase::GameOver);
     QCOMPARE(turnWords(copy), QStringLiteral("The opponent won"));
 
     // No bomb disc is chosen now, and a chosen one went back.
@@ -235,8 +235,8 @@ void PlayerViewTest::aGameOverLeavesTheBombDiscsDeadAndAnArmedBombArmed()
         QVERIFY(!control<ShapeWidget>(copy, bomb)->isEnabled());
     }
     QVERIFY(!shown(copy, ok));
-    QCOMPARE(copy.core().state().ownPoints(), points + 0);
-    QCOMPARE(copy.core().state().BombArmed, armed);
+    QCOMPARE(copy.core().rules().ownPoints(), points + 0);
+    QCOMPARE(copy.core().rules().bombArmed, armed);
     QVERIFY(rec.boxes.shown().isEmpty());
 
     // The next game: this copy moves first, and is told of the bomb in hand.
@@ -260,13 +260,13 @@ void PlayerViewTest::afterADropTheFocusWaitsOffTheBombsAndComesBackToTheColumn()
     three->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(three));
     QTest::keyClick(three, Qt::Key_Space); // drops the disc
-    QTRY_COMPARE(copy.core().state().cell(3, 8), '2');
+    QTRY_COMPARE(copy.core().rules().cell(3, 8), Cell::Player2);
     QWidget *const after = QApplication::focusWidget();
     const QString focused = after ? after->objectName() : QStringLiteral("nothing");
     QVERIFY2(!focused.startsWith(QLatin1String("BombDisc")), qPrintable(focused));
     // A habitual second Space chooses no bomb.
     QTest::keyClick(after ? after : static_cast<QWidget *>(&copy), Qt::Key_Space);
-    QVERIFY(!copy.core().state().BombConfirmShown);
+    QVERIFY(!copy.core().view().bombConfirmShown);
     QVERIFY(seat.deliver(moveLine(4, 8, 1)));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(three));
 

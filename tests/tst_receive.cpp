@@ -190,7 +190,7 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     }
     GameWindow &f = *s.copy;
     control<TextBox>(f, "StatusLogView")->clear();
-    const int pointsBefore = f.core().state().peerPoints();
+    const int pointsBefore = f.core().rules().peerPoints();
 
     QVERIFY(s.deliver(chunk));
     // A last piece without a CR waits its hold for the rest, then is handled alone.
@@ -201,18 +201,18 @@ void ReceiveTest::eachMessageOfAChunkIsHandledInTurn()
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QCOMPARE(columnButtons(f), buttons);
-    QCOMPARE(f.core().state().MoveCount, moves);
+    QCOMPARE(f.core().rules().moveCount, moves);
     QCOMPARE(lines(control<TextBox>(f, "StatusLogView")), log);
     QCOMPARE(lines(control<TextBox>(f, "ChatLog")), chat);
     QStringList shownBoxes = rec.conversions.messages;
     shownBoxes << rec.boxes.shown();
     QCOMPARE(shownBoxes, boxes);
-    QCOMPARE(f.core().state().PeerVerified, verified);
+    QCOMPARE(f.core().rules().peerVerified, verified);
     QCOMPARE(shown(f, control<QGroupBox>(f, "BombsGroup")), bombsShown);
     QCOMPARE(shown(f, control<GlyphButton>(f, "PlayAgainButton")), playAgain);
     const int pointsGained = chunk.contains("points\r") ? 10000 : chunk.contains("Bomb:4") ? -5000 : 0;
-    QCOMPARE(f.core().state().peerPoints(), pointsBefore + pointsGained);
-    QCOMPARE(f.core().state().PeerCount, role == QLatin1String("connector") ? 0 : 1);
+    QCOMPARE(f.core().rules().peerPoints(), pointsBefore + pointsGained);
+    QCOMPARE(f.core().rules().peerCount, role == QLatin1String("connector") ? 0 : 1);
 
     // "VER" as a closing round trip: anything the chunk made the copy send is in front.
     QVERIFY(s.deliver("VER\r"));
@@ -236,7 +236,7 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     QVERIFY(game.port != 0);
     connectTo(two, game.port);
 
-    QTRY_VERIFY_WITH_TIMEOUT(one.core().state().PeerVerified, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(one.core().rules().peerVerified, 5000);
     const QString ack = QStringLiteral("Bombless game asked for, acknowledged.");
     auto *const statusLogView = control<TextBox>(one, "StatusLogView");
     QTRY_VERIFY_WITH_TIMEOUT(lines(statusLogView).contains(ack), 5000);
@@ -249,8 +249,8 @@ void ReceiveTest::aBomblessConnectorPlaysAWholeGameWithoutBombsOnBothSides()
     QVERIFY(playMoves(two, one, QStringLiteral("1212121")));
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(two, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&one, &two}) {
-        QCOMPARE(f->core().state().Player2Wins, 1);
-        QCOMPARE(f->core().state().GamesPlayed, 1);
+        QCOMPARE(f->core().rules().player2Wins, 1);
+        QCOMPARE(f->core().rules().gamesPlayed, 1);
         QVERIFY(!shown(*f, control<QGroupBox>(*f, "BombsGroup")));
         QVERIFY(!shown(*f, control<ShapeWidget>(*f, "BombDisc1")));
         QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
@@ -278,7 +278,7 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     GameWindow &two = *game.connector;
     for (GameWindow *f : {&one, &two})
         control<QCheckBox>(*f, "SoundBox")->click(); // sound off: nothing comes between the move line and "CATS"
-    QVERIFY(!one.core().state().SoundOn);
+    QVERIFY(!one.core().rules().soundOn);
 
     // The last move is player 1's; hold its two lines back until both are on the wire.
     QVERIFY(playMoves(two, one, kDrawnGame.left(63)));
@@ -294,13 +294,13 @@ void ReceiveTest::aDrawIsReportedWhenTheLastMoveAndCatsArriveTogether()
     network->onDataAvailable = handled;
     handled(socket);
 
-    QCOMPARE(two.core().state().MoveCount, 64);
+    QCOMPARE(two.core().rules().moveCount, 64);
     QVERIFY(lines(control<TextBox>(two, "StatusLogView")).contains(QStringLiteral("Cats Game!")));
     QVERIFY(lines(control<TextBox>(one, "StatusLogView")).contains(QStringLiteral("Cats game!")));
     for (GameWindow *f : {&one, &two}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
-        QCOMPARE(f->core().state().GamesPlayed, 0);
+        QCOMPARE(f->core().rules().gamesPlayed, 0);
         QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(one), boardRows(two));

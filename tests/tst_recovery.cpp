@@ -34,7 +34,7 @@ QString freshGameProblems(const GameWindow &f)
         problems << QStringLiteral("board: ") + boardRows(f).join(QLatin1Char('/'));
     if (!discsShowTheBoard(f))
         problems << QStringLiteral("discs");
-    const bool listening = f.core().state().Listening;
+    const bool listening = f.core().rules().listening;
     if (columnButtons(f) != (listening ? QStringLiteral("hidden") : QStringLiteral("shown")))
         problems << QStringLiteral("column buttons ") + columnButtons(f);
     if (shown(f, control<GlyphButton>(f, "PlayAgainButton")))
@@ -64,18 +64,18 @@ void nextPeerPlaysAGame(GameWindow &copy, bool copyListens)
     connector.core().setPort(QString::number(port));
     control<QLineEdit>(connector, "HostField")->setText(QStringLiteral("127.0.0.1"));
     QVERIFY(pressShown(connector, control<GlyphButton>(connector, "ConnectButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(listener.core().state().Link == SessionLink::Accepted && listener.core().state().PeerVerified, 5000);
-    QCOMPARE(listener.core().state().PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.core().rules().link == SessionLink::Accepted && listener.core().rules().peerVerified, 5000);
+    QCOMPARE(listener.core().rules().peerCount, 1);
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(connector, "StatusLogView")).contains(QStringLiteral("Its your move.")), 5000);
     QCOMPARE(freshGameProblems(listener), QString());
     QCOMPARE(freshGameProblems(connector), QString());
-    QCOMPARE(listener.core().state().MoveCount, 0);
-    QCOMPARE(connector.core().state().MoveCount, 0);
+    QCOMPARE(listener.core().rules().moveCount, 0);
+    QCOMPARE(connector.core().rules().moveCount, 0);
 
     QVERIFY(playMoves(connector, listener, QStringLiteral("3434343")));
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(connector, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")), 5000);
     for (GameWindow *f : {&listener, &connector}) {
-        QCOMPARE(f->core().state().Player2Wins, 1);
+        QCOMPARE(f->core().rules().player2Wins, 1);
         QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(listener), boardRows(connector));
@@ -134,22 +134,22 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
         if (end == End::Kill) {
             process = std::make_unique<PeerProcess>(port);
             QVERIFY(process->waitForLine("connected"));
-            QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(copy->core().rules().peerVerified, 5000);
         } else {
             QVERIFY(peer.connectTo(port));
             QVERIFY(peer.waitFor("VER\r"));
             if (answers) {
                 peer.send(kAnswer);
-                QTRY_VERIFY_WITH_TIMEOUT(copy->core().state().PeerVerified, 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(copy->core().rules().peerVerified, 5000);
                 peer.send("BOMBLESS\r");
                 QTRY_VERIFY_WITH_TIMEOUT(!shown(*copy, control<QGroupBox>(*copy, "BombsGroup")), 5000);
                 peer.send(moveLine(4, 8, 2));
-                QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '2', 5000);
+                QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player2, 5000);
                 QVERIFY(pressShown(*copy, control<GlyphButton>(*copy, "ColumnButton5")));
                 QVERIFY(peer.waitFor(moveLine(5, 8, 1)));
             }
         }
-        QCOMPARE(copy->core().state().PeerCount, 1);
+        QCOMPARE(copy->core().rules().peerCount, 1);
     } else {
         if (end == End::Kill) {
             process = std::make_unique<PeerProcess>();
@@ -159,12 +159,12 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
             QVERIFY(process->waitForLine("verified"));
             QVERIFY(pressShown(*copy, control<GlyphButton>(*copy, "ColumnButton4")));
             QVERIFY(process->waitForLine("moved"));
-            QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 7), '1', 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 7), Cell::Player1, 5000);
         } else {
             QVERIFY(peer.listen(0));
             connectTo(*copy, peer.port());
             QVERIFY(peer.waitConnected());
-            QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::Connected, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::Connected, 5000);
             if (end != End::Drop) {
                 peer.send("VER\r");
                 QVERIFY(peer.waitFor(kAnswer));
@@ -173,7 +173,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
                 QVERIFY(pressShown(*copy, control<GlyphButton>(*copy, "ColumnButton1")));
                 QVERIFY(peer.waitFor(moveLine(1, 8, 2)));
                 peer.send(moveLine(2, 8, 1));
-                QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(2, 8), '1', 5000);
+                QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(2, 8), Cell::Player1, 5000);
             }
         }
     }
@@ -182,7 +182,7 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
     case End::Quit:
     case End::QuitWithin3s:
         peer.send("QUIT\r"); // and then the leaving copy's window goes
-        QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().PeerCount, 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().peerCount, 0, 5000);
         peer.close();
         break;
     case End::IllegalMove:
@@ -210,11 +210,12 @@ void RecoveryTest::afterEveryEndTheNextPeerPlaysOnFreshBoards()
         }
         break;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().Link, SessionLink::None, 5000);
-    QCOMPARE(copy->core().state().PeerCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().link, SessionLink::None, 5000);
+    QCOMPARE(copy->core().rules().peerCount, 0);
     QVERIFY(!control<seams::OneShot>(*copy, "HandshakeTimer")->isActive());
-    copy->core().handshakeTimedOut(); // a late deadline lowers nothing
-    QCOMPARE(copy->core().state().PeerCount, 0);
+    if (clock)
+        clock->advance(GameCore::kHandshakeCheckMs); // a late deadline lowers nothing
+    QCOMPARE(copy->core().rules().peerCount, 0);
     QCOMPARE(freshGameProblems(*copy), QString());
     QCOMPARE(control<QCheckBox>(*copy, "ServerModeBox")->isChecked(), copyListens);
     QCOMPARE(shown(*copy, control<GlyphButton>(*copy, "ConnectButton")), !copyListens);

@@ -6,6 +6,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -23,7 +24,7 @@ QString freshGameProblems(const GameWindow &copy)
     QStringList problems;
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            if (copy.core().state().cell(c, r) != ' ')
+            if (copy.core().rules().cell(c, r) != Cell::Empty)
                 problems << QString("cell %1,%2 is not empty").arg(c).arg(r);
             if (disc(copy, c, r)->brushColor() != clWhite)
                 problems << QString("disc %1,%2 is not white").arg(c).arg(r);
@@ -35,11 +36,11 @@ QString freshGameProblems(const GameWindow &copy)
         problems << "bombs label reads " + control<QLabel>(copy, "BombsLabel")->text();
     if (!control<GlyphButton>(copy, "PlayAgainButton")->isHidden())
         problems << "Play Again is shown";
-    const bool player2 = !copy.core().state().Listening;
+    const bool player2 = !copy.core().rules().listening;
     if (columnButtons(copy) != (player2 ? QLatin1String("shown") : QLatin1String("hidden")))
         problems << (player2 ? "player 2 lacks its column buttons" : "player 1 holds column buttons");
-    if (copy.core().state().MoveCount != 0)
-        problems << QString("MoveCount is %1").arg(copy.core().state().MoveCount);
+    if (copy.core().rules().moveCount != 0)
+        problems << QString("MoveCount is %1").arg(copy.core().rules().moveCount);
     return problems.join("; ");
 }
 
@@ -58,9 +59,9 @@ void sendMarker(GameWindow &copy)
 // One move of a real game: the mover presses, the other copy has received it.
 bool move(GameWindow &mover, GameWindow &other, int column)
 {
-    const int before = other.core().state().MoveCount;
+    const int before = other.core().rules().moveCount;
     return press(columnButton(mover, column))
-        && waitUntil([&] { return other.core().state().MoveCount == before + 1; });
+        && waitUntil([&] { return other.core().rules().moveCount == before + 1; });
 }
 
 } // namespace
@@ -103,8 +104,8 @@ private slots:
         QVERIFY(move(two, one, 1));
         QTRY_VERIFY_WITH_TIMEOUT(
             control<GlyphButton>(one, "PlayAgainButton")->isVisible() && control<GlyphButton>(two, "PlayAgainButton")->isVisible(), 5000);
-        QCOMPARE(one.core().state().MoveCount, 7);
-        QCOMPARE(two.core().state().MoveCount, 7);
+        QCOMPARE(one.core().rules().moveCount, 7);
+        QCOMPARE(two.core().rules().moveCount, 7);
         // Each copy credited its own player with the win.
         const QString points[] = {control<TextBox>(one, "PointsLine")->toPlainText(), control<TextBox>(two, "PointsLine")->toPlainText()};
 
@@ -113,23 +114,23 @@ private slots:
         QVERIFY(press(control<GlyphButton>(pressing, "PlayAgainButton")));
         QCOMPARE(freshGameProblems(pressing), QString());
         QCOMPARE(control<TextBox>(pressing, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"));
-        QCOMPARE(pressing.core().state().LastGameMoves, 7);
-        QVERIFY(!pressing.core().state().PeerQuit);
+        QCOMPARE(pressing.core().rules().lastGameMoves, 7);
+        QVERIFY(!pressing.core().rules().peerQuit);
 
         QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(receiving, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         QCOMPARE(freshGameProblems(receiving), QString());
-        QCOMPARE(receiving.core().state().LastGameMoves, 7);
-        QVERIFY(!receiving.core().state().PeerQuit); // only the pressing routine touches it
+        QCOMPARE(receiving.core().rules().lastGameMoves, 7);
+        QVERIFY(!receiving.core().rules().peerQuit); // only the pressing routine touches it
 
         // Points and wins carry over; the game resumes with player 2.
         QCOMPARE(control<TextBox>(one, "PointsLine")->toPlainText(), points[0]);
         QCOMPARE(control<TextBox>(two, "PointsLine")->toPlainText(), points[1]);
         for (GameWindow *copy : {&one, &two}) {
-            QCOMPARE(copy->core().state().Player2Wins, 1);
-            QVERIFY(!copy->core().state().BombArmed);
+            QCOMPARE(copy->core().rules().player2Wins, 1);
+            QVERIFY(!copy->core().rules().bombArmed);
         }
         QVERIFY(move(two, one, 5));
-        QCOMPARE(one.core().state().cell(5, 8), '2');
+        QCOMPARE(one.core().rules().cell(5, 8), Cell::Player2);
         QCOMPARE(columnButtons(one), QStringLiteral("shown"));
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
@@ -169,7 +170,7 @@ private slots:
         SeamRecorders rec;
         Seat t;
         QVERIFY(seat(t, player));
-        t.copy->core().setUpTurn(TurnPhase::GameOver); // as at the end of a game
+        giveTurn(t.copy->core(), TurnPhase::GameOver); // as at the end of a game
         control<GlyphButton>(*t.copy, "PlayAgainButton")->show();
 
         t.peer.send("AGAIN\r");
@@ -178,7 +179,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("marker"), 5000);
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QVERIFY(!t.copy->core().state().PeerQuit);
+        QVERIFY(!t.copy->core().rules().peerQuit);
     }
 
     // A losing peer must not end a game in play at will: "AGAIN" then is
@@ -199,7 +200,7 @@ private slots:
         QVERIFY(lines(control<TextBox>(*t.copy, "StatusLogView"))
                     .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
         QVERIFY(!lines(control<TextBox>(*t.copy, "StatusLogView")).contains(QStringLiteral("Playing Again, get ready!")));
-        QCOMPARE(t.copy->core().state().LastGameMoves, 0);
+        QCOMPARE(t.copy->core().rules().lastGameMoves, 0);
     }
 
     void thePeerQuittingResetsSilentlyAndKeepsTheLog()
@@ -212,21 +213,21 @@ private slots:
         QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton4")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("4:8,1[redraw|Show\r"), 5000);
         t.peer.send("3:7,2[redraw|Show\r");
-        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().state().MoveCount, 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.copy->core().rules().moveCount, 3, 5000);
         const QStringList log = lines(control<TextBox>(*t.copy, "StatusLogView"));
         QVERIFY(log.contains("Session Accepted, online."));
         t.peer.received.clear();
 
         t.peer.send("QUIT\r");
-        QTRY_VERIFY_WITH_TIMEOUT(!t.copy->core().state().PeerQuit, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.copy->core().rules().peerQuit, 5000);
 
         // Nothing goes back before the copy closes the leaving peer's connection.
         QVERIFY(t.peer.waitDisconnected());
         QCOMPARE(t.peer.received, QByteArray());
         QCOMPARE(lines(control<TextBox>(*t.copy, "StatusLogView")), log + sessionEndLines(*t.copy, "The opponent has left the game."));
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QCOMPARE(t.copy->core().state().LastGameMoves, 3);
-        QCOMPARE(t.copy->core().state().PeerCount, 0);
+        QCOMPARE(t.copy->core().rules().lastGameMoves, 3);
+        QCOMPARE(t.copy->core().rules().peerCount, 0);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -255,11 +256,11 @@ private slots:
         QTest::mousePress(control<ShapeWidget>(*t.copy, "BombDisc1"), Qt::LeftButton);
         QVERIFY(press(control<GlyphButton>(*t.copy, "BombOkButton")));
         QCOMPARE(rec.boxes.shown(), QStringList{armedBox});
-        QVERIFY(t.copy->core().state().BombArmed);
-        const int choice = t.copy->core().state().BombChoice;
+        QVERIFY(t.copy->core().rules().bombArmed);
+        const int choice = t.copy->core().rules().bombChoice;
 
         if (received) {
-            t.copy->core().setUpTurn(TurnPhase::GameOver); // as at the end of a game
+            giveTurn(t.copy->core(), TurnPhase::GameOver); // as at the end of a game
             t.peer.send("AGAIN\r");
             QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(*t.copy, "StatusLogView")->toPlainText(), QString("Playing Again, get ready!"), 5000);
         } else {
@@ -268,15 +269,15 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("AGAIN\r"), 5000);
         }
         QCOMPARE(freshGameProblems(*t.copy), QString());
-        QVERIFY(t.copy->core().state().BombArmed);
-        QCOMPARE(t.copy->core().state().BombChoice, choice);
+        QVERIFY(t.copy->core().rules().bombArmed);
+        QCOMPARE(t.copy->core().rules().bombChoice, choice);
         t.peer.received.clear();
 
         // The first column pressed in the new game fires the bomb instead of dropping.
         QVERIFY(press(control<GlyphButton>(*t.copy, "ColumnButton3")));
         QTRY_COMPARE_WITH_TIMEOUT(t.peer.received, QByteArray("Bomb:3\r"), 5000);
-        QCOMPARE(t.copy->core().state().cell(3, 8), ' ');
-        QVERIFY(!t.copy->core().state().BombArmed);
+        QCOMPARE(t.copy->core().rules().cell(3, 8), Cell::Empty);
+        QVERIFY(!t.copy->core().rules().bombArmed);
     }
 };
 

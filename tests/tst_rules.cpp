@@ -1,8 +1,8 @@
 // The decisions the handlers hand to the rules, without a window or a socket:
 // reading a move or bomb line, the verdict on a peer's move, where a local
 // disc lands, and the bombs label after a confirmed bomb.
-#include "game/game_state.h"
 #include "game/rules.h"
+#include "game/view_state.h"
 
 #include <QtTest>
 
@@ -20,11 +20,10 @@ namespace {
 
 using rules::Verdict;
 
-// Eight rows, top row first, columns 1 to 8 from the left: '.' an empty cell
-// (a space), '1' and '2' discs, '~' a byte never set (NUL), any other
-// character that byte itself.
+// Eight rows, top row first, columns 1 to 8 from the left: '.' an empty
+// cell, '1' and '2' discs.
 struct Board {
-    char cells[8][8];
+    BoardCells cells;
 };
 
 Board board(const QStringList &rows)
@@ -33,7 +32,7 @@ Board board(const QStringList &rows)
     for (int r = 1; r <= 8; ++r)
         for (int c = 1; c <= 8; ++c) {
             const char drawn = rows.at(r - 1).at(c - 1).toLatin1();
-            b.cells[c - 1][r - 1] = drawn == '.' ? ' ' : drawn == '~' ? '\0' : drawn;
+            b.cells[c - 1][r - 1] = drawn == '.' ? Cell::Empty : cellOf(drawn);
         }
     return b;
 }
@@ -142,19 +141,6 @@ private slots:
             << QStringList{"........", "........", "........", "........",
                            "........", "..2.....", "........", "........"}
             << 3 << 6 << Verdict::Occupied;
-        // Any byte other than '1' and '2' is a free cell; only a space below is a gap.
-        QTest::newRow("a byte never set is a free cell")
-            << QStringList{"........", "........", "........", "........",
-                           "........", "........", "........", "...~...."}
-            << 4 << 8 << Verdict::Legal;
-        QTest::newRow("a stray byte is a free cell")
-            << QStringList{"........", "........", "........", "........",
-                           "........", "........", "...x....", "...1...."}
-            << 4 << 7 << Verdict::Legal;
-        QTest::newRow("a byte never set below is no gap")
-            << QStringList{"........", "........", "........", "........",
-                           "........", "........", "........", "~~~~~~~~"}
-            << 5 << 7 << Verdict::Legal;
     }
 
     void aPeersDiscMayNeitherTakeACellNorHangAboveAnEmptyOne()
@@ -194,13 +180,6 @@ private slots:
             << QStringList{"........", "........", "........", "........",
                            "....1...", "........", "....2...", "....1..."}
             << 5 << 6;
-        // Any byte other than '1' and '2' is a free cell.
-        QTest::newRow("a column of bytes never set: the bottom")
-            << QStringList(8, QStringLiteral("~~~~~~~~")) << 6 << 8;
-        QTest::newRow("a stray byte on top of a disc is free")
-            << QStringList{"........", "........", "........", "........",
-                           "........", "........", "......x.", "......1."}
-            << 7 << 7;
     }
 
     void aDroppedDiscLandsInTheLowestFreeCellOfItsColumn()
@@ -233,13 +212,12 @@ private slots:
         QFETCH(int, left);
         QFETCH(QString, label);
         QFETCH(QString, afterArming);
-        GameState s;
-        s.BombsLabel = BombsLabelForm(form);
-        s.BombsLeft = left;
-        QCOMPARE(s.bombsLabelText(), label);
-        s.BombsLeft = rules::bombsLeftAfterArming(s.BombsLeft);
-        s.BombsLabel = BombsLabelForm::Counting;
-        QCOMPARE(s.bombsLabelText(), afterArming);
+        ViewState s;
+        s.bombsLabel = BombsLabelForm(form);
+        QCOMPARE(s.bombsLabelText(left), label);
+        left = rules::bombsLeftAfterArming(left);
+        s.bombsLabel = BombsLabelForm::Counting;
+        QCOMPARE(s.bombsLabelText(left), afterArming);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -42,7 +43,7 @@ bool openInColumnTwo(Seat &game)
     if (!game.peer.waitFor(moveLine(2, 8, 2)))
         return false;
     game.peer.send(moveLine(2, 7, 1));
-    return waitUntil([&] { return game.copy->core().state().MoveCount == 2; });
+    return waitUntil([&] { return game.copy->core().rules().moveCount == 2; });
 }
 
 } // namespace
@@ -117,9 +118,9 @@ void ScoresTest::enterInThePointsLineRunsAtMostOneCheatAndRewritesTheLine()
 
     QCOMPARE(rec.boxes.shown(), boxes);
     QCOMPARE(receivedAtBox, QByteArray()); // nothing leaves before the box is closed
-    QCOMPARE(copy.core().state().Player2Points, ownPoints);
-    QCOMPARE(copy.core().state().Player1Points, 0);
-    QCOMPARE(copy.core().state().UnlimitedBombs, unlimited == QLatin1String("Y"));
+    QCOMPARE(copy.core().rules().player2Points, ownPoints);
+    QCOMPARE(copy.core().rules().player1Points, 0);
+    QCOMPARE(copy.core().rules().unlimitedBombs, unlimited == QLatin1String("Y"));
     QCOMPARE(control<QLabel>(copy, "BombsLabel")->text(), label);
     QCOMPARE(pointsLine->toPlainText(), lineAfter);
     QCOMPARE(sentUntilClosed(game), sent + "QUIT\r");
@@ -143,8 +144,8 @@ void ScoresTest::thePointsCheatCountsOnBothCopies()
     QCOMPARE(pointsLine->toPlainText(), longForm(10000, 0));
     QTRY_COMPARE_WITH_TIMEOUT(control<TextBox>(two, "PointsLine")->toPlainText(),
                               QStringLiteral("Player 1's points: 10000 --------------- Player 2's points: 0"), 5000);
-    QCOMPARE(two.core().state().Player1Points, 10000);
-    QCOMPARE(two.core().state().Player2Points, 0);
+    QCOMPARE(two.core().rules().player1Points, 10000);
+    QCOMPARE(two.core().rules().player2Points, 0);
 }
 
 void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
@@ -156,17 +157,17 @@ void ScoresTest::pointsWrapAtTheEdgesOfThirtyTwoBits()
     const int top = std::numeric_limits<int>::max();
     const int bottom = std::numeric_limits<int>::min();
 
-    copy.core().setUpPoints(0, top - 4999);
+    setPoints(copy.core(), 0, top - 4999);
     auto *const pointsLine = control<TextBox>(copy, "PointsLine");
     QTest::keyClicks(pointsLine, QStringLiteral("PLENTY"));
     QTest::keyClick(pointsLine, Qt::Key_Return);
-    QCOMPARE(copy.core().state().Player2Points, bottom + 5000);
+    QCOMPARE(copy.core().rules().player2Points, bottom + 5000);
     QCOMPARE(pointsLine->toPlainText(), longForm(0, bottom + 5000));
 
-    copy.core().setUpPoints(0, bottom + 1000);
+    setPoints(copy.core(), 0, bottom + 1000);
     QTest::mousePress(control<ShapeWidget>(copy, "BombDisc1"), Qt::LeftButton);
     control<GlyphButton>(copy, "BombOkButton")->click();
-    QCOMPARE(copy.core().state().Player2Points, top - 3999);
+    QCOMPARE(copy.core().rules().player2Points, top - 3999);
     QCOMPARE(pointsLine->toPlainText(), longForm(0, top - 3999));
 }
 

@@ -115,10 +115,14 @@ void SeamsTest::strToIntAcceptsWhatTheToolkitAccepts()
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(int, value);
+    const std::optional<int> parsed = parseInteger(text);
+    QCOMPARE(parsed.has_value(), valid);
     if (valid) {
+        QCOMPARE(*parsed, value);
         QCOMPARE(StrToInt(text), value);
         return;
     }
+    QCOMPARE(notAnIntegerText(text), QStringLiteral("'%1' is not a valid integer value").arg(text));
     try {
         StrToInt(text);
         QFAIL("no failure");

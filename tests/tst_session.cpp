@@ -114,14 +114,14 @@ void SessionTest::aResetOfAPlayingPeerIsShownOnceAndEndsTheSession()
         QVERIFY(s.peer.waitFor("1:8,2[redraw|Show\r"));
     }
     QVERIFY(s.deliver(moveLine(4, 8, listening ? 2 : 1)));
-    QCOMPARE(copy.core().state().cell(4, 8), listening ? '2' : '1');
+    QCOMPARE(copy.core().rules().cell(4, 8), listening ? Cell::Player2 : Cell::Player1);
 
     s.peer.abort();
     QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.shown(),
                               QStringList{QStringLiteral("Error in connection:: Connection reset by peer.")}, 5000);
     const QStringList log = lines(control<TextBox>(copy, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - (listening ? 2 : 1)), sessionEndLines(copy, "Connection lost: Connection reset by peer."));
-    QCOMPARE(copy.core().state().PeerCount, 0);
+    QCOMPARE(copy.core().rules().peerCount, 0);
     QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(copy));
     QCOMPARE(columnButtons(copy), listening ? QStringLiteral("hidden") : QStringLiteral("shown"));
@@ -163,8 +163,8 @@ void SessionTest::aCleanCloseEndsTheSessionAndTheCopyWaitsInItsRole()
         QCOMPARE(shown(copy, w), !listening);
     QVERIFY(shown(copy, control<QCheckBox>(copy, "ServerModeBox")));
     QCOMPARE(control<QCheckBox>(copy, "ServerModeBox")->isChecked(), listening);
-    QCOMPARE(copy.core().state().Listening, listening);
-    QCOMPARE(copy.core().state().PeerCount, 0);
+    QCOMPARE(copy.core().rules().listening, listening);
+    QCOMPARE(copy.core().rules().peerCount, 0);
     QCOMPARE(control<sockets::SocketComponent>(copy, "Network")->connectedSocket(), -1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -177,14 +177,14 @@ void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
     const auto &copy = s.copy;
     ScriptedPeer &peer = s.peer;
     peer.send("4:8,2[redraw|Show\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().cell(4, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().cell(4, 8), Cell::Player2, 5000);
 
     control<QCheckBox>(*copy, "ServerModeBox")->click();
-    QVERIFY(!copy->core().state().Listening);
-    QCOMPARE(copy->core().state().playerNumber(), QStringLiteral("2"));
+    QVERIFY(!copy->core().rules().listening);
+    QCOMPARE(copy->core().rules().playerNumber(), QStringLiteral("2"));
     QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("No player number yet")); // no role until it connects or listens again
     QVERIFY(peer.waitDisconnected());
-    QCOMPARE(copy->core().state().PeerCount, 0);
+    QCOMPARE(copy->core().rules().peerCount, 0);
     QCOMPARE(boardRows(*copy), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(*copy));
     QCOMPARE(columnButtons(*copy), QStringLiteral("shown"));
@@ -196,14 +196,14 @@ void SessionTest::uncheckingServerModeEndsTheSessionAndStartsFromZero()
 
     // Ticking it again listens anew and takes the next peer.
     control<QCheckBox>(*copy, "ServerModeBox")->click();
-    QVERIFY(copy->core().state().Listening);
+    QVERIFY(copy->core().rules().listening);
     QCOMPARE(control<QLabel>(*copy, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
     QCOMPARE(columnButtons(*copy), QStringLiteral("hidden"));
     QVERIFY(!shown(*copy, control<QLineEdit>(*copy, "HostField")));
     ScriptedPeer next;
     QVERIFY(next.connectTo(listeningPort(*copy)));
     QVERIFY(next.waitFor("VER\r"));
-    QCOMPARE(copy->core().state().PeerCount, 1);
+    QCOMPARE(copy->core().rules().peerCount, 1);
     QVERIFY(rec.boxes.shown().isEmpty());
 }
 
@@ -226,18 +226,18 @@ void SessionTest::aJoinerWhileOneIsPlayingIsTurnedAwayAndTheNextIsTaken()
     QVERIFY(!second.wasReset() && !third.wasReset());
     QVERIFY(second.received.isEmpty() && third.received.isEmpty());
     QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")).count(discarded), 2);
-    QCOMPARE(copy->core().state().PeerCount, 1);
+    QCOMPARE(copy->core().rules().peerCount, 1);
 
     // The playing peer is undisturbed; once it leaves, the next one is taken.
     QVERIFY(s.deliver("4:8,2[redraw|Show\r"));
-    QCOMPARE(copy->core().state().cell(4, 8), '2');
+    QCOMPARE(copy->core().rules().cell(4, 8), Cell::Player2);
     first.send("QUIT\r");
-    QTRY_COMPARE_WITH_TIMEOUT(copy->core().state().PeerCount, 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(copy->core().rules().peerCount, 0, 5000);
     ScriptedPeer next;
     QVERIFY(next.connectTo(s.port));
     QVERIFY(next.waitFor("VER\r"));
     QCOMPARE(lines(control<TextBox>(*copy, "StatusLogView")).count(accepted), 2);
-    QCOMPARE(copy->core().state().PeerCount, 1);
+    QCOMPARE(copy->core().rules().peerCount, 1);
     QVERIFY(first.waitDisconnected()); // the one that left is let go when the next comes
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -279,14 +279,14 @@ void SessionTest::aSocketErrorOnTheLiveSessionEndsItWithALine()
     network->onError(socket, error, text);
     if (ends) {
         QCOMPARE(lines(statusLogView), before + sessionEndLines(copy, QStringLiteral("Connection lost: ") + text + QStringLiteral(".")));
-        QCOMPARE(copy.core().state().Link, SessionLink::None);
-        QCOMPARE(copy.core().state().PeerCount, 0);
+        QCOMPARE(copy.core().rules().link, SessionLink::None);
+        QCOMPARE(copy.core().rules().peerCount, 0);
         QCOMPARE(boardRows(copy), QStringList(8, QStringLiteral("........")));
         QVERIFY(s.peer.waitDisconnected());
     } else {
         QCOMPARE(lines(statusLogView), before);
-        QCOMPARE(copy.core().state().PeerCount, listening ? 1 : 0);
-        QCOMPARE(copy.core().state().cell(4, 8), listening ? '2' : '1');
+        QCOMPARE(copy.core().rules().peerCount, listening ? 1 : 0);
+        QCOMPARE(copy.core().rules().cell(4, 8), listening ? Cell::Player2 : Cell::Player1);
     }
     // A reset after the session ended is no news; while it lasts, it is.
     network->onError(socket, sockets::WSAECONNRESET,

@@ -180,7 +180,7 @@ void TestSocketsAddresses::aCopyJoinsAListeningCopyOverIpv6()
     const quint16 port = becomeListener(*listener);
     QVERIFY(port != 0);
     connectTo(*connector, port, host);
-    QVERIFY(waitUntil([&] { return listener->core().state().PeerVerified; }));
+    QVERIFY(waitUntil([&] { return listener->core().rules().peerVerified; }));
     QVERIFY(rec.boxes.shown().isEmpty());
     connector.reset();
     QTest::qWait(1);

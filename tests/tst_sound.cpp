@@ -347,7 +347,7 @@ private slots:
         seams::playSound(tone);
         QCOMPARE(sound::playerState().voices, 1);
         control<QCheckBox>(*copy, "SoundBox")->click();
-        QVERIFY(!copy->core().state().SoundOn);
+        QVERIFY(!copy->core().rules().soundOn);
         QCOMPARE(sound::playerState().voices, 0);
     }
 

@@ -56,7 +56,7 @@ void TestStartOptions::serverModeTickedBeforeOkKeepsTheCopyFromConnecting()
 
     QVERIFY(press(control<GlyphButton>(*copy, "OptionsOkButton")));
     QVERIFY(!lines(control<TextBox>(*copy, "StatusLogView")).contains(attempt));
-    QVERIFY(copy->core().state().Listening);
+    QVERIFY(copy->core().rules().listening);
 }
 
 void TestStartOptions::theHostStaysEditableUntilOk()

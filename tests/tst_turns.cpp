@@ -45,7 +45,7 @@ bool run(Seat &s, const QString &step)
     if (verb == QLatin1String("arm")) {
         QTest::mousePress(control<ShapeWidget>(f, "BombDisc1"), Qt::LeftButton);
         control<GlyphButton>(f, "BombOkButton")->click();
-        return f.core().state().BombArmed;
+        return f.core().rules().bombArmed;
     }
     if (verb == QLatin1String("again")) {
         if (!shown(f, control<GlyphButton>(f, "PlayAgainButton")))
@@ -137,8 +137,8 @@ void TurnsTest::aMoveOrBombOutOfTurnIsRefusedAsHacking()
     QVERIFY(lines(control<TextBox>(f, "StatusLogView")).contains(kHackerLine));
     QCOMPARE(boardRows(f), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(f));
-    QCOMPARE(f.core().state().Link, SessionLink::None);
-    QCOMPARE(f.core().state().Phase, f.core().state().openingPhase());
+    QCOMPARE(f.core().rules().link, SessionLink::None);
+    QCOMPARE(f.core().rules().phase, f.core().rules().openingPhase());
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -198,7 +198,7 @@ void TurnsTest::whatAnHonestPeerSendsIsTaken()
     QCOMPARE(boardRows(f), board);
     QVERIFY(discsShowTheBoard(f));
     QVERIFY(!lines(control<TextBox>(f, "StatusLogView")).contains(kHackerLine));
-    QCOMPARE(f.core().state().Phase, TurnPhase::OwnMove); // the peer's last step handed this copy the turn
+    QCOMPARE(f.core().rules().phase, TurnPhase::OwnMove); // the peer's last step handed this copy the turn
     QCOMPARE(columnButtons(f), QStringLiteral("shown"));
     // "VER" as a closing round trip: the connection stands and nothing was refused.
     s.peer.received.clear();
@@ -222,12 +222,12 @@ void TurnsTest::theWinLineAfterThisCopysDrawingMoveIsTheResult()
     fillAllButTheTopOfColumn4(f);
     control<GlyphButton>(f, "ColumnButton4")->click();
     QVERIFY(s.peer.waitFor("4:1,2[redraw|Show\rCATS\r"));
-    QCOMPARE(f.core().state().Phase, TurnPhase::GameOver);
+    QCOMPARE(f.core().rules().phase, TurnPhase::GameOver);
 
     QVERIFY(s.deliver("Win:Player 2 has won!\r"));
     const QStringList log = lines(control<TextBox>(f, "StatusLogView"));
     QCOMPARE(log.mid(log.size() - 2), (QStringList{"Cats game!", "Player 2 has won!"}));
-    QCOMPARE(f.core().state().Player2Wins, 1);
+    QCOMPARE(f.core().rules().player2Wins, 1);
     QCOMPARE(control<TextBox>(f, "PointsLine")->text(), longForm(0, 10000));
     QVERIFY(rec.boxes.shown().isEmpty());
 }
@@ -242,12 +242,12 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
     GameWindow &one = *game.listener;
     GameWindow &two = *game.connector;
     for (const int column : {3, 4, 3, 4, 3, 4, 3}) {
-        GameWindow &mover = one.core().state().Phase == TurnPhase::OwnMove ? one : two;
+        GameWindow &mover = one.core().rules().phase == TurnPhase::OwnMove ? one : two;
         GameWindow &other = &mover == &one ? two : one;
-        const int moves = other.core().state().MoveCount;
+        const int moves = other.core().rules().moveCount;
         QVERIFY(shown(mover, columnButton(mover, column)));
         columnButton(mover, column)->click();
-        QVERIFY(waitUntil([&] { return other.core().state().MoveCount == moves + 1; }));
+        QVERIFY(waitUntil([&] { return other.core().rules().moveCount == moves + 1; }));
     }
     QVERIFY(waitUntil([&] { return shown(one, control<GlyphButton>(one, "PlayAgainButton")) && shown(two, control<GlyphButton>(two, "PlayAgainButton")); }));
 
@@ -255,21 +255,21 @@ void TurnsTest::bothPlayersPressingPlayAgainAtOnceStartOneGame()
     control<GlyphButton>(two, "PlayAgainButton")->click();
     // Each copy has had the other's "AGAIN" and answered nothing.
     const QString again = wire::rematchLine();
-    QVERIFY(waitUntil([&] { return one.core().state().Received == again && two.core().state().Received == again; }));
+    QVERIFY(waitUntil([&] { return one.core().rules().received == again && two.core().rules().received == again; }));
     for (GameWindow *f : {&one, &two})
         QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")), QStringList{"Playing Again, get ready!"});
-    QCOMPARE(one.core().state().Phase, TurnPhase::PeerMove);
-    QCOMPARE(two.core().state().Phase, TurnPhase::OwnMove);
+    QCOMPARE(one.core().rules().phase, TurnPhase::PeerMove);
+    QCOMPARE(two.core().rules().phase, TurnPhase::OwnMove);
 
     // The new game plays as any other.
     columnButton(two, 5)->click();
-    QVERIFY(waitUntil([&] { return one.core().state().cell(5, 8) == '2'; }));
+    QVERIFY(waitUntil([&] { return one.core().rules().cell(5, 8) == Cell::Player2; }));
     columnButton(one, 5)->click();
-    QVERIFY(waitUntil([&] { return two.core().state().cell(5, 7) == '1'; }));
+    QVERIFY(waitUntil([&] { return two.core().rules().cell(5, 7) == Cell::Player1; }));
     QCOMPARE(boardRows(one), boardRows(two));
     for (GameWindow *f : {&one, &two}) {
         QVERIFY(!lines(control<TextBox>(*f, "StatusLogView")).contains(kHackerLine));
-        QCOMPARE(f->core().state().Link, f == &one ? SessionLink::Accepted : SessionLink::Connected);
+        QCOMPARE(f->core().rules().link, f == &one ? SessionLink::Accepted : SessionLink::Connected);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
 }

@@ -26,7 +26,7 @@ void playMoves(TwoCopies &game, const QString &columns)
         QVERIFY(button);
         QVERIFY2(shown(mover, button), qPrintable(QStringLiteral("move %1: column %2 not offered").arg(i + 1).arg(column)));
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY2(waitUntil([&] { return other.core().state().MoveCount == i + 1; }),
+        QVERIFY2(waitUntil([&] { return other.core().rules().moveCount == i + 1; }),
                  qPrintable(QStringLiteral("move %1 never arrived").arg(i + 1)));
     }
 }
@@ -76,13 +76,13 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
     GameWindow &listener = *game.listener;
     GameWindow &connector = *game.connector;
 
-    QVERIFY(listener.core().state().PeerVerified);
-    QCOMPARE(listener.core().state().PeerCount, 1);
+    QVERIFY(listener.core().rules().peerVerified);
+    QCOMPARE(listener.core().rules().peerCount, 1);
     auto *const statusLogView = control<TextBox>(listener, "StatusLogView");
     QCOMPARE(lines(statusLogView), (QStringList{QStringLiteral("Waiting for a player on port %1").arg(game.port),
                                                  QStringLiteral("Session Accepted, online.")}));
     QCOMPARE(control<QLabel>(listener, "PlayerNumberLabel")->text(), QStringLiteral("You are player number: 1"));
-    QCOMPARE(listener.core().state().playerNumber(), QStringLiteral("1"));
+    QCOMPARE(listener.core().rules().playerNumber(), QStringLiteral("1"));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
     QVERIFY(shown(listener, control<QCheckBox>(listener, "ServerModeBox")));
     for (QWidget *w : {control<QWidget>(listener, "HostField"), control<QWidget>(listener, "ConnectButton"),
@@ -93,7 +93,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
                               (QStringList{QStringLiteral("Attempting to connect to127.0.0.1"),
                                            QStringLiteral("Online with host."), QStringLiteral("Its your move.")}),
                               5000);
-    QCOMPARE(connector.core().state().playerNumber(), QStringLiteral("2"));
+    QCOMPARE(connector.core().rules().playerNumber(), QStringLiteral("2"));
     QCOMPARE(columnButtons(connector), QStringLiteral("shown"));
     for (QWidget *w : {control<QWidget>(connector, "ServerModeBox"), control<QWidget>(connector, "HostField"),
                        control<QWidget>(connector, "ConnectButton"), control<QWidget>(connector, "HostLabel")})
@@ -107,7 +107,7 @@ void TwoCopiesTest::theListenerAcceptsAndVerifiesTheConnector()
     // The deadline passes for a verified peer without dropping it.
     clock.advance(GameCore::kHandshakeCheckMs);
     QVERIFY(!control<seams::OneShot>(listener, "HandshakeTimer")->isActive());
-    QCOMPARE(listener.core().state().PeerCount, 1);
+    QCOMPARE(listener.core().rules().peerCount, 1);
     QVERIFY2(!statusLogView->toPlainText().contains(QLatin1String("discarded")), qPrintable(statusLogView->toPlainText()));
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -155,18 +155,18 @@ void TwoCopiesTest::aWholeGameEndsWithTheWinBookedOnBothCopies()
         const char *who = f == game.listener.get() ? "listener" : "connector";
         QCOMPARE(boardRows(*f), board);
         QVERIFY2(discsShowTheBoard(*f), who);
-        QCOMPARE(f->core().state().Player1Wins, winner == 1 ? 1 : 0);
-        QCOMPARE(f->core().state().Player2Wins, winner == 2 ? 1 : 0);
-        QCOMPARE(f->core().state().GamesPlayed, 1);
-        QCOMPARE(f->core().state().MoveCount, int(moves.size()));
+        QCOMPARE(f->core().rules().player1Wins, winner == 1 ? 1 : 0);
+        QCOMPARE(f->core().rules().player2Wins, winner == 2 ? 1 : 0);
+        QCOMPARE(f->core().rules().gamesPlayed, 1);
+        QCOMPARE(f->core().rules().moveCount, int(moves.size()));
         QVERIFY2(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")), who);
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
         QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
-        QCOMPARE(f->core().state().BombChoice, 3);
+        QCOMPARE(f->core().rules().bombChoice, 3);
         // The loser's copy, which found the win, logs the same line as the winner's.
         QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")).count(winText), 1);
         QCOMPARE(control<TextBox>(*f, "PointsLine")->text(), points);
-        QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
+        QCOMPARE(f->core().rules().phase, TurnPhase::GameOver);
     }
     QVERIFY(rec.boxes.shown().isEmpty());
     QVERIFY(rec.conversions.messages.isEmpty());
@@ -184,7 +184,7 @@ static void playToADraw(TwoCopies &game)
     GameWindow &mover = *game.listener;
     GameWindow &other = *game.connector;
     const seams::SoundHandler recorder = seams::setSoundHandler([&](const QString &) {
-        waitUntil([&] { return other.core().state().MoveCount == 64; });
+        waitUntil([&] { return other.core().rules().moveCount == 64; });
     });
     QTest::mouseClick(columnButton(mover, kDrawnGame.back().digitValue()), Qt::LeftButton);
     seams::setSoundHandler(recorder);
@@ -204,11 +204,11 @@ void TwoCopiesTest::aFullBoardWithoutFourIsADrawOnBothCopies()
 
     QTRY_VERIFY_WITH_TIMEOUT(lines(control<TextBox>(other, "StatusLogView")).contains(QStringLiteral("Cats Game!")), 5000);
     QVERIFY(lines(control<TextBox>(mover, "StatusLogView")).contains(QStringLiteral("Cats game!")));
-    QCOMPARE(other.core().state().MoveCount, 64);
+    QCOMPARE(other.core().rules().moveCount, 64);
     for (GameWindow *f : {&mover, &other}) {
         QVERIFY(!boardRows(*f).join(QString()).contains(QLatin1Char('.')));
         QVERIFY(discsShowTheBoard(*f));
-        QCOMPARE(f->core().state().GamesPlayed, 0);
+        QCOMPARE(f->core().rules().gamesPlayed, 0);
         QVERIFY(shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
     }
     QCOMPARE(boardRows(mover), boardRows(other));
@@ -239,7 +239,7 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
     QCOMPARE(boardRows(other), full);
     for (GameWindow *f : {&bomber, &other}) {
         QCOMPARE(columnButtons(*f), QStringLiteral("hidden"));
-        QCOMPARE(f->core().state().Phase, TurnPhase::GameOver);
+        QCOMPARE(f->core().rules().phase, TurnPhase::GameOver);
     }
 
     // A bomb disc can't be chosen now; a column button pressed (as Alt+3
@@ -247,7 +247,7 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
     QTest::mousePress(control<ShapeWidget>(bomber, "BombDisc1"), Qt::LeftButton);
     QVERIFY(!shown(bomber, control<GlyphButton>(bomber, "BombOkButton")));
     bomber.core().chooseBomb(1);
-    QVERIFY(!bomber.core().state().BombConfirmShown);
+    QVERIFY(!bomber.core().view().bombConfirmShown);
     bomber.core().pressColumn(3);
     other.core().pressColumn(3);
     // A closing round trip: a chat line from each copy arrives after anything sent before it.
@@ -261,17 +261,17 @@ void TwoCopiesTest::afterADrawNeitherCopyPlaysUntilPlayAgain()
         QVERIFY(discsShowTheBoard(*f));
         QVERIFY(!control<TextBox>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("nuked")));
         QVERIFY(!control<TextBox>(*f, "StatusLogView")->toPlainText().contains(QLatin1String("has won")));
-        QCOMPARE(f->core().state().MoveCount, 64);
-        QCOMPARE(f->core().state().GamesPlayed, 0);
+        QCOMPARE(f->core().rules().moveCount, 64);
+        QCOMPARE(f->core().rules().gamesPlayed, 0);
     }
-    QVERIFY(!bomber.core().state().BombArmed);
+    QVERIFY(!bomber.core().rules().bombArmed);
 
     // Play Again: player 2 moves first again.
     QVERIFY(shown(other, control<GlyphButton>(other, "PlayAgainButton")));
     control<GlyphButton>(other, "PlayAgainButton")->click();
     QVERIFY(waitUntil([&] { return boardRows(bomber) == QStringList(8, QStringLiteral("........")); }));
-    QCOMPARE(game.connector->core().state().Phase, TurnPhase::OwnMove);
-    QCOMPARE(game.listener->core().state().Phase, TurnPhase::PeerMove);
+    QCOMPARE(game.connector->core().rules().phase, TurnPhase::OwnMove);
+    QCOMPARE(game.listener->core().rules().phase, TurnPhase::PeerMove);
     QVERIFY(rec.conversions.messages.isEmpty());
 }
 
@@ -304,8 +304,8 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
         QCOMPARE(boardRows(*f), empty);
         QVERIFY(discsShowTheBoard(*f));
         QVERIFY(!shown(*f, control<GlyphButton>(*f, "PlayAgainButton")));
-        QCOMPARE(f->core().state().MoveCount, 0);
-        QCOMPARE(f->core().state().LastGameMoves, 7);
+        QCOMPARE(f->core().rules().moveCount, 0);
+        QCOMPARE(f->core().rules().lastGameMoves, 7);
         QCOMPARE(control<QLabel>(*f, "BombsLabel")->text(), QStringLiteral("Bombs left: 3"));
     }
     QCOMPARE(columnButtons(*game.listener), QStringLiteral("hidden"));
@@ -316,9 +316,9 @@ void TwoCopiesTest::playAgainOnEitherCopyStartsTheNextGameOnBoth()
     playMoves(game, QStringLiteral("12"));
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().state().MoveCount, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().rules().moveCount, 2, 5000);
     for (GameWindow *f : {&presser, &other}) {
-        QCOMPARE(f->core().state().LastGameMoves, 7);
+        QCOMPARE(f->core().rules().lastGameMoves, 7);
         QCOMPARE(boardRows(*f).last(), QStringLiteral("21......"));
         QCOMPARE(lines(control<TextBox>(*f, "StatusLogView")), QStringList{QStringLiteral("Playing Again, get ready!")});
     }
@@ -342,15 +342,15 @@ void TwoCopiesTest::playAgainOnBothCopiesAtOnceStartsOneGameOnBoth()
     QTest::mouseClick(control<GlyphButton>(*game.connector, "PlayAgainButton"), Qt::LeftButton);
     QTest::mouseClick(control<GlyphButton>(*game.connector, "ColumnButton2"), Qt::LeftButton);
     QTest::mouseClick(control<GlyphButton>(*game.listener, "PlayAgainButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(game.listener->core().state().cell(2, 8), '2', 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.listener->core().rules().cell(2, 8), Cell::Player2, 5000);
     QTest::mouseClick(control<GlyphButton>(*game.listener, "ColumnButton3"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().state().MoveCount, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.connector->core().rules().moveCount, 2, 5000);
 
     for (GameWindow *f : {game.listener.get(), game.connector.get()}) {
         QCOMPARE(boardRows(*f).last(), QStringLiteral(".21....."));
         QVERIFY(discsShowTheBoard(*f));
-        QVERIFY(f->core().state().sessionLive());
-        QCOMPARE(f->core().state().LastGameMoves, 7);
+        QVERIFY(f->core().rules().sessionLive());
+        QCOMPARE(f->core().rules().lastGameMoves, 7);
         QVERIFY(!lines(control<TextBox>(*f, "StatusLogView"))
                      .contains(QStringLiteral("The player who we connected to was found to be a hacker, discarded.")));
     }
@@ -375,10 +375,10 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     // The log keeps what it had; the reset is silent.
     QCOMPARE(lines(statusLogView).mid(0, before.size()), before);
     QVERIFY(!statusLogView->toPlainText().contains(QLatin1String("Playing Again")));
-    QCOMPARE(listener.core().state().PeerCount, 0);
-    QVERIFY(!listener.core().state().PeerQuit);
-    QCOMPARE(listener.core().state().LastGameMoves, 2);
-    QCOMPARE(listener.core().state().MoveCount, 0);
+    QCOMPARE(listener.core().rules().peerCount, 0);
+    QVERIFY(!listener.core().rules().peerQuit);
+    QCOMPARE(listener.core().rules().lastGameMoves, 2);
+    QCOMPARE(listener.core().rules().moveCount, 0);
     QCOMPARE(boardRows(listener), QStringList(8, QStringLiteral("........")));
     QVERIFY(discsShowTheBoard(listener));
     QCOMPARE(columnButtons(listener), QStringLiteral("hidden"));
@@ -388,8 +388,8 @@ void TwoCopiesTest::closingTheConnectingCopyTellsTheListenerItLeft()
     auto next = makeCopy();
     connectTo(*next, game.port);
     QTRY_COMPARE_WITH_TIMEOUT(statusLogView->toPlainText().count(QLatin1String("Session Accepted, online.")), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(listener.core().state().PeerVerified, 5000);
-    QCOMPARE(listener.core().state().PeerCount, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.core().rules().peerVerified, 5000);
+    QCOMPARE(listener.core().rules().peerCount, 1);
     QVERIFY(rec.conversions.messages.isEmpty());
     next.reset();
 }

@@ -7,6 +7,7 @@
 #include "support/recorders.h"
 #include "support/seat.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QtTest>
 
@@ -544,14 +545,14 @@ private slots:
         QVERIFY(seat.asPlayer(player));
         const auto &copy = seat.copy;
         ScriptedPeer &peer = seat.peer;
-        const GameState &s = copy->core().state();
+        const RulesState &s = copy->core().rules();
         // One bomb spent in this game (its disc hidden), then the unlimited label.
         copy->core().chooseBomb(2);
         copy->core().armBomb();
         copy->core().cancelBomb();
         if (unlimited == "Y")
             copy->core().enterPointsLine(QStringLiteral("FIZZ"));
-        copy->core().setUpPoints(2500, -5000);
+        setPoints(copy->core(), 2500, -5000);
 
         QString log;
         for (int i = 0; i < moves.size(); ++i) {
@@ -560,33 +561,33 @@ private slots:
                 rec.boxes.clear();
                 log = control<TextBox>(*copy, "StatusLogView")->text();
             }
-            copy->core().setUpTurn(TurnPhase::PeerMove); // as if this copy had moved in between
+            giveTurn(copy->core(), TurnPhase::PeerMove); // as if this copy had moved in between
             peer.send(moves.at(i).toLatin1());
-            QVERIFY(waitUntil([&] { return s.MoveCount == i + 1; }));
+            QVERIFY(waitUntil([&] { return s.moveCount == i + 1; }));
         }
 
         QVERIFY(peer.waitForCount(int(winLine.size())));
         QCOMPARE(peer.received, winLine);
         QCOMPARE(control<TextBox>(*copy, "PointsLine")->text(), pointsLine);
-        QCOMPARE(s.Player1Wins, player == 2 ? 1 : 0);
-        QCOMPARE(s.Player2Wins, player == 1 ? 1 : 0);
-        QCOMPARE(s.GamesPlayed, 1);
+        QCOMPARE(s.player1Wins, player == 2 ? 1 : 0);
+        QCOMPARE(s.player2Wins, player == 1 ? 1 : 0);
+        QCOMPARE(s.gamesPlayed, 1);
         QVERIFY(!control<GlyphButton>(*copy, "PlayAgainButton")->isHidden());
         for (int c = 1; c <= 8; ++c)
             QVERIFY(columnButton(*copy, c)->isHidden());
         if (unlimited == "Y") {
             QVERIFY(control<ShapeWidget>(*copy, "BombDisc2")->isHidden());
             QCOMPARE(control<QLabel>(*copy, "BombsLabel")->text(), QString("Bombs Left: -"));
-            QCOMPARE(s.BombChoice, 2);
+            QCOMPARE(s.bombChoice, 2);
         } else {
             for (ShapeWidget *bomb : {control<ShapeWidget>(*copy, "BombDisc1"), control<ShapeWidget>(*copy, "BombDisc2"), control<ShapeWidget>(*copy, "BombDisc3")})
                 QVERIFY(!bomb->isHidden());
             QCOMPARE(control<QLabel>(*copy, "BombsLabel")->text(), QString("Bombs left: 3"));
-            QCOMPARE(s.BombChoice, 3);
+            QCOMPARE(s.bombChoice, 3);
         }
         // The win adds the result's line, in the winner's copy's words, and shows no box.
         QCOMPARE(control<TextBox>(*copy, "StatusLogView")->text(), log + QLatin1Char('\n') + QString::fromLatin1(winLine.mid(4).chopped(1)));
-        QCOMPARE(s.Phase, TurnPhase::GameOver);
+        QCOMPARE(s.phase, TurnPhase::GameOver);
         QCOMPARE(rec.boxes.shown(), QStringList());
     }
 
@@ -607,8 +608,8 @@ private slots:
         QVERIFY(seat.deliver("CATS\r"));
 
         QCOMPARE(topDisc(copy, 4)->brushColor(), clRed);
-        QCOMPARE(copy.core().state().Player2Wins, 1);
-        QCOMPARE(copy.core().state().GamesPlayed, 1);
+        QCOMPARE(copy.core().rules().player2Wins, 1);
+        QCOMPARE(copy.core().rules().gamesPlayed, 1);
         QCOMPARE(control<TextBox>(copy, "PointsLine")->text(), QStringLiteral("Player 1's points: 0 ---------------- Player 2's points: 10000"));
         QCOMPARE(control<TextBox>(copy, "StatusLogView")->toPlainText().split(QLatin1Char('\n')).constLast(), QStringLiteral("Cats Game!"));
         QVERIFY(lines(control<TextBox>(copy, "StatusLogView")).contains(QStringLiteral("Player 2 has won!")));

@@ -7,6 +7,7 @@
 #include "support/copies.h"
 #include "support/recorders.h"
 #include "support/seat.h"
+#include "support/positions.h"
 
 #include <QImage>
 #include <QtTest>
@@ -23,8 +24,6 @@ private slots:
     void formCreateSetsOnlyTheFourStartValues();
     void theDiscGridMapsCellsToTheirNamedDiscs_data();
     void theDiscGridMapsCellsToTheirNamedDiscs();
-    void theBoardResetEmptiesTheBoardAndHandsTheTurn_data();
-    void theBoardResetEmptiesTheBoardAndHandsTheTurn();
     void theLogoBlinksFromTheSecondTickUntilOk();
     void theSoundSwitchSetsTheFlagAndLogs();
     void bomblessGameHidesAndShowsTheBombsGroup();
@@ -165,18 +164,18 @@ void WindowTest::controlsSitWhereTheTablesPlaceThem()
 void WindowTest::formCreateSetsOnlyTheFourStartValues()
 {
     auto window = makeCopy();
-    const GameState &s = window->core().state();
+    const RulesState &s = window->core().rules();
     QCOMPARE(s.playerNumber(), QStringLiteral("2"));
-    QVERIFY(!s.Listening);
-    QVERIFY(s.SoundOn);
+    QVERIFY(!s.listening);
+    QVERIFY(s.soundOn);
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r)
-            QCOMPARE(s.cell(c, r), ' ');
-    QVERIFY(!s.PeerQuit && !s.BombArmed && !s.UnlimitedBombs);
-    QVERIFY(!s.PeerVerified);
+            QCOMPARE(s.cell(c, r), Cell::Empty);
+    QVERIFY(!s.peerQuit && !s.bombArmed && !s.unlimitedBombs);
+    QVERIFY(!s.peerVerified);
     const std::pair<const char *, int> counters[] = {
-        {"MoveCount", s.MoveCount},         {"LastGameMoves", s.LastGameMoves}, {"BombChoice", s.BombChoice},
-        {"Player1Points", s.Player1Points}, {"Player2Points", s.Player2Points}, {"PeerCount", s.PeerCount}};
+        {"MoveCount", s.moveCount},         {"LastGameMoves", s.lastGameMoves}, {"BombChoice", s.bombChoice},
+        {"Player1Points", s.player1Points}, {"Player2Points", s.player2Points}, {"PeerCount", s.peerCount}};
     for (const auto &[name, value] : counters)
         QVERIFY2(value == 0, name);
 }
@@ -218,43 +217,6 @@ void WindowTest::theDiscGridMapsCellsToTheirNamedDiscs()
     QCOMPARE(seen.size(), 64);
 }
 
-void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn_data()
-{
-    QTest::addColumn<bool>("listening");
-    QTest::newRow("listening copy hides its buttons") << true;
-    QTest::newRow("connecting copy shows its buttons") << false;
-}
-
-void WindowTest::theBoardResetEmptiesTheBoardAndHandsTheTurn()
-{
-    QFETCH(bool, listening);
-    SeamRecorders rec;
-    auto window = makeCopy();
-    window->core().setUpRole(listening);
-    window->core().setUpCell(3, 8, '1');
-    window->core().setUpCell(4, 8, 'x'); // any byte is emptied
-    window->core().setUpDisc(3, 8, DiscColour::Black);
-    window->core().setUpTurn(listening ? TurnPhase::PeerMove : TurnPhase::OwnMove);
-    control<GlyphButton>(*window, "PlayAgainButton")->show();
-    window->core().chooseBomb(1);
-    window->core().armBomb();
-    window->core().setUpPoints(-5000, 0);
-
-    window->core().resetBoard();
-
-    for (int c = 1; c <= 8; ++c)
-        for (int r = 1; r <= 8; ++r)
-            QCOMPARE(disc(*window, c, r)->brushColor(), clWhite);
-    for (int c = 1; c <= 8; ++c) {
-        QCOMPARE(columnButton(*window, c)->isVisibleTo(window.get()), !listening);
-        for (int r = 1; r <= 8; ++r)
-            QCOMPARE(window->core().state().cell(c, r), ' ');
-    }
-    QVERIFY(!control<GlyphButton>(*window, "PlayAgainButton")->isVisibleTo(window.get()));
-    QCOMPARE(window->core().state().Player1Points, -5000);
-    QVERIFY(window->core().state().BombArmed);
-}
-
 void WindowTest::theLogoBlinksFromTheSecondTickUntilOk()
 {
     auto window = makeCopy();
@@ -287,9 +249,9 @@ void WindowTest::theSoundSwitchSetsTheFlagAndLogs()
 {
     auto window = makeCopy();
     control<QCheckBox>(*window, "SoundBox")->click();
-    QVERIFY(!window->core().state().SoundOn);
+    QVERIFY(!window->core().rules().soundOn);
     control<QCheckBox>(*window, "SoundBox")->click();
-    QVERIFY(window->core().state().SoundOn);
+    QVERIFY(window->core().rules().soundOn);
     QCOMPARE(control<TextBox>(*window, "StatusLogView")->toPlainText(), QStringLiteral("Sound disabled.\nSound enabled."));
 }
 
@@ -318,7 +280,7 @@ void WindowTest::closingTheConnectingCopySaysGoodbye()
     SeamRecorders rec;
     Seat seat;
     QVERIFY(seat.asConnector());
-    seat.copy->core().setUpRole(serverMode == QLatin1String("Y")); // the role alone decides
+    takeRole(seat.copy->core(), serverMode == QLatin1String("Y")); // the role alone decides
 
     seat.copy.reset();
     QVERIFY(seat.peer.waitDisconnected());

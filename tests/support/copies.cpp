@@ -4,6 +4,7 @@
 #include "support/controls_of.h"
 #include "support/socket_fixture.h"
 #include "support/views.h"
+#include "support/positions.h"
 
 #include <QTest>
 
@@ -44,7 +45,7 @@ bool TwoCopies::start(int ms)
     if (port == 0)
         return false;
     connectTo(*connector, port);
-    return waitUntil([this] { return listener->core().state().PeerVerified; }, ms);
+    return waitUntil([this] { return listener->core().rules().peerVerified; }, ms);
 }
 
 TwoCopies::~TwoCopies()
@@ -68,10 +69,10 @@ bool playMoves(GameWindow &connector, GameWindow &listener, const QString &colum
     for (int i = 0; i < columns.size(); ++i) {
         GameWindow &mover = i % 2 == 0 ? connector : listener;
         GameWindow &other = i % 2 == 0 ? listener : connector;
-        const int before = other.core().state().MoveCount;
+        const int before = other.core().rules().moveCount;
         if (!pressShown(mover, columnButton(mover, columns[i].digitValue())))
             return false;
-        if (!waitUntil([&] { return other.core().state().MoveCount == before + 1; }))
+        if (!waitUntil([&] { return other.core().rules().moveCount == before + 1; }))
             return false;
     }
     return true;
@@ -85,7 +86,6 @@ void fillAllButTheTopOfColumn4(GameWindow &copy)
             if (c == 4 && r == 1)
                 continue;
             const char cell = r == 1 ? top.at(c - 1).toLatin1() : (c + r) % 2 ? '1' : '2';
-            copy.core().setUpCell(c, r, cell);
-            copy.core().setUpDisc(c, r, GameState::discOf(cell));
+            placeCell(copy.core(), c, r, cell);
         }
 }

@@ -3,6 +3,8 @@
 // the left: '.' empty, '1' and '2' discs, and one letter per player for a
 // disc of that player the test points at (the disc just placed, a disc that
 // must be marked). Header only, so tests of the rules alone can use it.
+#include "game/rules_state.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@
 #include <vector>
 
 struct DrawnBoard {
-    char board[8][8]; // [column - 1][row - 1], ' ' empty
+    BoardCells board; // [column - 1][row - 1]
     std::vector<std::pair<int, int>> pointedAt; // (column, row), column by column
 };
 
@@ -24,7 +26,7 @@ inline DrawnBoard readBoard(const QStringList &rows, char player1Letter, char pl
                 d.pointedAt.emplace_back(c, r);
                 cell = cell == player1Letter ? '1' : '2';
             }
-            d.board[c - 1][r - 1] = cell == '.' ? ' ' : cell;
+            d.board[c - 1][r - 1] = cell == '1' || cell == '2' ? cellOf(cell) : Cell::Empty;
         }
     return d;
 }

@@ -53,7 +53,8 @@ struct CoreCopy {
     QStringList log;
     QStringList chat;
     GameCore *operator->() { return core.get(); }
-    const GameState &state() const { return core->state(); }
+    const RulesState &rules() const { return core->rules(); }
+    const ViewState &view() const { return core->view(); }
 };
 
 // Two cores on one connection: the listener (player 1) and the joiner.

@@ -50,17 +50,17 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port, const char *ni
     auto *const network = control<sockets::SocketComponent>(copy, "Network");
     const auto handled = network->onDataAvailable;
     network->onDataAvailable = [&](int socket) {
-        const int movesBefore = copy.core().state().MoveCount;
+        const int movesBefore = copy.core().rules().moveCount;
         handled(socket);
-        if (copy.core().state().PeerVerified && !verifiedSaid) {
+        if (copy.core().rules().peerVerified && !verifiedSaid) {
             verifiedSaid = true;
             say("verified");
         }
         // The connecting copy opens the game once the listener has taken its
         // answer, which a "Bombless game" listener confirms; a move sent
         // right after the answer could arrive in the answer's chunk and be lost.
-        const bool opening = !listen && copy.core().state().Received.startsWith(QLatin1String("BOMBLESS"));
-        const bool moved = copy.core().state().MoveCount > movesBefore && landedColumn != 0;
+        const bool opening = !listen && copy.core().rules().received.startsWith(QLatin1String("BOMBLESS"));
+        const bool moved = copy.core().rules().moveCount > movesBefore && landedColumn != 0;
         const int column = opening ? 4 : landedColumn;
         landedColumn = 0;
         if ((opening || moved) && columnButton(copy, column)->isVisibleTo(&copy)) {
@@ -72,14 +72,14 @@ int runPeerCopy(int argc, char **argv, bool listen, quint16 port, const char *ni
     const auto closed = network->onPeerClosed;
     network->onPeerClosed = [&copy, closed](int socket) {
         closed(socket);
-        if (copy.core().state().Link == SessionLink::None)
+        if (copy.core().rules().link == SessionLink::None)
             say("ended");
     };
     const auto failed = network->onError;
     network->onError = [&copy, failed](int socket, int error, const QString &msg) {
-        const bool live = copy.core().state().sessionLive();
+        const bool live = copy.core().rules().sessionLive();
         failed(socket, error, msg);
-        if (live && copy.core().state().Link == SessionLink::None)
+        if (live && copy.core().rules().link == SessionLink::None)
             say("ended");
     };
     if (listen) {

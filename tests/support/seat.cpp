@@ -5,6 +5,7 @@
 #include "seams/clock.h"
 #include "sockets/socket_component.h"
 #include "support/controls_of.h"
+#include "support/positions.h"
 
 #include <sys/ioctl.h>
 
@@ -14,7 +15,7 @@ bool Seat::asListener()
     if (port == 0 || !peer.connectTo(port) || !peer.waitFor("VER\r"))
         return false;
     peer.send(wire::handshakeAnswer().toLatin1());
-    const bool verified = waitUntil([&] { return copy->core().state().PeerVerified; });
+    const bool verified = waitUntil([&] { return copy->core().rules().peerVerified; });
     peer.received.clear();
     return verified;
 }
@@ -34,7 +35,7 @@ bool Seat::asConnector()
 bool Seat::deliver(const QByteArray &chunk, seams::ManualClock *clock)
 {
     const GameCore &core = copy->core();
-    const quint64 handled = core.state().MessagesHandled;
+    const quint64 handled = core.rules().messagesHandled;
     peer.send(chunk);
     const auto unread = [&] {
         int pending = 0;
@@ -42,15 +43,15 @@ bool Seat::deliver(const QByteArray &chunk, seams::ManualClock *clock)
         return socket >= 0 && ::ioctl(socket, FIONREAD, &pending) == 0 && pending > 0;
     };
     // Held: once the whole chunk is in, the hold passes on the test's clock.
-    if (clock && waitUntil([&] { return core.state().MessagesHandled != handled || (core.holdingPiece() && !unread()); })
-        && core.state().MessagesHandled == handled)
+    if (clock && waitUntil([&] { return core.rules().messagesHandled != handled || (core.holdingPiece() && !unread()); })
+        && core.rules().messagesHandled == handled)
         clock->advance(wire::MessageJoiner::kHoldMs);
-    return waitUntil([&] { return core.state().MessagesHandled != handled; });
+    return waitUntil([&] { return core.rules().messagesHandled != handled; });
 }
 
 void Seat::ownFourOnTheBoard()
 {
     GameCore &core = copy->core();
     for (int column = 1; column <= 4; ++column)
-        core.setUpCell(column, 8, core.state().ownPlayer());
+        placeCell(core, column, 8, core.rules().ownPlayer());
 }

@@ -25,7 +25,7 @@ struct Seat {
     // the test's hand-moved clock, has been moved past the hold.
     bool deliver(const QByteArray &chunk, seams::ManualClock *clock = nullptr);
 
-    // Four of the copy's own discs along the Board's bottom row, as its
+    // Four of the copy's own discs along the board's bottom row, as its
     // winning move leaves them: the peer's win line for it is then a result.
     void ownFourOnTheBoard();
 };

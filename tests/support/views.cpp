@@ -35,7 +35,7 @@ QStringList boardRows(const GameWindow &f)
     for (int r = 1; r <= 8; ++r) {
         QString row;
         for (int c = 1; c <= 8; ++c) {
-            const char cell = f.core().state().cell(c, r);
+            const char cell = char(f.core().rules().cell(c, r));
             row += cell == ' ' ? QLatin1Char('.') : QLatin1Char(cell);
         }
         rows << row;
@@ -47,7 +47,7 @@ bool discsShowTheBoard(const GameWindow &f)
 {
     for (int c = 1; c <= 8; ++c)
         for (int r = 1; r <= 8; ++r) {
-            const char cell = f.core().state().cell(c, r);
+            const char cell = char(f.core().rules().cell(c, r));
             const TColor want = cell == '1' ? clBlack : cell == '2' ? clRed : clWhite;
             if (disc(f, c, r)->brushColor() != want)
                 return false;
@@ -93,7 +93,7 @@ QString longForm(int one, int two)
 QStringList sessionEndLines(const GameWindow &f, const QString &line)
 {
     QStringList expected{line};
-    if (f.core().state().Listening)
+    if (f.core().rules().listening)
         expected << QStringLiteral("Waiting for a player on port ") + QString::number(listeningPort(f));
     return expected;
 }

@@ -23,7 +23,7 @@ bool shown(const GameWindow &f, const QWidget *w);
 // "shown", "hidden" or "mixed": the turn lives in the eight column buttons.
 QString columnButtons(const GameWindow &f);
 
-// The Board as eight rows, top row first, '.' for an empty cell.
+// The board as eight rows, top row first, '.' for an empty cell.
 QStringList boardRows(const GameWindow &f);
 
 // Every disc shows its cell: white empty, black player 1, red player 2.
