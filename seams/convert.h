@@ -2,8 +2,8 @@
 // Reading the integers a peer or a setting gives as text, as the toolkit
 // did: parseInteger answers none for a text that is no integer, and the
 // caller shows the standard conversion box with notAnIntegerText. Where a
-// failure must end a whole event handler (the socket component's port),
-// StrToInt throws EConvertError, and the handler boundary (guardHandler)
+// failure must end a whole event handler (the socket component's port), the
+// caller throws EConvertError, and the handler boundary (guardHandler)
 // catches it and shows the same box.
 #include <QString>
 #include <functional>

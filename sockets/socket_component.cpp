@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -160,7 +161,10 @@ quint16 SocketComponent::networkPort() const
     quint16 service = 0;
     if (sockets::servicePort(port.toLatin1(), &service))
         return service;
-    return htons(quint16(StrToInt(port)));
+    const std::optional<int> number = parseInteger(port);
+    if (!number)
+        throw EConvertError(notAnIntegerText(port)); // ends the caller's handler, with the standard box
+    return htons(quint16(*number));
 }
 
 void SocketComponent::listen()

@@ -115,7 +115,10 @@ private:
     void blockingCallTimedOut();
     void startBlockingTimeout();
     void stopBlockingTimeout();
-    quint16 networkPort() const; // network byte order; throws EConvertError
+    // The port of a service name, else the number port holds, in network byte
+    // order. A port that is neither fails as a text that should be a number
+    // does: EConvertError ends the caller's handler.
+    quint16 networkPort() const;
 
     SocketAddress m_address; // local for listen, peer for connectToHost and accept
     int m_connected = -1;

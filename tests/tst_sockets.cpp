@@ -723,16 +723,20 @@ void TestSockets::aHandlerWhoseConversionFailsEndsThereAndEventsGoOn()
     Pair pair;
     QVERIFY(pair.connect());
     int handled = 0;
+    int ended = 0;
     pair.server.onDataAvailable = [&](int) {
         ++handled;
-        const QString text = pair.server.receive();
-        StrToInt(text);
+        sockets::SocketComponent listener; // a port that is no number fails its conversion here
+        listener.port = pair.server.receive();
+        listener.listen();
+        ++ended;
     };
     pair.client.send(QStringLiteral("x"));
     QTRY_COMPARE_WITH_TIMEOUT(conversions.messages, QStringList({"'x' is not a valid integer value"}), 5000);
     pair.client.send(QStringLiteral("y"));
     QTRY_COMPARE_WITH_TIMEOUT(handled, 2, 5000);
     QCOMPARE(conversions.messages.size(), 2);
+    QCOMPARE(ended, 0);
 }
 
 void TestSockets::withoutErrorHandlerAFailureShowsItsBoxAndEndsTheProgram_data()
