@@ -400,10 +400,11 @@ void ChatTest::theChatInputTakesNoMoreThanFitsOneReceive()
     QCOMPARE(chatLine->text().size(), room);
     QVERIFY(chatLine->text().endsWith("abcd"));
     QCOMPARE(toldFull(), 1);
-    QTest::keyClick(chatLine, Qt::Key_Z);
-    QTest::keyClick(chatLine, Qt::Key_Z);
-    QCOMPARE(chatLine->text().size(), room);
-    QVERIFY(!chatLine->text().contains('z'));
+    for (int key = 0; key < 2; ++key) { // each key on its own: a second one could hide the first
+        QTest::keyClick(chatLine, Qt::Key_Z);
+        QCOMPARE(chatLine->text().size(), room);
+        QVERIFY(!chatLine->text().contains('z'));
+    }
     QCOMPARE(toldFull(), 1); // once per reach, not per key
 
     QTest::keyClick(chatLine, Qt::Key_Return);
