@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()) {}
+ConversionError::ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 std::optional<int> parseInteger(const QString &text)
 {
@@ -58,13 +58,6 @@ QString notAnIntegerText(const QString &text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-int StrToInt(const QString &text)
-{
-    if (const std::optional<int> value = parseInteger(text))
-        return *value;
-    throw EConvertError(notAnIntegerText(text));
-}
-
 namespace seams {
 namespace {
 Seam<void(const QString &)> &conversionSeam()
@@ -98,7 +91,7 @@ void guardHandler(const std::function<void()> &handler)
 {
     try {
         handler();
-    } catch (const EConvertError &error) {
+    } catch (const ConversionError &error) {
         showConversionError(error.message());
     }
 }

@@ -3,7 +3,7 @@
 // did: parseInteger answers none for a text that is no integer, and the
 // caller shows the standard conversion box with notAnIntegerText. Where a
 // failure must end a whole event handler (the socket component's port), the
-// caller throws EConvertError, and the handler boundary (guardHandler)
+// caller throws ConversionError, and the handler boundary (guardHandler)
 // catches it and shows the same box.
 #include <QString>
 #include <functional>
@@ -17,15 +17,11 @@ std::optional<int> parseInteger(const QString &text);
 // "'x' is not a valid integer value".
 QString notAnIntegerText(const QString &text);
 
-class EConvertError : public std::runtime_error {
+class ConversionError : public std::runtime_error {
 public:
-    explicit EConvertError(const QString &message);
+    explicit ConversionError(const QString &message);
     QString message() const { return QString::fromUtf8(what()); }
 };
-
-// parseInteger's value; a text that is no integer throws EConvertError with
-// notAnIntegerText.
-int StrToInt(const QString &text);
 
 namespace seams {
 using ConversionErrorHandler = std::function<void(const QString &message)>;

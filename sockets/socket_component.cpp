@@ -163,7 +163,7 @@ quint16 SocketComponent::networkPort() const
         return service;
     const std::optional<int> number = parseInteger(port);
     if (!number)
-        throw EConvertError(notAnIntegerText(port)); // ends the caller's handler, with the standard box
+        throw ConversionError(notAnIntegerText(port)); // ends the caller's handler, with the standard box
     return htons(quint16(*number));
 }
 

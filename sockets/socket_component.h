@@ -117,7 +117,7 @@ private:
     void stopBlockingTimeout();
     // The port of a service name, else the number port holds, in network byte
     // order. A port that is neither fails as a text that should be a number
-    // does: EConvertError ends the caller's handler.
+    // does: ConversionError ends the caller's handler.
     quint16 networkPort() const;
 
     SocketAddress m_address; // local for listen, peer for connectToHost and accept

@@ -44,8 +44,8 @@ private slots:
     void theRealBoxIsModalWithItsTextTitleAndButtons_data();
     void theRealBoxIsModalWithItsTextTitleAndButtons();
     void aFailedConversionEndsTheHandlerWithTheStandardBox();
-    void strToIntAcceptsWhatTheToolkitAccepts_data();
-    void strToIntAcceptsWhatTheToolkitAccepts();
+    void parseIntegerAcceptsWhatTheToolkitAccepts_data();
+    void parseIntegerAcceptsWhatTheToolkitAccepts();
 };
 
 void SeamsTest::theRealBoxIsModalWithItsTextTitleAndButtons_data()
@@ -76,7 +76,8 @@ void SeamsTest::aFailedConversionEndsTheHandlerWithTheStandardBox()
     closer.arm();
     bool reachedTheEnd = false;
     seams::guardHandler([&] {
-        StrToInt(QStringLiteral("x"));
+        if (!parseInteger(QStringLiteral("x")))
+            throw ConversionError(notAnIntegerText(QStringLiteral("x")));
         reachedTheEnd = true;
     });
     QVERIFY(!reachedTheEnd);
@@ -84,7 +85,7 @@ void SeamsTest::aFailedConversionEndsTheHandlerWithTheStandardBox()
     QCOMPARE(closer.title, QStringLiteral("Tumblegrid"));
 }
 
-void SeamsTest::strToIntAcceptsWhatTheToolkitAccepts_data()
+void SeamsTest::parseIntegerAcceptsWhatTheToolkitAccepts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -110,7 +111,7 @@ void SeamsTest::strToIntAcceptsWhatTheToolkitAccepts_data()
     QTest::newRow("unicode digit") << QString::fromUtf8("\u0663") << false << 0;
 }
 
-void SeamsTest::strToIntAcceptsWhatTheToolkitAccepts()
+void SeamsTest::parseIntegerAcceptsWhatTheToolkitAccepts()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -119,16 +120,9 @@ void SeamsTest::strToIntAcceptsWhatTheToolkitAccepts()
     QCOMPARE(parsed.has_value(), valid);
     if (valid) {
         QCOMPARE(*parsed, value);
-        QCOMPARE(StrToInt(text), value);
         return;
     }
     QCOMPARE(notAnIntegerText(text), QStringLiteral("'%1' is not a valid integer value").arg(text));
-    try {
-        StrToInt(text);
-        QFAIL("no failure");
-    } catch (const EConvertError &error) {
-        QCOMPARE(error.message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
-    }
 }
 
 QTEST_MAIN(SeamsTest)

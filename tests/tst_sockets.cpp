@@ -165,7 +165,7 @@ void TestSockets::aPortThatIsNeitherServiceNorNumberFailsTheConversionInTheCalle
     log.attach(sockets);
     sockets.port = QStringLiteral("no-such-service");
     sockets.host = QStringLiteral("127.0.0.1");
-    QVERIFY_THROWS_EXCEPTION(EConvertError, listen ? sockets.listen() : sockets.connectToHost());
+    QVERIFY_THROWS_EXCEPTION(ConversionError, listen ? sockets.listen() : sockets.connectToHost());
     QCOMPARE(sockets.listeningSocket(), -1);
     QCOMPARE(sockets.connectedSocket(), -1);
     QVERIFY(boxes.boxes.empty());
