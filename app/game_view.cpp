@@ -60,7 +60,7 @@ void GameWindow::ConnectCoreSignals()
     connect(m_core, &GameCore::bombsChanged, this, [this, &s, &v] {
         ShapeWidget *const bombs[3] = {BombDisc1, BombDisc2, BombDisc3};
         for (int b = 0; b < 3; ++b)
-            bombs[b]->setVisible(v.bombDiscShown[b]);
+            bombs[b]->setVisible(s.bombDiscInHand[b]);
         BombsLabel->setText(v.bombsLabelText(s.ownBombsLeft));
         BombOkButton->setVisible(v.bombConfirmShown);
         BombCancelButton->setVisible(v.bombConfirmShown);

@@ -29,9 +29,9 @@ void playOnCore(GameCore &core, int move)
 {
     const int column = tg::moveColumn0(move) + 1;
     if (tg::isBomb(move)) {
-        const ViewState &v = core.view();
+        const RulesState &s = core.rules();
         int disc = 1;
-        while (disc < tg::kBombsPerGame && !v.bombDiscShown[disc - 1])
+        while (disc < tg::kBombsPerGame && !s.bombDiscInHand[disc - 1])
             ++disc;
         core.chooseBomb(disc);
         core.armBomb();

@@ -88,8 +88,8 @@ void GameCore::resetGame(Reset reset)
         // A copy that has used no bomb keeps its label as it stands; a
         // departed peer's "BOMBLESS" does not bind the next one.
         if (m_view.bombsLabel == BombsLabelForm::AsBuilt) {
-            for (bool &shown : m_view.bombDiscShown)
-                shown = true;
+            for (bool &inHand : s.bombDiscInHand)
+                inHand = true;
         } else {
             showFreshBombs();
         }

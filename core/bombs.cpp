@@ -11,7 +11,7 @@
 bool GameCore::bombAtHand(int disc) const
 {
     const RulesState &s = m_rules;
-    return !s.bomblessGame && disc >= 1 && disc <= 3 && (s.unlimitedBombs || m_view.bombDiscShown[disc - 1]);
+    return !s.bomblessGame && disc >= 1 && disc <= 3 && (s.unlimitedBombs || s.bombDiscInHand[disc - 1]);
 }
 
 void GameCore::chooseBomb(int disc)
@@ -47,7 +47,7 @@ void GameCore::armBomb()
         emit bombsChanged();
         return;
     }
-    m_view.bombDiscShown[s.bombChoice - 1] = false;
+    s.bombDiscInHand[s.bombChoice - 1] = false;
     s.bombArmed = true;
     addWrapping(s.ownPoints(), -5000);
     setPoints(pointsLineLong(s.player1Points, s.player2Points));
@@ -74,8 +74,8 @@ void GameCore::fireBomb(int column)
 
 void GameCore::showFreshBombs()
 {
-    for (bool &shown : m_view.bombDiscShown)
-        shown = true;
+    for (bool &inHand : m_rules.bombDiscInHand)
+        inHand = true;
     m_rules.ownBombsLeft = RulesState::kBombsPerGame;
     m_view.bombsLabel = BombsLabelForm::Counting;
     emit bombsChanged();

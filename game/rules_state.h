@@ -44,6 +44,8 @@ struct RulesState {
     bool peerQuit = false;  // the peer said "QUIT": the rematch that follows is silent
     bool bombArmed = false; // the next column button fires a bomb
     int bombChoice = 0;     // the bomb disc last chosen, 1 to 3
+    // The bomb discs not yet spent in this game (the window shows these).
+    bool bombDiscInHand[3] = {true, true, true};
     bool unlimitedBombs = false;
     // Bombs left in this game: this copy's are spent as they are armed; the
     // peer's as they land here, whatever more it fires.

@@ -1,6 +1,6 @@
 #pragma once
 // What a copy shows of its game beside the rules' state: the discs as
-// painted, the bomb discs and buttons, the points line and the connection
+// painted, OK and Cancel under the bomb discs, the points line and the connection
 // controls. The core sets it as it changes the rules' state and signals the
 // view; nothing the rules decide is read from here.
 #include <QString>
@@ -18,7 +18,6 @@ struct ViewState {
     DiscColour paintedDiscs[8][8] = {}; // [column - 1][row - 1]
 
     BombsLabelForm bombsLabel = BombsLabelForm::AsBuilt;
-    bool bombDiscShown[3] = {true, true, true};
     bool bombConfirmShown = false; // OK and Cancel under the bomb discs
     bool playAgainShown = false;
     bool chatShown = false;

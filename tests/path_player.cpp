@@ -204,7 +204,7 @@ private:
         if (rules().ownBombsLeft <= 0)
             return 0;
         for (int disc = 1; disc <= 3; ++disc)
-            if (view().bombDiscShown[disc - 1])
+            if (rules().bombDiscInHand[disc - 1])
                 return disc;
         return 0;
     }

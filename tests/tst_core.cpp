@@ -227,7 +227,7 @@ void CoreTest::everyEndLeavesTheSameFreshGame()
     QCOMPARE(s.phase, TurnPhase::OwnMove);
     QVERIFY(!copy.view().playAgainShown);
     QCOMPARE(copy.view().bombsLabelText(copy.rules().ownBombsLeft), QStringLiteral("Bombs left: 3"));
-    QCOMPARE(copy.view().bombDiscShown[1], true);
+    QCOMPARE(copy.rules().bombDiscInHand[1], true);
     // A session that ended keeps its game's count until the next one begins.
     const bool ended = end == QLatin1String("session ended");
     QCOMPARE(s.moveCount, ended ? 6 : 0);
@@ -369,7 +369,7 @@ void CoreTest::aBombClearsTheColumnOnBothBoardsAndCountsDown()
     pair.listener->armBomb();
     QCOMPARE(pair.listener.view().bombsLabelText(pair.listener.rules().ownBombsLeft), QStringLiteral("Bombs left: 2"));
     QCOMPARE(pair.listener.rules().player1Points, -5000);
-    QVERIFY(!pair.listener.view().bombDiscShown[1]);
+    QVERIFY(!pair.listener.rules().bombDiscInHand[1]);
     pair.listener->pressColumn(3);
     pair.deliver();
     QCOMPARE(pair.listener.net.sent.last(), QStringLiteral("Bomb:3\r"));

@@ -306,7 +306,7 @@ void CoreRulesTest::aWinRefillsTheBombsUnlessTheyAreUnlimited()
     pair.play({2, 2, 2, 2}, {3, 3, 3}); // the joiner's four down column 2
     const RulesState &s = copy.rules();
     QCOMPARE(s.phase, TurnPhase::GameOver);
-    QCOMPARE(copy.view().bombDiscShown[0], !unlimited);
+    QCOMPARE(copy.rules().bombDiscInHand[0], !unlimited);
     QCOMPARE(s.ownBombsLeft, unlimited ? 2 : 3);
     QCOMPARE(s.bombChoice, unlimited ? 1 : 3);
     QCOMPARE(copy.view().bombsLabelText(copy.rules().ownBombsLeft), unlimited ? QStringLiteral("Bombs Left: -") : QStringLiteral("Bombs left: 3"));
