@@ -185,19 +185,21 @@ void NetworkEdgeTest::theSocketComponentsFailuresReachTheCoreAsTheirKinds()
 // side listens; the game's port stays what the command line made it.
 void NetworkEdgeTest::aGameWithAProgramOnThisMachineTakesItsOwnPortAndLeavesTheGamesAlone()
 {
+    // The game's port as a command line gives it; nothing binds it, the network is the fake.
+    const QString gamePort = QStringLiteral("45031");
     CoreCopy copy;
-    copy->setPort(QStringLiteral("7531")); // nothing binds it: the network is the fake
+    copy->setPort(gamePort);
     copy->setListening(true);
     QCOMPARE(copy->listenOnThisMachine(), quint16(40000));
-    QCOMPARE(copy.net.actions, (QStringList{"listen 7531", "stop listening", "listen 0 on this machine"}));
+    QCOMPARE(copy.net.actions, (QStringList{"listen " + gamePort, "stop listening", "listen 0 on this machine"}));
     QCOMPARE(copy.log.last(), QStringLiteral("Waiting for a player on port 40000"));
-    QCOMPARE(copy->port(), QStringLiteral("7531"));
+    QCOMPARE(copy->port(), gamePort);
 
     CoreCopy joiner;
-    joiner->setPort(QStringLiteral("7531"));
+    joiner->setPort(gamePort);
     joiner->connectTo(QStringLiteral("127.0.0.1"), QStringLiteral("40001"));
     QCOMPARE(joiner.net.actions, QStringList{"connect 127.0.0.1:40001"});
-    QCOMPARE(joiner->port(), QStringLiteral("7531"));
+    QCOMPARE(joiner->port(), gamePort);
 
     CoreCopy refused;
     refused.net.listenError = QStringLiteral("Address already in use");
