@@ -19,7 +19,7 @@ Conversation::Conversation(const Settings &settings, bool listening, Hooks hooks
     : QObject(parent), m_settings(settings), m_listening(listening), m_hooks(std::move(hooks)),
       m_connection({[this](const QString &text) { m_hooks.send(text); },
                     [this] { hangUp(QStringLiteral("send queue full")); },
-                    [this] { return m_hooks.retransmitTimeoutMs ? m_hooks.retransmitTimeoutMs() : 0; }}),
+                    m_hooks.retransmitTimeoutMs}),
       m_idle([this] { idleLimitReached(); }), m_idleMs(int(qMin<qint64>(qint64(settings.idleSeconds) * 1000, INT_MAX))),
       m_rematch(
           [this] {

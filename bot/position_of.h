@@ -12,7 +12,7 @@ namespace bot {
 tg::Position positionOf(const RulesState &state);
 
 // Plays a move of the engine's numbering as a player makes it: a bomb is the
-// first bomb disc still shown, armed, then the column.
+// first bomb disc still in hand, armed, then the column.
 void playOnCore(GameCore &core, int move);
 
 } // namespace bot

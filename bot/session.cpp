@@ -191,6 +191,31 @@ Session::Player *Session::find(int number)
     return nullptr;
 }
 
+std::optional<Session::Player> Session::takeOut(int number)
+{
+    const auto it = std::find_if(m_players.begin(), m_players.end(), [number](const Player &p) { return p.number == number; });
+    if (it == m_players.end())
+        return std::nullopt;
+    const Player gone = *it;
+    m_players.erase(it);
+    return gone;
+}
+
+void Session::endConversation(const Player &gone)
+{
+    if (gone.conversation) {
+        gone.conversation->end();
+        gone.conversation->deleteLater();
+    }
+}
+
+void Session::abortConnection(const Player &gone)
+{
+    if (gone.component->connectedSocket() >= 0)
+        gone.component->abort();
+    gone.component->deleteLater();
+}
+
 Session::Player &Session::addPlayer(sockets::SocketComponent *component)
 {
     Player player;
@@ -267,17 +292,13 @@ void Session::place(int number)
 
 void Session::turnAway(int number)
 {
-    const auto it = std::find_if(m_players.begin(), m_players.end(), [number](const Player &p) { return p.number == number; });
-    if (it == m_players.end())
+    const std::optional<Player> taken = takeOut(number);
+    if (!taken)
         return;
-    const Player gone = *it;
-    m_players.erase(it);
+    const Player &gone = *taken;
     if (gone.placed)
         emit playersChanged();
-    if (gone.conversation) {
-        gone.conversation->end();
-        gone.conversation->deleteLater();
-    }
+    endConversation(gone);
     if (gone.component->connectedSocket() >= 0) {
         gone.component->send(busyLine());
         gone.component->close();
@@ -331,22 +352,17 @@ void Session::dataAvailable(int number)
 
 void Session::peerGone(int number, const QString &reason)
 {
-    const auto it = std::find_if(m_players.begin(), m_players.end(), [number](const Player &p) { return p.number == number; });
-    if (it == m_players.end())
+    const std::optional<Player> taken = takeOut(number);
+    if (!taken)
         return;
-    const Player gone = *it;
-    m_players.erase(it);
+    const Player &gone = *taken;
     sharePlaces();
     if (gone.placed)
         emit playersChanged();
-    if (gone.conversation) {
+    if (gone.conversation)
         m_games += gone.conversation->gamesFinished();
-        gone.conversation->end();
-        gone.conversation->deleteLater(); // it may be the caller
-    }
-    if (gone.component->connectedSocket() >= 0)
-        gone.component->abort();
-    gone.component->deleteLater();
+    endConversation(gone);
+    abortConnection(gone);
     report(&gone, QStringLiteral("left: ") + reason);
     if (!m_settings.listen)
         finish(0);
@@ -360,13 +376,8 @@ void Session::noVersionQuery()
         return;
     const Player gone = m_players.front();
     m_players.clear();
-    if (gone.conversation) {
-        gone.conversation->end();
-        gone.conversation->deleteLater();
-    }
-    if (gone.component->connectedSocket() >= 0)
-        gone.component->abort();
-    gone.component->deleteLater();
+    endConversation(gone);
+    abortConnection(gone);
     complain(QStringLiteral("no version query from %1 within %2 s").arg(m_settings.host).arg(m_settings.versionWaitMs / 1000.0));
     finish(1);
 }

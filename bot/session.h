@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sockets {
@@ -79,6 +80,12 @@ private:
     void finish(int exitCode);
     void sharePlaces(); // tells the shares of threads and table who is present
     Player *find(int number);
+    // Takes a player out of the places and the waiting room.
+    std::optional<Player> takeOut(int number);
+    // A departed player's conversation ends; it may be the caller, so it goes later.
+    static void endConversation(const Player &gone);
+    // A departed player's connection is reset, if still open, and its component goes.
+    static void abortConnection(const Player &gone);
     void report(const Player *player, const QString &line) const; // stdout, unless quiet
     void complain(const QString &line) const;                     // stderr, always
     static QString peerAddress(const sockets::SocketComponent &component);
