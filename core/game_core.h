@@ -156,6 +156,7 @@ private:
     void peerAnsweredHandshake();
     void peerAskedRematch();
     void peerDrew();
+    void endInDraw(const QString &logLine); // the game ends in a draw: Play Again, nobody moves
     void peerLeft();
     void peerAnnouncedWin(const QString &message);
     void peerChatted(const QString &message);

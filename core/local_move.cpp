@@ -35,15 +35,10 @@ void GameCore::dropDisc(int column)
     m_view.painted(column, row) = ViewState::discOf(s.ownPlayer());
     emit discsChanged();
     // The board is full once the top row is: only a disc that landed in row 1 can make it so.
-    const bool drawn = s.topRowFull();
-    if (drawn) {
+    if (s.topRowFull()) {
         m_connection->send(wire::drawLine());
-        log(QStringLiteral("Cats game!"));
-        showPlayAgain(true);
-        s.result = GameOutcome::Drawn;
+        endInDraw(QStringLiteral("Cats game!"));
+        return;
     }
-    // A draw ends the game here as a win does: no disc and no bomb until the rematch.
-    setTurn(drawn ? TurnPhase::GameOver : TurnPhase::PeerMove);
-    if (drawn)
-        emit gameDrawn();
+    setTurn(TurnPhase::PeerMove);
 }

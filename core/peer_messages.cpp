@@ -51,11 +51,7 @@ void GameCore::peerDrew()
     // The mover says so once; after the draw another changes nothing.
     if (m_rules.result == GameOutcome::Drawn)
         return unreadableMessage();
-    log(QStringLiteral("Cats Game!"));
-    showPlayAgain(true);
-    m_rules.result = GameOutcome::Drawn;
-    setTurn(TurnPhase::GameOver); // as after a win: nobody moves until the rematch
-    emit gameDrawn();
+    endInDraw(QStringLiteral("Cats Game!"));
 }
 
 void GameCore::peerLeft()

@@ -35,3 +35,13 @@ void GameCore::creditWin(char winner)
         refillBombs();
     showPlayAgain(true);
 }
+
+// A draw, found here or told by the peer, ends the game.
+void GameCore::endInDraw(const QString &logLine)
+{
+    log(logLine);
+    showPlayAgain(true);
+    m_rules.result = GameOutcome::Drawn;
+    setTurn(TurnPhase::GameOver); // as after a win: no disc and no bomb until the rematch
+    emit gameDrawn();
+}

@@ -20,7 +20,7 @@ public:
     // path (measured: docs/real-networks.md), short enough that a peer's
     // broken piece is still judged within seconds.
     static constexpr int kHoldMs = 5000;
-    static constexpr qsizetype kMostHeld = wire::kReceiveLength; // one receive's worth
+    static constexpr qsizetype kMostHeld = kReceiveLength; // one receive's worth
 
     // timedOut gets a held piece whose rest did not come in time.
     explicit MessageJoiner(std::function<void(const QString &piece)> timedOut);
