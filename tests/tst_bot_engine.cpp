@@ -338,14 +338,22 @@ private slots:
         QTest::addColumn<int>("bombs2");
         QTest::addColumn<int>("positions");
         QTest::addColumn<int>("threads");
-        QTest::newRow("8 empty cells, no bombs") << 8 << 0 << 0 << 60 << 1;
-        QTest::newRow("12 empty cells, no bombs") << 12 << 0 << 0 << 30 << 1;
-        QTest::newRow("6 empty cells, one bomb for player 1") << 6 << 1 << 0 << 30 << 1;
-        QTest::newRow("6 empty cells, one bomb for player 2") << 6 << 0 << 1 << 30 << 1;
-        QTest::newRow("4 empty cells, one bomb each") << 4 << 1 << 1 << 20 << 1;
+        QTest::addColumn<int>("proofsFrom");
+        const int usual = SearchLimits().proofsFrom;
+        QTest::newRow("8 empty cells, no bombs") << 8 << 0 << 0 << 60 << 1 << usual;
+        QTest::newRow("12 empty cells, no bombs") << 12 << 0 << 0 << 30 << 1 << usual;
+        QTest::newRow("6 empty cells, one bomb for player 1") << 6 << 1 << 0 << 30 << 1 << usual;
+        QTest::newRow("6 empty cells, one bomb for player 2") << 6 << 0 << 1 << 30 << 1 << usual;
+        QTest::newRow("4 empty cells, one bomb each") << 4 << 1 << 1 << 20 << 1 << usual;
         // Threads meet in one table: a torn or misread entry shows as a wrong value.
-        QTest::newRow("12 empty cells, no bombs, four threads") << 12 << 0 << 0 << 30 << 4;
-        QTest::newRow("6 empty cells, one bomb each, four threads") << 6 << 1 << 1 << 30 << 4;
+        QTest::newRow("12 empty cells, no bombs, four threads") << 12 << 0 << 0 << 30 << 4 << usual;
+        QTest::newRow("6 empty cells, one bomb each, four threads") << 6 << 1 << 1 << 30 << 4 << usual;
+        // Proofs to a horizon first, as in longer games: a draw its horizon
+        // made, or a bound of one kind of search taken for another, shows as
+        // a wrong value.
+        QTest::newRow("6 empty cells, one bomb for player 1, proofs first") << 6 << 1 << 0 << 30 << 1 << 0;
+        QTest::newRow("6 empty cells, one bomb each, proofs first") << 6 << 1 << 1 << 30 << 1 << 0;
+        QTest::newRow("6 empty cells, one bomb each, four threads, proofs first") << 6 << 1 << 1 << 30 << 4 << 0;
     }
     void theSolverAgreesWithBruteForceMinimax()
     {
@@ -354,6 +362,7 @@ private slots:
         QFETCH(int, bombs2);
         QFETCH(int, positions);
         QFETCH(int, threads);
+        QFETCH(int, proofsFrom);
         std::mt19937_64 rng(std::uint64_t(empties * 100 + bombs1 * 10 + bombs2));
         Searcher searcher(16);
         searcher.setThreads(threads);
@@ -368,6 +377,7 @@ private slots:
             const int expected = brute.value(g);
             SearchLimits unlimited;
             unlimited.thinkMs = 0;
+            unlimited.proofsFrom = proofsFrom;
             const SearchResult r = searcher.solve(p, unlimited);
             QVERIFY(r.exact);
             QCOMPARE(r.score, expected);

@@ -22,6 +22,29 @@ constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drop
 // Entries this deep come from the solver, whose bounds hold whatever the depth.
 constexpr int kSolvedDepth = 101;
 constexpr int kMaxPly = 127;
+// A proof search to kProofHorizon + d looks d plies ahead and counts the
+// horizon as a draw: what it finds won is won and what it finds lost is lost,
+// and most wins with bombs in hand are found far sooner this way than by
+// searching every line to its end.
+constexpr int kProofHorizon = kSolveDepth + 1;
+constexpr int kProofPlies = 255 - kProofHorizon; // the most a table entry's depth can say
+// Plies the game can still last at most: its empty cells, and a column
+// cleared by each bomb in hand.
+int mayLast(const Position &p) { return p.emptyCells() + kRows * (p.bombs[0] + p.bombs[1]); }
+
+bool isSolvedDepth(int depth) { return depth >= kSolvedDepth && depth <= kSolveDepth; }
+bool isProofDepth(int depth) { return depth >= kProofHorizon; }
+// Whether an entry searched to depth `entry` answers a search to `asked`:
+// what the solver proved answers all of them, else the same kind of search
+// at least as deep.
+bool answers(int entry, int asked)
+{
+    if (isSolvedDepth(entry))
+        return true;
+    if (isSolvedDepth(asked) || isProofDepth(entry) != isProofDepth(asked))
+        return false;
+    return entry >= asked;
+}
 // The solver's positions this near the end go into a small table of each
 // searcher's own (256 KB) that stays in the core's cache.
 constexpr int kEndTableEmpties = 16;
@@ -201,7 +224,7 @@ void Table::store(const Position &p, int score, int depth, int flag, int move)
             // proved stays against anything the depth-limited search finds.
             if (packedDepth(d) > depth && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
                 return;
-            if (packedDepth(d) >= kSolvedDepth && depth < kSolvedDepth)
+            if (isSolvedDepth(packedDepth(d)) && !isSolvedDepth(depth))
                 return;
             if (move == kNoMove)
                 move = packedMove(d);
@@ -308,6 +331,7 @@ void Searcher::begin(const SearchLimits &limits)
     aborted_ = false;
     horizon_ = false;
     nodeLimit_ = limits.maxNodes;
+    proofsFrom_ = limits.proofsFrom;
     hasDeadline_ = limits.thinkMs > 0;
     if (hasDeadline_)
         deadline_ = Clock::now() + std::chrono::milliseconds(limits.thinkMs);
@@ -483,32 +507,37 @@ std::optional<int> Searcher::endgameBound(const Position &p, const Threats &t, i
     return std::nullopt;
 }
 
-std::optional<int> Searcher::tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const
+std::optional<int> Searcher::tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove)
 {
     Table::Hit e;
     if (!tableFor(p, depth).probe(p, e))
         return std::nullopt;
     ttMove = e.move;
-    // What the solver proved holds whatever depth is asked for.
-    if (e.depth < depth && e.depth < kSolvedDepth)
+    if (!answers(e.depth, depth))
         return std::nullopt;
     const int v = fromTable(e.score, ply);
-    if (e.flag == kExact || (e.flag == kLower && v >= beta) || (e.flag == kUpper && v <= alpha))
+    if (e.flag == kExact || (e.flag == kLower && v >= beta) || (e.flag == kUpper && v <= alpha)) {
+        if (isProofDepth(e.depth))
+            horizon_ = true; // it may have counted on its horizon
         return v;
+    }
     return std::nullopt;
 }
 
-std::optional<int> Searcher::childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply) const
+std::optional<int> Searcher::childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply)
 {
     for (int i = 0; i < count; ++i) {
         Position child = p;
         child.playQuiet(moves[i]);
         Table::Hit h;
-        if (tableFor(child, depth - 1).probe(child, h) && (h.depth >= depth - 1 || h.depth >= kSolvedDepth)
+        if (tableFor(child, depth - 1).probe(child, h) && answers(h.depth, depth - 1)
             && (h.flag == kExact || h.flag == kUpper)) {
             const int v = -fromTable(h.score, ply + 1);
-            if (v >= beta)
+            if (v >= beta) {
+                if (isProofDepth(h.depth))
+                    horizon_ = true;
                 return v;
+            }
         }
     }
     return std::nullopt;
@@ -563,6 +592,49 @@ int Searcher::searchMoves(const Position &p, const int *moves, int count, const 
     return best;
 }
 
+void Searcher::storeResult(const Position &p, int best, int depth, int alpha, int beta, int ply, int bestMove)
+{
+    int flag = best <= alpha ? kUpper : best >= beta ? kLower : kExact;
+    // A win or a loss a proof search finds is the game's, at any depth.
+    if (isProofDepth(depth)) {
+        if (best > kMateBound && flag != kUpper) {
+            depth = kSolvedDepth;
+            flag = kLower;
+        } else if (best < -kMateBound && flag != kLower) {
+            depth = kSolvedDepth;
+            flag = kUpper;
+        }
+    }
+    tableFor(p, depth).store(p, toTable(best, ply), depth, flag, bestMove);
+}
+
+std::optional<int> Searcher::bombBound(const Position &p, const Threats &t, int depth, int alpha, int beta, int ply,
+                                       int ttMove)
+{
+    const int s = p.side;
+    if (!p.bombs[s] && !p.bombs[s ^ 1])
+        return std::nullopt;
+    // Bombs in hand never hurt their holder: without its bombs the side to
+    // move does no better, and without theirs the opponent does no worse.
+    // Either game is smaller to search, and settles many nodes.
+    for (int holder : {s, s ^ 1}) {
+        if (!p.bombs[holder])
+            continue;
+        Position fewer = p;
+        fewer.bombs[holder] = 0;
+        const bool mover = holder == s;
+        const int v = mover ? negamax(fewer, depth, beta - 1, beta, ply, t.mine)
+                            : negamax(fewer, depth, alpha, alpha + 1, ply, t.mine);
+        if (aborted_)
+            return 0;
+        if (mover ? v >= beta : v <= alpha) {
+            storeResult(p, v, depth, alpha, beta, ply, ttMove);
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
 int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
 {
     if (countNode())
@@ -581,15 +653,18 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
     if (depth >= kSolvedDepth)
         if (const std::optional<int> bound = endgameBound(p, t, ply, alpha, beta))
             return *bound;
-    if (depth <= 0) {
+    if (depth <= 0 || depth == kProofHorizon) {
         horizon_ = true;
-        return evaluate(p, t.mine, t.theirs);
+        return depth <= 0 ? evaluate(p, t.mine, t.theirs) : 0;
     }
 
     int ttMove = kNoMove;
     if (useTable)
         if (const std::optional<int> known = tableCutoff(p, depth, alpha, beta, ply, ttMove))
             return *known;
+    if (depth >= kSolvedDepth)
+        if (const std::optional<int> bound = bombBound(p, t, depth, alpha, beta, ply, ttMove))
+            return *bound;
     int moves[17];
     const int count = generate(p, moves, t.drops, t.bombs);
     // Far enough from the horizon, a child the table already knows may refute
@@ -605,7 +680,7 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
     if (aborted_)
         return 0;
     if (useTable)
-        tableFor(p, depth).store(p, toTable(best, ply), depth, best <= alpha ? kUpper : best >= beta ? kLower : kExact, bestMove);
+        storeResult(p, best, depth, alpha, beta, ply, bestMove);
     return best;
 }
 
@@ -696,9 +771,10 @@ void Searcher::startHelpers(const Position &root, bool solving)
         h->clearStop();
         Searcher *helper = h.get();
         helper->rootExcluded_ = rootExcluded_;
-        helperThreads_.emplace_back([helper, root, solving] {
+        helperThreads_.emplace_back([helper, root, solving, proofsFrom = proofsFrom_] {
             SearchLimits none;
             none.thinkMs = 0;
+            none.proofsFrom = proofsFrom;
             if (solving)
                 helper->solveHere(root, none);
             else
@@ -720,21 +796,66 @@ std::uint64_t Searcher::stopHelpers()
     return nodes;
 }
 
+std::optional<int> Searcher::settle(const Position &root, int &move)
+{
+    // Win, draw or loss, with the narrowest window that tells them apart.
+    auto value = [](int v) { return v >= 1 ? 1 : v <= -1 ? -1 : 0; };
+    const std::uint64_t start = nodes_, callerLimit = nodeLimit_;
+    // Where bombs in hand can make the game long: proofs two plies deeper
+    // each time, each ending on a move of the side to move, and between
+    // them, as the proofs' nodes double, a search of every line to its end
+    // with as many nodes, since only that shows a draw. Elsewhere the search
+    // to the end alone is quicker.
+    std::uint64_t nextFull = 4096;
+    const int proofPlies = root.bombs[0] + root.bombs[1] > 0 && mayLast(root) >= proofsFrom_ ? kProofPlies : 0;
+    for (int plies = 1; plies <= proofPlies; plies += 2) {
+        horizon_ = false;
+        int m = kNoMove;
+        const int v = rootSearch(root, kProofHorizon + plies, -1, 1, m);
+        if (aborted_ || m == kNoMove)
+            return std::nullopt;
+        // A search that never met its horizon saw the game to its end.
+        if (v != 0 || !horizon_) {
+            move = m;
+            return value(v);
+        }
+        const std::uint64_t spent = nodes_ - start;
+        if (spent < nextFull)
+            continue;
+        nodeLimit_ = callerLimit ? std::min(callerLimit, nodes_ + spent) : nodes_ + spent;
+        const int full = rootSearch(root, kSolveDepth, -1, 1, m);
+        nodeLimit_ = callerLimit;
+        if (!aborted_ && m != kNoMove) {
+            move = m;
+            return value(full);
+        }
+        if (timeUp())
+            return std::nullopt;
+        aborted_ = false;
+        nextFull = 2 * (nodes_ - start);
+    }
+    int m = kNoMove;
+    const int v = rootSearch(root, kSolveDepth, -1, 1, m);
+    if (aborted_ || m == kNoMove)
+        return std::nullopt;
+    move = m;
+    return value(v);
+}
+
 SearchResult Searcher::solveHere(const Position &root, const SearchLimits &limits)
 {
     begin(limits);
     const auto t0 = Clock::now();
     SearchResult r;
     int move = kNoMove;
-    // Win, draw or loss first, with the narrowest window that tells them apart.
-    const int v = rootSearch(root, kSolveDepth, -1, 1, move);
+    const std::optional<int> v = settle(root, move);
     r.nodes = nodes_;
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (aborted_ || move == kNoMove)
+    if (!v)
         return r;
     r.move = move;
     r.exact = true;
-    r.score = v >= 1 ? 1 : v <= -1 ? -1 : 0;
+    r.score = *v;
     return r;
 }
 
@@ -807,9 +928,9 @@ RootProofs Searcher::proveMoves(const Position &root, const SearchLimits &limits
     orderMoves(root, moves, count, table_->probe(root, e) ? e.move : kNoMove, 0, winningCells(root.disc[s], occ),
                winningCells(root.disc[s ^ 1], occ));
     const int legal = count;
-    int known = 0;
-    auto settle = [&](int m, int value) {
-        ++known;
+    int settled = 0;
+    auto known = [&](int m, int value) {
+        ++settled;
         if (value > 0 && proofs.win == kNoMove)
             proofs.win = m;
         if (value == 0 && proofs.draw == kNoMove)
@@ -823,9 +944,9 @@ RootProofs Searcher::proveMoves(const Position &root, const SearchLimits &limits
         Position child = root;
         const Outcome o = child.play(moves[i]);
         if (o == Outcome::Win)
-            settle(moves[i], 1);
+            known(moves[i], 1);
         else if (o == Outcome::Draw)
-            settle(moves[i], 0);
+            known(moves[i], 0);
         else
             moves[open++] = moves[i];
     }
@@ -853,11 +974,11 @@ RootProofs Searcher::proveMoves(const Position &root, const SearchLimits &limits
             if (callerLimit)
                 nodeLimit_ = std::min(nodeLimit_, callerLimit);
             int reply = kNoMove;
-            const int v = rootSearch(child, kSolveDepth, -1, 1, reply);
+            const std::optional<int> v = settle(child, reply);
             if (helped)
                 proofs.nodes += stopHelpers();
-            if (!aborted_ && reply != kNoMove)
-                settle(m, v >= 1 ? -1 : v <= -1 ? 1 : 0);
+            if (v)
+                known(m, -*v);
             else
                 moves[open++] = m;
             // The time is over or a stop came: what is proven so far stands.
@@ -875,7 +996,7 @@ RootProofs Searcher::proveMoves(const Position &root, const SearchLimits &limits
     nodeLimit_ = callerLimit;
     aborted_ = false;
     proofs.nodes += nodes_;
-    proofs.complete = proofs.win != kNoMove || known == legal;
+    proofs.complete = proofs.win != kNoMove || settled == legal;
     return proofs;
 }
 

@@ -33,6 +33,10 @@ struct SearchLimits {
     int thinkMs = 1000;          // wall clock for the whole call; <= 0: no limit
     std::uint64_t maxNodes = 0;  // 0: no limit
     int solveEmpties = 24;       // try the exact solver once the game is this close to its end
+    // With bombs in hand, the solver proves to a horizon first where the
+    // game can still last this many plies (the empty cells and a column for
+    // each bomb).
+    int proofsFrom = 40;
 };
 
 // What the solver proved of a position's moves before the search.
@@ -158,9 +162,14 @@ private:
     // narrows the window, or the value where nothing is left between.
     static std::optional<int> endgameBound(const Position &p, const Threats &t, int ply, int &alpha, int &beta);
     // The table's value where it settles the window; `ttMove` gets its move.
-    std::optional<int> tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const;
+    std::optional<int> tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove);
     // A value at least beta that the table already holds for some child.
-    std::optional<int> childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply) const;
+    std::optional<int> childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply);
+    // The value where the same position with one side's bombs taken away
+    // settles the window.
+    std::optional<int> bombBound(const Position &p, const Threats &t, int depth, int alpha, int beta, int ply, int ttMove);
+    // Stores a node's result; a proof search's wins and losses as proven.
+    void storeResult(const Position &p, int best, int depth, int alpha, int beta, int ply, int bestMove);
     // The moves in turn, the first with the full window and the others with
     // a null one first; the best score, its move in `bestMove`.
     int searchMoves(const Position &p, const int *moves, int count, const Threats &t, int depth, int alpha, int beta,
@@ -172,6 +181,9 @@ private:
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
     SearchResult deepen(const Position &root, const SearchLimits &limits, int firstDepth, std::uint64_t spent);
     SearchResult solveHere(const Position &root, const SearchLimits &limits);
+    // The exact value (1, 0, -1) of the position and a move that keeps it,
+    // unless the limits end first.
+    std::optional<int> settle(const Position &root, int &move);
     // Solves the root's moves one by one, best-looking first, until one wins
     // or the limits are over.
     RootProofs proveMoves(const Position &root, const SearchLimits &limits);
@@ -190,12 +202,13 @@ private:
     std::vector<std::thread> helperThreads_;
     int helperIndex_ = 0; // 0 for the main searcher, 1.. for its helpers
     std::uint32_t rootExcluded_ = 0; // root moves proven lost, left out of the search
+    int proofsFrom_ = SearchLimits().proofsFrom;
     std::uint64_t nodes_ = 0;
     std::uint64_t nodeLimit_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     bool hasDeadline_ = false;
     bool aborted_ = false;
-    bool horizon_ = false; // the static score was used somewhere in this search
+    bool horizon_ = false; // a horizon (the static score, or a proof's) was met somewhere in this search
     std::atomic<bool> stop_{false};
     int killers_[128][2];
     std::uint32_t history_[2][16];
