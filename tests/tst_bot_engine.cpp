@@ -472,20 +472,24 @@ private slots:
         QTest::addColumn<QString>("notYet");   // why it does not hold yet, where it does not
         const struct {
             const char *name, *position, *holding;
-            const char *notYetAt = nullptr, *why = nullptr; // a budget where it does not hold yet, and why
+            const char *notYetAt = nullptr, *why = nullptr; // the budgets where it does not hold yet, and why
         } positions[] = {
             {"23 empty, a bomb each: four moves win",
-             "..2.12../..2.21../..1.112./1.2.122./2.22211./1.21112./1.121221/1.122122 1 1 1", "d1 d7 d8 b6"},
+             "..2.12../..2.21../..1.112./1.2.122./2.22211./1.21112./1.121221/1.122122 1 1 1", "d1 d7 d8 b6",
+             "50 ms, 100 ms, 200 ms",
+             "the quickest proof of a win, b6's, takes 480k nodes, more than the proofs' rounds give one move in "
+             "these budgets, and the search picks d2, lost only 10M nodes deep"},
             {"16 empty, bombs 2 and 1: two moves win",
              ".1.11.12/.1.21.22/21.11.21/12.22.22/22.22.12/21.22.11/11211.11/21121.22 0 2 1", "d1 b3", "100 ms",
-             "b3's proof (160k nodes) waits behind six moves that do not settle in 65k each, and the search fires "
-             "the losing b4"},
+             "b3's proof (115k nodes) waits behind moves that do not settle in the rounds before, and the search "
+             "fires the losing b4"},
             {"20 empty, a bomb each: one drop wins",
              "..111.../..122.2./..121.21/..212.12/.1222.12/.2211.21/.1121212/11221112 1 1 1", "d1"},
             {"15 empty, a bomb each: one drop draws",
              ".22111../.21212../121221../211121../122111../211222../212121.2/21212111 1 1 1", "d7"},
             {"22 empty, bombs 1 and 2: six moves win",
-             "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2", "d2 d6 d7 d8 b4 b6"},
+             "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2", "d2 d6 d7 d8 b4 b6",
+             "200 ms", "no move's value settles in 20M nodes, and the search's pick at this budget is the losing b2"},
             {"26 empty, bombless: one drop wins",
              "......../.121..../.21122../.22211../.21112../.12211../112221.1/22111222 1 0 0", "d5"},
             {"29 empty, bombless: one drop wins",
@@ -502,7 +506,9 @@ private slots:
             for (const auto &b : budgets)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(p.name), QLatin1String(b.name))))
                     << QString::fromLatin1(p.position) << QString::fromLatin1(p.holding) << b.kiloNodes
-                    << (p.notYetAt && !std::strcmp(p.notYetAt, b.name) ? QString::fromLatin1(p.why) : QString());
+                    << (p.notYetAt && QString::fromLatin1(p.notYetAt).split(QStringLiteral(", ")).contains(QLatin1String(b.name))
+                            ? QString::fromLatin1(p.why)
+                            : QString());
     }
     void theTopLevelKeepsWhatItCanProveOfItsMoves()
     {

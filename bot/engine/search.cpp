@@ -220,11 +220,14 @@ void Table::store(const Position &p, int score, int depth, int flag, int move)
         const std::uint64_t d = slot.data.load(std::memory_order_relaxed);
         const std::uint64_t c = slot.check.load(std::memory_order_relaxed);
         if ((c ^ d) == k.key) {
-            // A deeper exact result of this search stays, and what the solver
-            // proved stays against anything the depth-limited search finds.
-            if (packedDepth(d) > depth && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
+            // A deeper exact result of the same kind of search stays, and what
+            // the solver proved stays against anything a search to a horizon
+            // finds.
+            const int had = packedDepth(d);
+            if (isSolvedDepth(had) && !isSolvedDepth(depth))
                 return;
-            if (isSolvedDepth(packedDepth(d)) && !isSolvedDepth(depth))
+            if (had > depth && isProofDepth(had) == isProofDepth(depth) && !isSolvedDepth(depth)
+                && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
                 return;
             if (move == kNoMove)
                 move = packedMove(d);
