@@ -1,5 +1,5 @@
 #pragma once
-// The engine as main had it before the bomb solver's speed-up and the split search:
+// The engine as main had it before the bomb bounds and the proofs to a horizon:
 // the previous engine of the position suite's bench, frozen (its opening book left out).
 // The 8x8 board as two bitboards, one per player. Bit 8 * (column - 1) + h,
 // where h = 8 - row counts up from the bottom (row 8) to the top (row 1), so
@@ -73,6 +73,20 @@ inline Bits winningCells(Bits own, Bits occupied)
         result |= a3 | b3 | (a2 & b1) | (a1 & b2);
     }
     return result & ~occupied;
+}
+
+// Whether four cells in a row, in any direction, all lie in `cells`: with
+// `cells` the ones the opponent does not hold, whether a side still has
+// room to win.
+inline bool roomForFour(Bits cells)
+{
+    // One cell on in each direction; every shift that could wrap is masked.
+    auto four = [cells](auto step) {
+        const Bits pairs = cells & step(cells);
+        return (pairs & step(step(pairs))) != 0;
+    };
+    return four([](Bits b) { return (b & ~kTopRow) << 1; }) || four([](Bits b) { return b << 8; })
+        || four([](Bits b) { return (b & ~kTopRow) << 9; }) || four([](Bits b) { return (b & ~kBottomRow) << 7; });
 }
 
 // Moves: 0..7 drop a disc into column 1..8, 8..15 fire a bomb on column 1..8.

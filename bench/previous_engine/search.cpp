@@ -1,10 +1,10 @@
 #include "bench/previous_engine/search.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -20,6 +20,10 @@ constexpr int kSolveDepth = 200; // deeper than any game can still last (64 drop
 // Entries this deep come from the solver, whose bounds hold whatever the depth.
 constexpr int kSolvedDepth = 101;
 constexpr int kMaxPly = 127;
+// The solver's positions this near the end go into a small table of each
+// searcher's own (256 KB) that stays in the core's cache.
+constexpr int kEndTableEmpties = 16;
+constexpr unsigned kEndTableBits = 14;
 
 // Centre-first: columns 4 and 5, then 3 and 6, ...
 constexpr int kCentreRank[8] = {0, 1, 2, 3, 3, 2, 1, 0};
@@ -253,6 +257,9 @@ void Searcher::clear()
     for (Searcher *s : allSearchers()) {
         std::memset(s->killers_, 0xFF, sizeof s->killers_);
         std::memset(s->history_, 0, sizeof s->history_);
+        // A new game starts from nothing, so that the same seed plays it again.
+        if (s->endTable_)
+            s->endTable_->clear();
     }
 }
 
@@ -379,37 +386,47 @@ void Searcher::orderMoves(const Position &p, int *moves, int count, int ttMove, 
     }
 }
 
-int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
+Table &Searcher::tableFor(const Position &p, int depth) const
+{
+    if (depth >= kSolvedDepth && p.emptyCells() <= kEndTableEmpties) {
+        if (!endTable_)
+            endTable_ = std::make_unique<Table>(kEndTableBits);
+        return *endTable_;
+    }
+    return *table_;
+}
+
+bool Searcher::countNode()
 {
     ++nodes_;
     if ((nodes_ & 1023) == 0 && timeUp())
         aborted_ = true;
-    if (aborted_)
-        return 0;
+    return aborted_;
+}
 
-    // Nodes right above the horizon are the most numerous and the cheapest to
-    // redo: they skip the table. The others fetch their entry while the
-    // threats are worked out.
-    const bool useTable = depth >= 3;
-    if (useTable)
-        table_->prefetch(p);
-
+std::optional<int> Searcher::decidedAtOnce(const Position &p, int ply, Bits moverCells, Threats &t) const
+{
     const Bits occ = p.occupied();
     if ((occ & kTopRow) == kTopRow)
         return 0; // the last drop filled the top row
     const int s = p.side;
-    const Bits play = p.playable();
-    const Bits mine = moverCells != kUnknownCells ? moverCells : winningCells(p.disc[s], occ);
-    if (mine & play)
+    t.play = p.playable();
+    t.mine = moverCells != kUnknownCells ? moverCells : winningCells(p.disc[s], occ);
+    if (t.mine & t.play)
         return kMate - (ply + 1);
-    const Bits theirs = winningCells(p.disc[s ^ 1], occ);
-    const Bits theirsNow = theirs & play;
-    Bits drops = theirsNow ? ((theirsNow & (theirsNow - 1)) ? 0 : theirsNow) : play;
-    drops &= ~((theirs & ~kBottomRow) >> 1); // a drop right under their winning cell gives it to them
-    const bool bombs = p.bombs[s] > 0;
-    if (!drops && !bombs)
+    t.theirs = winningCells(p.disc[s ^ 1], occ);
+    // Two of their wins at once cannot both be blocked; one must be.
+    const Bits theirsNow = t.theirs & t.play;
+    t.drops = theirsNow ? ((theirsNow & (theirsNow - 1)) ? 0 : theirsNow) : t.play;
+    t.drops &= ~((t.theirs & ~kBottomRow) >> 1); // a drop right under their winning cell gives it to them
+    t.bombs = p.bombs[s] > 0;
+    if (!t.drops && !t.bombs)
         return -(kMate - (ply + 2));
+    return std::nullopt;
+}
 
+std::optional<int> Searcher::closeWindow(int &alpha, int &beta, int ply)
+{
     // Nothing can end sooner than their reply, nor be won before our next move.
     const int worst = -(kMate - (ply + 2));
     const int bestPossible = kMate - (ply + 3);
@@ -423,57 +440,102 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         if (alpha >= beta)
             return beta;
     }
+    return std::nullopt;
+}
 
-    if (depth <= 0) {
-        horizon_ = true;
-        return evaluate(p, mine, theirs);
+std::optional<int> Searcher::endgameBound(const Position &p, const Threats &t, int ply, int &alpha, int &beta)
+{
+    const Bits mine = p.disc[p.side], theirs = p.disc[p.side ^ 1];
+    // With no bombs left a line once blocked stays blocked: where neither
+    // side has room for four the game is drawn, and a side without room
+    // cannot win.
+    if (p.bombs[0] + p.bombs[1] == 0) {
+        const bool mineOpen = roomForFour(~theirs), theirsOpen = roomForFour(~mine);
+        if (!mineOpen && !theirsOpen)
+            return 0;
+        if (!mineOpen) {
+            if (alpha >= 0)
+                return 0;
+            beta = std::min(beta, 1);
+        }
+        if (!theirsOpen) {
+            if (beta <= 0)
+                return 0;
+            alpha = std::max(alpha, -1);
+        }
     }
+    // Every column with an even number of free cells and no bomb in our hand:
+    // they may answer each drop on top of it, which leaves us only the free
+    // cells at even heights. Without four among those and our discs we cannot
+    // win, and with four among theirs and the cells above ours they do, by the
+    // end of the game at the latest.
+    if (p.bombs[p.side] == 0 && (t.play & ~kEvenHeights) == 0) {
+        const Bits free = ~p.occupied();
+        if (!roomForFour(mine | (free & kEvenHeights))) {
+            const int bound = roomForFour(theirs | (free & ~kEvenHeights)) ? -(kMate - (ply + p.emptyCells())) : 0;
+            if (alpha >= bound)
+                return bound;
+            beta = std::min(beta, bound + 1);
+        }
+    }
+    return std::nullopt;
+}
 
-    int ttMove = kNoMove;
+std::optional<int> Searcher::tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const
+{
     Table::Hit e;
-    if (useTable && table_->probe(p, e)) {
-        ttMove = e.move;
-        if (e.depth >= depth) {
-            const int v = fromTable(e.score, ply);
-            if (e.flag == kExact)
-                return v;
-            if (e.flag == kLower && v >= beta)
-                return v;
-            if (e.flag == kUpper && v <= alpha)
+    if (!tableFor(p, depth).probe(p, e))
+        return std::nullopt;
+    ttMove = e.move;
+    // What the solver proved holds whatever depth is asked for.
+    if (e.depth < depth && e.depth < kSolvedDepth)
+        return std::nullopt;
+    const int v = fromTable(e.score, ply);
+    if (e.flag == kExact || (e.flag == kLower && v >= beta) || (e.flag == kUpper && v <= alpha))
+        return v;
+    return std::nullopt;
+}
+
+std::optional<int> Searcher::childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply) const
+{
+    for (int i = 0; i < count; ++i) {
+        Position child = p;
+        child.playQuiet(moves[i]);
+        Table::Hit h;
+        if (tableFor(child, depth - 1).probe(child, h) && (h.depth >= depth - 1 || h.depth >= kSolvedDepth)
+            && (h.flag == kExact || h.flag == kUpper)) {
+            const int v = -fromTable(h.score, ply + 1);
+            if (v >= beta)
                 return v;
         }
     }
+    return std::nullopt;
+}
 
-    int moves[17];
-    const int count = generate(p, moves, drops, bombs);
-    // Far enough from the horizon, a child the table already knows may refute
-    // this node before any of them is searched.
-    if (depth >= 6) {
-        for (int i = 0; i < count; ++i) {
-            Position child = p;
-            child.playQuiet(moves[i]);
-            Table::Hit h;
-            if (table_->probe(child, h) && h.depth >= depth - 1 && (h.flag == kExact || h.flag == kUpper)) {
-                const int v = -fromTable(h.score, ply + 1);
-                if (v >= beta)
-                    return v;
-            }
-        }
+void Searcher::noteCutoff(int side, int move, int depth, int ply)
+{
+    const int k = std::min(ply, kMaxPly);
+    if (killers_[k][0] != move) {
+        killers_[k][1] = killers_[k][0];
+        killers_[k][0] = move;
     }
-    if (depth >= 3)
-        orderMoves(p, moves, count, ttMove, ply, mine, theirs);
+    history_[side][move] += std::uint32_t(depth * depth);
+}
 
-    const int alpha0 = alpha;
-    int best = -kInfinity, bestMove = moves[0];
+int Searcher::searchMoves(const Position &p, const int *moves, int count, const Threats &t, int depth, int alpha,
+                          int beta, int ply, int &bestMove)
+{
+    int best = -kInfinity;
+    bestMove = moves[0];
     for (int i = 0; i < count; ++i) {
         const int m = moves[i];
         Position child = p;
-        // No drop wins here (checked above); a drop that fills the top row is
-        // seen as a draw by the child itself.
+        // No drop wins here (checked before); a drop that fills the top row
+        // is seen as a draw by the child itself.
         child.playQuiet(m);
         // Winning cells depend on the owner's discs and the free cells only:
         // after a drop the opponent's are ours less the cell just filled.
-        const Bits childCells = isBomb(m) ? kUnknownCells : theirs & ~(play & columnMask(moveColumn0(m)));
+        const Bits childCells = isBomb(m) ? kUnknownCells : t.theirs & ~(t.play & columnMask(moveColumn0(m)));
         int score;
         if (i == 0)
             score = -negamax(child, depth - 1, -beta, -alpha, ply + 1, childCells);
@@ -491,19 +553,57 @@ int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply
         if (score > alpha) {
             alpha = score;
             if (alpha >= beta) {
-                const int k = std::min(ply, kMaxPly);
-                if (killers_[k][0] != m) {
-                    killers_[k][1] = killers_[k][0];
-                    killers_[k][0] = m;
-                }
-                history_[s][m] += std::uint32_t(depth * depth);
+                noteCutoff(p.side, m, depth, ply);
                 break;
             }
         }
     }
+    return best;
+}
 
+int Searcher::negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells)
+{
+    if (countNode())
+        return 0;
+    // Nodes right above the horizon are the most numerous and the cheapest to
+    // redo: they skip the table. The others fetch their entry while the
+    // threats are worked out.
+    const bool useTable = depth >= 3;
     if (useTable)
-        table_->store(p, toTable(best, ply), depth, best <= alpha0 ? kUpper : best >= beta ? kLower : kExact, bestMove);
+        tableFor(p, depth).prefetch(p);
+    Threats t;
+    if (const std::optional<int> decided = decidedAtOnce(p, ply, moverCells, t))
+        return *decided;
+    if (const std::optional<int> bound = closeWindow(alpha, beta, ply))
+        return *bound;
+    if (depth >= kSolvedDepth)
+        if (const std::optional<int> bound = endgameBound(p, t, ply, alpha, beta))
+            return *bound;
+    if (depth <= 0) {
+        horizon_ = true;
+        return evaluate(p, t.mine, t.theirs);
+    }
+
+    int ttMove = kNoMove;
+    if (useTable)
+        if (const std::optional<int> known = tableCutoff(p, depth, alpha, beta, ply, ttMove))
+            return *known;
+    int moves[17];
+    const int count = generate(p, moves, t.drops, t.bombs);
+    // Far enough from the horizon, a child the table already knows may refute
+    // this node before any of them is searched.
+    if (depth >= 6)
+        if (const std::optional<int> refuted = childRefutes(p, moves, count, depth, beta, ply))
+            return *refuted;
+    if (depth >= 3)
+        orderMoves(p, moves, count, ttMove, ply, t.mine, t.theirs);
+
+    int bestMove = kNoMove;
+    const int best = searchMoves(p, moves, count, t, depth, alpha, beta, ply, bestMove);
+    if (aborted_)
+        return 0;
+    if (useTable)
+        tableFor(p, depth).store(p, toTable(best, ply), depth, best <= alpha ? kUpper : best >= beta ? kLower : kExact, bestMove);
     return best;
 }
 
@@ -788,8 +888,10 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
     RootProofs proofs;
     if (limits.solveEmpties > 0 && root.emptyCells() <= limits.solveEmpties - (bombsInHand ? 8 : 0)) {
         SearchLimits solveLimits = limits;
-        // The solver's share of the move, in time or in nodes.
-        const int share = bombsInHand ? 5 : 6;
+        // The solver's share of the move, in time or in nodes, in tenths:
+        // most of it, since the search's choice this near the end is the
+        // one that throws values away.
+        const int share = bombsInHand ? 8 : 7;
         if (limits.thinkMs > 0)
             solveLimits.thinkMs = std::max(1, limits.thinkMs * share / 10);
         if (limits.maxNodes > 0)

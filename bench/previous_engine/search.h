@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <thread>
@@ -137,6 +138,33 @@ private:
     // them, kUnknownCells otherwise.
     static constexpr Bits kUnknownCells = ~Bits(0);
     int negamax(const Position &p, int depth, int alpha, int beta, int ply, Bits moverCells = kUnknownCells);
+    // What the side to move faces: the landing cells, both sides' winning
+    // cells, and the drops and bombs worth trying.
+    struct Threats {
+        Bits play = 0, mine = 0, theirs = 0, drops = 0;
+        bool bombs = false;
+    };
+    // Counts the node; true once the limits are over.
+    bool countNode();
+    // The value of a node decided without a search (a full top row, a win at
+    // once, no move that stops theirs); else fills `t`.
+    std::optional<int> decidedAtOnce(const Position &p, int ply, Bits moverCells, Threats &t) const;
+    // Narrows the window to the results still possible from this ply; the
+    // value when nothing is left between them.
+    static std::optional<int> closeWindow(int &alpha, int &beta, int ply);
+    // What the solver knows of a position near the end without a search:
+    // narrows the window, or the value where nothing is left between.
+    static std::optional<int> endgameBound(const Position &p, const Threats &t, int ply, int &alpha, int &beta);
+    // The table's value where it settles the window; `ttMove` gets its move.
+    std::optional<int> tableCutoff(const Position &p, int depth, int alpha, int beta, int ply, int &ttMove) const;
+    // A value at least beta that the table already holds for some child.
+    std::optional<int> childRefutes(const Position &p, const int *moves, int count, int depth, int beta, int ply) const;
+    // The moves in turn, the first with the full window and the others with
+    // a null one first; the best score, its move in `bestMove`.
+    int searchMoves(const Position &p, const int *moves, int count, const Threats &t, int depth, int alpha, int beta,
+                    int ply, int &bestMove);
+    // A move that cut off: a killer at its ply, and its history grows.
+    void noteCutoff(int side, int move, int depth, int ply);
     int rootSearch(const Position &p, int depth, int alpha, int beta, int &bestMove);
     void orderMoves(const Position &p, int *moves, int count, int ttMove, int ply, Bits mine, Bits theirs) const;
     int generate(const Position &p, int *moves, Bits drops, bool bombs) const;
@@ -153,6 +181,9 @@ private:
     std::vector<Searcher *> allSearchers();
 
     std::shared_ptr<Table> table_;
+    mutable std::unique_ptr<Table> endTable_; // made on first use
+    // The end table for the solver's positions near the end, else the shared one.
+    Table &tableFor(const Position &p, int depth) const;
     std::vector<std::unique_ptr<Searcher>> helpers_;
     std::vector<std::thread> helperThreads_;
     int helperIndex_ = 0; // 0 for the main searcher, 1.. for its helpers
@@ -174,7 +205,7 @@ private:
 constexpr int kTopLevel = 6;
 // Where the top level tries the solver on each of its moves first (bombless;
 // with bombs in hand 8 cells nearer the end).
-constexpr int kTopSolveEmpties = 36;
+constexpr int kTopSolveEmpties = 38;
 
 struct LevelSettings {
     int depth;          // depth cap of the search

@@ -13,6 +13,7 @@
 #include "bench/suite/suite_file.h"
 #include "bot/engine/search.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -315,6 +316,9 @@ int main(int argc, char **argv)
                 if (ended)
                     continue;
                 p.bombs[0] = p.bombs[1] = std::uint8_t(bombs);
+                // Two games may meet in one position: each counts once.
+                if (std::find(positions.begin(), positions.end(), p) != positions.end())
+                    continue;
                 positions.push_back(p);
             }
             std::vector<char> solved(std::size_t(count), 0), previousSolved(std::size_t(count), 0);
