@@ -32,8 +32,14 @@ constexpr int kProofPlies = 255 - kProofHorizon; // the most a table entry's dep
 // cleared by each bomb in hand.
 int mayLast(const Position &p) { return p.emptyCells() + kRows * (p.bombs[0] + p.bombs[1]); }
 
-bool isSolvedDepth(int depth) { return depth >= kSolvedDepth && depth <= kSolveDepth; }
-bool isProofDepth(int depth) { return depth >= kProofHorizon; }
+// The kind of search a depth belongs to.
+enum class SearchKind { ToStaticScore, Solve, ToProofHorizon };
+SearchKind kindOf(int depth)
+{
+    return depth < kSolvedDepth ? SearchKind::ToStaticScore : depth <= kSolveDepth ? SearchKind::Solve : SearchKind::ToProofHorizon;
+}
+bool isSolvedDepth(int depth) { return kindOf(depth) == SearchKind::Solve; }
+bool isProofDepth(int depth) { return kindOf(depth) == SearchKind::ToProofHorizon; }
 // Whether an entry searched to depth `entry` answers a search to `asked`:
 // what the solver proved answers all of them, else the same kind of search
 // at least as deep.
@@ -41,9 +47,7 @@ bool answers(int entry, int asked)
 {
     if (isSolvedDepth(entry))
         return true;
-    if (isSolvedDepth(asked) || isProofDepth(entry) != isProofDepth(asked))
-        return false;
-    return entry >= asked;
+    return kindOf(entry) == kindOf(asked) && entry >= asked;
 }
 // The solver's positions this near the end go into a small table of each
 // searcher's own (256 KB) that stays in the core's cache.
@@ -226,8 +230,8 @@ void Table::store(const Position &p, int score, int depth, int flag, int move)
             const int had = packedDepth(d);
             if (isSolvedDepth(had) && !isSolvedDepth(depth))
                 return;
-            if (had > depth && isProofDepth(had) == isProofDepth(depth) && !isSolvedDepth(depth)
-                && int((d >> 24) & 3) == kExact && packedAge(d) == age_ && flag != kExact)
+            if (had > depth && kindOf(had) == kindOf(depth) && int((d >> 24) & 3) == kExact && packedAge(d) == age_
+                && flag != kExact)
                 return;
             if (move == kNoMove)
                 move = packedMove(d);
