@@ -494,6 +494,10 @@ private slots:
              "......../.121..../.21122../.22211../.21112../.12211../112221.1/22111222 1 0 0", "d5"},
             {"29 empty, bombless: one drop wins",
              "......../....2.../2.122.../1.2111../1.1212../1.2212../2.212221/12211121 0 0 0", "d6"},
+            // d7 is proven drawn in time, no win is: the search's move,
+            // scored above a draw, is played over it.
+            {"17 empty, a bomb each: the search's win over a proven draw",
+             ".1.211../.2.1221./12.2122./21.1221./12.2112./21.2221./12.11121/21.21212 1 1 1", "d1 b5"},
         };
         // The nodes one thread of this engine searches in about 50, 100 and
         // 200 ms: bounded in nodes rather than time, so that a slow build or

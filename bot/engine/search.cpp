@@ -1081,8 +1081,9 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
             result.score = v;
         }
     }
-    // A proven draw is worth more than a move the search could not prove won.
-    if (proofs.draw != kNoMove && result.score <= kMateBound) {
+    // A proven draw is worth more than a move the search does not even
+    // score above a draw; one it scores better is more likely won than lost.
+    if (proofs.draw != kNoMove && result.score <= 0) {
         result.move = proofs.draw;
         result.score = 0;
         result.exact = false;
