@@ -476,7 +476,7 @@ private slots:
         } positions[] = {
             {"23 empty, a bomb each: four moves win",
              "..2.12../..2.21../..1.112./1.2.122./2.22211./1.21112./1.121221/1.122122 1 1 1", "d1 d7 d8 b6",
-             "50 ms, 100 ms, 200 ms",
+             "50 ms, 200 ms",
              "the quickest proof of a win, b6's, takes 480k nodes, more than the proofs' rounds give one move in "
              "these budgets, and the search picks d2, lost only 10M nodes deep"},
             {"16 empty, bombs 2 and 1: two moves win",
@@ -488,8 +488,7 @@ private slots:
             {"15 empty, a bomb each: one drop draws",
              ".22111../.21212../121221../211121../122111../211222../212121.2/21212111 1 1 1", "d7"},
             {"22 empty, bombs 1 and 2: six moves win",
-             "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2", "d2 d6 d7 d8 b4 b6",
-             "200 ms", "no move's value settles in 20M nodes, and the search's pick at this budget is the losing b2"},
+             "1.22..../1.12..../2.21.2../1121.11./2211.11./1122.12./2221.222/1122.121 1 1 2", "d2 d6 d7 d8 b4 b6"},
             {"26 empty, bombless: one drop wins",
              "......../.121..../.21122../.22211../.21112../.12211../112221.1/22111222 1 0 0", "d5"},
             {"29 empty, bombless: one drop wins",

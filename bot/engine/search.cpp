@@ -1021,7 +1021,7 @@ SearchResult Searcher::think(const Position &root, const SearchLimits &limits)
         // The solver's share of the move, in time or in nodes, in tenths:
         // most of it, since the search's choice this near the end is the
         // one that throws values away.
-        const int share = bombsInHand ? 8 : 7;
+        const int share = bombsInHand ? 9 : 7;
         if (limits.thinkMs > 0)
             solveLimits.thinkMs = std::max(1, limits.thinkMs * share / 10);
         if (limits.maxNodes > 0)
