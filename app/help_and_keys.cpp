@@ -5,30 +5,43 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QTableWidget>
-
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
 void showShortcuts(GameWindow &window);
 
-// One help window, kept for the next time; it does not stand in the way of play.
+// A window of the game's own, made by `build` the first time and kept for the
+// next; it does not stand in the way of play.
+void showKept(GameWindow &window, const QString &name, const QString &title, const std::function<void(QDialog *)> &build)
+{
+    auto *dialog = window.findChild<QDialog *>(name, Qt::FindDirectChildrenOnly);
+    if (!dialog) {
+        dialog = new QDialog(&window);
+        dialog->setObjectName(name);
+        dialog->setWindowTitle(title);
+        build(dialog);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// The help, with the look's choice and the way to the keys.
 void showHelp(GameWindow &window)
 {
-    auto *help = window.findChild<QDialog *>(QStringLiteral("HelpWindow"), Qt::FindDirectChildrenOnly);
-    if (!help) {
-        help = new QDialog(&window);
-        help->setObjectName(QStringLiteral("HelpWindow"));
-        help->setWindowTitle(QStringLiteral("How to play Tumblegrid"));
+    showKept(window, QStringLiteral("HelpWindow"), QStringLiteral("How to play Tumblegrid"), [&window](QDialog *help) {
         auto *text = new QPlainTextEdit(help);
         text->setObjectName(QStringLiteral("HelpText"));
         text->setReadOnly(true);
@@ -54,20 +67,13 @@ void showHelp(GameWindow &window)
         layout->addLayout(choices);
         layout->addWidget(buttons);
         help->resize(520, 460);
-    }
-    help->show();
-    help->raise();
-    help->activateWindow();
+    });
 }
 
-// One window listing every key, kept for the next time.
+// Every key and what it does.
 void showShortcuts(GameWindow &window)
 {
-    auto *shortcuts = window.findChild<QDialog *>(QStringLiteral("ShortcutsWindow"), Qt::FindDirectChildrenOnly);
-    if (!shortcuts) {
-        shortcuts = new QDialog(&window);
-        shortcuts->setObjectName(QStringLiteral("ShortcutsWindow"));
-        shortcuts->setWindowTitle(QStringLiteral("Tumblegrid keyboard shortcuts"));
+    showKept(window, QStringLiteral("ShortcutsWindow"), QStringLiteral("Tumblegrid keyboard shortcuts"), [](QDialog *shortcuts) {
         const QList<KeyUse> keys = keyUses();
         auto *table = new QTableWidget(int(keys.size()), 2, shortcuts);
         table->setObjectName(QStringLiteral("ShortcutsTable"));
@@ -88,10 +94,7 @@ void showShortcuts(GameWindow &window)
         layout->addWidget(table);
         layout->addWidget(buttons);
         shortcuts->resize(560, 460);
-    }
-    shortcuts->show();
-    shortcuts->raise();
-    shortcuts->activateWindow();
+    });
 }
 
 } // namespace
